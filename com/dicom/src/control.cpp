@@ -175,6 +175,7 @@ HRESULT CYorlDICOM::get_DSTempPath(BSTR *p) {
 }
 
 HRESULT CYorlDICOM::put_DSTempPath(BSTR v) {
+    if (Busy()) return Status(-13);
     m_tempPath.assign(v ? v : u"", v ? SysStringLen(v) : 0);
     HRESULT hr = S_OK;
     if (AmbientUserMode() && CreateDataSet() != 1) hr = Status(0);
@@ -219,6 +220,7 @@ HRESULT CYorlDICOM::SetDSPreamble() {
 }
 
 HRESULT CYorlDICOM::InitDS(LONG lClass, SHORT nFlags) {
+    if (Busy()) return Status(-13);
     ForgetCursor();
     if (!DS()) return Status(0);
     Y_DicomInitDS(DS(), static_cast<uint16_t>(lClass), static_cast<uint16_t>(nFlags));
@@ -226,6 +228,7 @@ HRESULT CYorlDICOM::InitDS(LONG lClass, SHORT nFlags) {
 }
 
 HRESULT CYorlDICOM::LoadDS(BSTR name, SHORT nFlags, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     ForgetCursor();
     if (!DS()) {
         put_DSTempPath(nullptr);
@@ -242,6 +245,7 @@ HRESULT CYorlDICOM::SaveDS(BSTR name, SHORT nFlags, SHORT *pRet) {
 }
 
 HRESULT CYorlDICOM::ResetDS() {
+    if (Busy()) return Status(-13);
     ForgetCursor();
     if (!DS()) return Status(0);
     Y_DicomResetDS(DS());
@@ -279,6 +283,7 @@ HRESULT CYorlDICOM::get_hDicomDS(LONG *p) {
 }
 
 HRESULT CYorlDICOM::put_hDicomDS(LONG v) {
+    if (Busy()) return Status(-13);
     auto *src = static_cast<HDICOMDS>(YxComPointerLookup(kTokenDataSet, v));
     // the control's own data set copies onto itself as nothing
     if (src && src == DS()) return S_OK;
@@ -297,6 +302,7 @@ HRESULT CYorlDICOM::SaveExtDS(LONG hDS, BSTR name, SHORT nFlags, SHORT *pRet) {
 }
 
 HRESULT CYorlDICOM::InsertDS(LONG hDS, LONG hSrcElement, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     auto *src = static_cast<HDICOMDS>(YxComPointerLookup(kTokenDataSet, hDS));
     if (!DS() || !src) return Status(0, pRet);
     DICOMELEMENT *from = nullptr;
@@ -310,7 +316,9 @@ HRESULT CYorlDICOM::InsertDS(LONG hDS, LONG hSrcElement, SHORT *pRet) {
 // ---- the conformance test and progress ---------------------------------------------
 
 HRESULT CYorlDICOM::ConformanceTestDS(VARIANT_BOOL *pRet) {
+    if (Busy()) return Status(-13);
     if (!DS()) return Status(0);
+    InEngine busy(m_inEngine);
     m_lastConformance = Y_DicomConformanceDS(DS(), &ConformanceThunk, this);
     if (pRet) *pRet = m_lastConformance == 1 ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;

@@ -368,7 +368,15 @@ private:
     DICOMUID *CurUID();
     DICOMTAG *CurTag();
     DICOMIOD *CurIOD();
-    int ProgressUser() const { return m_enableProgress ? 1 : 0; }
+    // An engine call that fires events is on the stack: what would free or
+    // rebuild the data set or the bitmap under it is refused (status -13).
+    struct InEngine {
+        int &depth;
+        explicit InEngine(int &d) : depth(d) { ++depth; }
+        ~InEngine() { --depth; }
+    };
+    bool Busy() const { return m_inEngine > 0; }
+    int m_inEngine = 0;
 
     VARIANT_BOOL m_enableErrors = VARIANT_TRUE, m_enableConformance = VARIANT_TRUE, m_enableProgress = VARIANT_TRUE,
                  m_includeVolatile = VARIANT_FALSE;

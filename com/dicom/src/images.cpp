@@ -13,6 +13,7 @@ HRESULT CYorlDICOM::get_Bitmap(LONG *p) {
 
 // Always a copy: the source is never moved or told.
 HRESULT CYorlDICOM::put_Bitmap(LONG v) {
+    if (Busy()) return Status(-13);
     if (!AmbientUserMode()) {
         const std::u16string source = yxcom::RegisteredProgID(&CLSID_YorlDICOM);
         return YxComRaiseFor(yxctl::kDesignModeRefused, &IID_IYorlDICOM, source.c_str(),
@@ -35,6 +36,7 @@ HRESULT CYorlDICOM::get_BitmapList(LONG *p) {
 }
 
 HRESULT CYorlDICOM::put_BitmapList(LONG v) {
+    if (Busy()) return Status(-13);
     if (!m_list) return Status(-1, nullptr, true);
     Y_DeleteBitmapListItems(m_list, 0, 0xFFFFFFFFu);
     if (v) {
@@ -69,12 +71,14 @@ HRESULT CYorlDICOM::GetBitmapCount(LONG *pRet) {
 }
 
 HRESULT CYorlDICOM::GetBitmapValue(LONG lIndex, SHORT nBits, SHORT nOrder, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e || lIndex < 0 || static_cast<uint32_t>(lIndex) >= Y_DicomGetCountImage(DS(), e)) return Status(-13, pRet);
     if (!m_bitmap.Record()) return Status(-1, pRet, true);
     // a failed decode leaves no bitmap, never a stale one
     m_bitmap.Clear();
     const bool progress = m_enableProgress != 0;
+    InEngine busy(m_inEngine);
     const uint16_t code = Y_DicomGetImage(DS(), e, m_bitmap.Record(), static_cast<uint32_t>(lIndex), nBits, nOrder,
                                           progress ? &LoadCallBack : nullptr, progress ? this : nullptr);
     if (code != DICOM_SUCCESS) m_bitmap.Clear();
@@ -82,6 +86,7 @@ HRESULT CYorlDICOM::GetBitmapValue(LONG lIndex, SHORT nBits, SHORT nOrder, SHORT
 }
 
 HRESULT CYorlDICOM::GetBitmapListValue(LONG lIndex, LONG lCount, SHORT nBits, SHORT nOrder, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e || static_cast<uint64_t>(static_cast<uint32_t>(lIndex)) + static_cast<uint32_t>(lCount) >
                   Y_DicomGetCountImage(DS(), e))
@@ -94,11 +99,13 @@ HRESULT CYorlDICOM::GetBitmapListValue(LONG lIndex, LONG lCount, SHORT nBits, SH
 }
 
 HRESULT CYorlDICOM::SetBitmapValue(LONG lCompression, LONG lPhotometric, SHORT nBits, SHORT nQ, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     if (!m_bitmap.Record()) return Status(-1, pRet, true);
     if (!m_bitmap.HasImage()) return Status(-2, pRet, true);
     DICOMELEMENT *e = Current();
     if (!e) return Status(-13, pRet);
     const bool progress = m_enableProgress != 0;
+    InEngine busy(m_inEngine);
     return Engine(Y_DicomSetImage(DS(), e, m_bitmap.Record(), static_cast<uint16_t>(lCompression),
                                   static_cast<uint16_t>(lPhotometric), nBits, nQ, progress ? &SaveCallBack : nullptr,
                                   progress ? this : nullptr),
@@ -106,6 +113,7 @@ HRESULT CYorlDICOM::SetBitmapValue(LONG lCompression, LONG lPhotometric, SHORT n
 }
 
 HRESULT CYorlDICOM::SetBitmapListValue(LONG lCompression, LONG lPhotometric, SHORT nBits, SHORT nQ, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!m_list || !e) return Status(-13, pRet);
     return Engine(Y_DicomSetImageList(DS(), e, m_list, static_cast<uint16_t>(lCompression),
@@ -115,12 +123,14 @@ HRESULT CYorlDICOM::SetBitmapListValue(LONG lCompression, LONG lPhotometric, SHO
 
 HRESULT CYorlDICOM::InsertBitmapValue(LONG bitmap, LONG lIndex, LONG lCompression, LONG lPhotometric, SHORT nBits,
                                       SHORT nQ, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     if (!bitmap) return Status(-2, pRet, true);
     yxcom::HandOverView view;
     if (yxcom::OpenHandOver(bitmap, &view) != 1) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e) return Status(-13, pRet);
     const bool progress = m_enableProgress != 0;
+    InEngine busy(m_inEngine);
     return Engine(Y_DicomInsertImage(DS(), e, view.Bitmap(), static_cast<uint32_t>(lIndex),
                                      static_cast<uint16_t>(lCompression), static_cast<uint16_t>(lPhotometric), nBits,
                                      nQ, progress ? &SaveCallBack : nullptr, progress ? this : nullptr),
@@ -129,6 +139,7 @@ HRESULT CYorlDICOM::InsertBitmapValue(LONG bitmap, LONG lIndex, LONG lCompressio
 
 HRESULT CYorlDICOM::InsertBitmapListValue(LONG list, LONG lIndex, LONG lCompression, LONG lPhotometric, SHORT nBits,
                                           SHORT nQ, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     if (!list) return Status(-13, pRet, true);
     DICOMELEMENT *e = Current();
     if (!e) return Status(-13, pRet);
@@ -155,6 +166,7 @@ HRESULT CYorlDICOM::GetImageInformation(LONG lIndex, SHORT *pRet) {
 }
 
 HRESULT CYorlDICOM::DeleteBitmapValue(LONG lIndex, LONG lCount, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e) return Status(-13, pRet);
     return Engine(Y_DicomDeleteImage(DS(), e, static_cast<uint32_t>(lIndex), static_cast<uint32_t>(lCount)), pRet);

@@ -62,6 +62,7 @@ HRESULT CYorlDICOM::InsertElement(VARIANT_BOOL bChild, LONG lTag, SHORT nVR, VAR
 }
 
 HRESULT CYorlDICOM::DeleteElement(SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e) return Status(0, pRet);
     m_current = Y_DicomDeleteElement(DS(), e);
@@ -125,6 +126,7 @@ HRESULT CYorlDICOM::InsertModule(LONG lModule, VARIANT_BOOL bOptional, SHORT *pR
 }
 
 HRESULT CYorlDICOM::DeleteModule(LONG lModule, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     if (!DS()) return Status(0, pRet);
     m_module = nullptr;
     Y_DicomDeleteModule(DS(), static_cast<uint32_t>(lModule));
@@ -170,6 +172,7 @@ HRESULT CYorlDICOM::InsertKey(BSTR key, VARIANT_BOOL bOptional, SHORT *pRet) {
 }
 
 HRESULT CYorlDICOM::DeleteKey(SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     DICOMELEMENT *e = Current();
     if (!e) return Status(0, pRet);
     Y_DicomDeleteKey(DS(), e);
@@ -199,6 +202,7 @@ HRESULT CYorlDICOM::GetKeyValue(BSTR *pRet) {
 // ---- command sets -----------------------------------------------------------------------
 
 HRESULT CYorlDICOM::InitCS(SHORT nCommand, VARIANT_BOOL bRequest) {
+    if (Busy()) return Status(-13);
     ForgetCursor();
     if (!DS()) {
         Status(0);
@@ -239,6 +243,7 @@ HRESULT CYorlDICOM::get_InfoRequest(VARIANT_BOOL *p) {
 
 // A copy through the text form of every value, element by element.
 HRESULT CYorlDICOM::SetCommandSet(LONG hDS, SHORT *pRet) {
+    if (Busy()) return Status(-13, pRet);
     auto *src = static_cast<HDICOMDS>(YxComPointerLookup(kTokenDataSet, hDS));
     if (!src) return Status(-13, pRet);
     if (src == DS()) return Status(-13, pRet); // it would be freed before it is read

@@ -712,6 +712,17 @@ TEST_F(DicomControl, ProgressRisesToAHundredAndAHandlerCancels) {
     EXPECT_EQ(frames, 4);
     ASSERT_EQ(dc->SaveDS(Text(Fixture("four.dcm")), DS_METAHEADER_PRESENT, &r), S_OK);
     EXPECT_NE(DcmDump(Fixture("four.dcm")).find("(0028,0008) IS [4]"), std::string::npos);
+    // a handler may not pull the data set or the bitmap from under the decode
+    HRESULT reset = S_OK, bitmap = S_OK;
+    host->OnEvent(u"ProgressStatus", [this, &reset, &bitmap](YxComTestHost &, DISPID, VARIANT *, UINT) {
+        if (reset == S_OK) reset = dc->ResetDS();
+        if (bitmap == S_OK) bitmap = dc->put_Bitmap(0);
+    });
+    ASSERT_EQ(dc->GetBitmapValue(2, 0, ORDER_GRAY, &r), S_OK);
+    EXPECT_EQ(reset, kRaised(20013));
+    EXPECT_EQ(bitmap, kRaised(20013));
+    dc->get_Bitmap(&block);
+    EXPECT_NE(block, 0);
     // a handler that clears the flag stops the decode after its event
     host->ClearEvents();
     host->OnEvent(u"ProgressStatus", [this](YxComTestHost &, DISPID, VARIANT *, UINT) {

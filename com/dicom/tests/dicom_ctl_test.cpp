@@ -718,7 +718,7 @@ TEST_F(DicomControl, ProgressRisesToAHundredAndAHandlerCancels) {
         if (reset == S_OK) reset = dc->ResetDS();
         if (bitmap == S_OK) bitmap = dc->put_Bitmap(0);
     });
-    ASSERT_EQ(dc->GetBitmapValue(2, 0, ORDER_GRAY, &r), S_OK);
+    ASSERT_EQ(dc->GetBitmapValue(2, 0, ORDER_GRAY, &r), S_OK) << r;
     EXPECT_EQ(reset, kRaised(20013));
     EXPECT_EQ(bitmap, kRaised(20013));
     dc->get_Bitmap(&block);

@@ -212,6 +212,70 @@ TEST_F(DicomFrame, AScriptWalksAndReadsByName) {
     std::system((std::string("rm -rf '") + t + "'").c_str());
 }
 
+// A page site that keeps what the page tells it.
+class Site final : public IPropertyPageSite {
+public:
+    std::vector<DWORD> changes;
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        *ppv = iid == IID_IUnknown || iid == IID_IPropertyPageSite ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnStatusChange(DWORD flags) override {
+        changes.push_back(flags);
+        return S_OK;
+    }
+    HRESULT GetLocaleID(LCID *p) override {
+        *p = 0x409;
+        return S_OK;
+    }
+    HRESULT GetPageContainer(IUnknown **pp) override {
+        *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT TranslateAccelerator(MSG *) override { return S_FALSE; }
+};
+
+TEST_F(DicomFrame, AnEditTellsTheSiteDirtyAndToValidate) {
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "dicom frame host", 32, 32), S_OK);
+    IPropertyPage *page = nullptr;
+    ASSERT_EQ(CoCreateInstance(kPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void **>(&page)),
+              S_OK);
+    Site site;
+    page->SetPageSite(&site);
+    IUnknown *objects[] = {host.Control()};
+    page->SetObjects(1, objects);
+    const RECT rc{0, 0, 300, 120};
+    ASSERT_EQ(page->Activate(host.HostWindow(), &rc, FALSE), S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszTitle), u"General");
+    CoTaskMemFree(info.pszTitle);
+    site.changes.clear();
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    HWND dialog = GetWindow(host.HostWindow(), GW_CHILD);
+    while (dialog && !GetDlgItem(dialog, 104)) dialog = GetWindow(dialog, GW_HWNDNEXT);
+    ASSERT_NE(dialog, nullptr);
+    YxTestDlgType(dialog, 104, "pre");
+    ASSERT_FALSE(site.changes.empty());
+    EXPECT_EQ(site.changes.front(), static_cast<DWORD>(PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE));
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    EXPECT_EQ(page->Apply(), S_OK);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    BSTR pre = nullptr;
+    IYorlDICOM *dc = Of(host);
+    dc->get_Preamble(&pre);
+    EXPECT_EQ(Narrow(pre), "pre");
+    SysFreeString(pre);
+    dc->Release();
+    page->Deactivate();
+    page->SetObjects(0, nullptr);
+    page->SetPageSite(nullptr);
+    page->Release();
+}
+
 // ---- the page in the property frame ---------------------------------------------------------
 
 struct Script {

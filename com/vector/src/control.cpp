@@ -133,7 +133,12 @@ HRESULT CYorlVector::Report(int status, SHORT *pRet) {
     return yxcom::ReturnMethodError(src, status, pRet ? pRet : &ignored, false);
 }
 
-HRESULT CYorlVector::Unbuilt(bool, SHORT *code) { return Report(-16, code); }
+// A property has no pRet to carry the status, so it always raises.
+HRESULT CYorlVector::Unbuilt(bool property, SHORT *code) {
+    SHORT ignored = 0;
+    const yxcom::MethodErrorSource src{m_enableErrors, &CLSID_YorlVector, &IID_IYorlVector};
+    return yxcom::ReturnMethodError(src, -16, code ? code : &ignored, property);
+}
 
 IOleControlSite *CYorlVector::ControlSite() {
     IOleClientSite *site = nullptr;

@@ -119,6 +119,31 @@ TEST_F(VectorControl, FreshDefaultsAndNormalisedBooleans) {
     EXPECT_EQ(l, 99);
 }
 
+// Members of the later families are in the interface and answer "not
+// available" (20016) until they are built: pRet where there is one, and
+// the error always.
+TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
+    SHORT r = 0;
+    EXPECT_EQ(m_v->EnumLayers(&r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(r, 20016);
+    r = 0;
+    EXPECT_EQ(m_v->ShowRotateDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(r, 20016);
+    LONG l = 7;
+    IYorlVectorObject *obj = reinterpret_cast<IYorlVectorObject *>(&l);
+    EXPECT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &obj),
+              static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(obj, nullptr);
+    m_v->put_EnableMethodErrors(VARIANT_FALSE);
+    r = 0;
+    EXPECT_EQ(m_v->Copy(0, &r), S_OK);
+    EXPECT_EQ(r, 20016);
+    // a property has no pRet: it raises whatever EnableMethodErrors says
+    EXPECT_EQ(m_v->get_LayerCount(&l), static_cast<HRESULT>(0x800A0000 | 20016));
+    tagVectorUserModeConstants mode{};
+    EXPECT_EQ(m_v->get_VectorUserMode(&mode), static_cast<HRESULT>(0x800A0000 | 20016));
+}
+
 // Vector is a token of the drawing: a script's integer names nothing.
 TEST_F(VectorControl, VectorTokenOnlyNamesLiveDrawings) {
     _VECTORHANDLE *mine = Drawing();

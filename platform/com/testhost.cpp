@@ -68,7 +68,10 @@ public:
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT CanInPlaceActivate() override { return m_host && m_host->m_hwnd ? S_OK : S_FALSE; }
     HRESULT OnInPlaceActivate() override { return S_OK; }
-    HRESULT OnUIActivate() override { return S_OK; }
+    HRESULT OnUIActivate() override {
+        if (m_host) ++m_host->m_uiActivations;
+        return S_OK;
+    }
     HRESULT GetWindowContext(IOleInPlaceFrame **frame, IOleInPlaceUIWindow **doc, RECT *pos, RECT *clip,
                              OLEINPLACEFRAMEINFO *fi) override {
         if (!frame || !doc || !pos || !clip) return E_POINTER;
@@ -552,6 +555,7 @@ void YxComTestHost::ClearEvents() {
     m_changed.clear();
     m_posRequests.clear();
     m_viewChanges = 0;
+    m_uiActivations = 0;
 }
 
 void YxComTestHost::OnEvent(const OLECHAR *name, Handler handler) {

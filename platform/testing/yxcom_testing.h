@@ -80,6 +80,8 @@ public:
     void RefuseEdits(bool refuse) { m_refuseEdits = refuse; }
     // View changes the control reported while not active in place.
     int ViewChanges() const { return m_viewChanges; }
+    // Times the control told the site it became UI-active.
+    int UIActivations() const { return m_uiActivations; }
     // Position changes the control asked for (OnPosRectChange), applied.
     const std::vector<RECT> &PosRequests() const { return m_posRequests; }
 
@@ -133,6 +135,7 @@ private:
     bool m_refuseEdits = false;
     std::vector<std::pair<IID, IUnknown *>> m_siteExtras;
     int m_viewChanges = 0;
+    int m_uiActivations = 0;
     RECT m_pos{0, 0, 0, 0};
     EXCEPINFO m_excep{};
     std::string m_stream, m_storage;

@@ -419,6 +419,34 @@ bool CYorlVector::OnGetDisplayString(DISPID id, std::u16string *s) {
     return true;
 }
 
+// Properties without browsing strings leave the display string and the
+// value to the browser (S_FALSE); the view properties and the data path
+// have no page at all.
+HRESULT CYorlVector::GetDisplayString(DISPID id, BSTR *p) {
+    if (p && !FindBrowse(id)) {
+        *p = nullptr;
+        return S_FALSE;
+    }
+    return YxComControl::GetDisplayString(id, p);
+}
+
+HRESULT CYorlVector::GetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) {
+    if (out && !FindBrowse(id)) {
+        VariantInit(out);
+        return S_FALSE;
+    }
+    return YxComControl::GetPredefinedValue(id, cookie, out);
+}
+
+HRESULT CYorlVector::MapPropertyToPage(DISPID id, CLSID *clsid) {
+    switch (id) {
+    case 10: case 11: case 13: case 14: case 15: case 16: case 17: case 18: case 112:
+        if (clsid) *clsid = IID_NULL;
+        return E_INVALIDARG;
+    default: return YxComControl::MapPropertyToPage(id, clsid);
+    }
+}
+
 bool CYorlVector::OnMapPropertyToPage(DISPID id, CLSID *clsid) {
     switch (id) {
     case -501: *clsid = kStockColorPage; return true;

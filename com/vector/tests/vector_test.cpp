@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -681,16 +682,19 @@ public:
         if (m_pid == 0) {
             dup2(out[1], 1);
             close(out[0]);
+            const int quiet = open("/dev/null", O_WRONLY); // the request log
+            if (quiet >= 0) dup2(quiet, 2);
             execl(kPython, kPython, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
                   "0", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(out[1]);
-        // "Serving HTTP on 127.0.0.1 port N (...)"
+        // "Serving HTTP on 127.0.0.1 port N (...) ...", read whole; the pipe
+        // stays open while the server runs, which it would not survive
+        m_out = out[0];
         std::string line;
         char c;
-        while (line.find(')') == std::string::npos && read(out[0], &c, 1) == 1) line.push_back(c);
-        close(out[0]);
+        while (line.find('\n') == std::string::npos && read(m_out, &c, 1) == 1) line.push_back(c);
         const size_t at = line.find("port ");
         if (at != std::string::npos) m_port = std::atoi(line.c_str() + at + 5);
     }
@@ -699,11 +703,13 @@ public:
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
+        if (m_out >= 0) close(m_out);
     }
     int Port() const { return m_port; }
 
 private:
     pid_t m_pid = -1;
+    int m_out = -1;
     int m_port = 0;
 };
 
@@ -775,7 +781,6 @@ TEST_F(HostedVector, ScrollBarsByEngineAndANewWindowStartsEmpty) {
     ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
     HWND w = host.ControlWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(host.Put(u"ViewMode", I2(1)), S_OK);
     VARIANT name;
     VariantInit(&name);
     name.vt = VT_BSTR;
@@ -789,12 +794,15 @@ TEST_F(HostedVector, ScrollBarsByEngineAndANewWindowStartsEmpty) {
     ASSERT_EQ(host.Get(u"Vector", &tok), S_OK);
     auto *vec = static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, tok.lVal));
     ASSERT_NE(vec, nullptr);
+    // the bars span the drawing as the window shows it (fitted), the thumb
+    // in the middle
     RECT objects{};
     Y_VecGetObjectRect(vec, nullptr, &objects, 0);
     int mn = -1, mx = -1;
     GetScrollRange(w, SB_HORZ, &mn, &mx);
     EXPECT_EQ(mn, 0);
     EXPECT_EQ(mx, objects.right - objects.left);
+    EXPECT_GT(mx, 100);
     EXPECT_EQ(GetScrollPos(w, SB_HORZ), mx / 2);
     GetScrollRange(w, SB_VERT, &mn, &mx);
     EXPECT_EQ(mx, objects.bottom - objects.top);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -570,6 +571,49 @@ TEST_F(HostedVector, PersistsSixteenNamesInOrder) {
         u"BackErase", u"PolygonMode", u"AutoRepaint", u"ViewMode", u"UseLights", u"VertexBindMode",
         u"UseDoubleBuffer", u"AmbientColor", u"AutoScroll", u"VectorDataPath"};
     EXPECT_EQ(names, expected);
+    host.Destroy();
+}
+
+// The compound file read by olefile and a struct reader holds the same
+// records, in the same order, as the stream and the bag.
+TEST_F(HostedVector, StreamStorageAndBagAgreeOutsideToo) {
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    EXPECT_EQ(host.Put(u"PolygonMode", I2(2)), S_OK);
+    EXPECT_EQ(host.Put(u"BackErase", Bool(false)), S_OK);
+    const std::string file = RegistryDir() + "/saved.stg";
+    ASSERT_EQ(host.SaveStorageFile(file.c_str()), S_OK);
+    ASSERT_EQ(host.SaveStream(), S_OK);
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    const std::string contents = Output(std::string(kPython) +
+                                        " -c \"import olefile, sys; sys.stdout.buffer.write(olefile.OleFileIO(sys.argv[1])"
+                                        ".openstream('Contents').read())\" " + file);
+    EXPECT_TRUE(contents == host.StreamBytes()) << "the storage's Contents is not the stream";
+    std::istringstream lines(Output(std::string(kPython) + " " YX_SOURCE_DIR "/platform/tests/com/read_contents.py " +
+                                    file));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("version ", 0), 0u) << line;
+    std::vector<std::string> names, values;
+    while (std::getline(lines, line)) {
+        names.push_back(line.substr(0, line.find(' ')));
+        values.push_back(line);
+    }
+    // the bag carries the version as a record of its own
+    std::vector<std::string> bag;
+    for (auto &p : host.Bag())
+        if (p.first != u"_Version") bag.emplace_back(p.first.begin(), p.first.end());
+    EXPECT_EQ(names, bag);
+    std::vector<std::string> own;
+    for (const std::string &n : names)
+        if (n.rfind("_", 0) != 0) own.push_back(n);
+    const std::vector<std::string> expected = {
+        "EnableMethodErrors", "BackColor", "BorderStyle", "Apprearnace", "MousePointer", "MouseIcon",
+        "BackErase", "PolygonMode", "AutoRepaint", "ViewMode", "UseLights", "VertexBindMode",
+        "UseDoubleBuffer", "AmbientColor", "AutoScroll", "VectorDataPath"};
+    EXPECT_EQ(own, expected);
+    EXPECT_NE(std::find(values.begin(), values.end(), "PolygonMode 2 2"), values.end());
+    EXPECT_NE(std::find(values.begin(), values.end(), "BackErase 11 0"), values.end());
     host.Destroy();
 }
 

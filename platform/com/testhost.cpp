@@ -529,6 +529,8 @@ std::u16string YxComTestHost::EventName(DISPID id) {
 }
 
 void YxComTestHost::Record(DISPID id, DISPPARAMS *dp) {
+    ++m_eventCount;
+    if (!m_keepEvents) return;
     Event e;
     e.id = id;
     e.name = EventName(id);

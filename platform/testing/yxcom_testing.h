@@ -69,6 +69,10 @@ public:
 
     // Events.
     const std::vector<Event> &Events() const { return m_events; }
+    // Off: events are only counted, as a container without handlers takes
+    // them (for timings); handlers do not run.
+    void KeepEvents(bool keep) { m_keepEvents = keep; }
+    size_t EventCount() const { return m_eventCount; }
     void ClearEvents();
     void OnEvent(const OLECHAR *name, Handler handler);
     // An interface the client site answers besides its own (a container's
@@ -129,6 +133,8 @@ private:
     HWND m_hwnd = nullptr;
     std::vector<std::pair<DISPID, VARIANT>> m_ambients;
     std::vector<Event> m_events;
+    bool m_keepEvents = true;
+    size_t m_eventCount = 0;
     std::vector<std::pair<std::u16string, Handler>> m_handlers;
     std::vector<DISPID> m_changed;
     std::vector<RECT> m_posRequests;

@@ -14,7 +14,8 @@ reads back from the control's own DXF files.
                     string), else the differences
   vector_fixtures.py big FILE N      an R12 file of N lines, circles and arcs
                     on three layers, for the benchmark
-  vector_fixtures.py read FILE       reads FILE with ezdxf (for timing)
+  vector_fixtures.py read FILE       reads FILE with ezdxf: its entity count and
+                    the seconds readfile took
 """
 import os
 import sys
@@ -146,8 +147,11 @@ def main():
     elif cmd == "big":
         big(sys.argv[2], int(sys.argv[3]))
     elif cmd == "read":
+        import time
+        start = time.perf_counter()
         doc = ezdxf.readfile(sys.argv[2])
-        print(len(doc.modelspace()))
+        took = time.perf_counter() - start
+        print("%d %.6f" % (len(doc.modelspace()), took))
     else:
         raise SystemExit("unknown command " + cmd)
 

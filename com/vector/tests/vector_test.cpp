@@ -4,6 +4,7 @@
 #include "yxcomvector.h"
 
 #include "variants.h"
+#include "vflt_test_util.h"
 #include "vectorlink.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
@@ -57,17 +58,9 @@ std::string ArrayBytes(const VARIANT &v) {
 const char kPython[] = "/usr/bin/python3";
 const char kFixtures[] = YX_SOURCE_DIR "/com/vector/tests/vector_fixtures.py";
 
-// What a command prints (its standard output).
-std::string Output(const std::string &cmd) {
-    std::string out;
-    if (FILE *f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
+// The drawings ezdxf makes for these tests, into dir (Output fails the test
+// when the script does not succeed).
+void MakeDrawings(const std::string &dir) { Output(std::string(kPython) + " " + kFixtures + " make " + dir); }
 
 BSTR Bstr(const std::string &s) {
     std::u16string w(s.begin(), s.end());
@@ -326,7 +319,7 @@ TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
 // light-weight polylines, text and a block with two inserts.
 TEST_F(VectorControl, EzdxfDrawingLoadsAlikeOnEveryRoute) {
     const std::string dir = RegistryDir();
-    ASSERT_EQ(Output(std::string(kPython) + " " + kFixtures + " make " + dir + " && echo made"), "made\n");
+    MakeDrawings(dir);
     std::string dump;
     CheckEveryRoute(m_v, [this] { return Fresh(); }, dir + "/drawing.dxf", &dump);
     EXPECT_GE(Y_VecGetLayerCount(Drawing()), 3);
@@ -336,7 +329,7 @@ TEST_F(VectorControl, EzdxfDrawingLoadsAlikeOnEveryRoute) {
 // the same entities per layer and coordinates within 1e-6.
 TEST_F(VectorControl, SavedDxfReadsBackInEzdxf) {
     const std::string dir = RegistryDir();
-    ASSERT_EQ(Output(std::string(kPython) + " " + kFixtures + " make " + dir + " && echo made"), "made\n");
+    MakeDrawings(dir);
     BSTR in = Bstr(dir + "/flat.dxf"), out = Bstr(dir + "/saved.dxf");
     SHORT r = -1;
     ASSERT_EQ(m_v->Load(in, &r), S_OK);
@@ -757,6 +750,18 @@ private:
     int m_port = 0;
 };
 
+// Load of a file through the host, as a script calls it: pRet.
+SHORT HostLoad(YxComTestHost &host, const std::string &path) {
+    VARIANT name, r;
+    VariantInit(&name);
+    VariantInit(&r);
+    name.vt = VT_BSTR;
+    name.bstrVal = Bstr(path);
+    EXPECT_EQ(host.Call(u"Load", {name}, &r), S_OK) << path;
+    VariantClear(&name);
+    return r.iVal;
+}
+
 std::string HostDump(YxComTestHost &host) {
     VARIANT a;
     VariantInit(&a);
@@ -770,21 +775,14 @@ std::string HostDump(YxComTestHost &host) {
 // ReadyStateChange says 1 after blocks and 4 at the end.
 TEST_F(HostedVector, DataPathFromAWebServerLoadsLikeLoad) {
     const std::string dir = RegistryDir();
-    ASSERT_EQ(Output(std::string(kPython) + " " + kFixtures + " make " + dir + " && echo made"), "made\n");
+    MakeDrawings(dir);
     HttpDir web(dir);
     ASSERT_GT(web.Port(), 0);
     std::string byLoad;
     {
         YxComTestHost first;
         ASSERT_EQ(first.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
-        VARIANT name;
-        VariantInit(&name);
-        name.vt = VT_BSTR;
-        name.bstrVal = Bstr(dir + "/drawing.dxf");
-        VARIANT r;
-        VariantInit(&r);
-        ASSERT_EQ(first.Call(u"Load", {name}, &r), S_OK);
-        VariantClear(&name);
+        ASSERT_EQ(HostLoad(first, dir + "/drawing.dxf"), 0);
         // both painted: a drawing not yet rendered since its last change
         // says so in its dump
         first.Call(u"ForceRepaint", {});
@@ -820,19 +818,12 @@ TEST_F(HostedVector, DataPathFromAWebServerLoadsLikeLoad) {
 // again starts with an empty drawing.
 TEST_F(HostedVector, ScrollBarsByEngineAndANewWindowStartsEmpty) {
     const std::string dir = RegistryDir();
-    ASSERT_EQ(Output(std::string(kPython) + " " + kFixtures + " make " + dir + " && echo made"), "made\n");
+    MakeDrawings(dir);
     YxComTestHost host;
     ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
     HWND w = host.ControlWindow();
     ASSERT_NE(w, nullptr);
-    VARIANT name;
-    VariantInit(&name);
-    name.vt = VT_BSTR;
-    name.bstrVal = Bstr(dir + "/span.dxf");
-    VARIANT r;
-    VariantInit(&r);
-    ASSERT_EQ(host.Call(u"Load", {name}, &r), S_OK);
-    VariantClear(&name);
+    ASSERT_EQ(HostLoad(host, dir + "/span.dxf"), 0);
     VARIANT tok;
     VariantInit(&tok);
     ASSERT_EQ(host.Get(u"Vector", &tok), S_OK);

@@ -147,6 +147,22 @@ TEST_F(VectorControl, FreshDefaultsAndNormalisedBooleans) {
     EXPECT_EQ(l, 99);
 }
 
+// What a container asks of this control beyond the OLE basics: an opaque
+// view with a solid background, quick activation, running, the pointer.
+TEST_F(VectorControl, AnswersTheContainersQuestions) {
+    IViewObjectEx *view = nullptr;
+    ASSERT_EQ(m_v->QueryInterface(IID_IViewObjectEx, reinterpret_cast<void **>(&view)), S_OK);
+    DWORD status = 0;
+    EXPECT_EQ(view->GetViewStatus(&status), S_OK);
+    EXPECT_EQ(status, 3u);
+    view->Release();
+    for (const IID *iid : {&IID_IQuickActivate, &IID_IRunnableObject, &IID_IPointerInactive}) {
+        IUnknown *u = nullptr;
+        EXPECT_EQ(m_v->QueryInterface(*iid, reinterpret_cast<void **>(&u)), S_OK);
+        if (u) u->Release();
+    }
+}
+
 // Members of the later families are in the interface and answer "not
 // available" (20016) until they are built: pRet where there is one, and
 // the error always.

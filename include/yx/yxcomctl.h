@@ -329,6 +329,109 @@ protected:
     ~IViewObject2() = default;
 };
 
+// What a container may ask of a view beyond drawing it.
+#define VIEWSTATUS_OPAQUE 1
+#define VIEWSTATUS_SOLIDBKGND 2
+#define VIEWSTATUS_DVASPECTOPAQUE 4
+#define VIEWSTATUS_DVASPECTTRANSPARENT 8
+#define HITRESULT_OUTSIDE 0
+#define HITRESULT_TRANSPARENT 1
+#define HITRESULT_CLOSE 2
+#define HITRESULT_HIT 3
+typedef struct tagExtentInfo {
+    ULONG cb;
+    DWORD dwExtentMode;
+    SIZEL sizelProposed;
+} DVEXTENTINFO;
+struct IViewObjectEx : IViewObject2 {
+    virtual HRESULT GetRect(DWORD dwAspect, RECTL *pRect) = 0;
+    virtual HRESULT GetViewStatus(DWORD *pdwStatus) = 0;
+    virtual HRESULT QueryHitPoint(DWORD dwAspect, const RECT *pRectBounds, POINT ptlLoc, LONG lCloseHint,
+                                  DWORD *pHitResult) = 0;
+    virtual HRESULT QueryHitRect(DWORD dwAspect, const RECT *pRectBounds, const RECT *pRectLoc, LONG lCloseHint,
+                                 DWORD *pHitResult) = 0;
+    virtual HRESULT GetNaturalExtent(DWORD dwAspect, LONG lindex, DVTARGETDEVICE *ptd, HDC hicTargetDev,
+                                     DVEXTENTINFO *pExtentInfo, SIZEL *pSizel) = 0;
+
+protected:
+    ~IViewObjectEx() = default;
+};
+
+// Activation in one call: the container hands over its site, sinks and
+// ambients, the control answers its status and the connection cookies.
+struct IFont;
+struct IOleUndoManager;
+struct IBindHost;
+struct IServiceProvider;
+struct IBindCtx;
+#define QACONTAINER_SHOWHATCHING 0x1
+#define QACONTAINER_SHOWGRABHANDLES 0x2
+#define QACONTAINER_USERMODE 0x4
+#define QACONTAINER_DISPLAYASDEFAULT 0x8
+#define QACONTAINER_UIDEAD 0x10
+#define QACONTAINER_AUTOCLIP 0x20
+#define QACONTAINER_MESSAGEREFLECT 0x40
+#define QACONTAINER_SUPPORTSMNEMONICS 0x80
+typedef struct tagQACONTAINER {
+    ULONG cbSize;
+    IOleClientSite *pClientSite;
+    IAdviseSink *pAdviseSink; // an IAdviseSinkEx
+    IPropertyNotifySink *pPropertyNotifySink;
+    IUnknown *pUnkEventSink;
+    DWORD dwAmbientFlags;
+    OLE_COLOR colorFore;
+    OLE_COLOR colorBack;
+    IFont *pFont;
+    IOleUndoManager *pUndoMgr;
+    DWORD dwAppearance;
+    LONG lcid;
+    HPALETTE hpal;
+    IBindHost *pBindHost;
+    IOleControlSite *pOleControlSite;
+    IServiceProvider *pServiceProvider;
+} QACONTAINER;
+typedef struct tagQACONTROL {
+    ULONG cbSize;
+    DWORD dwMiscStatus;
+    DWORD dwViewStatus;
+    DWORD dwEventCookie;
+    DWORD dwPropNotifyCookie;
+    DWORD dwPointerActivationPolicy;
+} QACONTROL;
+struct IQuickActivate : IUnknown {
+    virtual HRESULT QuickActivate(QACONTAINER *pQaContainer, QACONTROL *pQaControl) = 0;
+    virtual HRESULT SetContentExtent(SIZEL *pSizel) = 0;
+    virtual HRESULT GetContentExtent(SIZEL *pSizel) = 0;
+
+protected:
+    ~IQuickActivate() = default;
+};
+
+struct IRunnableObject : IUnknown {
+    virtual HRESULT GetRunningClass(CLSID *lpClsid) = 0;
+    virtual HRESULT Run(IBindCtx *pbc) = 0;
+    virtual BOOL IsRunning() = 0;
+    virtual HRESULT LockRunning(BOOL fLock, BOOL fLastUnlockCloses) = 0;
+    virtual HRESULT SetContainedObject(BOOL fContained) = 0;
+
+protected:
+    ~IRunnableObject() = default;
+};
+
+// An inactive control's say in the mouse passing over it.
+#define POINTERINACTIVE_ACTIVATEONENTRY 1
+#define POINTERINACTIVE_DEACTIVATEONLEAVE 2
+#define POINTERINACTIVE_ACTIVATEONDRAG 4
+struct IPointerInactive : IUnknown {
+    virtual HRESULT GetActivationPolicy(DWORD *pdwPolicy) = 0;
+    virtual HRESULT OnInactiveMouseMove(const RECT *pRectBounds, LONG x, LONG y, DWORD grfKeyState) = 0;
+    virtual HRESULT OnInactiveSetCursor(const RECT *pRectBounds, LONG x, LONG y, DWORD dwMouseMsg,
+                                        BOOL fSetAlways) = 0;
+
+protected:
+    ~IPointerInactive() = default;
+};
+
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID *pPages) = 0;
 
@@ -420,6 +523,10 @@ YX_DEFINE_GUID_EXTERN(IID_IOleControl)
 YX_DEFINE_GUID_EXTERN(IID_IOleControlSite)
 YX_DEFINE_GUID_EXTERN(IID_IViewObject)
 YX_DEFINE_GUID_EXTERN(IID_IViewObject2)
+YX_DEFINE_GUID_EXTERN(IID_IViewObjectEx)
+YX_DEFINE_GUID_EXTERN(IID_IQuickActivate)
+YX_DEFINE_GUID_EXTERN(IID_IRunnableObject)
+YX_DEFINE_GUID_EXTERN(IID_IPointerInactive)
 YX_DEFINE_GUID_EXTERN(IID_ISpecifyPropertyPages)
 YX_DEFINE_GUID_EXTERN(IID_IPerPropertyBrowsing)
 // The system's stock property pages (fonts, colours).
@@ -616,7 +723,10 @@ class YX_EXPORT YxComControl : public YxComObjectRoot,
                                  public IOleInPlaceObject,
                                  public IOleInPlaceActiveObject,
                                  public IOleControl,
-                                 public IViewObject2,
+                                 public IViewObjectEx,
+                                 public IQuickActivate,
+                                 public IRunnableObject,
+                                 public IPointerInactive,
                                  public ISpecifyPropertyPages,
                                  public IPerPropertyBrowsing,
                                  public ISupportErrorInfo {
@@ -691,6 +801,35 @@ public:
     HRESULT GetAdvise(DWORD *pAspects, DWORD *pAdvf, IAdviseSink **ppAdvSink) override;
     HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE *ptd, SIZEL *lpsizel) override;
 
+    // IViewObjectEx: the content aspect fills the control's rectangle
+    HRESULT GetRect(DWORD dwAspect, RECTL *pRect) override;
+    HRESULT GetViewStatus(DWORD *pdwStatus) override;
+    HRESULT QueryHitPoint(DWORD dwAspect, const RECT *pRectBounds, POINT ptlLoc, LONG lCloseHint,
+                          DWORD *pHitResult) override;
+    HRESULT QueryHitRect(DWORD dwAspect, const RECT *pRectBounds, const RECT *pRectLoc, LONG lCloseHint,
+                         DWORD *pHitResult) override;
+    HRESULT GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE *, HDC, DVEXTENTINFO *, SIZEL *) override {
+        return E_NOTIMPL;
+    }
+
+    // IQuickActivate
+    HRESULT QuickActivate(QACONTAINER *pQaContainer, QACONTROL *pQaControl) override;
+    HRESULT SetContentExtent(SIZEL *pSizel) override;
+    HRESULT GetContentExtent(SIZEL *pSizel) override;
+
+    // IRunnableObject: an in-process control is always running
+    HRESULT GetRunningClass(CLSID *lpClsid) override;
+    HRESULT Run(IBindCtx *) override { return S_OK; }
+    BOOL IsRunning() override { return TRUE; }
+    HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
+    HRESULT SetContainedObject(BOOL) override { return S_OK; }
+
+    // IPointerInactive: stays inactive under the mouse; the container sets
+    // the cursor unless it asks the control to
+    HRESULT GetActivationPolicy(DWORD *pdwPolicy) override;
+    HRESULT OnInactiveMouseMove(const RECT *, LONG, LONG, DWORD) override { return S_OK; }
+    HRESULT OnInactiveSetCursor(const RECT *pRectBounds, LONG x, LONG y, DWORD dwMouseMsg, BOOL fSetAlways) override;
+
     // ISpecifyPropertyPages, IPerPropertyBrowsing
     HRESULT GetPages(CAUUID *pPages) override;
     HRESULT GetDisplayString(DISPID dispID, BSTR *pBstr) override;
@@ -703,6 +842,7 @@ public:
     // ---- for the concrete control ------------------------------------------------
     HWND Window() const { return m_hwnd; }
     bool InPlaceActive() const { return m_inPlace; }
+    bool UIActive() const { return m_uiActive; }
     // The ambient property from the site (false without a site or answer).
     bool GetAmbient(DISPID id, VARTYPE vt, VARIANT *out);
     // Run mode unless the site says design mode (no site: run mode).
@@ -804,6 +944,9 @@ protected:
     virtual void OnFontChanged() { InvalidateControl(); }
     virtual void OnBackColorChanged() { InvalidateControl(); }
     virtual void OnForeColorChanged() { InvalidateControl(); }
+    // What GetViewStatus answers: opaque with a solid background, as the
+    // frame paints the whole rectangle.
+    virtual DWORD ViewStatus() const { return VIEWSTATUS_OPAQUE | VIEWSTATUS_SOLIDBKGND; }
     // Property pages and browsing (defaults: none).
     virtual std::vector<CLSID> PropertyPages() { return {}; }
     virtual bool OnGetDisplayString(DISPID, std::u16string *) { return false; }

@@ -92,7 +92,11 @@ void *YxComControl::ControlQueryItf(const IID &iid) {
     if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) return static_cast<IOleInPlaceObject *>(this);
     if (iid == IID_IOleInPlaceActiveObject) return static_cast<IOleInPlaceActiveObject *>(this);
     if (iid == IID_IOleControl) return static_cast<IOleControl *>(this);
-    if (iid == IID_IViewObject || iid == IID_IViewObject2) return static_cast<IViewObject2 *>(this);
+    if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx)
+        return static_cast<IViewObjectEx *>(this);
+    if (iid == IID_IQuickActivate) return static_cast<IQuickActivate *>(this);
+    if (iid == IID_IRunnableObject) return static_cast<IRunnableObject *>(this);
+    if (iid == IID_IPointerInactive) return static_cast<IPointerInactive *>(this);
     if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages *>(this);
     if (iid == IID_IPerPropertyBrowsing) return static_cast<IPerPropertyBrowsing *>(this);
     if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
@@ -429,6 +433,75 @@ HRESULT YxComControl::GetAdvise(DWORD *aspects, DWORD *advf, IAdviseSink **pp) {
 
 HRESULT YxComControl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE *, SIZEL *size) {
     return GetExtent(aspect, size);
+}
+
+// ---- IViewObjectEx ------------------------------------------------------------------
+HRESULT YxComControl::GetRect(DWORD aspect, RECTL *rc) {
+    if (!rc) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *rc = RECTL{0, 0, m_extent.cx, m_extent.cy};
+    return S_OK;
+}
+
+HRESULT YxComControl::GetViewStatus(DWORD *status) {
+    if (!status) return E_POINTER;
+    *status = ViewStatus();
+    return S_OK;
+}
+
+HRESULT YxComControl::QueryHitPoint(DWORD aspect, const RECT *bounds, POINT pt, LONG, DWORD *hit) {
+    if (!bounds || !hit) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *hit = PtInRect(bounds, pt) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
+    return S_OK;
+}
+
+HRESULT YxComControl::QueryHitRect(DWORD aspect, const RECT *bounds, const RECT *loc, LONG, DWORD *hit) {
+    if (!bounds || !loc || !hit) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    RECT both;
+    *hit = IntersectRect(&both, bounds, loc) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
+    return S_OK;
+}
+
+// ---- IQuickActivate -----------------------------------------------------------------
+// The steps a container would otherwise take one by one: the site, the view
+// sink, the two connection points; then the control's statuses.
+HRESULT YxComControl::QuickActivate(QACONTAINER *qc, QACONTROL *ctl) {
+    if (!qc || !ctl) return E_POINTER;
+    if (qc->cbSize < sizeof(QACONTAINER) || ctl->cbSize < sizeof(QACONTROL)) return E_INVALIDARG;
+    ctl->dwEventCookie = ctl->dwPropNotifyCookie = 0;
+    HRESULT hr = SetClientSite(qc->pClientSite);
+    if (FAILED(hr)) return hr;
+    if (qc->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, qc->pAdviseSink);
+    if (qc->pPropertyNotifySink) m_notify.Advise(qc->pPropertyNotifySink, &ctl->dwPropNotifyCookie);
+    if (qc->pUnkEventSink) m_events.Advise(qc->pUnkEventSink, &ctl->dwEventCookie);
+    GetMiscStatus(DVASPECT_CONTENT, &ctl->dwMiscStatus);
+    GetViewStatus(&ctl->dwViewStatus);
+    GetActivationPolicy(&ctl->dwPointerActivationPolicy);
+    return S_OK;
+}
+
+HRESULT YxComControl::SetContentExtent(SIZEL *size) { return SetExtent(DVASPECT_CONTENT, size); }
+HRESULT YxComControl::GetContentExtent(SIZEL *size) { return GetExtent(DVASPECT_CONTENT, size); }
+
+// ---- IRunnableObject, IPointerInactive -----------------------------------------------
+HRESULT YxComControl::GetRunningClass(CLSID *clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = *m_info.clsid;
+    return S_OK;
+}
+
+HRESULT YxComControl::GetActivationPolicy(DWORD *policy) {
+    if (!policy) return E_POINTER;
+    *policy = 0;
+    return S_OK;
+}
+
+HRESULT YxComControl::OnInactiveSetCursor(const RECT *, LONG, LONG, DWORD, BOOL always) {
+    if (!always) return S_FALSE;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return S_OK;
 }
 
 void YxComControl::OnDraw(HDC hdc, const RECT &bounds, const RECT &) { DrawBackground(hdc, bounds); }

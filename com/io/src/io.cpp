@@ -12,12 +12,14 @@
 #include "metadata.h"
 #include "scale.h"
 #include "status.h"
+#include "viewlink.h"
 #include "yxcomio_unbuilt.h"
 
 #include <yx/yxkernel.h>
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -77,6 +79,21 @@ struct GlobalBytes {
     GlobalBytes &operator=(const GlobalBytes &) = delete;
     HGLOBAL h = nullptr;
 };
+
+// A view member called by DISPID: method arguments in declared order.
+HRESULT CallView(IDispatch *view, DISPID id, WORD flags, std::initializer_list<VARIANT> args, VARIANT *result) {
+    std::vector<VARIANT> rev(args.begin(), args.end());
+    std::reverse(rev.begin(), rev.end());
+    DISPPARAMS dp{rev.empty() ? nullptr : rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    return view->Invoke(id, IID_NULL, 0x400, flags, &dp, result, nullptr, nullptr);
+}
+VARIANT LongArg(LONG v) {
+    VARIANT a;
+    VariantInit(&a);
+    a.vt = VT_I4;
+    a.lVal = v;
+    return a;
+}
 
 // A Raster taken for one operation, released when it ends.
 struct Target {
@@ -148,7 +165,7 @@ public:
         if (info->Flags & LOADINFO_PALETTE) std::memcpy(info->rgbQuad, m_palette, sizeof info->rgbQuad);
         return 1;
     }
-    int Rows(struct_file_information *fi, struct_YORL_Bitmap *page, uint32_t flags, int lines) {
+    int Rows(struct_file_information *fi, struct_YORL_Bitmap *page, void *buffer, uint32_t flags, int row, int lines) {
         if (!fi || !page) return -13;
         const bool first = (flags & READ_FIRST_ROW) && (flags & READ_FIRST_PASS);
         if (first) {
@@ -163,7 +180,20 @@ public:
             std::lock_guard<std::recursive_mutex> hold(m_lock);
             _YorlRasterIOEventsFire::FilePage(m_events);
         }
-        if ((flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
+        bool dropped = false;
+        if (m_view) {
+            const int answer = ViewRows(fi, page, buffer, flags, row, lines);
+            if (answer == 0) {
+                // the view's playback took the frame: the handle goes, its data stays with the view
+                m_pending = false;
+                Y_ReleaseBitmap(page);
+                Y_InitBitmap(page, 0, 0, 0);
+                dropped = true;
+            } else if (answer != 1) {
+                return answer;
+            }
+        }
+        if (!dropped && (flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
             HandPage();
             if (fi->Format == FILE_RAS_PDF && m_pagesLoaded >= static_cast<uint32_t>(m_pagesWanted)) {
                 Y_InitBitmap(m_bitmap, 0, 0, 0);
@@ -197,6 +227,36 @@ public:
         if (percent == m_lastPercent) return 1;
         m_lastPercent = percent;
         return Status(percent);
+    }
+
+    // The view paints the rows: the records go as tokens that live for the call only.
+    int ViewRows(struct_file_information *fi, struct_YORL_Bitmap *page, void *buffer, uint32_t flags, int row,
+                 int lines) {
+        const LONG tFi = YxComPointerToken(yxcom::kTokenFileInfo, fi);
+        const LONG tBitmap = YxComPointerToken(yxcom::kTokenBitmap, page);
+        const LONG tRows = YxComPointerToken(yxcom::kTokenRows, buffer);
+        LONG answer = 1;
+        VARIANT ret;
+        VariantInit(&ret);
+        ret.vt = VT_BYREF | VT_I4;
+        ret.plVal = &answer;
+        const HRESULT hr = CallView(m_view, yxcom::kDispidBitmapLoadCallback, DISPATCH_METHOD,
+                                    {LongArg(tFi), LongArg(tBitmap), LongArg(tRows), LongArg(static_cast<LONG>(flags)),
+                                     LongArg(row), LongArg(lines), ret},
+                                    nullptr);
+        YxComPointerRevoke(tFi);
+        YxComPointerRevoke(tBitmap);
+        YxComPointerRevoke(tRows);
+        // a view that cannot take the call leaves the page with the load
+        return FAILED(hr) ? 1 : static_cast<int>(answer);
+    }
+    bool PaintWhileLoad() {
+        VARIANT v;
+        VariantInit(&v);
+        if (FAILED(CallView(m_view, yxcom::kDispidPaintWhileLoad, DISPATCH_PROPERTYGET, {}, &v))) return false;
+        const bool on = SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL)) && v.boolVal != VARIANT_FALSE;
+        VariantClear(&v);
+        return on;
     }
 
     // ---- loading -----------------------------------------------------------------------
@@ -789,6 +849,14 @@ private:
     };
     void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts) {
         m_busy = true;
+        // a Raster inside a view: the view paints while loading, and the
+        // Raster's change events wait for the one change at the end
+        if (SUCCEEDED(r->QueryInterface(yxcom::kRasterViewIid, reinterpret_cast<void **>(&m_view))) && m_view) {
+            SHORT n = 0;
+            r->EnableChangeEvents(VARIANT_FALSE, &n);
+        } else {
+            m_view = nullptr;
+        }
         // the target: no method errors, pages taken by reference, list emptied
         r->get_EnableMethodErrors(&m_saved.errors);
         r->get_RefBitmap(&m_saved.ref);
@@ -802,7 +870,7 @@ private:
         m_pending = false;
         m_rows = 0;
         m_lastPercent = -1;
-        PrepareEngine(opts, lPage, 0);
+        PrepareEngine(opts, lPage, m_view && PaintWhileLoad() ? m_save.passes : 0);
     }
     // The finish of every load, after the engine too: the target restored.
     int FinishLoad(int status) {
@@ -813,6 +881,13 @@ private:
         if (status != 1) {
             SHORT s = 0;
             r->FreeList(&s);
+        }
+        if (m_view) {
+            SHORT n = 0;
+            r->EnableChangeEvents(VARIANT_TRUE, &n);
+            r->NotifyChange(3, 263, 0, 0); // a new bitmap
+            m_view->Release();
+            m_view = nullptr;
         }
         if (m_bitmap->uFlags & 1) Y_FreeBitmap(m_bitmap);
         Y_InitBitmap(m_bitmap, 0, 0, 0);
@@ -939,6 +1014,7 @@ private:
     int m_feedState = 0;
     IYorlRaster *m_feedRaster = nullptr;
     IYorlRaster *m_target = nullptr;
+    IDispatch *m_view = nullptr; // the view that holds the target, when there is one
     uint32_t m_pagesLoaded = 0;
     LONG m_pagesWanted = 0;
     bool m_pending = false;
@@ -960,9 +1036,9 @@ int StatusCallBack(int iPercent, void *user) {
 int LoadInfoCallBack(YFILE, _LOADINFO *info, void *user) {
     return user ? static_cast<yxio::RasterIO *>(user)->LoadInfo(info) : -13;
 }
-int BitmapLoadCallBack(struct_file_information *fi, struct_YORL_Bitmap *bitmap, void *, uint32_t flags, int, int lines,
-                       void *user) {
-    return user ? static_cast<yxio::RasterIO *>(user)->Rows(fi, bitmap, flags, lines) : -13;
+int BitmapLoadCallBack(struct_file_information *fi, struct_YORL_Bitmap *bitmap, void *rows, uint32_t flags, int row,
+                       int lines, void *user) {
+    return user ? static_cast<yxio::RasterIO *>(user)->Rows(fi, bitmap, rows, flags, row, lines) : -13;
 }
 int FileSaveCallBack(struct_YORL_Bitmap *bitmap, void *buffer, uint32_t row, uint32_t lines, void *user) {
     return user ? static_cast<yxio::RasterIO *>(user)->SaveRows(bitmap, buffer, row, lines) : 0;

@@ -6,6 +6,7 @@
 #include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
 
 #include "yxcomio.h"
+#include "viewlink.h"
 
 #include <yx/yxcomraster.h>
 #include <yx/yxfile.h>
@@ -15,6 +16,8 @@
 #include <pnm_oracle.h>
 #include <yxcom_testkit.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -768,6 +771,211 @@ TEST_F(IoTest, SettingsRefuseValuesOutsideTheirRange) {
     EXPECT_EQ(io->get_LoadResolutionWidth(count, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
     VARIANT_BOOL b = 0;
     EXPECT_EQ(io->get_InfoPCDRes(6, &b), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the view control: it aggregates a Raster (it is the
+// Raster's controlling unknown), answers the view's identifier with the two
+// members the I/O object calls, and keeps what they were called with. A
+// frame it takes (answer 0) becomes its own, as a playback's would.
+class ViewDouble final : public IDispatch {
+public:
+    struct Call {
+        uint32_t flags;
+        LONG row, lines, tokens[3];
+        bool live; // every token named its record during the call
+        int format, width, height;
+    };
+    ViewDouble() {
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
+        EXPECT_EQ(CoCreateInstance(clsid, this, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&m_inner)),
+                  S_OK);
+        if (m_inner) m_inner->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
+    }
+    ~ViewDouble() {
+        for (struct_YORL_Bitmap &b : taken) {
+            Y_ReleaseBitmap(&b);
+            Y_FreeBitmap(&b);
+        }
+        if (raster) raster->Release();
+        if (m_inner) m_inner->Release();
+    }
+    ViewDouble(const ViewDouble &) = delete;
+    ViewDouble &operator=(const ViewDouble &) = delete;
+
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == yxcom::kRasterViewIid) {
+            *ppv = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (m_inner) return m_inner->QueryInterface(iid, ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }
+    HRESULT GetTypeInfoCount(UINT *n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD flags, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *,
+                   UINT *) override {
+        if (id == yxcom::kDispidPaintWhileLoad && (flags & DISPATCH_PROPERTYGET) && result) {
+            VariantInit(result);
+            result->vt = VT_BOOL;
+            result->boolVal = paintWhileLoad ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        }
+        if (id != yxcom::kDispidBitmapLoadCallback || !dp || dp->cArgs != 7) return DISP_E_MEMBERNOTFOUND;
+        auto arg = [&](int i) { return dp->rgvarg[6 - i].lVal; }; // declared order
+        if (dp->rgvarg[0].vt != (VT_BYREF | VT_I4)) return DISP_E_TYPEMISMATCH;
+        Call c{static_cast<uint32_t>(arg(3)), arg(4), arg(5), {arg(0), arg(1), arg(2)}, false, 0, 0, 0};
+        auto *fi = static_cast<struct_file_information *>(YxComPointerLookup(yxcom::kTokenFileInfo, c.tokens[0]));
+        auto *bm = static_cast<struct_YORL_Bitmap *>(YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[1]));
+        void *rows = YxComPointerLookup(yxcom::kTokenRows, c.tokens[2]);
+        // a token is of its own kind only
+        c.live = fi && bm && rows && !YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[0]);
+        if (fi) c.format = fi->Format;
+        if (bm) c.width = bm->nWidth, c.height = bm->nHeight;
+        calls.push_back(c);
+        LONG a = answer ? answer(c) : 1;
+        if (a == 0 && bm) taken.push_back(*bm);
+        *dp->rgvarg[0].plVal = a;
+        return S_OK;
+    }
+
+    IYorlRaster *raster = nullptr;
+    bool paintWhileLoad = false;
+    std::function<LONG(const Call &)> answer;
+    std::vector<Call> calls;
+    std::vector<struct_YORL_Bitmap> taken;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    IUnknown *m_inner = nullptr;
+};
+
+class ViewTest : public IoTest {
+protected:
+    SHORT LoadInto(IYorlRaster *r, const std::string &file, LONG pages = -1) {
+        Name n(file);
+        SHORT ret = -1;
+        io->Load(r, n.b, 0, 1, pages, &ret);
+        return ret;
+    }
+    static SHORT CountOf(IYorlRaster *r) {
+        SHORT c = -1;
+        r->get_BitmapListCount(&c);
+        return c;
+    }
+    static std::vector<LONG> Changes(const YxComRecordingSink &s) {
+        std::vector<LONG> out;
+        for (const auto &e : s.Events())
+            if (e.id == 1 && !e.args.empty()) out.push_back(e.args[0].lVal);
+        return out;
+    }
+};
+
+TEST_F(ViewTest, ARasterInAViewChangesOnceWithANewBitmapAndTheViewSeesEveryRow) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    YxComRecordingSink changes;
+    ASSERT_EQ(changes.Connect(view.raster, DIID__YorlRasterEvents), S_OK);
+    ASSERT_EQ(LoadInto(view.raster, tif), 0);
+    EXPECT_EQ(CountOf(view.raster), 3);
+    EXPECT_EQ(Changes(changes), std::vector<LONG>{263});
+    // every batch of rows, each record named by a live token of its kind,
+    // revoked once the call returned
+    size_t firsts = 0, lasts = 0;
+    LONG rows = 0;
+    for (const auto &c : view.calls) {
+        EXPECT_TRUE(c.live);
+        EXPECT_EQ(c.format, FILE_TIF);
+        EXPECT_EQ(c.width, 40);
+        firsts += (c.flags & (READ_FIRST_ROW | READ_FIRST_PASS)) == (READ_FIRST_ROW | READ_FIRST_PASS);
+        lasts += (c.flags & (READ_LAST_ROW | READ_LAST_PASS)) == (READ_LAST_ROW | READ_LAST_PASS);
+        rows += c.lines;
+        for (LONG t : c.tokens) EXPECT_NE(t, 0);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenFileInfo, c.tokens[0]), nullptr);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[1]), nullptr);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenRows, c.tokens[2]), nullptr);
+    }
+    EXPECT_EQ(firsts, 3u);
+    EXPECT_EQ(lasts, 3u);
+    EXPECT_EQ(rows, 3 * 30);
+    // the same load into a plain Raster, which no view holds, changes as pages arrive
+    YxComRecordingSink plain;
+    ASSERT_EQ(plain.Connect(raster, DIID__YorlRasterEvents), S_OK);
+    ASSERT_EQ(Load(tif), 0);
+    EXPECT_GT(Changes(plain).size(), 1u);
+    // a failing load in the view also ends with the one change, its list empty
+    changes.Clear();
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(LoadInto(view.raster, P("none.tif")) / 10, Code(-10) / 10);
+    EXPECT_EQ(CountOf(view.raster), 0);
+    EXPECT_EQ(Changes(changes), std::vector<LONG>{263});
+    SHORT counter = 0;
+    view.raster->EnableChangeEvents(VARIANT_TRUE, &counter);
+    EXPECT_EQ(counter, 1); // the load left the counter where it found it
+    changes.Disconnect();
+    plain.Disconnect();
+}
+
+TEST_F(ViewTest, AFrameThePlaybackTakesLeavesTheListAndAFailureEndsTheLoad) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    // the second page's last rows: the playback keeps that frame
+    int pageNo = 0;
+    view.answer = [&](const ViewDouble::Call &c) -> LONG {
+        if ((c.flags & (READ_FIRST_ROW | READ_FIRST_PASS)) == (READ_FIRST_ROW | READ_FIRST_PASS)) ++pageNo;
+        return pageNo == 2 && (c.flags & (READ_LAST_ROW | READ_LAST_PASS)) == (READ_LAST_ROW | READ_LAST_PASS) ? 0 : 1;
+    };
+    ASSERT_EQ(LoadInto(view.raster, tif), 0);
+    EXPECT_EQ(CountOf(view.raster), 2);
+    ASSERT_EQ(view.taken.size(), 1u);
+    // the taken frame is whole: the gradient page, blue at its top
+    struct_YORL_Bitmap &frame = view.taken[0];
+    EXPECT_EQ(frame.nWidth, 40);
+    EXPECT_EQ(frame.nHeight, 30);
+    int x = 0, y = 0;
+    Y_PointToBitmap(&frame, TOP_LEFT, &x, &y);
+    const uint32_t top = Y_GetPixelColor(&frame, y, x);
+    EXPECT_GT(GetBValue(top), 200) << std::hex << top;
+    EXPECT_LT(GetRValue(top), 30) << std::hex << top;
+    // any other answer is the load's status
+    view.answer = [](const ViewDouble::Call &) -> LONG { return -100; };
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(LoadInto(view.raster, tif), Code(-100));
+    EXPECT_EQ(CountOf(view.raster), 0);
+}
+
+TEST_F(ViewTest, PaintingWhileLoadingAsksTheEngineForTheProgressivePasses) {
+    ASSERT_TRUE(Shell("convert -size 64x48 -seed 3 plasma:fractal -depth 8 ppm:- | cjpeg -progressive -sample 1x1 > '" +
+                      P("p.jpg") + "'"));
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    io->put_ProgressivePasses(-1);
+    auto firstRows = [&] {
+        size_t n = 0;
+        for (const auto &c : view.calls) n += (c.flags & READ_FIRST_ROW) != 0;
+        return n;
+    };
+    ASSERT_EQ(LoadInto(view.raster, P("p.jpg")), 0);
+    EXPECT_EQ(firstRows(), 1u); // no painting: the finished image only
+    view.calls.clear();
+    view.paintWhileLoad = true;
+    ASSERT_EQ(LoadInto(view.raster, P("p.jpg")), 0);
+    EXPECT_GT(firstRows(), 1u);
+    EXPECT_EQ(CountOf(view.raster), 1);
 }
 
 } // namespace

@@ -137,7 +137,7 @@ protected:
     }
     pnm_oracle::Image Oracle(const std::string &file) {
         const std::string out = file + ".oracle.ppm";
-        Shell("convert '" + file + "' -depth 8 ppm:'" + out + "'");
+        Shell("convert '" + file + "' -auto-orient -depth 8 ppm:'" + out + "'");
         return ReadPnm(out);
     }
     static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {
@@ -174,6 +174,10 @@ TEST_F(IoTest, FilesOfTheOutsideToolsLoadToTheirPixels) {
         {"cj.jpg", "cjpeg -quality 90 -sample 1x1 '" + src + "' > '" + P("cj.jpg") + "'", 3},
         {"gray.jpg", "cjpeg -grayscale '" + src + "' > '" + P("gray.jpg") + "'", 3},
         {"cp.tif", "convert '" + src + "' '" + P("a.tif") + "' && tiffcp -c lzw '" + P("a.tif") + "' '" + P("cp.tif") + "'", 0},
+        // bottom-left origin: ImageMagick keeps it as an orientation, which -auto-orient applies
+        {"pam.tga", "pamtotga -rgb '" + src + "' > '" + P("pam.tga") + "' 2>/dev/null", 0},
+        {"pamcmap.tga", "ppmquant 16 '" + src + "' 2>/dev/null | pamtotga -cmap > '" + P("pamcmap.tga") + "' 2>/dev/null", 0},
+        {"im.tga", "convert '" + src + "' -compress RLE '" + P("im.tga") + "'", 0},
         {"g4.tif", "convert '" + src + "' -monochrome -compress Group4 '" + P("b.tif") + "' && tiffcp -c g4 '" + P("b.tif") + "' '" + P("g4.tif") + "'", 0},
     };
     for (const Case &c : cases) {

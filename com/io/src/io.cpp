@@ -9,6 +9,7 @@
 #include "boundimage.h"
 #include "fileio.h"
 #include "handover.h"
+#include "imageserver.h"
 #include "metadata.h"
 #include "scale.h"
 #include "status.h"
@@ -715,6 +716,44 @@ public:
         return Ret(status == 1 ? 1 : EndFeed(status), pRet);
     }
     HRESULT StopFeedLoad(SHORT *pRet) override { return Ret(m_feed ? EndFeed(1) : 1, pRet); }
+
+    // ---- the image server ----------------------------------------------------------------
+    // pServer is a token of the COM layer's table: a value that names no live
+    // object is refused, never followed.
+    HRESULT GetServerBitmap(IDispatch *pRaster, LONG pServer, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        IUnknown *server = pServer ? YxComTokenLookup(pServer) : nullptr;
+        if (!server) return Ret(-13, pRet);
+        yxcom::ServerContents contents;
+        int status = contents.Open(server);
+        server->Release();
+        if (status != 1) return Ret(status, pRet);
+        yxcom::StreamRedirect redirect(contents.Stream());
+        _LOADFILEOPTION opts{};
+        BeginLoad(t.raster, 1, 1, &opts);
+        int32_t length = 0;
+        status = yxcom::ServerImageLength(contents.Stream(), &length);
+        if (status == 1)
+            status = Y_LoadFileOffset(static_cast<YFILE>(1), 8, length, m_bitmap, 0, 4, LoadFlags(), BitmapLoadCallBack,
+                                      this, &opts, nullptr);
+        return Ret(FinishLoad(status), pRet);
+    }
+    HRESULT SetServerBitmap(IDispatch *pRaster, LONG pServer, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster)) return Ret(-13, pRet);
+        IUnknown *server = pServer ? YxComTokenLookup(pServer) : nullptr;
+        if (!server) return Ret(-13, pRet);
+        yxcom::HandOverView view;
+        int status = OpenCurrent(t.raster, &view);
+        if (status == 1) {
+            _SAVEFILEOPTION opts{};
+            SaveOptions(&opts, 0);
+            status = yxcom::WriteServerBitmap(server, view.Bitmap(), &opts);
+        }
+        server->Release();
+        return Ret(status, pRet);
+    }
 
     // ---- comments and tags ---------------------------------------------------------------
     HRESULT get_Comment(SHORT i, VARIANT *p) override {

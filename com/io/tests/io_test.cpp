@@ -7,6 +7,7 @@
 
 #include "yxcomio.h"
 #include "viewlink.h"
+#include "tests/imageserver_double.h"
 
 #include <yx/yxcomraster.h>
 #include <yx/yxfile.h>
@@ -980,6 +981,86 @@ TEST_F(ViewTest, PaintingWhileLoadingAsksTheEngineForTheProgressivePasses) {
     ASSERT_EQ(LoadInto(view.raster, P("p.jpg")), 0);
     EXPECT_GT(firstRows(), 1u);
     EXPECT_EQ(CountOf(view.raster), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IoTest, TheImageServerTakesTheBitmapAsABmpAndGivesItBack) {
+    ASSERT_TRUE(Shell("convert -size 29x17 -seed 5 plasma:fractal -depth 8 '" + P("base.ppm") + "'"));
+    ASSERT_EQ(Load(P("base.ppm")), 0);
+    auto *server = new yxtest::TestImageServer(yxtest::kServerClass);
+    const LONG token = YxComTokenFor(static_cast<IOleObject *>(server));
+    ASSERT_GT(token, 0);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    SHORT r = -1;
+    // a value that is no token of a live object is refused, not followed
+    for (LONG bad : {LONG{0}, token + 1}) {
+        EXPECT_EQ(io->SetServerBitmap(raster, bad, &r), S_OK);
+        EXPECT_EQ(r, Code(-13));
+        EXPECT_EQ(io->GetServerBitmap(raster, bad, &r), S_OK);
+        EXPECT_EQ(r, Code(-13));
+    }
+    ASSERT_EQ(io->SetServerBitmap(raster, token, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    // the compound file read by olefile: the head, then a BMP file netpbm reads
+    {
+        std::ofstream f(P("server.stg"), std::ios::binary);
+        f << server->StorageBytes();
+    }
+    ASSERT_TRUE(Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                      "open(sys.argv[2],'wb').write(o.openstream('Contents').read())\" '" +
+                      P("server.stg") + "' '" + P("contents.bin") + "'"));
+    const std::string contents = ReadFile(P("contents.bin"));
+    ASSERT_GT(contents.size(), 8u);
+    EXPECT_EQ(contents.substr(0, 8), std::string("\x78\x56\x34\x12\x64\x00\x00\x00", 8));
+    {
+        std::ofstream f(P("server.bmp"), std::ios::binary);
+        f << contents.substr(8);
+    }
+    ASSERT_TRUE(Shell("bmptopnm '" + P("server.bmp") + "' > '" + P("server.ppm") + "' 2>/dev/null"));
+    EXPECT_EQ(MaxDiff(ReadPnm(P("server.ppm")), Oracle(P("base.ppm"))), 0);
+    // and back into a Raster that held something else, as one page
+    ASSERT_TRUE(Shell("convert '" + P("base.ppm") + "' -negate '" + P("n.ppm") + "'"));
+    ASSERT_EQ(Load(P("n.ppm")), 0);
+    sink.Clear();
+    ASSERT_EQ(io->GetServerBitmap(raster, token, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(EventsOf(3), 1u);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("base.ppm"))), 0);
+    // a stream without the head, one shorter than it: -9 and an empty list
+    for (const std::string &bad : {std::string("BM not the head"), std::string("\x78\x56\x34\x12", 4)}) {
+        server->SetContents(bad);
+        ASSERT_EQ(Load(P("n.ppm")), 0);
+        EXPECT_EQ(io->GetServerBitmap(raster, token, &r), S_OK);
+        EXPECT_EQ(r, Code(-9));
+        EXPECT_EQ(Count(), 0);
+    }
+    // a server that holds no storage yet
+    auto *empty = new yxtest::TestImageServer(yxtest::kServerClass);
+    const LONG emptyToken = YxComTokenFor(static_cast<IOleObject *>(empty));
+    EXPECT_EQ(io->GetServerBitmap(raster, emptyToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-2));
+    YxComTokenRevoke(static_cast<IOleObject *>(empty));
+    empty->Release();
+    // an object of another class
+    auto *other = new yxtest::TestImageServer(CLSID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    const LONG otherToken = YxComTokenFor(static_cast<IOleObject *>(other));
+    EXPECT_EQ(io->GetServerBitmap(raster, otherToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    ASSERT_EQ(Load(P("base.ppm")), 0);
+    EXPECT_EQ(io->SetServerBitmap(raster, otherToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    // a Raster without a bitmap gives nothing to the server
+    raster->put_BitmapList(0);
+    EXPECT_EQ(io->SetServerBitmap(raster, token, &r), S_OK);
+    EXPECT_EQ(r, Code(-2));
+    YxComTokenRevoke(static_cast<IOleObject *>(other));
+    YxComTokenRevoke(static_cast<IOleObject *>(server));
+    other->Release();
+    server->Release();
 }
 
 } // namespace

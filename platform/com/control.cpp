@@ -4,7 +4,7 @@
 #include <yx/yxcomctl.h>
 
 #include "comutil.h"
-#include "http_reader.h"
+#include "fetch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1093,38 +1093,7 @@ void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
         return true;
     };
     auto emit = [&](std::string part) { return !m_cancel && post(std::move(part), 0, S_OK); };
-    HRESULT hr;
-    std::string lower = path.substr(0, 7);
-    for (char &ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower == "http://") {
-        yx::com::HttpReader http(m_cancel);
-        hr = http.Get(path, emit);
-    } else {
-        if (lower == "file://") path = path.substr(7);
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            hr = INET_E_RESOURCE_NOT_FOUND;
-        } else {
-            hr = S_OK;
-            char buf[65536];
-            for (;;) {
-                if (m_cancel) {
-                    hr = E_ABORT;
-                    break;
-                }
-                const size_t n = std::fread(buf, 1, sizeof buf, f);
-                if (n && !emit(std::string(buf, n))) {
-                    hr = E_ABORT;
-                    break;
-                }
-                if (n < sizeof buf) {
-                    if (std::ferror(f)) hr = INET_E_DOWNLOAD_FAILURE;
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-    }
+    const HRESULT hr = FetchPath(std::move(path), m_cancel, emit);
     if (m_cancel) return;
     if (FAILED(hr)) post(std::string(), 0, hr);
     else post(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);

@@ -16,12 +16,15 @@
 #include "viewlink.h"
 #include "yxcomio_unbuilt.h"
 
+#include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,53 @@ struct Target {
     }
 };
 
+class RasterIO;
+
+// The bind status callback of a URL load: the binding's notifications go to
+// the object that started it, while it is there.
+class UrlCallback final : public IBindStatusCallback {
+public:
+    explicit UrlCallback(RasterIO *owner) : m_owner(owner) {}
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
+            *ppv = static_cast<IBindStatusCallback *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG n = --m_refs;
+        if (!n) delete this;
+        return n;
+    }
+    HRESULT OnStartBinding(DWORD, IBinding *binding) override;
+    HRESULT GetPriority(LONG *p) override { return p ? (*p = 0, S_OK) : E_POINTER; }
+    HRESULT OnLowResource(DWORD) override { return S_OK; }
+    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCOLESTR) override { return S_OK; }
+    HRESULT OnStopBinding(HRESULT hr, LPCOLESTR) override;
+    HRESULT GetBindInfo(DWORD *bindf, BINDINFO *info) override {
+        if (bindf) *bindf = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION;
+        if (info && info->cbSize >= sizeof(BINDINFO)) {
+            const ULONG size = info->cbSize;
+            std::memset(info, 0, sizeof(BINDINFO));
+            info->cbSize = size;
+        }
+        return S_OK;
+    }
+    HRESULT OnDataAvailable(DWORD flags, DWORD size, FORMATETC *, STGMEDIUM *medium) override;
+    HRESULT OnObjectAvailable(const IID &, IUnknown *) override { return S_OK; }
+    void Detach() { m_owner = nullptr; }
+
+private:
+    ~UrlCallback() = default;
+    std::atomic<ULONG> m_refs{1};
+    RasterIO *m_owner;
+};
+
 class RasterIO final : public IYorlRasterIOUnbuilt,
                        public YxComObjectRoot,
                        public YxComPointContainer,
@@ -126,8 +176,10 @@ public:
         m_scale.scaleMode = yxcom::kScaleTwip;
     }
     ~RasterIO() override {
-        // a feed still running is stopped and its Raster let go
-        if (m_feed) EndFeed(-100);
+        // a binding still running is stopped, unheard, and so is its feed;
+        // the Raster is let go
+        StopBinding();
+        if (m_feed || m_feedRaster) EndFeed(-100);
         m_events.UnadviseAll();
         if (m_bitmap && (m_bitmap->uFlags & 1)) Y_FreeBitmap(m_bitmap);
         if (m_hBitmap) {
@@ -367,7 +419,6 @@ public:
     YX_GET(SavePage, LONG, m_save.page)
     YX_GET(SaveIFD, LONG, m_save.ifd)
     YX_GET(FileSizeWritten, LONG, m_sizeWritten)
-    YX_GET(ReadyState, LONG, 0)
 #undef YX_GET
 
     HRESULT get_InfoCompress(BSTR *p) override {
@@ -717,6 +768,84 @@ public:
     }
     HRESULT StopFeedLoad(SHORT *pRet) override { return Ret(m_feed ? EndFeed(1) : 1, pRet); }
 
+    // ---- URL loads -----------------------------------------------------------------------
+    HRESULT BitmapDataPath(IDispatch *pRaster, BSTR pszURL, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        m_busy = true; // until the load's finish, or the binding's end
+        m_feedRaster = t.raster;
+        t.raster = nullptr;
+        m_urlCallback = new (std::nothrow) UrlCallback(this);
+        HRESULT hr = m_urlCallback ? S_OK : E_OUTOFMEMORY;
+        if (SUCCEEDED(hr)) hr = CreateURLMoniker(nullptr, pszURL ? pszURL : u"", &m_moniker);
+        if (SUCCEEDED(hr)) hr = CreateBindCtx(0, &m_bindCtx);
+        if (SUCCEEDED(hr)) hr = RegisterBindStatusCallback(m_bindCtx, m_urlCallback, nullptr, 0);
+        IStream *stream = nullptr;
+        if (SUCCEEDED(hr)) hr = m_moniker->BindToStorage(m_bindCtx, nullptr, IID_IStream, reinterpret_cast<void **>(&stream));
+        if (stream) stream->Release();
+        if (SUCCEEDED(hr)) return Ret(1, pRet);
+        // the binding could not start: the Raster's list emptied, nothing else of it touched
+        IYorlRaster *r = m_feedRaster;
+        m_feedRaster = nullptr;
+        r->put_BitmapList(0);
+        SHORT n = 0;
+        r->NewList(&n);
+        r->Release();
+        m_busy = false;
+        ReleaseBinding();
+        return Ret(-7, pRet);
+    }
+    HRESULT get_ReadyState(LONG *p) override { return p ? (*p = m_readyState, S_OK) : E_POINTER; }
+
+    void UrlStarted(IBinding *binding) {
+        if (m_binding) m_binding->Release();
+        m_binding = binding;
+        if (m_binding) m_binding->AddRef();
+    }
+    // The binding's notifications, on the thread that started it.
+    void UrlData(DWORD flags, IStream *stream) {
+        std::vector<uint8_t> bytes;
+        if (stream) {
+            uint8_t buf[65536];
+            ULONG got = 0;
+            while (SUCCEEDED(stream->Read(buf, sizeof buf, &got)) && got) bytes.insert(bytes.end(), buf, buf + got);
+        }
+        if (!m_feedRaster) return;
+        if ((flags & BSCF_FIRSTDATANOTIFICATION) && !m_feed) {
+            _LOADFILEOPTION opts{};
+            BeginLoad(m_feedRaster, 1, -1, &opts, false);
+            m_feedState = 1;
+            const int status =
+                Y_StartFeedLoad(m_bitmap, 0, 4, LoadFlags(), BitmapLoadCallBack, this, &m_feed, &opts, nullptr);
+            if (status != 1) {
+                m_feed = nullptr;
+                UrlEnd(status);
+                return;
+            }
+        }
+        if (!m_feed) return;
+        const bool last = (flags & BSCF_LASTDATANOTIFICATION) != 0;
+        if (!bytes.empty() || !last) {
+            m_feedState = 2;
+            const int status = bytes.empty() ? -7 : Y_FeedLoad(m_feed, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            if (status != 1) {
+                UrlEnd(status);
+                return;
+            }
+            SetReadyState(1);
+        }
+        if (last) UrlEnd(1);
+    }
+    // The binding ended; a load that still holds its Raster broke off.
+    void UrlStopped() {
+        if (m_feedRaster) {
+            EndFeed(-7);
+            SetReadyState(4);
+            Ret(-7, nullptr, true); // the error information is always set
+        }
+        ReleaseBinding();
+    }
+
     // ---- the image server ----------------------------------------------------------------
     // pServer is a token of the COM layer's table: a value that names no live
     // object is refused, never followed.
@@ -866,7 +995,7 @@ private:
         r->get_ClientX(&m_scale.clientX);
         r->get_ClientY(&m_scale.clientY);
     }
-    void PrepareEngine(_LOADFILEOPTION *opts, LONG page, int passes) {
+    void PrepareEngine(_LOADFILEOPTION *opts, LONG page, int passes, bool described = true) {
         Y_GetDefaultLoadFileOption(opts);
         opts->PageNumber = page;
         opts->Passes = passes;
@@ -878,15 +1007,19 @@ private:
             opts->Flags |= LOADFILEOPTION_IFD;
             opts->IFD = static_cast<uint32_t>(m_loadIFD);
         }
-        m_savedInfoCallback = Y_SetLoadInfoCallback(LoadInfoCallBack, this);
+        m_described = described;
+        if (described) m_savedInfoCallback = Y_SetLoadInfoCallback(LoadInfoCallBack, this);
     }
-    void EndEngine() { Y_SetLoadInfoCallback(m_savedInfoCallback, nullptr); }
+    void EndEngine() {
+        if (m_described) Y_SetLoadInfoCallback(m_savedInfoCallback, nullptr);
+        m_described = false;
+    }
 
     // Steps before the engine runs: the target prepared, the engine set up.
     struct Saved {
         VARIANT_BOOL errors = VARIANT_FALSE, ref = VARIANT_FALSE;
     };
-    void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts) {
+    void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts, bool described = true) {
         m_busy = true;
         // a Raster inside a view: the view paints while loading, and the
         // Raster's change events wait for the one change at the end
@@ -902,14 +1035,14 @@ private:
         r->put_EnableMethodErrors(VARIANT_FALSE);
         r->put_RefBitmap(VARIANT_TRUE);
         r->put_BitmapList(0);
-        TakeScale(r);
+        if (described) TakeScale(r);
         m_target = r;
         m_pagesLoaded = 0;
         m_pagesWanted = lPages;
         m_pending = false;
         m_rows = 0;
         m_lastPercent = -1;
-        PrepareEngine(opts, lPage, m_view && PaintWhileLoad() ? m_save.passes : 0);
+        PrepareEngine(opts, lPage, m_view && PaintWhileLoad() ? m_save.passes : 0, described);
     }
     // The finish of every load, after the engine too: the target restored.
     int FinishLoad(int status) {
@@ -951,10 +1084,64 @@ private:
         m_feed = nullptr;
         m_feedState = 0;
         const int stop = h ? Y_StopFeedLoad(h) : 1;
-        status = FinishLoad(status != 1 ? status : stop);
-        if (m_feedRaster) m_feedRaster->Release();
+        if (status == 1) status = stop;
+        if (m_target) {
+            status = FinishLoad(status);
+        } else if (m_feedRaster) {
+            // a URL load whose data never came: its Raster is emptied
+            m_feedRaster->put_BitmapList(0);
+            m_busy = false;
+        }
+        if (m_feedRaster) {
+            if (status != 1 && m_urlCallback) {
+                SHORT n = 0;
+                m_feedRaster->NewList(&n);
+            }
+            m_feedRaster->Release();
+        }
         m_feedRaster = nullptr;
         return status;
+    }
+    // The end of a URL load's feed: finished, ReadyState 4, the status as error information.
+    void UrlEnd(int status) {
+        status = EndFeed(status);
+        // the load is over: the rest of the download is not wanted
+        StopBinding();
+        SetReadyState(4);
+        Ret(status);
+    }
+    void SetReadyState(LONG state) {
+        m_readyState = state;
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        _YorlRasterIOEventsFire::ReadyStateChange(m_events, state);
+    }
+    // The binding's objects let go, its callback detached.
+    void ReleaseBinding() {
+        if (m_binding) m_binding->Release();
+        m_binding = nullptr;
+        if (m_bindCtx) {
+            if (m_urlCallback) RevokeBindStatusCallback(m_bindCtx, m_urlCallback);
+            m_bindCtx->Release();
+        }
+        m_bindCtx = nullptr;
+        if (m_moniker) m_moniker->Release();
+        m_moniker = nullptr;
+        if (m_urlCallback) {
+            m_urlCallback->Detach();
+            m_urlCallback->Release();
+        }
+        m_urlCallback = nullptr;
+    }
+    // A running binding stopped without its notifications reaching the object.
+    void StopBinding() {
+        IBinding *b = m_binding;
+        if (m_urlCallback) m_urlCallback->Detach();
+        if (b) {
+            b->AddRef();
+            b->Abort();
+            b->Release();
+        }
+        ReleaseBinding();
     }
     template <class Call> HRESULT InfoRoad(IDispatch *pRaster, LONG lPage, SHORT *pRet, Call call) {
         Target t;
@@ -1054,6 +1241,13 @@ private:
     IYorlRaster *m_feedRaster = nullptr;
     IYorlRaster *m_target = nullptr;
     IDispatch *m_view = nullptr; // the view that holds the target, when there is one
+    bool m_described = false;    // the load-information callback is installed
+    // a URL load
+    LONG m_readyState = 0;
+    UrlCallback *m_urlCallback = nullptr;
+    IMoniker *m_moniker = nullptr;
+    IBindCtx *m_bindCtx = nullptr;
+    IBinding *m_binding = nullptr;
     uint32_t m_pagesLoaded = 0;
     LONG m_pagesWanted = 0;
     bool m_pending = false;
@@ -1063,6 +1257,23 @@ private:
 };
 
 } // namespace
+
+HRESULT UrlCallback::OnStartBinding(DWORD, IBinding *binding) {
+    if (m_owner) m_owner->UrlStarted(binding);
+    return S_OK;
+}
+HRESULT UrlCallback::OnDataAvailable(DWORD flags, DWORD, FORMATETC *, STGMEDIUM *medium) {
+    AddRef(); // the owner may let this go
+    if (m_owner) m_owner->UrlData(flags, medium && medium->tymed == TYMED_ISTREAM ? medium->pstm : nullptr);
+    Release();
+    return S_OK;
+}
+HRESULT UrlCallback::OnStopBinding(HRESULT, LPCOLESTR) {
+    AddRef();
+    if (m_owner) m_owner->UrlStopped();
+    Release();
+    return S_OK;
+}
 
 HRESULT CreateIO(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<RasterIO>(outer, iid, ppv); }
 

@@ -19,12 +19,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -1061,6 +1065,181 @@ TEST_F(IoTest, TheImageServerTakesTheBitmapAsABmpAndGivesItBack) {
     YxComTokenRevoke(static_cast<IOleObject *>(server));
     other->Release();
     server->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A loopback web server for the URL loads: files of the test's folder, in
+// pieces with pauses under /slow/, and cut off halfway under /cut/.
+const char kServer[] = R"(import http.server, os, socketserver, sys, time
+class H(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_GET(self):
+        for kind in ('/slow/', '/cut/'):
+            if self.path.startswith(kind):
+                data = open(self.path[len(kind):], 'rb').read()
+                self.send_response(200)
+                self.send_header('Content-Length', str(len(data)))
+                self.end_headers()
+                if kind == '/cut/':
+                    self.wfile.write(data[:len(data) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                for i in range(0, len(data), 8192):
+                    self.wfile.write(data[i:i + 8192])
+                    self.wfile.flush()
+                    time.sleep(0.004)
+                return
+        return super().do_GET()
+s = socketserver.TCPServer(('127.0.0.1', 0), H)
+open(sys.argv[1] + '.t', 'w').write(str(s.server_address[1]))
+os.rename(sys.argv[1] + '.t', sys.argv[1])
+s.serve_forever()
+)";
+
+class UrlTest : public IoTest {
+protected:
+    void SetUp() override {
+        IoTest::SetUp();
+        ASSERT_TRUE(Shell("convert -size 300x200 -seed 9 plasma:fractal -depth 8 '" + P("big.ppm") + "'"));
+        std::ofstream(P("server.py")) << kServer;
+        FILE *proc = popen(("cd '" + dir + "' && { /usr/bin/python3 server.py port >/dev/null 2>&1 & echo $!; }").c_str(), "r");
+        ASSERT_NE(proc, nullptr);
+        char pid[32] = {};
+        ASSERT_NE(fgets(pid, sizeof pid, proc), nullptr);
+        pclose(proc);
+        m_pid = std::atoi(pid);
+        for (int i = 0; i < 500 && m_port.empty(); ++i) {
+            m_port = ReadFile(P("port"));
+            if (m_port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(m_port.empty());
+        io->put_EnableMethodErrors(VARIANT_FALSE);
+    }
+    void TearDown() override {
+        if (m_pid > 0) kill(m_pid, SIGTERM);
+        IoTest::TearDown();
+    }
+    std::string Url(const std::string &path) const { return "http://127.0.0.1:" + m_port + "/" + path; }
+    SHORT Start(const std::string &url) {
+        Name n(url);
+        SHORT r = -1;
+        io->BitmapDataPath(raster, n.b, &r);
+        return r;
+    }
+    // The thread's messages handed over until the load completes.
+    bool Pump() {
+        for (int i = 0; i < 2000; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            LONG state = 0;
+            io->get_ReadyState(&state);
+            if (state == 4 && !ReadyStates().empty() && ReadyStates().back() == 4) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<LONG> ReadyStates() const {
+        std::vector<LONG> out;
+        for (const auto &e : sink.Events())
+            if (e.id == 4 && !e.args.empty()) out.push_back(e.args[0].lVal);
+        return out;
+    }
+    // The error information the load left, as its number; 0 for none.
+    static LONG ErrorNumber() {
+        IErrorInfo *ei = nullptr;
+        if (GetErrorInfo(0, &ei) != S_OK || !ei) return 0;
+        BSTR d = nullptr;
+        ei->GetDescription(&d);
+        const bool ours = d && std::u16string(d).rfind(u"Yorl Error", 0) == 0;
+        SysFreeString(d);
+        ei->Release();
+        return ours ? 1 : -1;
+    }
+
+private:
+    int m_pid = 0;
+    std::string m_port;
+};
+
+TEST_F(UrlTest, ABlockAtATimeThenCompleteWithThePixels) {
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(Start(Url("slow/big.ppm")), 0);
+    // one operation at a time spans the download
+    EXPECT_EQ(Load(P("big.ppm")), Code(-13));
+    EXPECT_EQ(Start(Url("big.ppm")), Code(-13));
+    ASSERT_TRUE(Pump());
+    const std::vector<LONG> states = ReadyStates();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 4), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 1), static_cast<long>(states.size()) - 1);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(EventsOf(3), 1u);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("big.ppm"))), 0);
+    EXPECT_EQ(ErrorNumber(), 0);
+    // and again from a file path and a file: URL, which the same road reads
+    for (const std::string &u : {P("big.ppm"), "file://" + P("big.ppm")}) {
+        SCOPED_TRACE(u);
+        sink.Clear();
+        raster->put_BitmapList(0);
+        ASSERT_EQ(Start(u), 0);
+        ASSERT_TRUE(Pump());
+        EXPECT_EQ(Count(), 1);
+        EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("big.ppm"))), 0);
+    }
+}
+
+TEST_F(UrlTest, ADownloadCutShortEmptiesTheListWithTheForcedError) {
+    ASSERT_EQ(Load(P("big.ppm")), 0);
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(Start(Url("cut/big.ppm")), 0);
+    ASSERT_TRUE(Pump());
+    const std::vector<LONG> states = ReadyStates();
+    EXPECT_EQ(std::count(states.begin(), states.end(), 4), 1);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(ErrorNumber(), 1); // though method errors are off
+    // a page that is not there ends the same way
+    sink.Clear();
+    ASSERT_EQ(Start(Url("none.ppm")), 0);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(ErrorNumber(), 1);
+    // the object is free again
+    EXPECT_EQ(Load(P("big.ppm")), 0);
+}
+
+TEST_F(UrlTest, AUrlThatCannotBeBoundFailsAtOnce) {
+    ASSERT_EQ(Load(P("big.ppm")), 0);
+    sink.Clear();
+    EXPECT_EQ(Start("nosuch://127.0.0.1/big.ppm"), Code(-7));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(ReadyStates().empty());
+    SHORT r = -1;
+    Name n(Url("big.ppm"));
+    EXPECT_EQ(io->BitmapDataPath(nullptr, n.b, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    // the object is free
+    EXPECT_EQ(Load(P("big.ppm")), 0);
+}
+
+TEST_F(UrlTest, ReleasingTheObjectStopsTheDownloadAndLetsTheRasterGo) {
+    ASSERT_EQ(Start(Url("slow/big.ppm")), 0);
+    for (int i = 0; i < 40; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    sink.Disconnect();
+    io->Release();
+    io = nullptr;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    VARIANT_BOOL errors = 0;
+    raster->get_EnableMethodErrors(&errors);
+    EXPECT_EQ(errors, VARIANT_TRUE);
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+// The fetch behind data paths and URL bindings, on the caller's worker
+// thread: a loopback http:// URL, or a file path or file: URL.
+#pragma once
+
+#include <yx/yxcomctl.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace yx::com {
+
+// Each part of the body goes to emit, which answers false to stop (E_ABORT).
+// S_OK at the end; INET_E_RESOURCE_NOT_FOUND for a missing file or page,
+// INET_E_DOWNLOAD_FAILURE for a transfer that broke off, E_ABORT when
+// cancelled.
+HRESULT FetchPath(std::string path, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit);
+
+} // namespace yx::com

@@ -20,6 +20,7 @@
 #include <yx/yxkernel.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -846,6 +847,60 @@ public:
         ReleaseBinding();
     }
 
+    // ---- filter installation ---------------------------------------------------------------
+    HRESULT InstallFilter(BSTR bstrFilterName, VARIANT_BOOL bSilent, VARIANT_BOOL *pbInstalled) override {
+        if (!pbInstalled) return E_POINTER;
+        *pbInstalled = VARIANT_FALSE;
+        const bool silent = bSilent == VARIANT_TRUE;
+        std::string code = yxcom::AnsiText(bstrFilterName);
+        for (size_t i = 0; i < code.size() && i < 3; ++i)
+            code[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(code[i])));
+        if (!InstallableCode(code)) return Ret(-13);
+        const std::string key = "Software\\Yorl Filters\\" + code;
+        HKEY h = nullptr;
+        DWORD made = 0;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, &made) !=
+            ERROR_SUCCESS)
+            return S_OK; // no rights to record it: nothing installed, no error
+        RegCloseKey(h);
+        if (made != REG_CREATED_NEW_KEY) {
+            *pbInstalled = VARIANT_TRUE;
+            return S_OK;
+        }
+        // the plug-in as the engine loads the format
+        std::string file = "yxf";
+        for (char c : code) file += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        file += ".so";
+        if (!silent) ShowFilterMessage(0, file);
+        if (DownloadFilter(code) != 1) {
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+            return Ret(-7);
+        }
+        if (!silent) ShowFilterMessage(1, std::string());
+        *pbInstalled = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT SetFilterUrl(BSTR bstrValue) override {
+        if (!bstrValue) return Ret(-13);
+        std::string url = yxcom::AnsiText(bstrValue);
+        // the URL state holds 259 characters; a longer one is refused, not cut
+        if (url.size() > 259) return Ret(-13);
+        m_filterUrl = std::move(url);
+        return S_OK;
+    }
+    HRESULT get_InstallFilterMsg(InstallFilterMsgConstants Msg, BSTR *p) override {
+        if (!p) return E_POINTER;
+        *p = nullptr;
+        if (Msg < 0 || Msg > 2) return Ret(-13);
+        *p = SysAllocStringLen(m_filterMsg[Msg].data(), static_cast<UINT>(m_filterMsg[Msg].size()));
+        return *p ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT put_InstallFilterMsg(InstallFilterMsgConstants Msg, BSTR v) override {
+        if (Msg < 0 || Msg > 2) return Ret(-13);
+        m_filterMsg[Msg] = v ? std::u16string(v, SysStringLen(v)) : std::u16string();
+        return S_OK;
+    }
+
     // ---- the image server ----------------------------------------------------------------
     // pServer is a token of the COM layer's table: a value that names no live
     // object is refused, never followed.
@@ -1155,6 +1210,35 @@ private:
         return Ret(status, pRet);
     }
 
+    static bool InstallableCode(const std::string &code) {
+        static const char *const kCodes[] = {"CMP", "BMP", "TIF", "GIF", "XWD", "XPM", "XBM", "WPG", "WMF", "WFX",
+                                             "VEC", "TGA", "SGI", "RAS", "PSD", "PNM", "PNG", "PLT", "PCX", "PCT",
+                                             "PCD", "MSP", "MPG", "MAC", "YMB", "YMA", "JBG", "ITG", "IMG", "IFF",
+                                             "ICA", "FPX", "FLC", "EPS", "DXF", "DWG", "DWF", "DRW", "DGN", "CUT",
+                                             "CLP", "CGM", "CAL", "AWD", "AVI", "ANI", "PDF"};
+        for (const char *c : kCodes)
+            if (code == c) return true;
+        return false;
+    }
+    // An information box with a message text (and the plug-in's file name).
+    void ShowFilterMessage(int which, const std::string &file) {
+        const std::string text = yxcom::AnsiText(const_cast<BSTR>(m_filterMsg[which].c_str())) + file;
+        const std::string caption = yxcom::AnsiText(const_cast<BSTR>(m_filterMsg[2].c_str()));
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    }
+    // The cabinet downloaded from the filter URL into the temporary folder.
+    // Its signature cannot be verified here, so it counts as untrusted: it
+    // is deleted and nothing of it is unpacked.
+    int DownloadFilter(const std::string &code) {
+        if (m_filterUrl.empty()) return -7;
+        char temp[MAX_PATH] = {};
+        if (!GetTempPathA(sizeof temp, temp)) return -7;
+        const std::string cab = std::string(temp) + code + ".cab";
+        if (FAILED(URLDownloadToFileA(nullptr, m_filterUrl.c_str(), cab.c_str(), 0, nullptr))) return -7;
+        DeleteFileA(cab.c_str());
+        return -7;
+    }
+
     // The pending page goes to the end of the target's list through a block
     // of its own; the handle's contents move, leaving it empty.
     void HandPage() {
@@ -1242,6 +1326,13 @@ private:
     IYorlRaster *m_target = nullptr;
     IDispatch *m_view = nullptr; // the view that holds the target, when there is one
     bool m_described = false;    // the load-information callback is installed
+    // filter installation
+    std::string m_filterUrl;
+    std::u16string m_filterMsg[3] = {
+        u"In order to view this page properly, the following Yorl filter needs to be installed:\n",
+        u"Installation of these components is finished.\nIf no more components need to be installed, you may need "
+        u"to refresh the page.",
+        u"Information"};
     // a URL load
     LONG m_readyState = 0;
     UrlCallback *m_urlCallback = nullptr;

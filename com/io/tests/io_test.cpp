@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
 #include <yxcom_testkit.h>
+#include <yxplat_testing.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1240,6 +1242,123 @@ TEST_F(UrlTest, ReleasingTheObjectStopsTheDownloadAndLetsTheRasterGo) {
     VARIANT_BOOL errors = 0;
     raster->get_EnableMethodErrors(&errors);
     EXPECT_EQ(errors, VARIANT_TRUE);
+}
+
+} // namespace
+
+namespace {
+
+class FilterTest : public IoTest {
+protected:
+    void SetUp() override {
+        IoTest::SetUp();
+        const char *old = getenv("TMPDIR");
+        m_oldTmp = old ? old : "";
+        m_hadTmp = old != nullptr;
+        setenv("TMPDIR", dir.c_str(), 1);
+        YxTestUserLogClear();
+    }
+    void TearDown() override {
+        if (m_hadTmp) setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        else unsetenv("TMPDIR");
+        YxTestUserLogClear();
+        IoTest::TearDown();
+    }
+    static bool KeyThere(const std::string &code) {
+        HKEY h = nullptr;
+        const bool there = RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Yorl Filters\\" + code).c_str(), 0,
+                                         KEY_READ, &h) == ERROR_SUCCESS;
+        if (h) RegCloseKey(h);
+        return there;
+    }
+    HRESULT Install(const std::string &name, bool silent, VARIANT_BOOL *installed) {
+        Name n(name);
+        return io->InstallFilter(n.b, silent ? VARIANT_TRUE : VARIANT_FALSE, installed);
+    }
+    static std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (int i = 0; i < YxTestUserLogCount(); ++i) {
+            YxTestUserLogEntry e{};
+            if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_MESSAGEBOX)
+                out.push_back(std::string(e.szCaption) + "|" + e.szText);
+        }
+        return out;
+    }
+    std::string m_oldTmp;
+    bool m_hadTmp = false;
+};
+
+TEST_F(FilterTest, AFilterAlreadyRecordedCountsAsInstalledWithoutADownload) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Yorl Filters\\TIF", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+    VARIANT_BOOL installed = VARIANT_FALSE;
+    EXPECT_EQ(Install("tif", false, &installed), S_OK); // the first three characters compare in upper case
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(KeyThere("TIF"));
+    // a name that is no installable code
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    for (const char *bad : {"XYZ", "tiff", "", "P"}) {
+        SCOPED_TRACE(bad);
+        installed = VARIANT_TRUE;
+        EXPECT_EQ(Install(bad, false, &installed), S_OK);
+        EXPECT_EQ(installed, VARIANT_FALSE);
+    }
+    EXPECT_FALSE(KeyThere("XYZ"));
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(Install("XYZ", true, &installed), static_cast<HRESULT>(0x800A0000u | 20013u));
+}
+
+TEST_F(FilterTest, ACabinetThatCannotBeTrustedInstallsNothingAndTheKeyGoes) {
+    const std::string plugin = std::string(YX_COMIO_SO).substr(0, std::string(YX_COMIO_SO).rfind('/') + 1) + "yxfitg.so";
+    ASSERT_NE(access(plugin.c_str(), F_OK), 0);
+    ASSERT_TRUE(Shell("printf 'MSCF not a signed cabinet' > '" + P("itg.cab") + "'"));
+    // no filter URL: the download fails; the message names the plug-in file
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    EXPECT_EQ(Install("itg", false, &installed), static_cast<HRESULT>(0x800A0000u | 20007u));
+    EXPECT_EQ(installed, VARIANT_FALSE);
+    EXPECT_FALSE(KeyThere("ITG"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Information|In order to view this page properly, the following Yorl "
+                                                "filter needs to be installed:\nyxfitg.so"});
+    // a cabinet that downloads but carries no trusted signature: deleted, nothing unpacked
+    Name url("file://" + P("itg.cab"));
+    ASSERT_EQ(io->SetFilterUrl(url.b), S_OK);
+    YxTestUserLogClear();
+    EXPECT_EQ(Install("ITG", true, &installed), static_cast<HRESULT>(0x800A0000u | 20007u));
+    EXPECT_FALSE(KeyThere("ITG"));
+    EXPECT_TRUE(Boxes().empty()); // silent
+    EXPECT_NE(access(P("ITG.cab").c_str(), F_OK), 0);
+    EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+}
+
+TEST_F(FilterTest, TheMessagesAndTheUrlKeepTheirRules) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    Name start("Needed: "), info("Note");
+    ASSERT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(0), start.b), S_OK);
+    ASSERT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(2), info.b), S_OK);
+    BSTR got = nullptr;
+    ASSERT_EQ(io->get_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(1), &got), S_OK);
+    EXPECT_EQ(std::u16string(got), u"Installation of these components is finished.\nIf no more components need to be "
+                                   u"installed, you may need to refresh the page.");
+    SysFreeString(got);
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->get_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(3), &got),
+              static_cast<HRESULT>(0x800A0000u | 20013u));
+    EXPECT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(-1), start.b),
+              static_cast<HRESULT>(0x800A0000u | 20013u));
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    Install("gif", false, &installed);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Note|Needed: yxfgif.so"});
+    // the URL: null refused, 259 characters taken, 260 refused
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->SetFilterUrl(nullptr), static_cast<HRESULT>(0x800A0000u | 20013u));
+    Name fits(std::string(259, 'u')), over(std::string(260, 'u'));
+    EXPECT_EQ(io->SetFilterUrl(fits.b), S_OK);
+    EXPECT_EQ(io->SetFilterUrl(over.b), static_cast<HRESULT>(0x800A0000u | 20013u));
 }
 
 } // namespace

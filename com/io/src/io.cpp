@@ -18,6 +18,11 @@
 
 #include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
+#include <yx/yxwintrust.h>
+
+#include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cctype>
@@ -872,7 +877,7 @@ public:
         for (char c : code) file += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         file += ".so";
         if (!silent) ShowFilterMessage(0, file);
-        if (DownloadFilter(code) != 1) {
+        if (DownloadFilter(code, file) != 1) {
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
             return Ret(-7);
         }
@@ -1226,17 +1231,40 @@ private:
         const std::string caption = yxcom::AnsiText(const_cast<BSTR>(m_filterMsg[2].c_str()));
         MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
     }
-    // The cabinet downloaded from the filter URL into the temporary folder.
-    // Its signature cannot be verified here, so it counts as untrusted: it
-    // is deleted and nothing of it is unpacked.
-    int DownloadFilter(const std::string &code) {
+    // The cabinet downloaded from the filter URL into the temporary folder;
+    // once its signature verified, only the plug-in's member is unpacked, into
+    // the engine's own plug-in folder. No command line runs.
+    int DownloadFilter(const std::string &code, const std::string &file) {
         if (m_filterUrl.empty()) return -7;
         char temp[MAX_PATH] = {};
         if (!GetTempPathA(sizeof temp, temp)) return -7;
         const std::string cab = std::string(temp) + code + ".cab";
         if (FAILED(URLDownloadToFileA(nullptr, m_filterUrl.c_str(), cab.c_str(), 0, nullptr))) return -7;
+        const std::u16string wide(cab.begin(), cab.end());
+        WINTRUST_FILE_INFO fi{sizeof fi, wide.c_str(), nullptr, nullptr};
+        WINTRUST_DATA wd{};
+        wd.cbStruct = sizeof wd;
+        wd.dwUIChoice = WTD_UI_NONE;
+        wd.fdwRevocationChecks = WTD_REVOKE_NONE;
+        wd.dwUnionChoice = WTD_CHOICE_FILE;
+        wd.pFile = &fi;
+        GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+        int status = WinVerifyTrust(nullptr, &action, &wd) == 0 ? 1 : -7;
+        const std::string folder = EngineFolder();
+        if (status == 1 && (folder.empty() || YxExtractCabinetMember(cab.c_str(), file.c_str(),
+                                                                     (folder + file).c_str()) != ERROR_SUCCESS))
+            status = -7;
         DeleteFileA(cab.c_str());
-        return -7;
+        return status;
+    }
+    // The folder the engine loads its plug-ins from: its own.
+    static std::string EngineFolder() {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void *>(&Y_LoadFile), &info) || !info.dli_fname) return {};
+        char resolved[PATH_MAX];
+        std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        const size_t cut = path.rfind('/');
+        return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     }
 
     // The pending page goes to the end of the target's list through a block

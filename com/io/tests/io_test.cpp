@@ -1334,6 +1334,61 @@ TEST_F(FilterTest, ACabinetThatCannotBeTrustedInstallsNothingAndTheKeyGoes) {
     EXPECT_NE(access(plugin.c_str(), F_OK), 0);
 }
 
+TEST_F(FilterTest, ASignedCabinetInstallsItsPluginOnlyWhenTrusted) {
+    const std::string d = "cd '" + dir + "' && ";
+    for (const std::string w : {"ca", "other"})
+        ASSERT_TRUE(Shell(d + "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + w + ".key -out " + w +
+                          ".crt -days 30 -subj '/CN=Yorvex " + w + "' -addext basicConstraints=critical,CA:TRUE "
+                          "-addext keyUsage=critical,keyCertSign 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
+                          "-keyout " + w + "-s.key -out " + w + "-s.csr -subj '/CN=Yorvex " + w + " signer' 2>/dev/null && "
+                          "printf 'extendedKeyUsage=codeSigning\\n' > ext.cnf && openssl x509 -req -in " + w + "-s.csr -CA " +
+                          w + ".crt -CAkey " + w + ".key -CAcreateserial -days 30 -out " + w + "-s.crt -extfile ext.cnf "
+                          "2>/dev/null"));
+    ASSERT_TRUE(Shell(d + "head -c 30000 /dev/urandom > yxfitg.so && echo notes > readme.txt && "
+                          "gcab -c -z plain.cab yxfitg.so readme.txt && "
+                          "osslsigncode sign -certs ca-s.crt -key ca-s.key -in plain.cab -out signed.cab >/dev/null && "
+                          "osslsigncode sign -certs other-s.crt -key other-s.key -in plain.cab -out foreign.cab >/dev/null && "
+                          "cp signed.cab tampered.cab && printf 'X' | dd of=tampered.cab bs=1 seek=150 conv=notrunc "
+                          "2>/dev/null && mkdir trust && cp ca.crt trust/ && cabextract -q -F yxfitg.so -d ref signed.cab"));
+    const std::string so = YX_COMIO_SO;
+    const std::string folder = so.substr(0, so.rfind('/') + 1);
+    const std::string plugin = folder + "yxfitg.so";
+    ASSERT_NE(access(plugin.c_str(), F_OK), 0);
+    setenv("YX_TRUST_DIR", (dir + "/trust").c_str(), 1);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    // unsigned, tampered, signed under another CA: nothing installed, no key
+    for (const char *cab : {"plain.cab", "tampered.cab", "foreign.cab"}) {
+        SCOPED_TRACE(cab);
+        Name url("file://" + P(cab));
+        io->SetFilterUrl(url.b);
+        EXPECT_EQ(Install("itg", true, &installed), S_OK);
+        EXPECT_EQ(installed, VARIANT_FALSE);
+        EXPECT_FALSE(KeyThere("ITG"));
+        EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+    }
+    // trusted: the plug-in's member, as cabextract unpacks it, and nothing else
+    Name url("file://" + P("signed.cab"));
+    io->SetFilterUrl(url.b);
+    EXPECT_EQ(Install("itg", false, &installed), S_OK);
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_TRUE(KeyThere("ITG"));
+    EXPECT_EQ(ReadFile(plugin), ReadFile(P("ref/yxfitg.so")));
+    EXPECT_NE(access((folder + "readme.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(P("ITG.cab").c_str(), F_OK), 0); // the download is gone
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Information|Installation of these components is finished.\nIf no more components need to be "
+                        "installed, you may need to refresh the page.");
+    unlink(plugin.c_str());
+    // once recorded, it is not fetched again
+    EXPECT_EQ(Install("ITG", false, &installed), S_OK);
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Yorl Filters\\ITG");
+    unsetenv("YX_TRUST_DIR");
+}
+
 TEST_F(FilterTest, TheMessagesAndTheUrlKeepTheirRules) {
     io->put_EnableMethodErrors(VARIANT_FALSE);
     Name start("Needed: "), info("Note");

@@ -50,6 +50,15 @@ YX_EXTERN_C const GUID WINTRUST_ACTION_GENERIC_VERIFY_V2;
 /* 0 when the file of pData (WTD_CHOICE_FILE) is trusted, else the reason. */
 YXPLAT_API LONG WinVerifyTrust(HWND hwnd, GUID *pgActionID, LPVOID pData);
 
+/* WinVerifyTrust of a file with no user interface and no revocation check. */
+static inline LONG YxVerifyFileTrust(LPCOLESTR pszPath) {
+    WINTRUST_FILE_INFO fi = {sizeof(WINTRUST_FILE_INFO), pszPath, NULL, NULL};
+    WINTRUST_DATA wd = {sizeof(WINTRUST_DATA), NULL, NULL, WTD_UI_NONE, WTD_REVOKE_NONE, WTD_CHOICE_FILE, &fi,
+                        WTD_STATEACTION_IGNORE, NULL, NULL, 0, 0};
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    return WinVerifyTrust(NULL, &action, &wd);
+}
+
 /* The member of the cabinet whose name matches (without regard to case)
  * written to pszTarget through a temporary file in its folder renamed over
  * it; other members are not unpacked. ERROR_SUCCESS, ERROR_FILE_NOT_FOUND

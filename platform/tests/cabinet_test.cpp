@@ -58,15 +58,7 @@ protected:
     static LONG Verify(const std::string &file) {
         const std::string narrow = dir + "/" + file;
         const std::u16string path(narrow.begin(), narrow.end());
-        WINTRUST_FILE_INFO fi{sizeof fi, path.c_str(), nullptr, nullptr};
-        WINTRUST_DATA wd{};
-        wd.cbStruct = sizeof wd;
-        wd.dwUIChoice = WTD_UI_NONE;
-        wd.fdwRevocationChecks = WTD_REVOKE_NONE;
-        wd.dwUnionChoice = WTD_CHOICE_FILE;
-        wd.pFile = &fi;
-        GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-        return WinVerifyTrust(nullptr, &action, &wd);
+        return YxVerifyFileTrust(path.c_str());
     }
     static std::vector<std::string> Files(const std::string &sub) {
         std::vector<std::string> out;

@@ -1241,15 +1241,7 @@ private:
         const std::string cab = std::string(temp) + code + ".cab";
         if (FAILED(URLDownloadToFileA(nullptr, m_filterUrl.c_str(), cab.c_str(), 0, nullptr))) return -7;
         const std::u16string wide(cab.begin(), cab.end());
-        WINTRUST_FILE_INFO fi{sizeof fi, wide.c_str(), nullptr, nullptr};
-        WINTRUST_DATA wd{};
-        wd.cbStruct = sizeof wd;
-        wd.dwUIChoice = WTD_UI_NONE;
-        wd.fdwRevocationChecks = WTD_REVOKE_NONE;
-        wd.dwUnionChoice = WTD_CHOICE_FILE;
-        wd.pFile = &fi;
-        GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-        int status = WinVerifyTrust(nullptr, &action, &wd) == 0 ? 1 : -7;
+        int status = YxVerifyFileTrust(wide.c_str()) == 0 ? 1 : -7;
         const std::string folder = EngineFolder();
         if (status == 1 && (folder.empty() || YxExtractCabinetMember(cab.c_str(), file.c_str(),
                                                                      (folder + file).c_str()) != ERROR_SUCCESS))

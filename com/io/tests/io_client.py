@@ -29,6 +29,7 @@ def load(name, *path):
 
 cc = load('comclient', 'platform', 'tests', 'com', 'comclient.py')
 pc = load('process_client', 'ocx', 'tests', 'process_client.py')
+rc = load('raster_client', 'com', 'raster', 'tests', 'raster_client.py')
 
 DIID_IOEvents = cc.GUID.parse('58543647-EF87-49D9-A1FC-05A3EAD6311E')
 FILE_RAW, LOADINFO_TOPLEFT, LOADINFO_PALETTE = 153, 0x1, 0x1000
@@ -60,17 +61,6 @@ class Handlers(cc.Sink):
         out = [e for e in self.log if dispid is None or e[0] == dispid]
         self.log.clear()
         return out
-
-
-def pixels_of(r):
-    """(width, height, [rgb]) of the Raster's current bitmap, read by Pixel."""
-    w, h = int(r.get_value('BitmapWidth')), int(r.get_value('BitmapHeight'))
-    px = []
-    for y in range(h):
-        for x in range(w):
-            c = r.get_value('Pixel', float(x), float(y)) & 0xFFFFFF
-            px.append((c & 0xFF, (c >> 8) & 0xFF, c >> 16))
-    return w, h, px
 
 
 def oracle(path, tmp):
@@ -127,7 +117,7 @@ def loading(io, r, ev, tmp):
         ok = got == 0 and count == 1
         cc.check(ok, f'Load {name}: pRet {got}, {count} items')
         if ok:
-            d = max_diff(pixels_of(r), oracle(path, tmp))
+            d = max_diff(rc.raster_pixels(rc.Raster(r)), oracle(path, tmp))
             cc.check(d <= tolerance, f'{name} loads to the pixels convert gives (differs by {d})')
 
     # pages: (lPage, lPages) -> items, each with its FilePage event
@@ -171,7 +161,7 @@ def raw_data(io, r, ev, tmp):
     ev.take()
     got = io.ret('Load', r.obj_value(), os.path.join(tmp, 'g.raw'), 0, 1, 1)
     cc.check(got == 0 and len(ev.take(LOADINFO)) >= 1, f'raw gray described in LoadInfo loads ({got})')
-    d = max_diff(pixels_of(r), oracle(os.path.join(tmp, 'g.pgm'), tmp))
+    d = max_diff(rc.raster_pixels(rc.Raster(r)), oracle(os.path.join(tmp, 'g.pgm'), tmp))
     cc.check(d == 0, f'and equals rawtopgm (differs by {d})')
     # a handler that leaves the format 0
     ev.on[LOADINFO] = lambda args: None

@@ -431,8 +431,9 @@ YX_DEFINE_GUID_EXTERN(CLSID_StockColorPage)
 // status callback registered in the bind context hears OnStartBinding at
 // once, then OnDataAvailable (first, intermediate, last flags) and
 // OnStopBinding from the calling thread's message loop. Paths and file:
-// URLs are read from the file system; http:// is fetched as data paths are
-// (loopback hosts only).
+// URLs are read from the file system, http:// to a loopback host as data
+// paths fetch it, and https://, ftp:// and other http:// hosts through the
+// platform's internet client.
 struct IEnumMoniker;
 struct IEnumString;
 struct IRunningObjectTable;

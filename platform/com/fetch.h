@@ -16,4 +16,11 @@ namespace yx::com {
 // cancelled.
 HRESULT FetchPath(std::string path, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit);
 
+// A URL as a binding fetches it: http:// to a loopback host, paths and file:
+// URLs as FetchPath does; https:// and ftp:// (and http:// elsewhere) through
+// the platform's internet client.
+HRESULT FetchUrl(std::string url, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit);
+// The schemes FetchUrl reaches (a path counts as a file).
+bool FetchableUrl(const std::string &url);
+
 } // namespace yx::com

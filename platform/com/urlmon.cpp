@@ -1,4 +1,4 @@
-// URL monikers over the data paths' fetch: a bind context that holds the
+// URL monikers over the fetch of data paths and the internet client: a bind context that holds the
 // bind status callback, a moniker that binds to storage asynchronously, and
 // the binding whose worker thread fetches while the calling thread's
 // message loop hands each part to the callback.
@@ -223,7 +223,7 @@ private:
             }
             return true;
         };
-        const HRESULT hr = FetchPath(std::move(url), m_cancel, [&](std::string part) {
+        const HRESULT hr = FetchUrl(std::move(url), m_cancel, [&](std::string part) {
             return !m_cancel && post(std::move(part), 0, S_OK);
         });
         if (m_cancel) return;
@@ -285,16 +285,6 @@ HWND BindingWindow() {
     return CreateWindowExA(0, kBindingClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
-// The schemes a binding reaches: a path, file:, or http:.
-bool Reachable(const std::string &url) {
-    const size_t colon = url.find(':');
-    const size_t slash = url.find('/');
-    if (colon == std::string::npos || (slash != std::string::npos && slash < colon)) return !url.empty();
-    std::string scheme = url.substr(0, colon);
-    for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "file" || scheme == "http";
-}
-
 // ---- the URL moniker --------------------------------------------------------------------
 class UrlMoniker final : public IMoniker {
 public:
@@ -336,7 +326,7 @@ public:
         BINDINFO info{};
         info.cbSize = sizeof info;
         cb->GetBindInfo(&bindf, &info);
-        HRESULT hr = Reachable(url) ? S_OK : INET_E_UNKNOWN_PROTOCOL;
+        HRESULT hr = FetchableUrl(url) ? S_OK : INET_E_UNKNOWN_PROTOCOL;
         HWND window = SUCCEEDED(hr) ? BindingWindow() : nullptr;
         if (SUCCEEDED(hr) && !window) hr = E_FAIL;
         if (FAILED(hr)) {
@@ -462,7 +452,7 @@ YXPLAT_API HRESULT RevokeBindStatusCallback(IBindCtx *pbc, IBindStatusCallback *
 YXPLAT_API HRESULT URLDownloadToFileA(IUnknown *, LPCSTR szURL, LPCSTR szFileName, DWORD,
                                       IBindStatusCallback *lpfnCB) {
     if (!szURL || !*szURL || !szFileName || !*szFileName) return E_INVALIDARG;
-    HRESULT hr = Reachable(szURL) ? S_OK : INET_E_UNKNOWN_PROTOCOL;
+    HRESULT hr = FetchableUrl(szURL) ? S_OK : INET_E_UNKNOWN_PROTOCOL;
     std::string target(szFileName), folder = ".";
     const size_t slash = target.rfind('/');
     if (slash != std::string::npos) folder = slash ? target.substr(0, slash) : "/";
@@ -474,7 +464,7 @@ YXPLAT_API HRESULT URLDownloadToFileA(IUnknown *, LPCSTR szURL, LPCSTR szFileNam
             hr = INET_E_DOWNLOAD_FAILURE;
         } else {
             std::atomic<bool> never{false};
-            hr = FetchPath(szURL, never, [&](std::string part) {
+            hr = FetchUrl(szURL, never, [&](std::string part) {
                 return std::fwrite(part.data(), 1, part.size(), out) == part.size();
             });
             if (hr == E_ABORT) hr = INET_E_DOWNLOAD_FAILURE; // the disk refused a part

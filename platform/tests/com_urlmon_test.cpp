@@ -2,6 +2,8 @@
 // calling thread's message loop (start, data with first, intermediate and
 // last flags, stop), its failures and its abort, the callback's place in the
 // bind context, and downloads to a file.
+#include "net/inet_test_util.h"
+
 #include <yx/yxcomctl.h>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,27 @@ TEST_F(UrlMon, DownloadsToAFileLeaveTheWholeFileOrNothing) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"a.bin", "copy.bin"}));
     EXPECT_EQ(URLDownloadToFileA(nullptr, "nosuch://x", (dir + "/b.bin").c_str(), 0, nullptr), INET_E_UNKNOWN_PROTOCOL);
+}
+
+TEST_F(UrlMon, FtpComesThroughTheInternetClient) {
+    using namespace inettest;
+    mkdir((dir + "/root").c_str(), 0755);
+    std::ofstream(dir + "/root/f.bin", std::ios::binary) << bytes;
+    Child server;
+    ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "ftp", dir + "/root", "u", "p"}));
+    const std::string base = "ftp://u:p@127.0.0.1:" + std::to_string(server.port) + "/";
+    Recorder rec;
+    EXPECT_EQ(Bind(Wide(base + "f.bin"), rec), MK_S_ASYNCHRONOUS);
+    Pump(rec);
+    EXPECT_EQ(rec.stops, std::vector<HRESULT>{S_OK});
+    EXPECT_EQ(rec.data, bytes);
+    Recorder missing;
+    EXPECT_EQ(Bind(Wide(base + "none.bin"), missing), MK_S_ASYNCHRONOUS);
+    Pump(missing);
+    EXPECT_EQ(missing.stops, std::vector<HRESULT>{INET_E_RESOURCE_NOT_FOUND});
+    EXPECT_EQ(URLDownloadToFileA(nullptr, (base + "f.bin").c_str(), (dir + "/ftp.bin").c_str(), 0, nullptr), S_OK);
+    std::ifstream in(dir + "/ftp.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
 } // namespace

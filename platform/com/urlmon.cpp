@@ -1,7 +1,7 @@
-// URL monikers over the fetch of data paths and the internet client: a bind context that holds the
-// bind status callback, a moniker that binds to storage asynchronously, and
-// the binding whose worker thread fetches while the calling thread's
-// message loop hands each part to the callback.
+// URL monikers over the fetch of data paths and the internet client: a
+// bind context that holds the bind status callback, a moniker that binds to
+// storage asynchronously, and the binding whose worker thread fetches while
+// the calling thread's message loop hands each part to the callback.
 #include <yx/yxcomctl.h>
 
 #include "comutil.h"

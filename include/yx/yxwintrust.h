@@ -11,6 +11,9 @@
 #ifndef ERROR_INVALID_DATA
 #define ERROR_INVALID_DATA 13
 #endif
+#ifndef ERROR_NOT_SUPPORTED
+#define ERROR_NOT_SUPPORTED 50
+#endif
 
 typedef struct WINTRUST_FILE_INFO_ {
     DWORD cbStruct;
@@ -45,9 +48,10 @@ typedef struct _WINTRUST_DATA {
 #define CERT_E_UNTRUSTEDROOT ((LONG)0x800B0109)
 
 /* {00AAC56B-CD44-11D0-8CC2-00C04FC295EE} */
-YX_EXTERN_C const GUID WINTRUST_ACTION_GENERIC_VERIFY_V2;
+YX_EXTERN_C YX_EXPORT const GUID WINTRUST_ACTION_GENERIC_VERIFY_V2;
 
-/* 0 when the file of pData (WTD_CHOICE_FILE) is trusted, else the reason. */
+/* 0 when the file of pData (WTD_CHOICE_FILE) is trusted, else the reason
+ * (TRUST_E_PROVIDER_UNKNOWN also when OpenSSL is not installed). */
 YXPLAT_API LONG WinVerifyTrust(HWND hwnd, GUID *pgActionID, LPVOID pData);
 
 /* WinVerifyTrust of a file with no user interface and no revocation check. */
@@ -63,7 +67,8 @@ static inline LONG YxVerifyFileTrust(LPCOLESTR pszPath) {
  * written to pszTarget through a temporary file in its folder renamed over
  * it; other members are not unpacked. ERROR_SUCCESS, ERROR_FILE_NOT_FOUND
  * for a cabinet without that member, ERROR_INVALID_DATA for one that cannot
- * be read, ERROR_WRITE_FAULT when the target cannot be written. */
+ * be read, ERROR_WRITE_FAULT when the target cannot be written,
+ * ERROR_NOT_SUPPORTED when libgcab is not installed. */
 YXPLAT_API DWORD YxExtractCabinetMember(LPCSTR pszCabinet, LPCSTR pszMember, LPCSTR pszTarget);
 
 #endif

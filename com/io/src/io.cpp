@@ -752,7 +752,7 @@ public:
                                            Preferred());
         if (status == 1) return Ret(1, pRet);
         m_feed = nullptr;
-        return Ret(EndFeed(status), pRet);
+        return Ret(EndFeed(status, true), pRet);
     }
     HRESULT FeedLoad(VARIANT *pvBuffer, LONG iSize, SHORT *pRet) override {
         if (!m_feed) return Ret(-7, pRet);
@@ -845,7 +845,7 @@ public:
     // The binding ended; a load that still holds its Raster broke off.
     void UrlStopped() {
         if (m_feedRaster) {
-            EndFeed(-7);
+            EndFeed(-7, true);
             SetReadyState(4);
             Ret(-7, nullptr, true); // the error information is always set
         }
@@ -1139,7 +1139,9 @@ private:
         return Ret(FinishLoad(call(&opts)), pRet);
     }
     // A running feed ends: the engine stopped, the load finished, the Raster let go.
-    int EndFeed(int status) {
+    // A feed that could not start, and a download that broke off, leave the
+    // Raster a new list.
+    int EndFeed(int status, bool newList = false) {
         HFEEDLOAD h = m_feed;
         m_feed = nullptr;
         m_feedState = 0;
@@ -1153,7 +1155,7 @@ private:
             m_busy = false;
         }
         if (m_feedRaster) {
-            if (status != 1 && m_urlCallback) {
+            if (newList) {
                 SHORT n = 0;
                 m_feedRaster->NewList(&n);
             }

@@ -1079,11 +1079,7 @@ void YxComDataPath::Deliver(Chunk *c) {
 }
 
 void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
-    bool first = true;
-    auto post = [&](std::string bytes, DWORD flags, HRESULT error) {
-        if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
-        else if (!(flags & BSCF_LASTDATANOTIFICATION)) flags |= BSCF_INTERMEDIATEDATANOTIFICATION;
-        first = false;
+    FetchParts(std::move(path), false, m_cancel, [&](std::string bytes, DWORD flags, HRESULT error) {
         auto *c = new (std::nothrow) Chunk{this, generation, std::move(bytes), flags, error};
         if (!c) return false;
         if (!PostMessageA(notify, kDataMessage, 0, reinterpret_cast<LPARAM>(c))) {
@@ -1091,10 +1087,5 @@ void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
             return false;
         }
         return true;
-    };
-    auto emit = [&](std::string part) { return !m_cancel && post(std::move(part), 0, S_OK); };
-    const HRESULT hr = FetchPath(std::move(path), m_cancel, emit);
-    if (m_cancel) return;
-    if (FAILED(hr)) post(std::string(), 0, hr);
-    else post(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);
+    });
 }

@@ -155,4 +155,20 @@ HRESULT FetchUrl(std::string url, const std::atomic<bool> &cancel, const std::fu
     return InternetFetch(scheme, u, cancel, emit);
 }
 
+void FetchParts(std::string url, bool binding, const std::atomic<bool> &cancel,
+                const std::function<bool(std::string, DWORD, HRESULT)> &post) {
+    bool first = true;
+    auto send = [&](std::string bytes, DWORD flags, HRESULT error) {
+        if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
+        else if (!(flags & BSCF_LASTDATANOTIFICATION)) flags |= BSCF_INTERMEDIATEDATANOTIFICATION;
+        first = false;
+        return post(std::move(bytes), flags, error);
+    };
+    auto emit = [&](std::string part) { return !cancel && send(std::move(part), 0, S_OK); };
+    const HRESULT hr = binding ? FetchUrl(std::move(url), cancel, emit) : FetchPath(std::move(url), cancel, emit);
+    if (cancel) return;
+    if (FAILED(hr)) send(std::string(), 0, hr);
+    else send(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);
+}
+
 } // namespace yx::com

@@ -23,4 +23,12 @@ HRESULT FetchUrl(std::string url, const std::atomic<bool> &cancel, const std::fu
 // The schemes FetchUrl reaches (a path counts as a file).
 bool FetchableUrl(const std::string &url);
 
+// The worker of a data path or a binding: the fetch (FetchUrl for a binding,
+// FetchPath for a data path) with each part handed to post (bytes, flags,
+// error) as its notification, the first with BSCF_FIRSTDATANOTIFICATION,
+// then intermediate ones, and at the end an empty last one or the error;
+// nothing more once cancelled. post answers false to stop.
+void FetchParts(std::string url, bool binding, const std::atomic<bool> &cancel,
+                const std::function<bool(std::string, DWORD, HRESULT)> &post);
+
 } // namespace yx::com

@@ -210,11 +210,7 @@ private:
     friend struct Counted<Binding>;
 
     void Run(std::string url) {
-        bool first = true;
-        auto post = [&](std::string bytes, DWORD flags, HRESULT error) {
-            if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
-            else if (!(flags & BSCF_LASTDATANOTIFICATION)) flags |= BSCF_INTERMEDIATEDATANOTIFICATION;
-            first = false;
+        FetchParts(std::move(url), true, m_cancel, [&](std::string bytes, DWORD flags, HRESULT error) {
             auto *p = new (std::nothrow) Part{std::move(bytes), flags, error};
             if (!p) return false;
             if (!PostMessageA(m_window, kPartMessage, 0, reinterpret_cast<LPARAM>(p))) {
@@ -222,13 +218,7 @@ private:
                 return false;
             }
             return true;
-        };
-        const HRESULT hr = FetchUrl(std::move(url), m_cancel, [&](std::string part) {
-            return !m_cancel && post(std::move(part), 0, S_OK);
         });
-        if (m_cancel) return;
-        if (FAILED(hr)) post(std::string(), 0, hr);
-        else post(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);
     }
     // The end, once: the worker joined, parts not handed over dropped, the
     // window gone, the callback told.

@@ -533,6 +533,132 @@ YX_DEFINE_GUID_EXTERN(IID_IPerPropertyBrowsing)
 YX_DEFINE_GUID_EXTERN(CLSID_StockFontPage)
 YX_DEFINE_GUID_EXTERN(CLSID_StockColorPage)
 
+// ---- URL monikers ------------------------------------------------------------------
+// A URL moniker binds to storage as an IStream, asynchronously: the bind
+// status callback registered in the bind context hears OnStartBinding at
+// once, then OnDataAvailable (first, intermediate, last flags) and
+// OnStopBinding from the calling thread's message loop. Paths and file:
+// URLs are read from the file system, http:// to a loopback host as data
+// paths fetch it, and https://, ftp:// and other http:// hosts through the
+// platform's internet client.
+struct IEnumMoniker;
+struct IEnumString;
+struct IRunningObjectTable;
+#define BINDF_ASYNCHRONOUS 0x1
+#define BINDF_ASYNCSTORAGE 0x2
+#define BINDF_PULLDATA 0x80
+#define BINDF_GETNEWESTVERSION 0x10
+#define MK_S_ASYNCHRONOUS ((HRESULT)0x000401E8L)
+#define MK_S_REDUCED_TO_SELF ((HRESULT)0x000401E2L)
+#define MK_E_NOINVERSE ((HRESULT)0x800401ECu)
+#define INET_E_UNKNOWN_PROTOCOL ((HRESULT)0x800C000Du)
+typedef struct tagBIND_OPTS {
+    DWORD cbStruct;
+    DWORD grfFlags;
+    DWORD grfMode;
+    DWORD dwTickCountDeadline;
+} BIND_OPTS;
+typedef struct _tagBINDINFO {
+    ULONG cbSize;
+    LPOLESTR szExtraInfo;
+    STGMEDIUM stgmedData;
+    DWORD grfBindInfoF;
+    DWORD dwBindVerb;
+    LPOLESTR szCustomVerb;
+    DWORD cbstgmedData;
+    DWORD dwOptions;
+    DWORD dwOptionsFlags;
+    DWORD dwCodePage;
+} BINDINFO;
+
+struct IPersistStream : IPersist {
+    virtual HRESULT IsDirty() = 0;
+    virtual HRESULT Load(IStream *pStm) = 0;
+    virtual HRESULT Save(IStream *pStm, BOOL fClearDirty) = 0;
+    virtual HRESULT GetSizeMax(ULARGE_INTEGER *pcbSize) = 0;
+
+protected:
+    ~IPersistStream() = default;
+};
+struct IBindCtx : IUnknown {
+    virtual HRESULT RegisterObjectBound(IUnknown *punk) = 0;
+    virtual HRESULT RevokeObjectBound(IUnknown *punk) = 0;
+    virtual HRESULT ReleaseBoundObjects() = 0;
+    virtual HRESULT SetBindOptions(BIND_OPTS *pbindopts) = 0;
+    virtual HRESULT GetBindOptions(BIND_OPTS *pbindopts) = 0;
+    virtual HRESULT GetRunningObjectTable(IRunningObjectTable **pprot) = 0;
+    virtual HRESULT RegisterObjectParam(LPOLESTR pszKey, IUnknown *punk) = 0;
+    virtual HRESULT GetObjectParam(LPOLESTR pszKey, IUnknown **ppunk) = 0;
+    virtual HRESULT EnumObjectParam(IEnumString **ppenum) = 0;
+    virtual HRESULT RevokeObjectParam(LPOLESTR pszKey) = 0;
+
+protected:
+    ~IBindCtx() = default;
+};
+struct IMoniker : IPersistStream {
+    virtual HRESULT BindToObject(IBindCtx *pbc, IMoniker *pmkToLeft, const IID &riidResult, void **ppvResult) = 0;
+    virtual HRESULT BindToStorage(IBindCtx *pbc, IMoniker *pmkToLeft, const IID &riid, void **ppvObj) = 0;
+    virtual HRESULT Reduce(IBindCtx *pbc, DWORD dwReduceHowFar, IMoniker **ppmkToLeft, IMoniker **ppmkReduced) = 0;
+    virtual HRESULT ComposeWith(IMoniker *pmkRight, BOOL fOnlyIfNotGeneric, IMoniker **ppmkComposite) = 0;
+    virtual HRESULT Enum(BOOL fForward, IEnumMoniker **ppenumMoniker) = 0;
+    virtual HRESULT IsEqual(IMoniker *pmkOtherMoniker) = 0;
+    virtual HRESULT Hash(DWORD *pdwHash) = 0;
+    virtual HRESULT IsRunning(IBindCtx *pbc, IMoniker *pmkToLeft, IMoniker *pmkNewlyRunning) = 0;
+    virtual HRESULT GetTimeOfLastChange(IBindCtx *pbc, IMoniker *pmkToLeft, FILETIME *pFileTime) = 0;
+    virtual HRESULT Inverse(IMoniker **ppmk) = 0;
+    virtual HRESULT CommonPrefixWith(IMoniker *pmkOther, IMoniker **ppmkPrefix) = 0;
+    virtual HRESULT RelativePathTo(IMoniker *pmkOther, IMoniker **ppmkRelPath) = 0;
+    virtual HRESULT GetDisplayName(IBindCtx *pbc, IMoniker *pmkToLeft, LPOLESTR *ppszDisplayName) = 0;
+    virtual HRESULT ParseDisplayName(IBindCtx *pbc, IMoniker *pmkToLeft, LPOLESTR pszDisplayName, ULONG *pchEaten,
+                                     IMoniker **ppmkOut) = 0;
+    virtual HRESULT IsSystemMoniker(DWORD *pdwMksys) = 0;
+
+protected:
+    ~IMoniker() = default;
+};
+struct IBinding : IUnknown {
+    virtual HRESULT Abort() = 0;
+    virtual HRESULT Suspend() = 0;
+    virtual HRESULT Resume() = 0;
+    virtual HRESULT SetPriority(LONG nPriority) = 0;
+    virtual HRESULT GetPriority(LONG *pnPriority) = 0;
+    virtual HRESULT GetBindResult(CLSID *pclsidProtocol, DWORD *pdwResult, LPOLESTR *pszResult, DWORD *pdwReserved) = 0;
+
+protected:
+    ~IBinding() = default;
+};
+struct IBindStatusCallback : IUnknown {
+    virtual HRESULT OnStartBinding(DWORD dwReserved, IBinding *pib) = 0;
+    virtual HRESULT GetPriority(LONG *pnPriority) = 0;
+    virtual HRESULT OnLowResource(DWORD reserved) = 0;
+    virtual HRESULT OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCOLESTR szStatusText) = 0;
+    virtual HRESULT OnStopBinding(HRESULT hresult, LPCOLESTR szError) = 0;
+    virtual HRESULT GetBindInfo(DWORD *grfBINDF, BINDINFO *pbindinfo) = 0;
+    virtual HRESULT OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC *pformatetc, STGMEDIUM *pstgmed) = 0;
+    virtual HRESULT OnObjectAvailable(const IID &riid, IUnknown *punk) = 0;
+
+protected:
+    ~IBindStatusCallback() = default;
+};
+YX_DEFINE_GUID_EXTERN(IID_IPersistStream)
+YX_DEFINE_GUID_EXTERN(IID_IMoniker)
+YX_DEFINE_GUID_EXTERN(IID_IBindCtx)
+YX_DEFINE_GUID_EXTERN(IID_IBinding)
+YX_DEFINE_GUID_EXTERN(IID_IBindStatusCallback)
+
+YXPLAT_API HRESULT CreateURLMoniker(IMoniker *pmkContext, LPCOLESTR szURL, IMoniker **ppmk);
+YXPLAT_API HRESULT CreateBindCtx(DWORD reserved, IBindCtx **ppbc);
+// The callback goes into the bind context under the system's key; the one
+// it replaces is handed back (or released).
+YXPLAT_API HRESULT RegisterBindStatusCallback(IBindCtx *pbc, IBindStatusCallback *pbsc,
+                                              IBindStatusCallback **ppbscPrevious, DWORD dwReserved);
+YXPLAT_API HRESULT RevokeBindStatusCallback(IBindCtx *pbc, IBindStatusCallback *pbsc);
+// The URL's bytes into a file, synchronously, through a temporary file in
+// the target's folder renamed over it at the end (nothing is left on
+// failure); lpfnCB, when given, hears OnStopBinding with the result.
+YXPLAT_API HRESULT URLDownloadToFileA(IUnknown *pCaller, LPCSTR szURL, LPCSTR szFileName, DWORD dwReserved,
+                                      IBindStatusCallback *lpfnCB);
+
 // ---- data formats ----------------------------------------------------------------
 #define DATADIR_GET 1
 #define DATADIR_SET 2

@@ -4,7 +4,7 @@
 #include <yx/yxcomctl.h>
 
 #include "comutil.h"
-#include "http_reader.h"
+#include "fetch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1152,11 +1152,7 @@ void YxComDataPath::Deliver(Chunk *c) {
 }
 
 void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
-    bool first = true;
-    auto post = [&](std::string bytes, DWORD flags, HRESULT error) {
-        if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
-        else if (!(flags & BSCF_LASTDATANOTIFICATION)) flags |= BSCF_INTERMEDIATEDATANOTIFICATION;
-        first = false;
+    FetchParts(std::move(path), false, m_cancel, [&](std::string bytes, DWORD flags, HRESULT error) {
         auto *c = new (std::nothrow) Chunk{this, generation, std::move(bytes), flags, error};
         if (!c) return false;
         if (!PostMessageA(notify, kDataMessage, 0, reinterpret_cast<LPARAM>(c))) {
@@ -1164,41 +1160,5 @@ void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
             return false;
         }
         return true;
-    };
-    auto emit = [&](std::string part) { return !m_cancel && post(std::move(part), 0, S_OK); };
-    HRESULT hr;
-    std::string lower = path.substr(0, 7);
-    for (char &ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower == "http://") {
-        yx::com::HttpReader http(m_cancel);
-        hr = http.Get(path, emit);
-    } else {
-        if (lower == "file://") path = path.substr(7);
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            hr = INET_E_RESOURCE_NOT_FOUND;
-        } else {
-            hr = S_OK;
-            char buf[65536];
-            for (;;) {
-                if (m_cancel) {
-                    hr = E_ABORT;
-                    break;
-                }
-                const size_t n = std::fread(buf, 1, sizeof buf, f);
-                if (n && !emit(std::string(buf, n))) {
-                    hr = E_ABORT;
-                    break;
-                }
-                if (n < sizeof buf) {
-                    if (std::ferror(f)) hr = INET_E_DOWNLOAD_FAILURE;
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-    }
-    if (m_cancel) return;
-    if (FAILED(hr)) post(std::string(), 0, hr);
-    else post(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);
+    });
 }

@@ -7,9 +7,11 @@
 #include "ocr_pages.h"
 #include "variants.h"
 #include "yxcom_testing.h"
+#include "yxcom_testkit.h"
 #include "yxplat_testing.h"
 
 #include <yx/yxcom.h>
+#include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
 
 #include <dlfcn.h>
@@ -260,6 +262,112 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     EXPECT_EQ(host.Call(u"ClearDoc", {}, &r), S_OK);
     EXPECT_EQ(Short(u"InfoDoc", {p}), 0);
     EXPECT_EQ(pages, 0);
+}
+
+// The page the control names, in the platform's property frame as a user
+// works it: filled from the control, a text that is no number refused with
+// a beep, a number applied as the control's language.
+struct PageScript {
+    int step = 0;
+    std::vector<std::string> failures;
+    std::string shown;
+    YxComTestHost *host;
+    void Check(bool ok, const char *what) {
+        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
+    }
+    LONG Language() {
+        VARIANT r;
+        VariantInit(&r);
+        host->Get(u"Language", &r);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    }
+};
+
+BOOL DrivePage(HWND sheet, void *context) {
+    auto *s = static_cast<PageScript *>(context);
+    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
+    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    HWND apply = GetDlgItem(sheet, 12321);
+    char text[32] = {};
+    GetDlgItemTextA(page, 202, text, sizeof text);
+    switch (s->step++) {
+    case 0:
+        s->shown = text;
+        s->Check(!IsWindowEnabled(apply), "Apply off at first");
+        YxTestDlgType(page, 202, "German");
+        s->Check(IsWindowEnabled(apply) != FALSE, "Apply on after an edit");
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 1:
+        s->Check(s->Language() == 1, "no number, nothing applied");
+        s->Check(IsWindowEnabled(apply) != FALSE, "still dirty");
+        YxTestDlgType(page, 202, "2");
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 2:
+        s->Check(s->Language() == 2, "the language applied");
+        s->Check(!IsWindowEnabled(apply), "Apply off after applying");
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+TEST_F(OcrControl, PropertyPageSetsTheLanguage) {
+    // the control names its page, registered under its ProgID
+    ISpecifyPropertyPages *specify = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&specify)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    specify->Release();
+    ASSERT_EQ(pages.cElems, 1u);
+    const CLSID page = pages.pElems[0];
+    CoTaskMemFree(pages.pElems);
+    CLSID byName{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlOCR.YorlOcrPropPage.90", &byName), S_OK);
+    EXPECT_TRUE(byName == page);
+    OLECHAR g[39];
+    StringFromGUID2(page, g, 39);
+    const std::string key = "HKEY_CLASSES_ROOT\\CLSID\\" + std::string(g, g + 38);
+    std::ifstream reg(dir + "/registry.reg");
+    std::stringstream text;
+    text << reg.rdbuf();
+    YxComRegistryKeys keys = YxComParseRegistry(text.str());
+    EXPECT_EQ(keys[key]["@"], "\"Yorl OCR Control Property page (12.1)\"");
+    EXPECT_EQ(keys[key + "\\InprocServer32"]["\"ThreadingModel\""], "\"Apartment\"");
+
+    IPropertyPage *pp = nullptr;
+    ASSERT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void **>(&pp)),
+              S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(pp->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszTitle), u"General");
+    CoTaskMemFree(info.pszTitle);
+    pp->Release();
+
+    YxTestUserLogClear();
+    PageScript script;
+    script.host = &host;
+    YxTestSetDialogScript(DrivePage, &script);
+    IUnknown *objects[] = {host.Control()};
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"OCR", 1, objects, 1, &page, 0x409, 0, nullptr), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.step, 3);
+    for (const std::string &f : script.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(script.shown, "1");  // the language while none is loaded
+    EXPECT_EQ(Long(u"Language"), 2);
+    ASSERT_EQ(YxTestUserLogCount(), 1);
+    YxTestUserLogEntry e{};
+    YxTestUserLogGet(0, &e);
+    EXPECT_EQ(e.nKind, YX_USERLOG_BEEP);
+    YxTestUserLogClear();
+
+    // unregistering removes the page too
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllUnregisterServer"));
+    ASSERT_NE(unreg, nullptr);
+    ASSERT_EQ(unreg(), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlOCR.YorlOcrPropPage.90", &byName), S_OK);
 }
 
 }  // namespace

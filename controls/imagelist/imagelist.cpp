@@ -8,11 +8,14 @@
 #include <yx/yximagelist.h>
 
 #include "ctlframe.h"
+#include "ctlpage.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +205,166 @@ bool SavesFormat(int f) {
     static const int kFormats[] = {1, 2, 3, 11, 17, 22, 24, 25, 27, 28, 29, 80, 81, 82, 83, 85, 86, 87, 88, 101};
     return std::find(std::begin(kFormats), std::end(kFormats), f) != std::end(kFormats) || (f >= 93 && f <= 99);
 }
+
+// ---- browsing ----------------------------------------------------------------------------------
+
+struct Choice {
+    LONG value;
+    const char16_t *text;
+};
+struct Choices {
+    DISPID id;
+    std::vector<Choice> list;
+};
+const std::vector<Choices> &BrowseTable() {
+    static const std::vector<Choices> t = {
+        {1, {{0, u"False"}, {1, u"True"}}},
+        {18, {{0, u"False"}, {1, u"True"}}},
+        {2,
+         {{0, u"0 - User"}, {1, u"1 - Twip"}, {2, u"2 - Point"}, {3, u"3 - Pixel"}, {4, u"4 - Character"},
+          {5, u"5 - Inch"}, {6, u"6 - Millimeter"}, {7, u"7 - Centimeter"}}},
+        {7, {{0, u"0 - None"}, {1, u"1 - Single"}, {2, u"2 - Multi"}}},
+        {8, {{0, u"0 - Use SelectionColor"}, {1, u"1 - Show as Pressed Button"}, {2, u"2 - Show User-defined Bitmap"}}},
+        {15, {{0, u"0 - Vertical"}, {1, u"1 - Horizontal"}}},
+        {38, {{0, u"0 - Normal"}, {1, u"1 - Favor Black"}, {2, u"2 - Scale To Gray"}}},
+        {39, {{0, u"0 - Ordered"}, {1, u"1 - Diffused"}}},
+        {40, {{0, u"0 - Normal"}, {1, u"1 - Resample"}, {2, u"2 - Bicubic"}}},
+        {-520, {{0, u"0 - Flat"}, {1, u"1 - 3D"}}},
+        {-504, {{0, u"0 - None"}, {1, u"1 - Fixed Single"}}},
+        {-521,
+         {{0, u"0 - Default"}, {1, u"1 - Arrow"}, {2, u"2 - Cross"}, {3, u"3 - I-Beam"}, {4, u"4 - Icon"},
+          {5, u"5 - Size"}, {6, u"6 - Size NE SW"}, {7, u"7 - Size N S"}, {8, u"8 - Size NW SE"},
+          {9, u"9 - Size W E"}, {10, u"10 - Up Arrow"}, {11, u"11 - Hourglass"}, {12, u"12 - No Drop"},
+          {13, u"13 - Arrow and Hourglass"}, {14, u"14 - Arrow and Question"}, {15, u"15 - Size All"},
+          {99, u"99 - Custom"}}},
+    };
+    return t;
+}
+const Choices *ChoicesOf(DISPID id) {
+    for (const Choices &c : BrowseTable())
+        if (c.id == id) return &c;
+    return nullptr;
+}
+const std::vector<Choice> *ChoiceList(DISPID id) { return &ChoicesOf(id)->list; }
+
+// ---- the property page -------------------------------------------------------------------------
+
+const CLSID CLSID_YxLstOCXProp = {0xAFA0AD4C, 0xD6DA, 0x4256, {0xA1, 0xCA, 0x45, 0xA5, 0xD8, 0x6F, 0xA2, 0xD4}};
+
+enum PageControl {
+    kErrorsCheck = 201, kScaleList = 202, kStyleList = 203, kAllowList = 204, kWidthEdit = 205, kHeightEdit = 206,
+    kVSpaceEdit = 207, kHSpaceEdit = 208, kScrollList = 209, kTextCheck = 210
+};
+
+// dialog 106
+const YxDialogItem kPageItems[] = {
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 110, 10, kErrorsCheck, "BUTTON", "&EnableMethodErrors", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 140, 7, 110, 10, kTextCheck, "BUTTON", "DisplayItem&Text", nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 7, 22, 60, 8, -1, "STATIC", "Scale&Mode:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 70, 20, 64, 80, kScaleList, "COMBOBOX", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 7, 38, 60, 8, -1, "STATIC", "A&llowSelection:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 70, 36, 64, 60, kAllowList, "COMBOBOX", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 7, 54, 60, 8, -1, "STATIC", "&SelectionStyle:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 70, 52, 64, 60, kStyleList, "COMBOBOX", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 7, 70, 60, 8, -1, "STATIC", "S&crollStyle:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 70, 68, 64, 60, kScrollList, "COMBOBOX", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 140, 22, 70, 8, -1, "STATIC", "Item&Width:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 212, 20, 52, 12, kWidthEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 140, 38, 70, 8, -1, "STATIC", "Item&Height:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 212, 36, 52, 12, kHeightEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 140, 54, 70, 8, -1, "STATIC", "Item&VerticalSpacing:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 212, 52, 52, 12, kVSpaceEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 140, 70, 70, 8, -1, "STATIC", "ItemHori&zontalSpacing:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 212, 68, 52, 12, kHSpaceEdit, "EDIT", nullptr, nullptr},
+};
+const YxDialogTemplate kPageDialog = {WS_CHILD | DS_SETFONT, 0, 0, 0, 271, 105, nullptr, 8, 400, "MS Sans Serif",
+                                      int(sizeof kPageItems / sizeof kPageItems[0]), kPageItems};
+
+struct PageList {
+    int control;
+    DISPID id;
+};
+const PageList kPageLists[] = {{kScaleList, 2}, {kAllowList, 7}, {kStyleList, 8}, {kScrollList, 15}};
+const struct {
+    int control;
+    DISPID id;
+} kPageEdits[] = {{kWidthEdit, 11}, {kHeightEdit, 12}, {kVSpaceEdit, 13}, {kHSpaceEdit, 14}};
+
+class YxLstOCXProp final : public yxctl::PropertyPage {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit YxLstOCXProp(IUnknown *outer) : PropertyPage(outer, {&kPageDialog, u"General", {542, 210}, "yxlstocx.hlp", 0}) {}
+
+protected:
+    void Fill(HWND dialog, IDispatch *first) override {
+        for (const PageList &l : kPageLists) {
+            HWND combo = GetDlgItem(dialog, l.control);
+            if (SendMessageA(combo, CB_GETCOUNT, 0, 0) == 0)
+                for (const Choice &c : *ChoiceList(l.id)) SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(Narrow(c.text).c_str()));
+            SendMessageA(combo, CB_SETCURSEL, WPARAM(Read(first, l.id)), 0);
+        }
+        CheckDlgButton(dialog, kErrorsCheck, Read(first, 1) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(dialog, kTextCheck, Read(first, 18) ? BST_CHECKED : BST_UNCHECKED);
+        FillEdits(dialog, first);
+    }
+    // In the page's order; the edits shown again in the object's (new) units.
+    bool Write(HWND dialog, IDispatch *object) override {
+        float sizes[4];
+        for (int i = 0; i < 4; ++i) {
+            char text[181] = {};
+            GetDlgItemTextA(dialog, kPageEdits[i].control, text, sizeof text);
+            sizes[i] = float(std::strtod(text, nullptr));
+        }
+        bool ok = true;
+        auto put = [&](DISPID id, VARIANT v) { ok = SUCCEEDED(PutProp(object, id, v)) && ok; };
+        for (int i = 0; i < 4; ++i) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_R4;
+            v.fltVal = sizes[i];
+            put(kPageEdits[i].id, v);
+        }
+        for (auto [control, id] : {std::pair{kErrorsCheck, DISPID(1)}, std::pair{kTextCheck, DISPID(18)}}) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_BOOL;
+            v.boolVal = IsDlgButtonChecked(dialog, control) == BST_CHECKED ? VARIANT_TRUE : VARIANT_FALSE;
+            put(id, v);
+        }
+        for (const PageList &l : kPageLists) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I2;
+            v.iVal = SHORT(SendMessageA(GetDlgItem(dialog, l.control), CB_GETCURSEL, 0, 0));
+            put(l.id, v);
+        }
+        FillEdits(dialog, object);
+        return ok;
+    }
+
+private:
+    static std::string Narrow(const char16_t *s) {
+        std::string out;
+        for (; *s; ++s) out += char(*s);
+        return out;
+    }
+    static LONG Read(IDispatch *object, DISPID id) {
+        VARIANT v;
+        if (FAILED(GetProp(object, id, &v)) || FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return 0;
+        return v.lVal ? (v.lVal == -1 ? 1 : v.lVal) : 0;
+    }
+    static void FillEdits(HWND dialog, IDispatch *object) {
+        for (const auto &e : kPageEdits) {
+            VARIANT v;
+            if (FAILED(GetProp(object, e.id, &v)) || FAILED(VariantChangeType(&v, &v, 0, VT_R4))) continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.4f", double(v.fltVal));
+            SetDlgItemTextA(dialog, e.control, text);
+        }
+    }
+};
+
+HRESULT CreatePage(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<YxLstOCXProp>(outer, iid, ppv); }
 
 class ImgListCtrl final : public YxComControl, public YxComDispatchImpl<IYorlImgList> {
 public:
@@ -517,6 +680,22 @@ public:
     HRESULT get_PaintScaling(SHORT *p) override { return Out(p, m_paintScaling); }
     HRESULT put_PaintScaling(SHORT v) override { return PutPaint(&m_paintScaling, v, 2, 40); }
 
+    // ---- browsing ----
+    HRESULT MapPropertyToPage(DISPID id, CLSID *p) override {
+        if (!p) return E_POINTER;
+        *p = IID_NULL;
+        switch (id) {
+        case 3: case 4: case 5: case 6: case 16: case 17: case 28: case 32: case 36: case 38: case 39:
+            return E_INVALIDARG; // edited in place
+        case 1: case 2: case 7: case 8: case 11: case 12: case 13: case 14: case 15: case 18:
+            *p = CLSID_YxLstOCXProp;
+            return S_OK;
+        case 9: case 10: case -501: case -503: case -513: *p = CLSID_StockColorPage; return S_OK;
+        case -512: *p = CLSID_StockFontPage; return S_OK;
+        default: return PERPROP_E_NOPAGEAVAILABLE;
+        }
+    }
+
     // The superclass's procedure: the control sees the list's messages first.
     static LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (m == WM_NCCREATE) {
@@ -552,6 +731,36 @@ protected:
         }
         yxctl::ExchangeMap(static_cast<IYorlImgList *>(this), kPropertyMap, px);
     }
+    std::vector<CLSID> PropertyPages() override { return {CLSID_YxLstOCXProp, CLSID_StockColorPage, CLSID_StockFontPage}; }
+    bool OnGetDisplayString(DISPID id, std::u16string *out) override {
+        const Choices *c = ChoicesOf(id);
+        LONG v = 0;
+        if (!c || !Current(id, &v)) return false;
+        for (const Choice &ch : c->list)
+            if (ch.value == v) {
+                *out = ch.text;
+                return true;
+            }
+        return false;
+    }
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override {
+        const Choices *c = ChoicesOf(id);
+        if (!c) return false;
+        for (const Choice &ch : c->list) out->push_back({ch.text, DWORD(ch.value)});
+        return true;
+    }
+    bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override {
+        if (!ChoicesOf(id)) return false;
+        VariantInit(out);
+        if (id == 1 || id == 18) {
+            out->vt = VT_BOOL;
+            out->boolVal = cookie ? VARIANT_TRUE : VARIANT_FALSE;
+        } else {
+            out->vt = VT_I4;
+            out->lVal = LONG(cookie);
+        }
+        return true;
+    }
     void OnActivated() override { MakeList(); }
     void OnDeactivated() override { m_list = nullptr; }
     void OnSizeChanged() override {
@@ -572,6 +781,24 @@ protected:
     }
 
 private:
+    // The value a browsed property shows (Booleans as 0 or 1).
+    bool Current(DISPID id, LONG *v) const {
+        switch (id) {
+        case 1: *v = m_errors.Enabled() ? 1 : 0; return true;
+        case 18: *v = m_opt.bDisplayText ? 1 : 0; return true;
+        case 2: *v = m_scale.Mode(); return true;
+        case 7: *v = m_sel.nAllowSelection; return true;
+        case 8: *v = m_sel.nSelectionStyle; return true;
+        case 15: *v = m_scroll; return true;
+        case 38: *v = m_bitonal; return true;
+        case 39: *v = m_dither; return true;
+        case 40: *v = m_paintScaling; return true;
+        case -520: *v = m_appearance; return true;
+        case -504: *v = m_borderStyle; return true;
+        case -521: *v = m_pointer; return true;
+        default: return false;
+        }
+    }
     LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) { return Window() ? SendMessageA(Window(), m, w, l) : 0; }
     template <class T, class V> static HRESULT Out(T *p, V v) {
         if (!p) return E_POINTER;
@@ -801,8 +1028,12 @@ const yxcom::ClassRow kItemRow =
     yxctl::FamilyBItem("YorlImageListItem", u"Yorl ImageList Item Class", u"YorlImageListItem.YorlImageListItem.121",
                        u"YorlImageListItem.YorlImageListItem", u"Apartment", "VER_ITEM");
 
+const yxcom::ClassRow kPageRow = yxctl::FamilyBPage("YxLstOCXProp", u"Yorl ImageList Control Property page (12.1)",
+                                                     u"YorlImgList.YorlImgListProp.121", "VER_PROP");
+
 const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlImgList, CreateControl},
                                        {&kItemRow, &CLSID_YorlImageListItem, CreateItem},
+                                       {&kPageRow, &CLSID_YxLstOCXProp, CreatePage},
                                        {nullptr, nullptr, nullptr}};
 const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YorlImgListLib, yxcom::Unregistration::TypeLibToo};
 

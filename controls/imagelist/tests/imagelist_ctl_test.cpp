@@ -394,4 +394,117 @@ TEST_F(ImageListControl, PersistsTheExtentFirstAndItsPropertiesByName) {
     EXPECT_EQ(Float(u"ItemWidth"), 60.0f);
 }
 
+TEST_F(ImageListControl, BrowsingTextsAndPages) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    IPerPropertyBrowsing *b = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&b)), S_OK);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(16)), S_OK);
+    struct Case {
+        DISPID id;
+        const char16_t *text;
+    } cases[] = {{7, u"0 - None"}, {2, u"3 - Pixel"}, {-521, u"99 - Custom"}, {1, u"True"}, {-520, u"1 - 3D"}};
+    for (const Case &c : cases) {
+        BSTR t = nullptr;
+        ASSERT_EQ(b->GetDisplayString(c.id, &t), S_OK) << c.id;
+        EXPECT_EQ(std::u16string(t), c.text);
+        SysFreeString(t);
+    }
+    CALPOLESTR strings{};
+    CADWORD cookies{};
+    ASSERT_EQ(b->GetPredefinedStrings(-521, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 17u);
+    EXPECT_EQ(std::u16string(strings.pElems[16]), u"99 - Custom");
+    EXPECT_EQ(cookies.pElems[16], 99u);
+    for (ULONG i = 0; i < strings.cElems; ++i) CoTaskMemFree(strings.pElems[i]);
+    CoTaskMemFree(strings.pElems);
+    CoTaskMemFree(cookies.pElems);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(b->GetPredefinedValue(8, 2, &v), S_OK);
+    EXPECT_EQ(v.lVal, 2);
+    // pages: the control's own for its layout, none for the in-place ones
+    ISpecifyPropertyPages *sp = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&sp)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(sp->GetPages(&pages), S_OK);
+    sp->Release();
+    ASSERT_GE(pages.cElems, 1u);
+    CLSID page{};
+    EXPECT_EQ(b->MapPropertyToPage(11, &page), S_OK);
+    EXPECT_TRUE(page == pages.pElems[0]);
+    CoTaskMemFree(pages.pElems);
+    for (DISPID id : {3, 6, 16, 28, 36, 39}) EXPECT_EQ(b->MapPropertyToPage(id, &page), E_INVALIDARG) << id;
+    EXPECT_EQ(b->MapPropertyToPage(-504, &page), PERPROP_E_NOPAGEAVAILABLE);
+    b->Release();
+}
+
+// The page through the platform's property frame: the sizes in "%.4f" in
+// the object's units, written before ScaleMode and shown again in the new.
+struct PageScript {
+    int step = 0;
+    std::vector<std::string> failures;
+    YxComTestHost *host;
+    HWND list;
+    void Check(bool ok, const std::string &what) {
+        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
+    }
+};
+
+std::string Edit(HWND page, int id) {
+    char t[64] = {};
+    GetDlgItemTextA(page, id, t, sizeof t);
+    return t;
+}
+
+BOOL DrivePage(HWND sheet, void *context) {
+    auto *s = static_cast<PageScript *>(context);
+    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
+    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    switch (s->step++) {
+    case 0:
+        s->Check(Edit(page, 205) == "115.0000", "width in pixels: " + Edit(page, 205));
+        s->Check(Edit(page, 207) == "5.0000", "spacing in pixels");
+        s->Check(SendMessageA(GetDlgItem(page, 202), CB_GETCURSEL, 0, 0) == 3, "ScaleMode pixel");
+        s->Check(IsDlgButtonChecked(page, 201) == BST_CHECKED, "EnableMethodErrors on");
+        YxTestDlgType(page, 205, "60");
+        YxTestDlgChoose(page, 202, 1, FALSE);  // twips
+        YxTestDlgChoose(page, 204, 2, FALSE);  // multi
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 1: {
+        YILITEMOPTION o{};
+        SendMessageA(s->list, YIL_GETITEMOPTION, 0, reinterpret_cast<LPARAM>(&o));
+        s->Check(o.nItemWidth == 60, "the width applied in pixels: " + std::to_string(o.nItemWidth));
+        VARIANT v;
+        VariantInit(&v);
+        s->host->Get(u"ItemWidth", &v);
+        char want[64];
+        std::snprintf(want, sizeof want, "%.4f", double(v.fltVal));
+        s->Check(v.fltVal > 60.0f && Edit(page, 205) == want, "shown again in twips: " + Edit(page, 205));
+        VariantInit(&v);
+        s->host->Get(u"AllowSelection", &v);
+        s->Check(v.iVal == 2, "AllowSelection applied");
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+TEST_F(ImageListControl, PropertyPageWritesSizesBeforeTheScaleMode) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    CLSID page{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlImgList.YorlImgListProp.121", &page), S_OK);
+    PageScript script;
+    script.host = &host;
+    script.list = list;
+    YxTestSetDialogScript(DrivePage, &script);
+    IUnknown *objects[] = {host.Control()};
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"ImageList", 1, objects, 1, &page, 0x409, 0, nullptr), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.step, 2);
+    for (const std::string &f : script.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(Long(u"ScaleMode"), 1);
+}
+
 } // namespace

@@ -387,6 +387,14 @@ TEST_F(ImageListControl, PersistsTheExtentFirstAndItsPropertiesByName) {
     EXPECT_EQ(names[2], u"EnableMethodErrors");
     EXPECT_NE(std::find(names.begin(), names.end(), u"Apprearnace"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), u"PaintScaling"), names.end());
+    // the compound file as olefile reads it: one stream, "Contents", the extent first
+    const std::string path = dir + "/imagelist.stg";
+    ASSERT_EQ(host.SaveStorageFile(path.c_str()), S_OK);
+    EXPECT_EQ(Capture("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                      "print(o.listdir()); d=o.openstream('Contents').read(); w=lambda s: d.find(s.encode('utf-16-le')); "
+                      "print(d[:4].decode(), 0 < w('_cx') < w('_cy') < w('EnableMethodErrors'), w('Apprearnace') > 0)\" '" +
+                      path + "'"),
+              "[['Contents']]\nYXPS True True\n");
     ASSERT_EQ(host.SaveStream(), S_OK);
     host.Destroy();
     ASSERT_NO_FATAL_FAILURE(Create(true, YxComTestHost::Saved::Stream));

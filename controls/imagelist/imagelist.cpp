@@ -373,6 +373,18 @@ public:
         m_back = GetSysColor(COLOR_BTNFACE);
         m_opt.crBackground = GetSysColor(COLOR_BTNFACE);
         Y_UseImageListControl();
+        // the control's own font, not the container's
+        FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Helv"), {}, 400, 1, FALSE, FALSE, FALSE};
+        fd.cySize.int64 = 8 * 10000;
+        IDispatch *font = nullptr;
+        if (SUCCEEDED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void **>(&font))) && font) {
+            PutFont(font);
+            font->Release();
+        }
+        SetDirty(false);
+    }
+    ~ImgListCtrl() override {
+        if (m_mouseIcon) m_mouseIcon->Release();
     }
     YX_COM_IUNKNOWN
 
@@ -401,14 +413,17 @@ public:
     }
     HRESULT get_BorderStyle(LONG *p) override { return Out(p, m_borderStyle); }
     HRESULT putref_Font(IDispatch *f) override { return put_Font(f); }
+    // A refused edit keeps the font; the new one resends the item layout.
     HRESULT put_Font(IDispatch *f) override {
         if (!RequestEdit(-512)) return S_FALSE;
-        if (f) PutFont(f);
-        SetModified();
-        SendLayout();
-        PropertyChanged(-512);
-        InvalidateControl();
-        return S_OK;
+        if (!f) {
+            SetModified();
+            PropertyChanged(-512);
+            return S_OK;
+        }
+        const HRESULT hr = PutFont(f);
+        if (SUCCEEDED(hr)) InvalidateControl();
+        return hr;
     }
     HRESULT get_Font(IDispatch **p) override { return GetFont(p); }
     HRESULT put_ForeColor(OLE_COLOR v) override {
@@ -442,10 +457,21 @@ public:
     }
     HRESULT get_MousePointer(LONG *p) override { return Out(p, m_pointer); }
     HRESULT putref_MouseIcon(IDispatch *pic) override { return put_MouseIcon(pic); }
-    HRESULT put_MouseIcon(IDispatch *) override { return E_NOTIMPL; }
+    // A copy made through the picture's saved form.
+    HRESULT put_MouseIcon(IDispatch *pic) override {
+        if (!RequestEdit(-522)) return S_FALSE;
+        IDispatch *copy = pic ? CopyPicture(pic) : nullptr;
+        if (m_mouseIcon) m_mouseIcon->Release();
+        m_mouseIcon = copy;
+        SetModified();
+        PropertyChanged(-522);
+        InvalidateControl();
+        return S_OK;
+    }
     HRESULT get_MouseIcon(IDispatch **p) override {
         if (!p) return E_POINTER;
-        *p = nullptr;
+        *p = m_mouseIcon;
+        if (m_mouseIcon) m_mouseIcon->AddRef();
         return S_OK;
     }
 
@@ -680,6 +706,17 @@ public:
     HRESULT get_PaintScaling(SHORT *p) override { return Out(p, m_paintScaling); }
     HRESULT put_PaintScaling(SHORT v) override { return PutPaint(&m_paintScaling, v, 2, 40); }
 
+    // While UI-active the arrow keys go to the list; other keys to the site.
+    HRESULT TranslateAccelerator(MSG *msg) override {
+        if (!msg) return S_FALSE;
+        if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam >= VK_LEFT &&
+            msg->wParam <= VK_DOWN && m_list) {
+            SendMessageA(m_list, msg->message, msg->wParam, msg->lParam);
+            return S_OK;
+        }
+        return YxComControl::TranslateAccelerator(msg);
+    }
+
     // ---- browsing ----
     HRESULT MapPropertyToPage(DISPID id, CLSID *p) override {
         if (!p) return E_POINTER;
@@ -897,11 +934,36 @@ private:
         SetWindowLongPtrA(m_list, GWL_STYLE, m_borderStyle ? (st | WS_BORDER) : (st & ~LONG_PTR(WS_BORDER)));
         Redraw();
     }
-    void SetPointer() {
+    static IDispatch *CopyPicture(IDispatch *pic) {
+        YxComPtr<IPicture> p;
+        IStream *stream = nullptr;
+        if (FAILED(pic->QueryInterface(IID_IPicture, p.out())) || !p ||
+            FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
+            return nullptr;
+        IDispatch *copy = nullptr;
+        LONG size = 0;
+        LARGE_INTEGER zero{};
+        if (SUCCEEDED(p->SaveAsFile(stream, TRUE, &size)) && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)))
+            OleLoadPicture(stream, size, TRUE, IID_IPictureDisp, reinterpret_cast<void **>(&copy));
+        stream->Release();
+        return copy;
+    }
+    // 99 and the values above 15 take the mouse icon.
+    HCURSOR PointerCursor() const {
         static const LPCSTR kCursors[] = {IDC_ARROW,  IDC_ARROW,  IDC_CROSS,    IDC_IBEAM,  IDC_ARROW,   IDC_SIZEALL,
                                           IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT,
                                           IDC_NO,     IDC_APPSTARTING, IDC_HELP, IDC_SIZEALL};
-        if (m_pointer >= 0 && m_pointer < 16) SetCursor(LoadCursorA(nullptr, kCursors[m_pointer]));
+        if (m_pointer >= 0 && m_pointer < 16) return LoadCursorA(nullptr, kCursors[m_pointer]);
+        YxComPtr<IPicture> p;
+        OLE_HANDLE h = 0;
+        SHORT type = 0;
+        if (m_mouseIcon && SUCCEEDED(m_mouseIcon->QueryInterface(IID_IPicture, p.out())) && p &&
+            SUCCEEDED(p->get_Type(&type)) && type == PICTYPE_ICON && SUCCEEDED(p->get_Handle(&h)))
+            return reinterpret_cast<HCURSOR>(uintptr_t(h));
+        return nullptr;
+    }
+    void SetPointer() {
+        if (HCURSOR c = PointerCursor()) SetCursor(c);
     }
 
     void MakeList() {
@@ -983,12 +1045,15 @@ private:
             return false;
         }
         case WM_SETCURSOR:
-            if (AmbientUserMode() && m_pointer >= 0 && m_pointer < 16 && LOWORD(l) == HTCLIENT) {
-                SetPointer();
-                *r = TRUE;
-                return true;
+            if (AmbientUserMode() && m_pointer >= 0 && LOWORD(l) == HTCLIENT) {
+                if (HCURSOR c = PointerCursor()) {
+                    SetCursor(c);
+                    *r = TRUE;
+                    return true;
+                }
             }
             return false;
+
         case YIL_ITEMSELECTED:
         case YIL_ITEMUNSELECTED: {
             const auto *sel = reinterpret_cast<const YILITEMSEL *>(l);
@@ -1015,6 +1080,7 @@ private:
     YILSELOPTION m_sel{16, YIL_SELECT_NONE, YIL_SELSTYLE_COLOR, 0xFF0000};
     YILITEMOPTION m_opt{36, 5, 5, 115, 115, 0, 1, 0, nullptr};
     SHORT m_scroll = 0, m_dither = 0, m_bitonal = 0, m_paintScaling = 0;
+    IDispatch *m_mouseIcon = nullptr;
 };
 
 LRESULT CALLBACK ImgListCtrl_ListProc(HWND h, UINT m, WPARAM w, LPARAM l) { return ImgListCtrl::ListProc(h, m, w, l); }

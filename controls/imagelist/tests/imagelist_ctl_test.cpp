@@ -515,4 +515,67 @@ TEST_F(ImageListControl, PropertyPageWritesSizesBeforeTheScaleMode) {
     EXPECT_EQ(Long(u"ScaleMode"), 1);
 }
 
+TEST_F(ImageListControl, FontAndMouseIconAreItsOwnCopies) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    auto fontName = [&] {
+        VARIANT f;
+        VariantInit(&f);
+        EXPECT_EQ(host.Get(u"Font", &f), S_OK);
+        VARIANT n;
+        VariantInit(&n);
+        if (f.vt == VT_DISPATCH) YxComCallByName(f.pdispVal, u"Name", DISPATCH_PROPERTYGET, {}, &n);
+        VariantClear(&f);
+        const std::string t = Text(n);
+        VariantClear(&n);
+        return t;
+    };
+    EXPECT_EQ(fontName(), "Helv");
+    FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Arial"), {}, 700, 0, FALSE, FALSE, FALSE};
+    fd.cySize.int64 = 12 * 10000;
+    IDispatch *arial = nullptr;
+    ASSERT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void **>(&arial)), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = arial;
+    YILITEMOPTION before{}, after{};
+    SendMessageA(list, YIL_GETITEMOPTION, 0, reinterpret_cast<LPARAM>(&before));
+    host.RefuseEdits(true);
+    IYorlImgList *direct = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlImgList, reinterpret_cast<void **>(&direct)), S_OK);
+    EXPECT_EQ(direct->put_Font(arial), S_FALSE);
+    direct->Release();
+    EXPECT_EQ(host.Put(u"Font", v), S_OK);  // by name the refusal is no error
+    EXPECT_EQ(fontName(), "Helv");
+    host.RefuseEdits(false);
+    EXPECT_EQ(host.Put(u"Font", v), S_OK);
+    EXPECT_EQ(fontName(), "Arial");
+    SendMessageA(list, YIL_GETITEMOPTION, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_NE(after.hFont, nullptr);
+    EXPECT_NE(after.hFont, before.hFont);  // the layout record went again with the new font
+    arial->Release();
+    // the mouse icon is a copy of the picture given
+    HBITMAP bm = CreateBitmap(8, 8, 1, 32, nullptr);
+    PICTDESC pd{};
+    pd.cbSizeofstruct = sizeof pd;
+    pd.picType = PICTYPE_BITMAP;
+    pd.bmp.hbitmap = bm;
+    IDispatch *pic = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+    v.pdispVal = pic;
+    ASSERT_EQ(host.Put(u"MouseIcon", v), S_OK);
+    VARIANT got;
+    VariantInit(&got);
+    ASSERT_EQ(host.Get(u"MouseIcon", &got), S_OK);
+    ASSERT_EQ(got.vt, VT_DISPATCH);
+    ASSERT_NE(got.pdispVal, nullptr);
+    EXPECT_NE(got.pdispVal, pic);
+    VARIANT type;
+    VariantInit(&type);
+    YxComCallByName(got.pdispVal, u"Type", DISPATCH_PROPERTYGET, {}, &type);
+    EXPECT_EQ(type.iVal, PICTYPE_BITMAP);
+    VariantClear(&got);
+    pic->Release();
+}
+
 } // namespace

@@ -492,9 +492,30 @@ public:
         item->InnerRelease();
         return hr;
     }
+    // A new item object per index, handed out by an enumerator of its own.
     HRESULT get__NewEnum(IUnknown **p) override {
-        if (p) *p = nullptr;
-        return E_NOTIMPL;
+        if (!p) return E_POINTER;
+        *p = nullptr;
+        const LONG count = LONG(Send(YIL_GETITEMCOUNT));
+        std::vector<VARIANT> items(size_t(std::max<LONG>(count, 0)));
+        HRESULT hr = S_OK;
+        for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
+            VariantInit(&items[size_t(i)]);
+            auto *item = new (std::nothrow) ImageListItem(nullptr, Window(), i, m_errors.Enabled());
+            if (!item) {
+                hr = E_OUTOFMEMORY;
+                break;
+            }
+            hr = item->InnerQueryInterface(IID_IDispatch, reinterpret_cast<void **>(&items[size_t(i)].pdispVal));
+            if (SUCCEEDED(hr)) items[size_t(i)].vt = VT_DISPATCH;
+            item->InnerRelease();
+        }
+        IEnumVARIANT *e = nullptr;
+        if (SUCCEEDED(hr)) hr = yxctl::NewVariantEnum(items.data(), ULONG(items.size()), &e);
+        for (VARIANT &v : items) VariantClear(&v);
+        if (FAILED(hr)) return hr;
+        *p = e;
+        return S_OK;
     }
     HRESULT Clear() override {
         Send(YIL_CLEAR);

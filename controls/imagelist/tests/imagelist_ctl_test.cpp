@@ -215,6 +215,40 @@ TEST_F(ImageListControl, ItemsThroughHandOversAndItemObjects) {
     EXPECT_EQ(Short(u"Insert", {I4(0), s.Str("none"), I4(0)}), 20002);
     EXPECT_EQ(Short(u"Insert", {I4(12345), s.Str("forged"), I4(0)}), 20013);
     EXPECT_EQ(Long(u"Count"), 2);
+    {
+        // For Each: an item object per index, in order
+        VARIANT e;
+        VariantInit(&e);
+        ASSERT_EQ(host.Get(u"_NewEnum", &e), S_OK);
+        ASSERT_EQ(e.vt, VT_UNKNOWN);
+        IEnumVARIANT *en = nullptr;
+        ASSERT_EQ(e.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&en)), S_OK);
+        VariantClear(&e);
+        VARIANT got[3];
+        ULONG n = 0;
+        EXPECT_EQ(en->Next(3, got, &n), S_FALSE);
+        ASSERT_EQ(n, 2u);
+        std::vector<std::string> texts;
+        for (ULONG i = 0; i < n; ++i) {
+            VARIANT t;
+            VariantInit(&t);
+            EXPECT_EQ(got[i].vt, VT_DISPATCH);
+            YxComCallByName(got[i].pdispVal, u"Text", DISPATCH_PROPERTYGET, {}, &t);
+            texts.push_back(Text(t));
+            VariantClear(&t);
+            VariantClear(&got[i]);
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"blue", "red"}));
+        IEnumVARIANT *clone = nullptr;
+        ASSERT_EQ(en->Reset(), S_OK);
+        EXPECT_EQ(en->Skip(1), S_OK);
+        ASSERT_EQ(en->Clone(&clone), S_OK);
+        EXPECT_EQ(clone->Next(1, got, &n), S_OK);
+        VariantClear(&got[0]);
+        EXPECT_EQ(clone->Skip(1), S_FALSE);
+        clone->Release();
+        en->Release();
+    }
     IDispatch *item = Item(1);
     ASSERT_NE(item, nullptr);
     VARIANT r;

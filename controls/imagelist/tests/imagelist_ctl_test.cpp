@@ -7,8 +7,10 @@
 
 #include "handover.h"
 #include "imagelist.h"
+#include "variants.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
+#include "command_line_util.h"
 #include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
@@ -29,62 +31,8 @@
 
 namespace {
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) { return YxComLongArg(v); }
-VARIANT R4(float v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R4;
-    r.fltVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
-// Freed at the end of the test.
-struct Strings {
-    ~Strings() {
-        for (VARIANT &v : list) VariantClear(&v);
-    }
-    VARIANT Str(const std::string &s) {
-        VARIANT r;
-        VariantInit(&r);
-        r.vt = VT_BSTR;
-        const std::u16string w(s.begin(), s.end());
-        r.bstrVal = SysAllocStringLen(w.data(), UINT(w.size()));
-        list.push_back(r);
-        return r;
-    }
-    std::vector<VARIANT> list;
-};
+std::string Capture(const std::string &cmd) { return cltest::Sh(cmd); }
 
-std::string Capture(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string Text(const VARIANT &v) {
-    std::string out;
-    if (v.vt == VT_BSTR)
-        for (UINT i = 0; i < SysStringLen(v.bstrVal); ++i) out += char(v.bstrVal[i]);
-    return out;
-}
 
 class ImageListControl : public ::testing::Test {
 protected:
@@ -208,7 +156,7 @@ TEST_F(ImageListControl, DesignerSeesSixSamplesAndNoCounts) {
 TEST_F(ImageListControl, ItemsThroughHandOversAndItemObjects) {
     ASSERT_NO_FATAL_FAILURE(Create());
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
-    Strings s;
+    ScriptStrings s;
     EXPECT_EQ(Short(u"Insert", {I4(Picture(RGB(255, 0, 0))), s.Str("red"), I4(7)}), 0);
     EXPECT_EQ(Short(u"InsertAt", {I4(Picture(RGB(0, 0, 255))), s.Str("blue"), I4(8), I4(0)}), 0);
     // nothing, and values the hand-over table does not know, are never read
@@ -234,7 +182,7 @@ TEST_F(ImageListControl, ItemsThroughHandOversAndItemObjects) {
             VariantInit(&t);
             EXPECT_EQ(got[i].vt, VT_DISPATCH);
             YxComCallByName(got[i].pdispVal, u"Text", DISPATCH_PROPERTYGET, {}, &t);
-            texts.push_back(Text(t));
+            texts.push_back(BstrText(t));
             VariantClear(&t);
             VariantClear(&got[i]);
         }
@@ -254,7 +202,7 @@ TEST_F(ImageListControl, ItemsThroughHandOversAndItemObjects) {
     VARIANT r;
     VariantInit(&r);
     ASSERT_EQ(YxComCallByName(item, u"Text", DISPATCH_PROPERTYGET, {}, &r), S_OK);
-    EXPECT_EQ(Text(r), "red");
+    EXPECT_EQ(BstrText(r), "red");
     VariantClear(&r);
     ASSERT_EQ(YxComCallByName(item, u"Data", DISPATCH_PROPERTYGET, {}, &r), S_OK);
     EXPECT_EQ(r.lVal, 7);
@@ -305,7 +253,7 @@ TEST_F(ImageListControl, PagesOfATiffInAndSelectedItemsOut) {
         pages += " " + p;
     }
     ASSERT_EQ(std::system(("tiffcp" + pages + " " + five).c_str()), 0);
-    Strings s;
+    ScriptStrings s;
     EXPECT_EQ(Short(u"LoadFromFile", {s.Str(five), I2(24), I4(2), I4(3)}), 0);
     ASSERT_EQ(Long(u"Count"), 3);
     for (int i = 0; i < 3; ++i) {
@@ -314,7 +262,7 @@ TEST_F(ImageListControl, PagesOfATiffInAndSelectedItemsOut) {
         VARIANT r;
         VariantInit(&r);
         YxComCallByName(item, u"Text", DISPATCH_PROPERTYGET, {}, &r);
-        EXPECT_EQ(Text(r), five);
+        EXPECT_EQ(BstrText(r), five);
         VariantClear(&r);
         if (i == 1) YxComCallByName(item, u"Selected", DISPATCH_PROPERTYPUT, {Bool(true)});
         item->Release();
@@ -394,7 +342,7 @@ TEST_F(ImageListControl, PropertyRulesAndTheirMessages) {
 TEST_F(ImageListControl, AClickSelectsAndFiresItsEvents) {
     ASSERT_NO_FATAL_FAILURE(Create());
     ASSERT_EQ(host.Put(u"AllowSelection", I2(1)), S_OK);
-    Strings s;
+    ScriptStrings s;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Short(u"Insert", {I4(Picture(RGB(0, 128, 0))), s.Str("g"), I4(i)}), 0);
     host.ClearEvents();
     // the second cell: 5 + 115 + 5 pixels across
@@ -559,7 +507,7 @@ TEST_F(ImageListControl, FontAndMouseIconAreItsOwnCopies) {
         VariantInit(&n);
         if (f.vt == VT_DISPATCH) YxComCallByName(f.pdispVal, u"Name", DISPATCH_PROPERTYGET, {}, &n);
         VariantClear(&f);
-        const std::string t = Text(n);
+        const std::string t = BstrText(n);
         VariantClear(&n);
         return t;
     };

@@ -24,30 +24,6 @@
 
 namespace {
 
-// Freed by the host's caller: the tests keep them in a list that clears them.
-struct Strings {
-    ~Strings() {
-        for (VARIANT &v : list) VariantClear(&v);
-    }
-    VARIANT Str(const std::string &s) {
-        VARIANT r;
-        VariantInit(&r);
-        r.vt = VT_BSTR;
-        std::u16string w(s.begin(), s.end());
-        r.bstrVal = SysAllocStringLen(w.data(), UINT(w.size()));
-        list.push_back(r);
-        return r;
-    }
-    std::vector<VARIANT> list;
-};
-
-std::string Text(const VARIANT &v) {
-    std::string out;
-    if (v.vt != VT_BSTR) return out;
-    for (UINT i = 0; i < SysStringLen(v.bstrVal); ++i) out += char(v.bstrVal[i]);
-    return out;
-}
-
 class OcrControl : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,7 +123,7 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     }
     EXPECT_EQ(Short(u"InfoZone", {I2(1), I2(1), out[0], out[1], out[2], out[3], out[4]}), 20184);
     EXPECT_EQ(Short(u"RecognizeOCR", {I2(0)}), 20002);
-    Strings s;
+    ScriptStrings s;
     EXPECT_EQ(Short(u"SaveDoc", {s.Str(dir + "/x.txt"), I2(199)}), 20009);
     // raised when asked for, with the status text or the internal-error form
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
@@ -167,7 +143,7 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     ASSERT_EQ(host.Put(u"DocumentName", s.Str("Report")), S_OK);
     VariantInit(&r);
     ASSERT_EQ(host.Get(u"DocumentName", &r), S_OK);
-    EXPECT_EQ(Text(r), "Report");
+    EXPECT_EQ(BstrText(r), "Report");
     VariantClear(&r);
 }
 
@@ -224,7 +200,7 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     host.OnEvent(u"RecognizeEvent", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT count) {
         ASSERT_EQ(count, 13u);
         const SHORT status = args[3].iVal;
-        std::string text = Text(args[1]);
+        std::string text = BstrText(args[1]);
         if (status == 2 && questions++ == 0) text = "Zebra";
         if (status == 2 || status == 4) {
             std::u16string w(text.begin(), text.end());
@@ -248,7 +224,7 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     p.piVal = &pages;
     EXPECT_EQ(Short(u"InfoDoc", {p}), 0);
     EXPECT_EQ(pages, 1);
-    Strings s;
+    ScriptStrings s;
     const std::string out = dir + "/page.txt";
     EXPECT_EQ(Short(u"SaveDoc", {s.Str(out), I2(203)}), 0);
     std::ifstream in(out);

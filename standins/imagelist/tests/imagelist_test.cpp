@@ -5,6 +5,7 @@
 #include <yx/yxfile.h>
 #include <yx/yximagelist.h>
 
+#include "command_line_util.h"
 #include "yxplat_testing.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@
 
 namespace {
 
-std::string Capture(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Capture(const std::string &cmd) { return cltest::Sh(cmd); }
 
 // What the list tells its own window, seen through a subclass as a
 // wrapping control sees it: +index selected, -(index + 1) unselected.

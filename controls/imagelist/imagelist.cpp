@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,29 @@ private:
 
 HRESULT CreatePage(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<YxLstOCXProp>(outer, iid, ppv); }
 
+// The control's ear on its font: a change of a part the item texts use
+// resends the item layout. It lives inside the control, which detaches it.
+class FontSink final : public IPropertyNotifySink {
+public:
+    explicit FontSink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = iid == IID_IUnknown || iid == IID_IPropertyNotifySink ? static_cast<IPropertyNotifySink *>(this) : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    // name, size, bold, italic, underline, strike-through, weight, character set
+    HRESULT OnChanged(DISPID id) override {
+        if (id == 0 || (id >= 2 && id <= 8)) m_changed();
+        return S_OK;
+    }
+    HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+
+private:
+    std::function<void()> m_changed;
+};
+
 class ImgListCtrl final : public YxComControl, public YxComDispatchImpl<IYorlImgList> {
 public:
     static constexpr bool kAggregatable = false;
@@ -384,6 +408,7 @@ public:
         SetDirty(false);
     }
     ~ImgListCtrl() override {
+        DetachFont();
         if (m_mouseIcon) m_mouseIcon->Release();
     }
     YX_COM_IUNKNOWN
@@ -422,7 +447,10 @@ public:
             return S_OK;
         }
         const HRESULT hr = PutFont(f);
-        if (SUCCEEDED(hr)) InvalidateControl();
+        if (SUCCEEDED(hr)) {
+            AttachFont();
+            InvalidateControl();
+        }
         return hr;
     }
     HRESULT get_Font(IDispatch **p) override { return GetFont(p); }
@@ -819,8 +847,15 @@ protected:
         }
         return true;
     }
-    void OnActivated() override { MakeList(); }
-    void OnDeactivated() override { m_list = nullptr; }
+    void OnActivated() override {
+        MakeList();
+        AttachFont();
+    }
+    // the window goes: so does the ear on the font
+    void OnDeactivated() override {
+        DetachFont();
+        m_list = nullptr;
+    }
     void OnSizeChanged() override {
         if (m_list) {
             const SIZE s = ControlSize();
@@ -937,6 +972,28 @@ private:
         if (m_paintScaling == 1) f |= 0x200;
         if (m_paintScaling == 2) f |= 0x400;
         return f;
+    }
+    void AttachFont() {
+        DetachFont();
+        IDispatch *font = nullptr;
+        if (FAILED(GetFont(&font)) || !font) return;
+        IConnectionPointContainer *cpc = nullptr;
+        if (SUCCEEDED(font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc))) && cpc) {
+            if (SUCCEEDED(cpc->FindConnectionPoint(IID_IPropertyNotifySink, &m_fontPoint)) && m_fontPoint &&
+                FAILED(m_fontPoint->Advise(&m_fontSink, &m_fontCookie))) {
+                m_fontPoint->Release();
+                m_fontPoint = nullptr;
+            }
+            cpc->Release();
+        }
+        font->Release();
+    }
+    void DetachFont() {
+        if (!m_fontPoint) return;
+        m_fontPoint->Unadvise(m_fontCookie);
+        m_fontPoint->Release();
+        m_fontPoint = nullptr;
+        m_fontCookie = 0;
     }
     void SendSelection() {
         YILSELOPTION s = m_sel;
@@ -1102,6 +1159,9 @@ private:
     YILITEMOPTION m_opt{36, 5, 5, 115, 115, 0, 1, 0, nullptr};
     SHORT m_scroll = 0, m_dither = 0, m_bitonal = 0, m_paintScaling = 0;
     IDispatch *m_mouseIcon = nullptr;
+    FontSink m_fontSink{[this] { SendLayout(); }};
+    IConnectionPoint *m_fontPoint = nullptr;
+    DWORD m_fontCookie = 0;
 };
 
 LRESULT CALLBACK ImgListCtrl_ListProc(HWND h, UINT m, WPARAM w, LPARAM l) { return ImgListCtrl::ListProc(h, m, w, l); }

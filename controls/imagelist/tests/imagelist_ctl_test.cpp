@@ -536,6 +536,15 @@ TEST_F(ImageListControl, FontAndMouseIconAreItsOwnCopies) {
     EXPECT_NE(after.hFont, nullptr);
     EXPECT_NE(after.hFont, before.hFont);  // the layout record went again with the new font
     arial->Release();
+    // a change made on the control's font itself reaches the list too
+    VARIANT f;
+    VariantInit(&f);
+    ASSERT_EQ(host.Get(u"Font", &f), S_OK);
+    ASSERT_EQ(YxComCallByName(f.pdispVal, u"Size", DISPATCH_PROPERTYPUT, {YxComLongArg(20)}), S_OK);
+    VariantClear(&f);
+    YILITEMOPTION resized{};
+    SendMessageA(list, YIL_GETITEMOPTION, 0, reinterpret_cast<LPARAM>(&resized));
+    EXPECT_NE(resized.hFont, after.hFont);
     // the mouse icon is a copy of the picture given
     HBITMAP bm = CreateBitmap(8, 8, 1, 32, nullptr);
     PICTDESC pd{};

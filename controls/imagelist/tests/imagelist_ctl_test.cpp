@@ -239,6 +239,28 @@ TEST_F(ImageListControl, ItemsThroughHandOversAndItemObjects) {
     }
     EXPECT_EQ(host.Call(u"Clear", {}, &r), S_OK);
     EXPECT_EQ(Long(u"Count"), 0);
+
+    // a bitmap list: each entry an item with the default text; a list that
+    // is empty, or a value that is no list, is refused
+    HBITMAPLIST bl = nullptr;
+    ASSERT_EQ(Y_CreateBitmapList(&bl), 1);
+    const LONG blValue = LONG(uintptr_t(bl));
+    EXPECT_EQ(Short(u"InsertFromBitmapList", {I4(blValue), s.Str("page")}), 20013);
+    for (COLORREF c : {RGB(1, 2, 3), RGB(4, 5, 6)}) {
+        struct_YORL_Bitmap b{};
+        ASSERT_EQ(Y_CreateBitmap(&b, 1, 6, 4, 24, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0), 1);
+        Y_FillBitmap(&b, c);
+        ASSERT_EQ(Y_InsertBitmapListItem(bl, 99, &b), 1);  // the list takes the image
+    }
+    EXPECT_EQ(Short(u"InsertFromBitmapList", {I4(blValue), s.Str("page")}), 0);
+    EXPECT_EQ(Short(u"InsertFromBitmapList", {I4(12345), s.Str("page")}), 20013);
+    Y_DestroyBitmapList(bl);  // the items keep copies
+    ASSERT_EQ(Long(u"Count"), 2);
+    it = YILITEM{};
+    it.uMask = 15;
+    ASSERT_EQ(SendMessageA(list, YIL_GETITEM, 1, reinterpret_cast<LPARAM>(&it)), 1);
+    EXPECT_STREQ(it.pszText, "page");
+    EXPECT_EQ(Y_GetPixelColor(it.pBitmap, 1, 1), uint32_t(RGB(4, 5, 6)));
 }
 
 TEST_F(ImageListControl, PagesOfATiffInAndSelectedItemsOut) {

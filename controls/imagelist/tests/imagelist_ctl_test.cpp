@@ -378,6 +378,31 @@ TEST_F(ImageListControl, AClickSelectsAndFiresItsEvents) {
         if (e.name == u"ItemSelected") EXPECT_EQ(e.args[0].lVal, 1);
 }
 
+TEST_F(ImageListControl, SortsAndScrollsWithItsEvent) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ScriptStrings s;
+    // two columns of 115-pixel cells, one row in view: eight items make four rows
+    for (const char *t : {"pear", "fig", "apple", "kiwi", "lime", "date", "plum", "nut"})
+        EXPECT_EQ(Short(u"Insert", {I4(Picture(RGB(9, 9, 9))), s.Str(t), I4(0)}), 0);
+    EXPECT_EQ(Short(u"Sort", {Bool(true)}), 0);
+    YILITEM it{};
+    it.uMask = YILIF_TEXT;
+    SendMessageA(list, YIL_GETITEM, 0, reinterpret_cast<LPARAM>(&it));
+    EXPECT_STREQ(it.pszText, "apple");
+    EXPECT_EQ(Long(u"RowCount"), 4);
+    EXPECT_EQ(Long(u"ColumnCount"), 2);
+    EXPECT_EQ(Long(u"CurrentPage"), 1);
+    host.ClearEvents();
+    SendMessageA(list, WM_VSCROLL, SB_PAGEDOWN, 0);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].name, u"Scroll");
+    EXPECT_EQ(Long(u"CurrentPage"), 2);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"EnsureVisible", {I4(7)}, &r), S_OK);
+    EXPECT_EQ(Long(u"CurrentPage"), Long(u"PageCount"));
+}
+
 TEST_F(ImageListControl, PersistsTheExtentFirstAndItsPropertiesByName) {
     ASSERT_NO_FATAL_FAILURE(Create());
     ASSERT_EQ(host.Put(u"AllowSelection", I2(2)), S_OK);

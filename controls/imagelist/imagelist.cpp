@@ -755,7 +755,8 @@ public:
     HRESULT get_PaintScaling(SHORT *p) override { return Out(p, m_paintScaling); }
     HRESULT put_PaintScaling(SHORT v) override { return PutPaint(&m_paintScaling, v, 2, 40); }
 
-    // While UI-active the arrow keys go to the list; other keys to the site.
+    // While UI-active the arrow keys go to the list; the container's site
+    // translates the others.
     HRESULT TranslateAccelerator(MSG *msg) override {
         if (!msg) return S_FALSE;
         if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam >= VK_LEFT &&
@@ -763,7 +764,18 @@ public:
             SendMessageA(m_list, msg->message, msg->wParam, msg->lParam);
             return S_OK;
         }
-        return YxComControl::TranslateAccelerator(msg);
+        IOleClientSite *site = nullptr;
+        if (FAILED(GetClientSite(&site)) || !site) return S_FALSE;
+        IOleControlSite *control = nullptr;
+        HRESULT hr = S_FALSE;
+        if (SUCCEEDED(site->QueryInterface(IID_IOleControlSite, reinterpret_cast<void **>(&control))) && control) {
+            const DWORD keys = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                               (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+            hr = control->TranslateAccelerator(msg, keys);
+            control->Release();
+        }
+        site->Release();
+        return hr;
     }
 
     // ---- browsing ----

@@ -401,6 +401,19 @@ TEST_F(ImageListControl, SortsAndScrollsWithItsEvent) {
     VariantInit(&r);
     ASSERT_EQ(host.Call(u"EnsureVisible", {I4(7)}, &r), S_OK);
     EXPECT_EQ(Long(u"CurrentPage"), Long(u"PageCount"));
+    // while active, an arrow key goes to the list: KeyDown, then the list moves
+    ASSERT_EQ(host.Put(u"AllowSelection", I2(1)), S_OK);
+    IOleInPlaceActiveObject *active = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void **>(&active)), S_OK);
+    host.ClearEvents();
+    MSG down{list, WM_KEYDOWN, VK_DOWN, 0, 0, {0, 0}};
+    EXPECT_EQ(active->TranslateAccelerator(&down), S_OK);
+    std::vector<std::u16string> names;
+    for (const auto &e : host.Events()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"KeyDown", u"ItemSelected"}));
+    MSG other{list, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+    EXPECT_NE(active->TranslateAccelerator(&other), S_OK);  // not the list's: the site's answer
+    active->Release();
 }
 
 TEST_F(ImageListControl, PersistsTheExtentFirstAndItsPropertiesByName) {

@@ -29,7 +29,7 @@ def load(name, *path):
 
 
 cc = load('comclient', '..', '..', '..', 'platform', 'tests', 'com', 'comclient.py')
-fx = load('dicom_fixtures', 'fixtures.py')
+fx = load('dicom_fixtures', 'fixtures.py')  # the files of the run
 
 ORDER_GRAY = 2
 DS_METAHEADER_PRESENT, DS_LITTLE_ENDIAN, DS_IMPLICIT_VR, DS_EXPLICIT_VR = 1, 4, 16, 32
@@ -87,14 +87,16 @@ class Control:
         return self.call('FindFirstElement', tag, False)[1] == 0 and self.tag() == tag
 
     def walk(self):
-        """MoveFirstElement, then MoveNextElement(False) until it answers a status."""
-        tags = []
+        """MoveFirstElement, then MoveNextElement(False) until it answers a status: (tag, VR) pairs."""
+        out = []
         self.put('CurrentElement', 0)
         r = self.call('MoveFirstElement', False)[1]
-        while r == 0 and len(tags) < 10000:
-            tags.append(self.tag())
+        while r == 0 and len(out) < 10000:
+            e = self.item('CurrentElement')
+            out.append((e.text(e.get('Tag'))[1] & 0xFFFFFFFF, e.text(e.get('VR'))[1] & 0xFFFF))
+            e.release()
             r = self.call('MoveNextElement', False)[1]
-        return tags
+        return out
 
     def texts(self):
         """The current element's values as texts, through GetConvertValue."""
@@ -104,14 +106,23 @@ class Control:
         return [self.get('StringValues', i) for i in range(n)]
 
 
-def pydicom_walk(ds):
-    tags = []
-    fx.walk(ds.file_meta, tags)
-    fx.walk(ds, tags)
-    if ds.file_meta.TransferSyntaxUID.is_compressed:
-        # encapsulated pixel data: its offset table and each fragment are items
-        tags += ['FFFEE000'] * (1 + len(decode_data_sequence(ds.PixelData)))
-    return [int(t, 16) for t in tags]
+def pydicom_walk(ds, encapsulated=False, out=None):
+    """pydicom's depth-first walk as (tag, VR) pairs, an item as (FFFEE000, None); the
+    group lengths left out (they are made when a file is written)."""
+    out = [] if out is None else out
+    for el in ds:
+        if el.tag.element == 0:
+            continue
+        vr = (ord(el.VR[0]) << 8 | ord(el.VR[1])) if len(el.VR) == 2 else None
+        out.append((int(el.tag), vr))
+        if el.VR == 'SQ':
+            for item in el.value:
+                out.append((0xFFFEE000, None))
+                pydicom_walk(item, False, out)
+        elif el.tag == 0x7FE00010 and encapsulated:
+            # encapsulated: its offset table and each fragment are items
+            out += [(0xFFFEE000, None)] * (1 + len(decode_data_sequence(el.value)))
+    return out
 
 
 def pydicom_text(el):
@@ -146,8 +157,13 @@ def dataset(c, kernel, ctl, out, name):
 
     # the walk with the volatile elements: every element pydicom sees, meta and items included
     ctl.put('IncludeVolatile', True)
-    ours, theirs = ctl.walk(), pydicom_walk(ds)
-    cc.check(ours == theirs, f'{name}: the walk equals pydicom\'s ({len(ours)} and {len(theirs)} elements)')
+    ours = ctl.walk()
+    theirs = pydicom_walk(ds.file_meta) + pydicom_walk(ds, ds.file_meta.TransferSyntaxUID.is_compressed)
+    cc.check([t for t, _ in ours] == [t for t, _ in theirs],
+             f'{name}: the walk equals pydicom\'s ({len(ours)} and {len(theirs)} elements)')
+    wrong = [(hex(t), v, w) for (t, v), (_, w) in zip(ours, theirs) if w is not None and v != w]
+    cc.check(not wrong and sum(w is not None for _, w in theirs) > 30,
+             f'{name}: every element has pydicom\'s VR ({wrong[:3]})')
     ctl.put('IncludeVolatile', False)
     quiet = ctl.walk()
     it = iter(ours)

@@ -9,6 +9,8 @@
 #include "alloc_picture.h"
 #include "fail_alloc.h"
 
+#include <vector>
+
 #include <functional>
 
 namespace {
@@ -56,7 +58,7 @@ TEST(BitmapWindowUnderAllocationFailure, EveryFamilyAnswersAStatus) {
     // a message whose work threw answers 0 (the window procedure's guard),
     // one whose call failed that call's status
     auto failed = [](long st) { return st <= 0; };
-    yx::test::RunUnderFailures({
+    const std::vector<yx::test::AllocFamily> families{
         {"a picture set and painted", withPicture([](HWND) { return long{1}; }), failed},
         {"turned a quarter, resized",
          withPicture([](HWND c) { return static_cast<long>(SendMessageA(c, BWM_ROTATE, 1, MAKELPARAM(90, 1))); }),
@@ -75,7 +77,10 @@ TEST(BitmapWindowUnderAllocationFailure, EveryFamilyAnswersAStatus) {
          }),
          failed},
         {"averaged", withPicture([](HWND c) { return static_cast<long>(SendMessageA(c, BWM_AVERAGE, 1, 3)); }), failed},
-    });
+    };
+    // each goes through with nothing failing
+    for (const auto &f : families) EXPECT_EQ(f.call(), 1) << f.name;
+    yx::test::RunUnderFailures(families);
     DestroyWindow(parent);
 }
 

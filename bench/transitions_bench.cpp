@@ -1,9 +1,9 @@
 // The transition families on 1920 x 1080 32-bit memory DCs with no delay,
 // each beside pixman doing the same copies (as the GDI log records them)
 // with pixman_image_composite32 and PIXMAN_OP_SRC:
-// Every family (its first code, grain 8) also runs beside as many full-frame
-// BitBlt calls as it has steps (its progress reports), the plain copies a
-// transition's per-step work is measured against.
+// Every family (its first code, grain 8; and 8002, 9001) also runs beside as
+// many full-frame BitBlt calls as it has steps (its progress reports), the
+// plain copies a transition's per-step work is measured against.
 // - circle 15001 (grain 4): each step a pixman_region32 of the platform's
 //   elliptic spans, less the previous one, as the clip of a whole-area copy;
 // - circular wipe 4000 (grain 8), roll 7000 (grain 8, curls of one-pixel
@@ -68,10 +68,29 @@ void BM_Family_PlainCopies(benchmark::State &state) {
 
 void Families(benchmark::internal::Benchmark *b) {
     for (int64_t code = 1000; code <= 16000; code += 1000) b->Arg(code);
+    // rotate down (rows merged), zoom out (a stretch of the whole source)
+    b->Arg(8002)->Arg(9001);
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_Family)->Apply(Families);
 BENCHMARK(BM_Family_PlainCopies)->Apply(Families);
+
+// One step of rotate 8000: the whole area squeezed into a strip `w`
+// columns wide (the destination's default black-on-white merge: each
+// destination pixel the AND of 1920 / w source pixels).
+void BM_RotateStep(benchmark::State &state) {
+    Dib src(1), dst(2);
+    const int w = static_cast<int>(state.range(0));
+    for (auto _ : state) StretchBlt(dst.dc, 0, 0, w, kH, src.dc, 0, 0, kW, kH, SRCCOPY);
+}
+BENCHMARK(BM_RotateStep)->Arg(8)->Arg(64)->Arg(240)->Arg(480)->Arg(700)->Arg(960)->Arg(1440)->Arg(1912)->Unit(benchmark::kMillisecond);
+
+// One full-frame copy: the unit of the families' plain copies.
+void BM_PlainCopy(benchmark::State &state) {
+    Dib src(1), dst(2);
+    for (auto _ : state) BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 void BM_Transition_PixmanPeer(benchmark::State &state) {
     Dib src(1), dst(2);

@@ -3,6 +3,9 @@
 // every library, each run by a constructor at load, and cpuid is dear under
 // a hypervisor.
 #include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -40,8 +43,18 @@ uint64_t Features() {
     return bits;
 }
 
+std::atomic<uint64_t> g_hidden{0};
+
 } // namespace
 
 YXPLAT_API BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature) {
-    return ProcessorFeature < 64 && ((Features() >> ProcessorFeature) & 1) ? TRUE : FALSE;
+    return ProcessorFeature < 64 && (((Features() & ~g_hidden.load(std::memory_order_relaxed)) >> ProcessorFeature) & 1)
+               ? TRUE
+               : FALSE;
+}
+
+YXPLAT_API void YxTestHideProcessorFeature(DWORD nFeature, BOOL bHide) {
+    if (nFeature >= 64) return;
+    if (bHide) g_hidden.fetch_or(uint64_t{1} << nFeature);
+    else g_hidden.fetch_and(~(uint64_t{1} << nFeature));
 }

@@ -8,6 +8,7 @@
 // origin in device pixels.
 #include "gdi.h"
 #include "metafile.h"
+#include "row_merge.h"
 #include "rows.h"
 
 #include <yxplat_testing.h>
@@ -299,17 +300,24 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     if (src && src->bm == dst && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
         MoveInPlace(dc, *dst, x, y, dw, dh, sx, sy))
         return true;
-    // A source in the destination's own bitmap is read from a copy.
+    // A source in the destination's own bitmap is read from a copy of the
+    // rows the source block holds (a zoom's shrinking block, not the whole
+    // bitmap each step), counted from the first of them.
     std::vector<uint8_t> copy;
     // (made only then: an empty optional Bitmap costs every small copy a
     // clearing of its storage)
     std::unique_ptr<Bitmap> held;
     const Bitmap *sbm = src ? src->bm : nullptr;
     if (sbm == dst) {
-        copy.assign(dst->pixels, dst->pixels + static_cast<size_t>(dst->stride) * dst->height);
+        const int64_t top = sh > 0 ? int64_t{sy} : int64_t{sy} - ash + 1;
+        const int ylo = static_cast<int>(std::clamp<int64_t>(top, 0, dst->height));
+        const int yhi = static_cast<int>(std::clamp<int64_t>(top + ash, ylo, dst->height));
+        const uint8_t *from = dst->pixels + static_cast<size_t>(dst->topDown ? ylo : dst->height - yhi) * dst->stride;
+        copy.assign(from, from + static_cast<size_t>(yhi - ylo) * dst->stride);
+        sy -= ylo;
         held = std::make_unique<Bitmap>();
         Bitmap &shadow = *held;
-        shadow.width = dst->width, shadow.height = dst->height, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
+        shadow.width = dst->width, shadow.height = yhi - ylo, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
         shadow.stride = dst->stride, shadow.pixels = copy.data(), shadow.colors = dst->colors;
         std::memcpy(shadow.masks, dst->masks, sizeof shadow.masks);
         sbm = &shadow;
@@ -390,86 +398,26 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         if (cx0 >= cx1 || cy0 >= cy1) return true;
         const size_t n = static_cast<size_t>(cx1 - cx0);
         std::vector<int> c0(n), c1(n);
-        bool wide = false;  // some destination pixel merges several source columns
-        bool span2 = true;  // none merges more than two
         for (int i = cx0; i < cx1; ++i) {
             int lo, hi;
             if (merge) MergeSpan(i, asw, aw, true, lo, hi);
             else lo = Nearest(i, asw, aw, true), hi = lo + 1;
             c0[static_cast<size_t>(i - cx0)] = sx + lo, c1[static_cast<size_t>(i - cx0)] = sx + hi;
-            wide = wide || hi - lo > 1;
-            span2 = span2 && hi - lo <= 2;
         }
-        const bool both = mode == BLACKONWHITE;
-        // One source row merged into `acc` (AND for black on white, else OR),
-        // a destination pixel's span of columns at a time; the first row of a
-        // destination row starts from the merge's identity, and the last
-        // stores the masked result straight into the destination row.
-        std::vector<uint32_t> acc(n);
-        auto merged = [&](auto op, const uint32_t *srow, uint32_t *drow, auto first, auto last) {
-            const int *lo = c0.data(), *hi = c1.data();
-            uint32_t *a = acc.data();
-            // the pixels merged so far into k, and where the result goes (the
-            // merge's start, all mask bits for AND or none for OR, changes
-            // nothing once the result is masked)
-            auto put = [&](size_t k, uint32_t v) {
-                uint32_t m;
-                if constexpr (first) m = v;
-                else m = op(a[k], v);
-                if constexpr (last) drow[k] = m & mask;
-                else a[k] = m;
-            };
-            if (span2) {
-                // spans of one or two columns: their first and last, no loop
-                for (size_t k = 0; k < n; ++k) put(k, op(srow[lo[k]], srow[hi[k] - 1]));
-                return;
-            }
-            // two pixels a 64-bit word in the long spans, folded at the end
-            auto op64 = [&](uint64_t u, uint64_t w) { return both ? u & w : u | w; };
-            auto word = [](const uint32_t *q) {
-                uint64_t w;
-                std::memcpy(&w, q, sizeof w);
-                return w;
-            };
-            for (size_t k = 0; k < n; ++k) {
-                const uint32_t *q = srow + lo[k], *e = srow + hi[k];
-                uint32_t v = *q++;
-                if (e - q >= 8) {
-                    uint64_t w = word(q);
-                    for (q += 2; e - q >= 8; q += 8)
-                        w = op64(w, op64(op64(word(q), word(q + 2)), op64(word(q + 4), word(q + 6))));
-                    for (; e - q >= 2; q += 2) w = op64(w, word(q));
-                    v = op(v, op(static_cast<uint32_t>(w), static_cast<uint32_t>(w >> 32)));
-                }
-                for (; q < e; ++q) v = op(v, *q);
-                put(k, v);
-            }
-        };
-        auto mergeRow = [&](const uint32_t *srow, uint32_t *drow, bool first, bool last) {
-            auto go = [&](auto op) {
-                // the row's place fixed at compile time, outside the pixel loops
-                using T = std::true_type;
-                using F = std::false_type;
-                if (first && last) merged(op, srow, drow, T{}, T{});
-                else if (first) merged(op, srow, drow, T{}, F{});
-                else if (last) merged(op, srow, drow, F{}, T{});
-                else merged(op, srow, drow, F{}, F{});
-            };
-            if (both) go([](uint32_t u, uint32_t v) { return u & v; });
-            else go([](uint32_t u, uint32_t v) { return u | v; });
-        };
+        // A large destination is written past the cache: the next step of a
+        // transition writes it again rather than reading it. (The mask of 32
+        // bits keeps every bit.)
+        const auto at = reinterpret_cast<uintptr_t>(RowOf(*dst, y + cy0) + static_cast<size_t>(x + cx0) * 4);
+        const bool stream = dst->stride % 32 == 0 && at % 4 == 0 && int64_t{cy1 - cy0} * static_cast<int64_t>(n) * 4 >= (int64_t{256} << 10);
+        RowMerger rows(c0.data(), c1.data(), n, mode == BLACKONWHITE, sbm->width,
+                       stream ? static_cast<int>((32 - at % 32) % 32 / 4) : -1);
         for (int j = cy0; j < cy1; ++j) {
             int b0, b1;
             if (merge) MergeSpan(j, ash, ah, false, b0, b1);
             else b0 = Nearest(j, ash, ah, false), b1 = b0 + 1;
             uint32_t *drow = reinterpret_cast<uint32_t *>(RowOf(*dst, y + j)) + x + cx0;
-            auto srowOf = [&](int b) { return reinterpret_cast<const uint32_t *>(RowOf(*sbm, sy + b)); };
-            if (!merge || (b1 - b0 == 1 && !wide)) {
-                const uint32_t *srow = srowOf(b0);
-                for (size_t k = 0; k < n; ++k) drow[k] = srow[c0[k]] & mask;
-                continue;
-            }
-            for (int b = b0; b < b1; ++b) mergeRow(srowOf(b), drow, b == b0, b == b1 - 1);
+            for (int b = b0; b < b1; ++b)
+                rows.Row(reinterpret_cast<const uint32_t *>(RowOf(*sbm, sy + b)), drow, b == b0, b == b1 - 1);
         }
         return true;
     }

@@ -130,6 +130,11 @@ YXPLAT_API BOOL YxTestDumpPrintPage(int nJob, int nPage, LPCSTR pszPath);
  * fall-back paths of callers can be tested. */
 YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
 
+/* IsProcessorFeaturePresent answers FALSE for nFeature while bHide is TRUE,
+ * so that the plain paths beside the vector ones can be tested on any
+ * machine (a path chosen once for the process keeps its choice). */
+YXPLAT_API void YxTestHideProcessorFeature(DWORD nFeature, BOOL bHide);
+
 /* The next LoadLibraryA of a name whose file part is pszFileName fails as if
  * the file were missing; the hook is used up then. Null clears it. */
 YXPLAT_API void YxTestHideNextLibrary(LPCSTR pszFileName);

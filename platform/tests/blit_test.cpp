@@ -995,47 +995,159 @@ TEST_F(Dcs, CopiesWithinOneBitmapEqualCopiesFromASecond) {
             }
 }
 
+// A stretch within one bitmap reads the picture as it was before: the same
+// bytes as the stretch from a second bitmap holding it, for bitmaps stored
+// top-down and bottom-up, shrinking (a zoom's step) and growing, mirrored,
+// and with the source block partly above or below the bitmap.
+TEST_F(Dcs, StretchesWithinOneBitmapEqualStretchesFromASecond) {
+    constexpr int W = 40, H = 30;
+    const struct {
+        int x, y, w, h, sx, sy, sw, sh;
+    } cases[] = {{2, 2, 36, 26, 0, 0, 40, 30}, {5, 4, 20, 15, 3, 2, 30, 22}, {0, 0, 40, 30, 10, 8, 12, 9},
+                                       {1, 1, 30, 20, 35, 25, -30, -20}, {0, 0, 25, 30, 4, -6, 30, 20},
+                                       {3, 0, 30, 30, 2, 18, 30, 25}, {0, 0, 17, 11, 39, 29, -40, -30}};
+    for (int bpp : {8, 24, 32})
+        for (bool bottomUp : {false, true})
+            for (const auto &c : cases) {
+                RGBQUAD pal[256];
+                for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+                BITMAPINFO *bi = static_cast<BITMAPINFO *>(std::calloc(1, sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)));
+                bi->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), W, bottomUp ? H : -H, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+                std::memcpy(bi->bmiColors, pal, sizeof pal);
+                void *bits, *before;
+                HBITMAP a = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+                HBITMAP b = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &before, nullptr, 0);
+                std::free(bi);
+                const size_t bytes = static_cast<size_t>(Stride(W, bpp)) * H;
+                for (size_t i = 0; i < bytes; ++i) static_cast<BYTE *>(bits)[i] = static_cast<BYTE>((i * 2654435761u) >> 11);
+                std::memcpy(before, bits, bytes);
+                HGDIOBJ od = Sel(ddc, a), os = Sel(sdc, b);
+                std::vector<std::vector<BYTE>> out;
+                for (HDC from : {ddc, sdc}) {
+                    std::memcpy(bits, before, bytes);
+                    ASSERT_TRUE(StretchBlt(ddc, c.x, c.y, c.w, c.h, from, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+                    out.emplace_back(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + bytes);
+                }
+                EXPECT_TRUE(out[0] == out[1]) << bpp << " bits, bottom-up " << bottomUp << ", from " << c.sx << ","
+                                              << c.sy << " " << c.sw << "x" << c.sh;
+                Sel(ddc, od), Sel(sdc, os);
+                Del(a), Del(b);
+            }
+}
+
+// A stretch from sdc onto a fresh DW x DH 32-bit DIB, the whole-row way
+// (one clip rectangle) and the pixel-by-pixel way (a clip of two, which
+// leaves out the same pixels): the bytes of both.
+struct StretchCase {
+    int x, y, w, h, sx, sy, sw, sh;
+};
+std::vector<std::vector<BYTE>> StretchBothWays(HDC ddc, HDC sdc, int DW, int DH, const StretchCase &c, int mode) {
+    std::vector<std::vector<BYTE>> out;
+    for (bool generic : {false, true}) {
+        void *dbits;
+        HBITMAP dst = Dib(DW, DH, 32, &dbits);
+        std::memset(dbits, 0x5A, static_cast<size_t>(DW) * DH * 4);
+        HGDIOBJ old = Sel(ddc, dst);
+        HRGN rgn = CreateRectRgn(0, 0, DW - 2, DH);
+        HRGN dot = CreateRectRgn(DW - 1, 0, DW, 1);
+        CombineRgn(rgn, rgn, dot, RGN_OR);
+        if (generic) SelectClipRgn(ddc, rgn);
+        else IntersectClipRect(ddc, 0, 0, DW - 2, DH);
+        SetStretchBltMode(ddc, mode);
+        EXPECT_TRUE(StretchBlt(ddc, c.x, c.y, c.w, c.h, sdc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        SelectClipRgn(ddc, nullptr);
+        out.emplace_back(static_cast<BYTE *>(dbits), static_cast<BYTE *>(dbits) + static_cast<size_t>(DW) * DH * 4);
+        Sel(ddc, old);
+        Del(dst);
+        Del(rgn);
+        Del(dot);
+    }
+    return out;
+}
+
+// A source of w x h 32-bit pixels of scattered bytes.
+HBITMAP ScatteredSource(int w, int h) {
+    void *bits;
+    HBITMAP src = Dib(w, h, 32, &bits);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h * 4; ++i)
+        static_cast<BYTE *>(bits)[i] = static_cast<BYTE>((i * 2654435761u) >> 13);
+    return src;
+}
+
+// The ways of the whole-row engine: with the processor's vector
+// instructions and, where it has them, without.
+std::vector<bool> VectorWays() {
+    std::vector<bool> ways{false};
+    if (IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE)) ways.push_back(true);
+    return ways;
+}
+struct HiddenAvx2 {
+    explicit HiddenAvx2(bool hide) { YxTestHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, hide); }
+    ~HiddenAvx2() { YxTestHideProcessorFeature(PF_AVX2_INSTRUCTIONS_AVAILABLE, FALSE); }
+};
+
 // Stretches between 32-bit surfaces (the whole-row way) give the bytes of
 // the pixel-by-pixel engine, which a clip of two rectangles takes them to:
 // shrinking and growing on either axis, in the three stretch modes, to one
 // column, from inside the source, partly off the destination.
 TEST_F(Dcs, ThirtyTwoBitStretchesTakeTheBytesOfThePixelByPixelEngine) {
     constexpr int SW = 41, SH = 29, DW = 60, DH = 50;
-    void *sbits;
-    HBITMAP src = Dib(SW, SH, 32, &sbits);
-    for (size_t i = 0; i < static_cast<size_t>(SW) * SH * 4; ++i)
-        static_cast<BYTE *>(sbits)[i] = static_cast<BYTE>((i * 2654435761u) >> 13);
+    HBITMAP src = ScatteredSource(SW, SH);
     HGDIOBJ so = Sel(sdc, src);
-    struct Case {
-        int x, y, w, h, sx, sy, sw, sh;
-    } cases[] = {{0, 0, 13, 29, 0, 0, 41, 29}, {2, 3, 41, 9, 0, 0, 41, 29},  {1, 1, 7, 5, 3, 2, 37, 26},
-                 {0, 0, 57, 47, 0, 0, 41, 29}, {4, 0, 50, 11, 5, 4, 20, 25}, {3, 2, 1, 20, 0, 0, 41, 29},
-                 {-5, -3, 30, 40, 1, 1, 39, 20}, {10, 10, 23, 17, 8, 6, 23, 17}, {0, 0, 4, 29, 0, 0, 41, 29}};
-    for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
-        for (const Case &c : cases) {
-            std::vector<std::vector<BYTE>> out;
-            for (bool generic : {false, true}) {
-                void *dbits;
-                HBITMAP dst = Dib(DW, DH, 32, &dbits);
-                for (size_t i = 0; i < static_cast<size_t>(DW) * DH * 4; ++i) static_cast<BYTE *>(dbits)[i] = 0x5A;
-                HGDIOBJ old = Sel(ddc, dst);
-                HRGN rgn = CreateRectRgn(0, 0, DW - 2, DH);
-                HRGN dot = CreateRectRgn(DW - 1, 0, DW, 1);
-                CombineRgn(rgn, rgn, dot, RGN_OR);
-                if (generic) SelectClipRgn(ddc, rgn);
-                else IntersectClipRect(ddc, 0, 0, DW - 2, DH);
-                SetStretchBltMode(ddc, mode);
-                ASSERT_TRUE(StretchBlt(ddc, c.x, c.y, c.w, c.h, sdc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
-                SelectClipRgn(ddc, nullptr);
-                out.emplace_back(static_cast<BYTE *>(dbits), static_cast<BYTE *>(dbits) + static_cast<size_t>(DW) * DH * 4);
-                Sel(ddc, old);
-                Del(dst);
-                Del(rgn);
-                Del(dot);
+    const StretchCase cases[] = {{0, 0, 13, 29, 0, 0, 41, 29}, {2, 3, 41, 9, 0, 0, 41, 29},  {1, 1, 7, 5, 3, 2, 37, 26},
+                                 {0, 0, 57, 47, 0, 0, 41, 29}, {4, 0, 50, 11, 5, 4, 20, 25}, {3, 2, 1, 20, 0, 0, 41, 29},
+                                 {-5, -3, 30, 40, 1, 1, 39, 20}, {10, 10, 23, 17, 8, 6, 23, 17}, {0, 0, 4, 29, 0, 0, 41, 29}};
+    for (bool plain : VectorWays()) {
+        HiddenAvx2 hidden(plain);
+        for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
+            for (const StretchCase &c : cases) {
+                const auto out = StretchBothWays(ddc, sdc, DW, DH, c, mode);
+                ASSERT_TRUE(out[0] == out[1]) << "mode " << mode << " to " << c.w << "x" << c.h << " from " << c.sw
+                                              << "x" << c.sh << (plain ? ", plain" : "");
             }
-            ASSERT_TRUE(out[0] == out[1]) << "mode " << mode << " to " << c.w << "x" << c.h << " from " << c.sw << "x"
-                                          << c.sh;
-        }
+    }
+    Sel(sdc, so);
+    Del(src);
+}
+
+// The same for every kind of span the whole-row way tells apart: each
+// destination column taking one to two source columns (eight of them from
+// sixteen in the vector way), two to four (from thirty-two), up to eight,
+// longer ones, a plain run, and growing; with destination rows merging one,
+// two or many source rows; the source's last columns at its right edge; a
+// destination large enough to be written past the cache, from each place
+// within a 32-byte boundary.
+TEST_F(Dcs, ThirtyTwoBitStretchesOfEverySpanTakeTheEnginesBytes) {
+    constexpr int SW = 331, SH = 12;
+    HBITMAP src = ScatteredSource(SW, SH);
+    HGDIOBJ so = Sel(sdc, src);
+    const int widths[] = {1, 7, 20, 41, 42, 43, 60, 83, 84, 100, 110, 111, 150, 165, 166, 200, 250, 300, 330, 331, 500, 700};
+    for (bool plain : VectorWays()) {
+        HiddenAvx2 hidden(plain);
+        for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
+            for (int w : widths)
+                for (int h : {12, 5, 2, 17})
+                    for (int sx : {0, 9}) {
+                        const StretchCase c{3, 1, w, h, sx, 0, SW - sx, SH};
+                        const auto out = StretchBothWays(ddc, sdc, 704, 19, c, mode);
+                        ASSERT_TRUE(out[0] == out[1]) << "mode " << mode << " to " << w << "x" << h << " from column "
+                                                      << sx << (plain ? ", plain" : "");
+                    }
+    }
+    Sel(sdc, so);
+    Del(src);
+    // large: 1 to 2, 2 to 4 and 4 to 8 columns a pixel, and growing
+    src = ScatteredSource(1000, 220);
+    so = Sel(sdc, src);
+    for (bool plain : VectorWays()) {
+        HiddenAvx2 hidden(plain);
+        for (int w : {999, 700, 300, 130, 1300})
+            for (int x = 0; x < 8; x += 3) {
+                const StretchCase c{x, 0, w, 220, 0, 0, 1000, 220};
+                const auto out = StretchBothWays(ddc, sdc, 1320, 220, c, BLACKONWHITE);
+                ASSERT_TRUE(out[0] == out[1]) << "to " << w << " from " << x << (plain ? ", plain" : "");
+            }
+    }
     Sel(sdc, so);
     Del(src);
 }

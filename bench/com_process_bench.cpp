@@ -4,7 +4,8 @@
 // interface (quiet, and with EnableProgressEvent True: the backup and the
 // events to a connected sink) and as the Y_ call made directly. The bitmap
 // is put back between runs with the timer stopped. The backup's copy alone
-// is measured too: with progress events each operation pays for it.
+// is measured too, into fresh memory (what each operation with progress
+// events pays) and into memory that already has its pages.
 #include "yxcomraster.h" // the generated headers before the kernel headers, whose macros share their enumerators
 #include "yxcomproc.h"
 
@@ -178,7 +179,20 @@ void BM_BackupCopy(benchmark::State &state) {
     Y_FreeBitmap(&b);
 }
 
+// The same copy into a bitmap of the same geometry that already has its
+// pages: what any backup that reuses memory would still pay.
+void BM_BackupCopyWarm(benchmark::State &state) {
+    struct_YORL_Bitmap b{}, backup{};
+    Restore(&b);
+    Restore(&backup);
+    for (auto _ : state)
+        if (Y_CopyBitmapData(&backup, &b) != 1) state.SkipWithError("the copy failed");
+    Y_FreeBitmap(&backup);
+    Y_FreeBitmap(&b);
+}
+
 BENCHMARK(BM_BackupCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackupCopyWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianObject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianObjectProgress)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -80,6 +80,22 @@ YX_API int Y_CreateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind, int nWid
     return YX_OK;
 } YX_CATCH(-1)
 
+namespace {
+// Both bitmaps one plain block in memory with lines of one length, each
+// holding the rows to copy, apart from each other.
+bool OneBlockOfSameRows(const struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc, int nRows) {
+    const uint32_t kinds = BITMAP_INMEMORY | BITMAP_COMPRESSED | BITMAP_TILED;
+    if ((pDst->uFlags & kinds) != BITMAP_INMEMORY || (pSrc->uFlags & kinds) != BITMAP_INMEMORY) return false;
+    if (!pDst->pData || !pSrc->pData || pDst->nBytesPerLine != pSrc->nBytesPerLine || pSrc->nBytesPerLine <= 0)
+        return false;
+    const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(nRows)) * static_cast<uint32_t>(pSrc->nBytesPerLine);
+    if (nRows <= 0 || bytes > pDst->uDataSize || bytes > pSrc->uDataSize) return false;
+    // blocks that overlap (caller memory) keep the row by row copy
+    const auto d = reinterpret_cast<uintptr_t>(pDst->pData), sp = reinterpret_cast<uintptr_t>(pSrc->pData);
+    return d + bytes <= sp || sp + bytes <= d;
+}
+} // namespace
+
 YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) try {
     if (!IsAllocated(pDst) || !IsAllocated(pSrc))
         return YX_ERR_BITMAP;
@@ -105,6 +121,15 @@ YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) 
                     break;
                 }
             }
+        }
+    } else if (OneBlockOfSameRows(pDst, pSrc, nRows)) {
+        // row r lies at r lines in both blocks: one copy moves them all
+        std::memcpy(pDst->pData, pSrc->pData, static_cast<size_t>(nRows) * static_cast<uint32_t>(pSrc->nBytesPerLine));
+        // both row caches end on the last row, as a row by row copy leaves them
+        for (struct_YORL_Bitmap *b : {pDst, pSrc}) {
+            b->nCachedRow = nRows - 1;
+            b->nCachedRowOffset =
+                static_cast<int32_t>(static_cast<uint32_t>(nRows - 1) * static_cast<uint32_t>(b->nBytesPerLine));
         }
     } else {
         const uint32_t bytes = static_cast<uint32_t>(std::min(pSrc->nBytesPerLine, pDst->nBytesPerLine));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -269,6 +270,48 @@ TEST(CopyBitmap, IndependentCopyWithOwnPalette) {
     EXPECT_EQ(Y_CopyBitmap(&b, &c), YX_ERR_PARAMETER); // source freed
     EXPECT_EQ(Y_CopyBitmapData(&b, &c), YX_ERR_BITMAP);
     EXPECT_EQ(Y_CopyBitmapData(nullptr, nullptr), YX_ERR_BITMAP);
+}
+
+// Rows copied as bytes: the shared rows, each up to the shorter line, and
+// nothing else of the destination touched, whatever the two storage forms.
+TEST(CopyBitmap, DataBetweenGeometriesAndStorageForms) {
+    struct Case {
+        int sw, sh, skind, dw, dh, dkind;
+    } cases[] = {
+        {33, 20, ALLOC_MAPPED, 33, 20, ALLOC_MAPPED},    // one block each, one length of line
+        {33, 20, ALLOC_MAPPED, 33, 27, ALLOC_MAPPED},    // taller destination
+        {33, 20, ALLOC_MAPPED, 33, 9, ALLOC_MAPPED},     // shorter destination
+        {33, 20, ALLOC_MAPPED, 41, 20, ALLOC_MAPPED},    // longer lines
+        {41, 20, ALLOC_MAPPED, 33, 20, ALLOC_MAPPED},    // shorter lines
+        {33, 20, ALLOC_TILESONLY, 33, 20, ALLOC_MAPPED}, // tiles to one block
+        {33, 20, ALLOC_MAPPED, 33, 20, ALLOC_TILESONLY}, // one block to tiles
+    };
+    const auto rows = [](struct_YORL_Bitmap *b) {
+        std::vector<Bytes> out;
+        for (int y = 0; y < b->nHeight; ++y) {
+            Bytes r(static_cast<size_t>(b->nBytesPerLine));
+            Y_GetBitmapRow(b, r.data(), y, static_cast<uint32_t>(r.size()));
+            out.push_back(r);
+        }
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "/" << c.skind << " -> " << c.dw << "x" << c.dh
+                                        << "/" << c.dkind);
+        struct_YORL_Bitmap src = Make(RandomImage(c.sw, c.sh, 24, 3), 24, c.skind);
+        struct_YORL_Bitmap dst = Make(RandomImage(c.dw, c.dh, 24, 4), 24, c.dkind);
+        const std::vector<Bytes> from = rows(&src);
+        std::vector<Bytes> want = rows(&dst);
+        for (size_t y = 0; y < std::min(from.size(), want.size()); ++y) {
+            const size_t n = std::min(from[y].size(), want[y].size());
+            std::memcpy(want[y].data(), from[y].data(), n);
+        }
+        ASSERT_EQ(Y_CopyBitmapData(&dst, &src), YX_OK);
+        EXPECT_EQ(rows(&dst), want);
+        EXPECT_EQ(rows(&src), from);
+        Y_FreeBitmap(&src);
+        Y_FreeBitmap(&dst);
+    }
 }
 
 TEST(CreateBitmap, PalettesOrdersAndCallerMemory) {

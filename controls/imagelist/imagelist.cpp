@@ -1080,7 +1080,7 @@ private:
             struct_YORL_Bitmap bmp{};
             if (Y_CreateBitmap(&bmp, 1, 8, 10, 24, 1, nullptr, 0, nullptr, 0) != 1) continue;
             Y_FillBitmap(&bmp, 0x3264EB);
-            char text[16];
+            char text[24];
             std::snprintf(text, sizeof text, "Item# %d", i);
             YILITEM rec{28, 0, &bmp, text, 0, i == 2, 0};
             Send(YIL_APPENDITEM, 0, reinterpret_cast<LPARAM>(&rec));

@@ -1134,6 +1134,11 @@ private:
             _YorlImgListEventsFire::KeyPress(Events(), &ch);
             return false;
         }
+        case WM_MOUSEACTIVATE:
+            // a press on the running list makes the control UI-active, as a click on any control does
+            if (AmbientUserMode() && !UIActive())
+                DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, 0, GetParent(Window()), nullptr);
+            return false;
         case WM_SETCURSOR:
             if (AmbientUserMode() && m_pointer >= 0 && LOWORD(l) == HTCLIENT) {
                 if (HCURSOR c = PointerCursor()) {

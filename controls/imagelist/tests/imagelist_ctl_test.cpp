@@ -378,6 +378,25 @@ TEST_F(ImageListControl, AClickSelectsAndFiresItsEvents) {
         if (e.name == u"ItemSelected") EXPECT_EQ(e.args[0].lVal, 1);
 }
 
+// A press on the running list makes the control UI-active once; a designer's
+// press does not, and the presses still arrive as events.
+TEST_F(ImageListControl, APressActivatesTheUserInterfaceInRunModeOnly) {
+    for (bool run : {true, false}) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(Create(run));
+        host.ClearEvents();
+        const int before = host.UIActivations();
+        YxTestMouse(list, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+        YxTestMouse(list, WM_LBUTTONUP, 20, 20, 0);
+        YxTestMouse(list, WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
+        EXPECT_EQ(host.UIActivations() - before, run ? 1 : 0);
+        int downs = 0;
+        for (const auto &e : host.Events()) downs += e.name == u"MouseDown";
+        EXPECT_EQ(downs, 2);
+        host.Destroy();
+    }
+}
+
 TEST_F(ImageListControl, SortsAndScrollsWithItsEvent) {
     ASSERT_NO_FATAL_FAILURE(Create());
     ScriptStrings s;

@@ -1,0 +1,280 @@
+// The thumbnail browser control in the headless container, driven by name as
+// a script drives it: registration, the property rules, a walk over a folder
+// made in the test (events in the library's order, one event without
+// ContinueBrowse), thumbnails against ImageMagick's, the Info properties
+// against identify, and the single thumbnail of a page.
+#include "thumb.h" // before the libraries' headers, whose constants are macros
+
+#include <gtest/gtest.h>
+
+#include "handover.h"
+#include "variants.h"
+#include "yxcom_testing.h"
+#include "yxcom_testkit.h"
+#include "command_line_util.h"
+
+#include <yx/yxcomctl.h>
+#include <yx/yxkernel.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Sh(const std::string &cmd) { return cltest::Sh(cmd); }
+
+class ThumbControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/yxthumbctl-XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        CoInitialize(nullptr);
+        module = dlopen(YX_THUMBCTL_SO, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), S_OK);
+    }
+    void TearDown() override {
+        host.Destroy();
+        CoFreeUnusedLibraries();
+        if (module) dlclose(module);
+        CoUninitialize();
+        unsetenv("YX_REGISTRY_DIR");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    void Create(bool userMode = true) {
+        host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
+        ASSERT_EQ(host.Create(u"YorlThumb.YorlThumbCtrl.121", "YxThumbHost", 60, 40), S_OK);
+    }
+    // The pictures made here carry no stamp, which the engine refuses with
+    // LoadStamp on (the default).
+    void CreateForPictures() {
+        ASSERT_NO_FATAL_FAILURE(Create());
+        ASSERT_EQ(host.Put(u"LoadStamp", Bool(false)), S_OK);
+    }
+    // A folder of two pictures and a text file, made by convert.
+    std::string Pictures() {
+        const std::string f = dir + "/pics";
+        EXPECT_EQ(Sh("mkdir '" + f + "' && cd '" + f + "' && convert -size 120x90 gradient:red-blue -units PixelsPerInch "
+                     "-density 96 a.jpg && convert -size 64x48 plasma:fractal -seed 3 b.gif && echo text > c.txt "
+                     "&& echo ok"),
+                  "ok\n");
+        return f;
+    }
+    SHORT Short(const OLECHAR *name, std::initializer_list<VARIANT> args) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Call(name, args, &r), S_OK) << std::hex << host.LastException().scode;
+        return r.vt == VT_I2 ? r.iVal : SHORT(-1);
+    }
+    LONG Long(const OLECHAR *name) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    }
+    // the event handler that asks for the next file
+    void GoOn() {
+        host.OnEvent(u"ThumbnailEvent", [](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+            EXPECT_EQ(h.Put(u"ContinueBrowse", Bool(true)), S_OK);
+        });
+    }
+
+    std::string dir;
+    void *module = nullptr;
+    YxComTestHost host;
+};
+
+TEST_F(ThumbControl, RegistersAsAnInvisibleFamilyBControl) {
+    std::ifstream f(dir + "/registry.reg");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const YxComRegistryKeys keys = YxComParseRegistry(ss.str());
+    EXPECT_EQ(keys.at("HKEY_CLASSES_ROOT\\YorlThumb.YorlThumbCtrl\\CurVer").at("@"), "\"YorlThumb.YorlThumbCtrl.121\"");
+    OLECHAR g[39];
+    StringFromGUID2(CLSID_YorlThumb, g, 39);
+    const std::string key = "HKEY_CLASSES_ROOT\\CLSID\\" + std::string(g, g + 38);
+    EXPECT_EQ(keys.at(key + "\\MiscStatus\\1").at("@"), "\"132497\"");
+    EXPECT_EQ(keys.at(key + "\\InprocServer32").at("\"ThreadingModel\""), "\"Apartment\"");
+    EXPECT_EQ(ss.str().find("Implemented Categories"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Create());
+    host.Destroy();
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllUnregisterServer"));
+    ASSERT_EQ(unreg(), S_OK);
+    std::ifstream f2(dir + "/registry.reg");
+    std::stringstream after;
+    after << f2.rdbuf();
+    EXPECT_EQ(after.str().find("YorlThumb"), std::string::npos);
+}
+
+// Sizes and bits: refused values keep the property and raise only with
+// EnableMethodErrors on; the colour word's halves.
+TEST_F(ThumbControl, PropertyRules) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    EXPECT_EQ(Long(u"ThumbnailWidth"), 80);
+    EXPECT_EQ(Long(u"PaletteFlags"), 5);
+    EXPECT_EQ(Long(u"DitherFlags"), 1);
+    EXPECT_EQ(Long(u"ThumbnailBackgroundColor"), 0x808080);
+    const struct {
+        const OLECHAR *name;
+        SHORT value;
+        long raised; // 0: kept
+    } cases[] = {{u"ThumbnailWidth", 10, 20011},       {u"ThumbnailWidth", 401, 20011}, {u"ThumbnailWidth", 0, 0},
+                 {u"ThumbnailWidth", -1, 0},           {u"ThumbnailWidth", 16, 0},      {u"ThumbnailWidth", 400, 0},
+                 {u"ThumbnailHeight", 15, 20011},      {u"ThumbnailHeight", 120, 0},
+                 {u"ThumbnailBitsPerPixel", 9, 20013}, {u"ThumbnailBitsPerPixel", 12, 0},
+                 {u"ThumbnailBitsPerPixel", 33, 20013}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + 14) + " " + std::to_string(c.value));
+        for (bool errors : {true, false}) {
+            ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(errors)), S_OK);
+            const LONG before = Long(c.name);
+            const HRESULT hr = host.Put(c.name, I2(c.value));
+            if (c.raised && errors) {
+                EXPECT_EQ(hr, DISP_E_EXCEPTION);
+                EXPECT_EQ(uint32_t(host.LastException().scode), 0x800A0000u + uint32_t(c.raised));
+            } else {
+                EXPECT_EQ(hr, S_OK);
+            }
+            EXPECT_EQ(Long(c.name), c.raised ? before : c.value);
+        }
+    }
+    ASSERT_EQ(host.Put(u"DitherFlags", I2(2)), S_OK);
+    ASSERT_EQ(host.Put(u"PaletteFlags", I2(1)), S_OK);
+    EXPECT_EQ(Long(u"DitherFlags"), 2);
+    EXPECT_EQ(Long(u"PaletteFlags"), 1);
+    // Info puts change nothing
+    EXPECT_EQ(host.Put(u"InfoWidth", I2(77)), S_OK);
+    EXPECT_EQ(Long(u"InfoWidth"), 0);
+}
+
+TEST_F(ThumbControl, RunTimeGettersAreRefusedToADesigner) {
+    ASSERT_NO_FATAL_FAILURE(Create(false));
+    for (const OLECHAR *name : {u"ContinueBrowse", u"InfoWidth", u"InfoCompression", u"DitherFlags", u"InfoPage"}) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), DISP_E_EXCEPTION);
+        EXPECT_EQ(uint32_t(host.LastException().scode), 0x8000FEBFu);
+    }
+    EXPECT_EQ(Long(u"ThumbnailHeight"), 80);
+}
+
+// Every file in the library's order: loading, then the thumbnail (or the
+// text file's failure); each thumbnail within 8 levels of convert's.
+TEST_F(ThumbControl, BrowseDirGivesTheLibrarysOrderAndImageMagicksThumbnails) {
+    const std::string folder = Pictures();
+    ASSERT_NO_FATAL_FAILURE(CreateForPictures());
+    std::vector<std::pair<std::string, SHORT>> seen;
+    std::vector<double> diffs;
+    host.OnEvent(u"ThumbnailEvent", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT count) {
+        ASSERT_EQ(count, 4u);
+        const std::string name = BstrText(args[1]);
+        seen.emplace_back(name.substr(name.rfind('/') + 1), args[2].iVal);
+        if (args[2].iVal == 0) {
+            EXPECT_NE(args[0].lVal, 0);
+            yxcom::HandOverView view;
+            ASSERT_EQ(yxcom::OpenHandOver(args[0].lVal, &view), 1);
+            struct_YORL_Bitmap *b = view.Bitmap();
+            ASSERT_EQ(b->nWidth, 80);
+            ASSERT_EQ(b->nHeight, 80);
+            ASSERT_EQ(b->nBitsPerPixel, 24);
+            const std::string ref = Sh("convert '" + name + "[0]' -thumbnail 80x80 -background '#808080' -gravity center "
+                                       "-extent 80x80 -depth 8 rgb:-");
+            ASSERT_EQ(ref.size(), 80u * 80 * 3);
+            double sum = 0;
+            std::vector<unsigned char> row(80 * 3);
+            for (int y = 0; y < 80; ++y) {
+                ASSERT_EQ(Y_GetBitmapRow(b, row.data(), y, 240), 240);
+                for (int x = 0; x < 80; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int ours = row[x * 3 + (b->nOrder == ORDER_BGR ? 2 - c : c)];
+                        sum += std::abs(ours - int(static_cast<unsigned char>(ref[(y * 80 + x) * 3 + c])));
+                    }
+            }
+            diffs.push_back(sum / (80.0 * 80 * 3));
+        }
+        EXPECT_EQ(h.Put(u"ContinueBrowse", Bool(true)), S_OK);
+    });
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    EXPECT_EQ(Short(u"BrowseDir", {ScriptStrings().Str(folder)}), 0);
+    // the stand-in's order: loading, then the thumbnail
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0], std::make_pair(std::string("a.jpg"), SHORT(2)));
+    EXPECT_EQ(seen[1], std::make_pair(std::string("a.jpg"), SHORT(0)));
+    EXPECT_EQ(seen[2], std::make_pair(std::string("b.gif"), SHORT(2)));
+    EXPECT_EQ(seen[3], std::make_pair(std::string("b.gif"), SHORT(0)));
+    // not a picture: no loading, only its failure
+    EXPECT_EQ(seen[4].first, "c.txt");
+    EXPECT_GT(seen[4].second, 20000);
+    ASSERT_EQ(diffs.size(), 2u);
+    for (double d : diffs) EXPECT_LE(d, 8.0);
+    // the last thumbnail's file stays described
+    EXPECT_EQ(Long(u"InfoWidth"), 64);
+}
+
+// Without ContinueBrowse the walk ends after its first event, and BrowseDir
+// reports the library's answer.
+TEST_F(ThumbControl, AHandlerThatDoesNotGoOnSeesOneEvent) {
+    const std::string folder = Pictures();
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    host.ClearEvents();
+    EXPECT_EQ(Short(u"BrowseDir", {ScriptStrings().Str(folder)}), 20100);
+    EXPECT_EQ(host.Events().size(), 1u);
+    // a null folder
+    VARIANT none;
+    VariantInit(&none);
+    none.vt = VT_BSTR;
+    none.bstrVal = nullptr;
+    EXPECT_EQ(Short(u"BrowseDir", {none}), 20013);
+}
+
+// The Info properties equal identify's, and one thumbnail of page 2 of a
+// TIFF fires one event with status 0 whatever the handler does.
+TEST_F(ThumbControl, OneThumbnailAndItsInformation) {
+    const std::string folder = Pictures();
+    ASSERT_NO_FATAL_FAILURE(CreateForPictures());
+    GoOn();
+    host.ClearEvents();
+    EXPECT_EQ(Short(u"CreateThumbnailFromFile", {ScriptStrings().Str(folder + "/a.jpg"), I4(1)}), 0);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].args[2].iVal, 0);
+    std::istringstream id(Sh("identify -format '%w %h %z %x %y %n' '" + folder + "/a.jpg'"));
+    long w = 0, h = 0, depth = 0, n = 0;
+    double xr = 0, yr = 0;
+    id >> w >> h >> depth >> xr >> yr >> n;
+    EXPECT_EQ(Long(u"InfoWidth"), w);
+    EXPECT_EQ(Long(u"InfoHeight"), h);
+    EXPECT_EQ(Long(u"InfoBits"), depth * 3);
+    EXPECT_EQ(Long(u"InfoXRes"), std::lround(xr));
+    EXPECT_EQ(Long(u"InfoYRes"), std::lround(yr));
+    EXPECT_EQ(Long(u"InfoTotalPages"), n);
+    EXPECT_GT(Long(u"InfoSizeDisk"), 0);
+
+    const std::string tif = folder + "/three.tif";
+    ASSERT_EQ(Sh("convert -size 40x30 xc:red xc:lime xc:blue '" + tif + "' && echo ok"), "ok\n");
+    host.ClearEvents();
+    EXPECT_EQ(Short(u"CreateThumbnailFromFile", {ScriptStrings().Str(tif), I4(2)}), 0);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].args[2].iVal, 0);
+    EXPECT_EQ(Long(u"InfoPage"), 2);
+    yxcom::HandOverView view;
+    ASSERT_EQ(yxcom::OpenHandOver(host.Events()[0].args[0].lVal, &view), 1);
+    std::vector<unsigned char> row(80 * 3);
+    ASSERT_EQ(Y_GetBitmapRow(view.Bitmap(), row.data(), 40, 240), 240);
+    EXPECT_GT(row[40 * 3 + 1], 200); // the lime page: green in either order
+    EXPECT_LT(row[40 * 3 + 0] + row[40 * 3 + 2], 100);
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 #include <yx/yxthumbnail.h>
 
 #include "ctlframe.h"
+#include "ctlpage.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,6 +70,140 @@ bool SizePair(SHORT w, SHORT h) {
     if (free(w) || free(h)) return true;
     return w >= 16 && w <= 400 && h >= 16 && h <= 400;
 }
+
+// ---- the property page ------------------------------------------------------------
+
+const CLSID CLSID_YorlThumbProp = {0x5B0E2C61, 0x8D4F, 0x4E07, {0x9A, 0x3E, 0x61, 0xC2, 0x7D, 0x18, 0xB4, 0x95}};
+
+enum PageControl {
+    kErrorsCheck = 201, kAspectCheck = 202, kFilterEdit = 203, kForceCheck = 204, kStampCheck = 205,
+    kResampleCheck = 206, kStopCheck = 207, kWidthEdit = 209, kBitsList = 210, kSubDirsCheck = 211,
+    kExpandCheck = 212, kHeightEdit = 213
+};
+
+// dialog 106
+const YxDialogItem kPageItems[] = {
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 110, 10, kErrorsCheck, "BUTTON", "&EnableMethodErrors", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 20, 110, 10, kAspectCheck, "BUTTON", "&MaintainAspect", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 33, 110, 10, kForceCheck, "BUTTON", "&ForceSize", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 46, 110, 10, kStampCheck, "BUTTON", "&LoadStamp", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 59, 110, 10, kResampleCheck, "BUTTON", "&Resample", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 72, 110, 10, kStopCheck, "BUTTON", "&StopOnError", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 85, 110, 10, kSubDirsCheck, "BUTTON", "&IncludeSubdirectories", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 98, 110, 10, kExpandCheck, "BUTTON", "E&xpandMultipage", nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 130, 8, 70, 8, -1, "STATIC", "Fil&ter:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 200, 6, 64, 12, kFilterEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 130, 24, 70, 8, -1, "STATIC", "Thumbnail&Width:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 200, 22, 64, 12, kWidthEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 130, 40, 70, 8, -1, "STATIC", "Thumbnail&Height:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 200, 38, 64, 12, kHeightEdit, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | SS_LEFT, 0, 130, 56, 70, 8, -1, "STATIC", "&BitsPerPixel:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 200, 54, 64, 90, kBitsList, "COMBOBOX", nullptr, nullptr},
+};
+const YxDialogTemplate kPageDialog = {WS_CHILD | DS_SETFONT, 0, 0, 0, 271, 112, nullptr, 8, 400, "MS Sans Serif",
+                                      int(sizeof kPageItems / sizeof kPageItems[0]), kPageItems};
+
+const int kBitsChoices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32};
+
+// The boxes after the sizes and bits, in the order Apply writes them.
+const struct {
+    int control;
+    DISPID id;
+} kPageBoxes[] = {{kAspectCheck, 8}, {kForceCheck, 9},    {kStampCheck, 11}, {kResampleCheck, 12},
+                  {kStopCheck, 13},  {kSubDirsCheck, 26}, {kExpandCheck, 27}};
+
+class YorlThumbProp final : public yxctl::PropertyPage {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit YorlThumbProp(IUnknown *outer) : PropertyPage(outer, {&kPageDialog, u"General", {542, 224}, "yxtmbocx.hlp", 0}) {}
+
+protected:
+    void Fill(HWND dialog, IDispatch *first) override {
+        HWND bits = GetDlgItem(dialog, kBitsList);
+        if (SendMessageA(bits, CB_GETCOUNT, 0, 0) == 0)
+            for (int b : kBitsChoices) {
+                const LRESULT at = SendMessageA(bits, CB_ADDSTRING, 0, LPARAM(std::to_string(b).c_str()));
+                SendMessageA(bits, CB_SETITEMDATA, WPARAM(at), LPARAM(b));
+            }
+        const LONG wanted = Read(first, 7);
+        int pick = 0; // a value not listed shows "0"
+        for (int i = 0; i < int(sizeof kBitsChoices / sizeof kBitsChoices[0]); ++i)
+            if (kBitsChoices[i] == wanted) pick = i;
+        SendMessageA(bits, CB_SETCURSEL, WPARAM(pick), 0);
+        CheckDlgButton(dialog, kErrorsCheck, Read(first, 2) ? BST_CHECKED : BST_UNCHECKED);
+        for (const auto &b : kPageBoxes) CheckDlgButton(dialog, b.control, Read(first, b.id) ? BST_CHECKED : BST_UNCHECKED);
+        VARIANT v;
+        if (SUCCEEDED(GetProp(first, 4, &v)) && v.vt == VT_BSTR) {
+            SetDlgItemTextA(dialog, kFilterEdit, YxComAnsi(v.bstrVal, SysStringLen(v.bstrVal)).c_str());
+            VariantClear(&v);
+        }
+        ShowNumber(dialog, kWidthEdit, first, 5);
+        ShowNumber(dialog, kHeightEdit, first, 6);
+    }
+    // Errors off first, so a refused value answers its status rather than
+    // raising; every put in the page's order; the first failure beeps,
+    // takes the focus to its field and stops.
+    bool Write(HWND dialog, IDispatch *object) override {
+        auto fail = [&](int control) {
+            MessageBeep(MB_ICONEXCLAMATION);
+            SetFocus(GetDlgItem(dialog, control));
+            return false;
+        };
+        if (FAILED(PutProp(object, 2, Boolean(false)))) return fail(kErrorsCheck);
+        char text[260] = {};
+        GetDlgItemTextA(dialog, kFilterEdit, text, sizeof text);
+        VARIANT filter;
+        VariantInit(&filter);
+        filter.vt = VT_BSTR;
+        filter.bstrVal = Wide(text);
+        const HRESULT hr = PutProp(object, 4, filter);
+        VariantClear(&filter);
+        if (FAILED(hr)) return fail(kFilterEdit);
+        for (auto [control, id] : {std::pair{int(kWidthEdit), DISPID(5)}, std::pair{int(kHeightEdit), DISPID(6)}}) {
+            GetDlgItemTextA(dialog, control, text, sizeof text);
+            if (FAILED(PutProp(object, id, Short(SHORT(std::strtol(text, nullptr, 10)))))) return fail(control);
+            ShowNumber(dialog, control, object, id);
+        }
+        HWND bits = GetDlgItem(dialog, kBitsList);
+        const LRESULT at = SendMessageA(bits, CB_GETCURSEL, 0, 0);
+        const SHORT b = at >= 0 ? SHORT(SendMessageA(bits, CB_GETITEMDATA, WPARAM(at), 0)) : 0;
+        if (FAILED(PutProp(object, 7, Short(b)))) return fail(kBitsList);
+        for (const auto &box : kPageBoxes)
+            if (FAILED(PutProp(object, box.id, Boolean(IsDlgButtonChecked(dialog, box.control) == BST_CHECKED))))
+                return fail(box.control);
+        if (FAILED(PutProp(object, 2, Boolean(IsDlgButtonChecked(dialog, kErrorsCheck) == BST_CHECKED))))
+            return fail(kErrorsCheck);
+        return true;
+    }
+
+private:
+    static VARIANT Boolean(bool on) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BOOL;
+        v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+        return v;
+    }
+    static VARIANT Short(SHORT s) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I2;
+        v.iVal = s;
+        return v;
+    }
+    static LONG Read(IDispatch *object, DISPID id) {
+        VARIANT v;
+        if (FAILED(GetProp(object, id, &v)) || FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return 0;
+        return v.lVal;
+    }
+    static void ShowNumber(HWND dialog, int control, IDispatch *object, DISPID id) {
+        SetDlgItemTextA(dialog, control, std::to_string(Read(object, id)).c_str());
+    }
+};
+
+HRESULT CreatePage(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<YorlThumbProp>(outer, iid, ppv); }
+
+// ---- the control ------------------------------------------------------------------
 
 class ThumbCtrl final : public YxComControl, public YxComDispatchImpl<IYxTmbCtl> {
 public:
@@ -233,6 +370,19 @@ public:
         return *p ? S_OK : E_OUTOFMEMORY;
     }
 
+    HRESULT MapPropertyToPage(DISPID id, CLSID *p) override {
+        if (!p) return E_POINTER;
+        *p = IID_NULL;
+        switch (id) {
+        case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 12: case 13: case 26: case 27:
+            *p = CLSID_YorlThumbProp;
+            return S_OK;
+        case 10: *p = CLSID_StockColorPage; return S_OK;
+        default: return PERPROP_E_NOPAGEAVAILABLE; // 28-31 among them
+        }
+    }
+    std::vector<CLSID> PropertyPages() override { return {CLSID_YorlThumbProp, CLSID_StockColorPage}; }
+
     // One file of the walk (or the single thumbnail): the event, and the
     // answer to the library.
     int Handle(struct_YORL_Bitmap *thumbnail, char *file, struct_file_information *info, int status, int percent) {
@@ -340,7 +490,12 @@ const yxcom::ClassRow kControlRow =
     yxctl::FamilyBControl("YorlThumb", u"Yorl Thumbnail Browser Control (12.1)", u"YorlThumb.YorlThumbCtrl.121",
                           u"YorlThumb.YorlThumbCtrl", u"Apartment", yxctl::kMiscInvisible);
 
-const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlThumb, CreateControl}, {nullptr, nullptr, nullptr}};
+const yxcom::ClassRow kPageRow = yxctl::FamilyBPage("YorlThumbProp", u"Yorl Thumbnail Browser Control Property page (12.1)",
+                                                     u"YorlThumb.YorlThumbProp.121", "VER_PROP");
+
+const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlThumb, CreateControl},
+                                       {&kPageRow, &CLSID_YorlThumbProp, CreatePage},
+                                       {nullptr, nullptr, nullptr}};
 const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YorlThumbLib, yxcom::Unregistration::TypeLibToo};
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
 #include "command_line_util.h"
+#include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
@@ -275,6 +276,90 @@ TEST_F(ThumbControl, OneThumbnailAndItsInformation) {
     ASSERT_EQ(Y_GetBitmapRow(view.Bitmap(), row.data(), 40, 240), 240);
     EXPECT_GT(row[40 * 3 + 1], 200); // the lime page: green in either order
     EXPECT_LT(row[40 * 3 + 0] + row[40 * 3 + 2], 100);
+}
+
+// The page through the platform's property frame: filled from the control,
+// then Apply writes in the page's order, errors off first and last from the
+// box, each size re-read and shown again.
+struct PageScript {
+    int step = 0;
+    std::vector<std::string> failures;
+    YxComTestHost *host;
+    size_t mark = 0;
+    void Check(bool ok, const std::string &what) {
+        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
+    }
+};
+
+std::string Edit(HWND page, int id) {
+    char t[64] = {};
+    GetDlgItemTextA(page, id, t, sizeof t);
+    return t;
+}
+
+BOOL DrivePage(HWND sheet, void *context) {
+    auto *s = static_cast<PageScript *>(context);
+    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
+    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    auto value = [&](const OLECHAR *name) {
+        VARIANT v;
+        VariantInit(&v);
+        s->host->Get(name, &v);
+        VariantChangeType(&v, &v, 0, VT_I4);
+        return v.lVal;
+    };
+    switch (s->step++) {
+    case 0:
+        s->Check(Edit(page, 203) == "*.*", "filter");
+        s->Check(Edit(page, 209) == "80" && Edit(page, 213) == "80", "sizes");
+        s->Check(SendMessageA(GetDlgItem(page, 210), CB_GETCOUNT, 0, 0) == 13, "thirteen bit choices");
+        s->Check(SendMessageA(GetDlgItem(page, 210), CB_GETCURSEL, 0, 0) == 11, "24 bits chosen");
+        s->Check(IsDlgButtonChecked(page, 201) == BST_CHECKED && IsDlgButtonChecked(page, 202) == BST_CHECKED &&
+                     IsDlgButtonChecked(page, 207) == BST_UNCHECKED,
+                 "boxes");
+        s->Check(!IsWindowEnabled(GetDlgItem(sheet, 12321)), "Apply off when opened");
+        YxTestDlgType(page, 209, "10");
+        YxTestDlgType(page, 213, "120");
+        YxTestDlgChoose(page, 210, 9, FALSE); // 12
+        YxTestDlgClick(page, 207);
+        s->mark = s->host->Changed().size();
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 1:
+        s->Check(Edit(page, 209) == "80", "a refused width shown again as kept: " + Edit(page, 209));
+        s->Check(value(u"ThumbnailHeight") == 120 && Edit(page, 213) == "120", "height");
+        s->Check(value(u"ThumbnailBitsPerPixel") == 12, "bits");
+        s->Check(value(u"StopOnError") == -1, "StopOnError");
+        s->Check(value(u"EnableMethodErrors") == -1, "errors back on from the box");
+        s->Check(std::vector<DISPID>(s->host->Changed().begin() + long(s->mark), s->host->Changed().end()) ==
+                     std::vector<DISPID>{2, 4, 6, 7, 8, 9, 11, 12, 13, 26, 27, 2},
+                 "the page's order");
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+TEST_F(ThumbControl, PropertyPageAppliesInItsOrder) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    CLSID page{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlThumb.YorlThumbProp.121", &page), S_OK);
+    ISpecifyPropertyPages *sp = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&sp)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(sp->GetPages(&pages), S_OK);
+    sp->Release();
+    ASSERT_GE(pages.cElems, 1u);
+    EXPECT_TRUE(pages.pElems[0] == page);
+    CoTaskMemFree(pages.pElems);
+    PageScript script;
+    script.host = &host;
+    YxTestSetDialogScript(DrivePage, &script);
+    IUnknown *objects[] = {host.Control()};
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Thumb", 1, objects, 1, &page, 0x409, 0, nullptr), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.step, 2);
+    for (const std::string &f : script.failures) ADD_FAILURE() << f;
 }
 
 } // namespace

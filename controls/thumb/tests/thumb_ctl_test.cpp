@@ -53,9 +53,9 @@ protected:
         unsetenv("YX_REGISTRY_DIR");
         std::system(("rm -rf '" + dir + "'").c_str());
     }
-    void Create(bool userMode = true) {
+    void Create(bool userMode = true, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
-        ASSERT_EQ(host.Create(u"YorlThumb.YorlThumbCtrl.121", "YxThumbHost", 60, 40), S_OK);
+        ASSERT_EQ(host.Create(u"YorlThumb.YorlThumbCtrl.121", "YxThumbHost", 60, 40, nullptr, from), S_OK);
     }
     // The pictures made here carry no stamp, which the engine refuses with
     // LoadStamp on (the default).
@@ -158,6 +158,58 @@ TEST_F(ThumbControl, PropertyRules) {
     // Info puts change nothing
     EXPECT_EQ(host.Put(u"InfoWidth", I2(77)), S_OK);
     EXPECT_EQ(Long(u"InfoWidth"), 0);
+}
+
+// Stream, storage and bag give the same properties back; the bag in the
+// map's order; olefile finds the one stream "Contents".
+TEST_F(ThumbControl, PersistsItsPropertyMap) {
+    using Saved = YxComTestHost::Saved;
+    for (Saved how : {Saved::Stream, Saved::Storage, Saved::Bag}) {
+        SCOPED_TRACE(int(how));
+        ASSERT_NO_FATAL_FAILURE(Create());
+        ScriptStrings s;
+        ASSERT_EQ(host.Put(u"Filter", s.Str("*.jpg;*.gif")), S_OK);
+        ASSERT_EQ(host.Put(u"ThumbnailWidth", I2(120)), S_OK);
+        ASSERT_EQ(host.Put(u"ThumbnailBitsPerPixel", I2(8)), S_OK);
+        ASSERT_EQ(host.Put(u"StopOnError", Bool(true)), S_OK);
+        ASSERT_EQ(host.Put(u"ForceSize", Bool(false)), S_OK);
+        ASSERT_EQ(host.Put(u"ThumbnailBackgroundColor", I4(0x123456)), S_OK);
+        ASSERT_EQ(host.Put(u"ExpandMultipage", Bool(true)), S_OK);
+        ASSERT_EQ(how == Saved::Stream ? host.SaveStream() : how == Saved::Storage ? host.SaveStorage() : host.SaveBag(),
+                  S_OK);
+        if (how == Saved::Bag) {
+            std::vector<std::u16string> names;
+            for (auto &[name, value] : host.Bag())
+                if (name[0] != u'_') names.push_back(name);
+            EXPECT_EQ(names, (std::vector<std::u16string>{u"EnableMethodErrors", u"Filter", u"ThumbnailWidth",
+                                                          u"ThumbnailHeight", u"ThumbnailBitsPerPixel",
+                                                          u"MaintainAspect", u"ForceSize", u"LoadStamp", u"Resample",
+                                                          u"StopOnError", u"ThumbnailBackgroundColor",
+                                                          u"IncludeSubDirectories", u"ExpandMultipage"}));
+        }
+        if (how == Saved::Storage) {
+            const std::string path = dir + "/thumb.stg";
+            ASSERT_EQ(host.SaveStorageFile(path.c_str()), S_OK);
+            EXPECT_EQ(Sh("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); print(o.listdir()); "
+                         "d=o.openstream('Contents').read(); print(d.find('ThumbnailBitsPerPixel'.encode('utf-16-le')) > 0)\" '" +
+                         path + "'"),
+                      "[['Contents']]\nTrue\n");
+        }
+        host.Destroy();
+        ASSERT_NO_FATAL_FAILURE(Create(true, how));
+        VARIANT f;
+        VariantInit(&f);
+        ASSERT_EQ(host.Get(u"Filter", &f), S_OK);
+        EXPECT_EQ(BstrText(f), "*.jpg;*.gif");
+        VariantClear(&f);
+        EXPECT_EQ(Long(u"ThumbnailWidth"), 120);
+        EXPECT_EQ(Long(u"ThumbnailBitsPerPixel"), 8);
+        EXPECT_EQ(Long(u"StopOnError"), -1);
+        EXPECT_EQ(Long(u"ForceSize"), 0);
+        EXPECT_EQ(Long(u"ThumbnailBackgroundColor"), 0x123456);
+        EXPECT_EQ(Long(u"ExpandMultipage"), -1);
+        host.Destroy();
+    }
 }
 
 TEST_F(ThumbControl, RunTimeGettersAreRefusedToADesigner) {

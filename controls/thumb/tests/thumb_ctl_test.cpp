@@ -332,11 +332,51 @@ TEST_F(ThumbControl, OneThumbnailAndItsInformation) {
 
 // The page through the platform's property frame: filled from the control,
 // then Apply writes in the page's order, errors off first and last from the
-// box, each size re-read and shown again.
+// box, each size re-read and shown again; the first refused put of the next
+// object beeps and stops.
+// A second selected object that refuses one put and records the others.
+class Refusing final : public IDispatch {
+public:
+    explicit Refusing(DISPID refused) : refused(refused) {}
+    DISPID refused;
+    std::vector<DISPID> puts;
+    ULONG refs = 1;
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT *n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD flags, DISPPARAMS *, VARIANT *result, EXCEPINFO *,
+                   UINT *) override {
+        if (flags & DISPATCH_PROPERTYGET) {
+            VariantInit(result);
+            result->vt = VT_I2;
+            result->iVal = 80;
+            return S_OK;
+        }
+        if (id == refused) return DISP_E_EXCEPTION;
+        puts.push_back(id);
+        return S_OK;
+    }
+};
+
 struct PageScript {
     int step = 0;
     std::vector<std::string> failures;
     YxComTestHost *host;
+    Refusing *second;
     size_t mark = 0;
     void Check(bool ok, const std::string &what) {
         if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
@@ -387,6 +427,10 @@ BOOL DrivePage(HWND sheet, void *context) {
         s->Check(std::vector<DISPID>(s->host->Changed().begin() + long(s->mark), s->host->Changed().end()) ==
                      std::vector<DISPID>{2, 4, 6, 7, 8, 9, 11, 12, 13, 26, 27, 2},
                  "the page's order");
+        // the second object refused the height: a beep, the focus there, nothing after
+        s->Check(s->second->puts == std::vector<DISPID>{2, 4, 5}, "the second object's puts");
+        s->Check(GetFocus() == GetDlgItem(page, 213), "the focus on the refused field");
+        s->Check(IsWindowEnabled(GetDlgItem(sheet, 12321)), "Apply still on");
         return FALSE;
     default: return FALSE;
     }
@@ -404,14 +448,26 @@ TEST_F(ThumbControl, PropertyPageAppliesInItsOrder) {
     ASSERT_GE(pages.cElems, 1u);
     EXPECT_TRUE(pages.pElems[0] == page);
     CoTaskMemFree(pages.pElems);
+    Refusing second(6);
     PageScript script;
     script.host = &host;
+    script.second = &second;
+    YxTestUserLogClear();
     YxTestSetDialogScript(DrivePage, &script);
-    IUnknown *objects[] = {host.Control()};
-    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Thumb", 1, objects, 1, &page, 0x409, 0, nullptr), S_OK);
+    IUnknown *objects[] = {host.Control(), &second};
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Thumb", 2, objects, 1, &page, 0x409, 0, nullptr), S_OK);
     YxTestSetDialogScript(nullptr, nullptr);
     EXPECT_EQ(script.step, 2);
     for (const std::string &f : script.failures) ADD_FAILURE() << f;
+    int beeps = 0;
+    for (int i = 0; i < YxTestUserLogCount(); ++i) {
+        YxTestUserLogEntry e{};
+        YxTestUserLogGet(i, &e);
+        beeps += e.nKind == YX_USERLOG_BEEP;
+    }
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(second.refs, 1u);
+    YxTestUserLogClear();
 }
 
 } // namespace

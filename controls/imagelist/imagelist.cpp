@@ -40,20 +40,9 @@ const yxctl::MapEntry kPropertyMap[] = {
     {u"PaintDither", 39, VT_I2},         {u"BitonalScaling", 38, VT_I2},
 };
 
-COLORREF Translate(OLE_COLOR c) {
-    COLORREF out = 0;
-    return SUCCEEDED(OleTranslateColor(c, nullptr, &out)) ? out : COLORREF(c);
-}
-
-std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
-
-BSTR Wide(const char *s) {
-    if (!s || !*s) return SysAllocString(u"");
-    const int n = int(std::strlen(s));
-    std::u16string w(size_t(n), u'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
-    return SysAllocStringLen(w.data(), UINT(got > 0 ? got : 0));
-}
+using yxctl::Ansi;
+using yxctl::Translate;
+using yxctl::Wide;
 
 // ---- the item object -------------------------------------------------------------------------
 
@@ -1080,7 +1069,7 @@ private:
             struct_YORL_Bitmap bmp{};
             if (Y_CreateBitmap(&bmp, 1, 8, 10, 24, 1, nullptr, 0, nullptr, 0) != 1) continue;
             Y_FillBitmap(&bmp, 0x3264EB);
-            char text[16];
+            char text[24];
             std::snprintf(text, sizeof text, "Item# %d", i);
             YILITEM rec{28, 0, &bmp, text, 0, i == 2, 0};
             Send(YIL_APPENDITEM, 0, reinterpret_cast<LPARAM>(&rec));

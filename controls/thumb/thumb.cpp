@@ -46,20 +46,9 @@ const yxctl::MapEntry kPropertyMap[] = {
     {u"ExpandMultipage", 27, VT_BOOL},
 };
 
-COLORREF Translate(OLE_COLOR c) {
-    COLORREF out = 0;
-    return SUCCEEDED(OleTranslateColor(c, nullptr, &out)) ? out : COLORREF(c);
-}
-
-std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
-
-BSTR Wide(const char *s, size_t max = std::string::npos) {
-    if (!s || !*s || !max) return SysAllocString(u"");
-    const int n = int(strnlen(s, max == std::string::npos ? 4096 : max));
-    std::u16string w(size_t(n), u'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
-    return SysAllocStringLen(w.data(), UINT(got > 0 ? got : 0));
-}
+using yxctl::Ansi;
+using yxctl::Translate;
+using yxctl::Wide;
 
 // 16 to 400, or 0 or -1 (the library's own size)
 bool SizeValue(SHORT v) { return v == 0 || v == -1 || (v >= 16 && v <= 400); }

@@ -5,6 +5,7 @@
 // an injected click, and persistence.
 #include <gtest/gtest.h>
 
+#include "control_module.h"
 #include "handover.h"
 #include "imagelist.h"
 #include "variants.h"
@@ -34,29 +35,14 @@ namespace {
 std::string Capture(const std::string &cmd) { return cltest::Sh(cmd); }
 
 
-class ImageListControl : public ::testing::Test {
+class ImageListControl : public ControlModuleTest {
 protected:
-    void SetUp() override {
-        char t[] = "/tmp/yximglistctl-XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_IMAGELISTCTL_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
-    }
+    ImageListControl() : ControlModuleTest(YX_IMAGELISTCTL_SO) {}
     void TearDown() override {
         host.Destroy();
         for (struct_YORL_Bitmap &b : bitmaps)
             if (b.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&b);
-        CoFreeUnusedLibraries();
-        if (module) dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-        std::system(("rm -rf '" + dir + "'").c_str());
+        ControlModuleTest::TearDown();
     }
     void Create(bool userMode = true, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
@@ -102,8 +88,6 @@ protected:
         return r.vt == VT_DISPATCH ? r.pdispVal : nullptr;
     }
 
-    std::string dir;
-    void *module = nullptr;
     YxComTestHost host;
     HWND list = nullptr;
     std::list<struct_YORL_Bitmap> bitmaps;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control_module.h"
 #include "handover.h"
 #include "variants.h"
 #include "yxcom_testing.h"
@@ -31,27 +32,12 @@ namespace {
 
 std::string Sh(const std::string &cmd) { return cltest::Sh(cmd); }
 
-class ThumbControl : public ::testing::Test {
+class ThumbControl : public ControlModuleTest {
 protected:
-    void SetUp() override {
-        char t[] = "/tmp/yxthumbctl-XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_THUMBCTL_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
-    }
+    ThumbControl() : ControlModuleTest(YX_THUMBCTL_SO) {}
     void TearDown() override {
         host.Destroy();
-        CoFreeUnusedLibraries();
-        if (module) dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-        std::system(("rm -rf '" + dir + "'").c_str());
+        ControlModuleTest::TearDown();
     }
     void Create(bool userMode = true, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
@@ -92,8 +78,6 @@ protected:
         });
     }
 
-    std::string dir;
-    void *module = nullptr;
     YxComTestHost host;
 };
 

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <yx/yxcom.h>
+#include <yx/yxcomctl.h>
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class ControlModuleTest : public ::testing::Test {
 protected:
@@ -42,3 +44,26 @@ protected:
 private:
     const char *m_library;
 };
+
+// A property-frame script's steps and what failed in them (the frame's
+// dialog script runs inside the modal loop, where a test cannot assert).
+struct PageSteps {
+    int step = 0;
+    std::vector<std::string> failures;
+    void Check(bool ok, const std::string &what) {
+        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
+    }
+};
+
+// The page the frame shows now.
+inline HWND CurrentPage(HWND sheet) {
+    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
+    return host ? GetWindow(host, GW_CHILD) : nullptr;
+}
+
+inline std::string Edit(HWND page, int id) {
+    char t[64] = {};
+    GetDlgItemTextA(page, id, t, sizeof t);
+    return t;
+}

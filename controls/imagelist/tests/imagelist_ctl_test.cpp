@@ -493,27 +493,14 @@ TEST_F(ImageListControl, BrowsingTextsAndPages) {
 
 // The page through the platform's property frame: the sizes in "%.4f" in
 // the object's units, written before ScaleMode and shown again in the new.
-struct PageScript {
-    int step = 0;
-    std::vector<std::string> failures;
+struct PageScript : PageSteps {
     YxComTestHost *host;
     HWND list;
-    void Check(bool ok, const std::string &what) {
-        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
-    }
 };
-
-std::string Edit(HWND page, int id) {
-    char t[64] = {};
-    GetDlgItemTextA(page, id, t, sizeof t);
-    return t;
-}
 
 BOOL DrivePage(HWND sheet, void *context) {
     auto *s = static_cast<PageScript *>(context);
-    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
-    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    HWND page = CurrentPage(sheet);
     switch (s->step++) {
     case 0:
         s->Check(Edit(page, 205) == "115.0000", "width in pixels: " + Edit(page, 205));

@@ -356,28 +356,15 @@ public:
     }
 };
 
-struct PageScript {
-    int step = 0;
-    std::vector<std::string> failures;
+struct PageScript : PageSteps {
     YxComTestHost *host;
     Refusing *second;
     size_t mark = 0;
-    void Check(bool ok, const std::string &what) {
-        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
-    }
 };
-
-std::string Edit(HWND page, int id) {
-    char t[64] = {};
-    GetDlgItemTextA(page, id, t, sizeof t);
-    return t;
-}
 
 BOOL DrivePage(HWND sheet, void *context) {
     auto *s = static_cast<PageScript *>(context);
-    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
-    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    HWND page = CurrentPage(sheet);
     auto value = [&](const OLECHAR *name) {
         VARIANT v;
         VariantInit(&v);

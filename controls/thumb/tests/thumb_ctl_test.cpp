@@ -196,6 +196,37 @@ TEST_F(ThumbControl, PersistsItsPropertyMap) {
     }
 }
 
+// Browsing: the flags' texts, the page of each persisted property, the
+// stock colour page for the background, no page for the size limits.
+TEST_F(ThumbControl, BrowsingTextsAndPages) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_EQ(host.Put(u"StopOnError", Bool(true)), S_OK);
+    IPerPropertyBrowsing *b = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&b)), S_OK);
+    for (auto [id, want] : {std::pair{DISPID(2), "True"}, {DISPID(13), "True"}, {DISPID(26), "False"}}) {
+        BSTR text = nullptr;
+        ASSERT_EQ(b->GetDisplayString(id, &text), S_OK) << id;
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = text;
+        EXPECT_EQ(BstrText(v), want) << id;
+        VariantClear(&v);
+    }
+    BSTR none = nullptr;
+    EXPECT_EQ(b->GetDisplayString(4, &none), S_FALSE);
+    CLSID page{}, own{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlThumb.YorlThumbProp.121", &own), S_OK);
+    for (DISPID id : {2, 4, 5, 7, 13, 27}) {
+        EXPECT_EQ(b->MapPropertyToPage(id, &page), S_OK) << id;
+        EXPECT_TRUE(page == own) << id;
+    }
+    EXPECT_EQ(b->MapPropertyToPage(10, &page), S_OK);
+    EXPECT_TRUE(page == CLSID_StockColorPage);
+    for (DISPID id : {28, 29, 30, 31}) EXPECT_EQ(b->MapPropertyToPage(id, &page), PERPROP_E_NOPAGEAVAILABLE) << id;
+    b->Release();
+}
+
 TEST_F(ThumbControl, RunTimeGettersAreRefusedToADesigner) {
     ASSERT_NO_FATAL_FAILURE(Create(false));
     for (const OLECHAR *name : {u"ContinueBrowse", u"InfoWidth", u"InfoCompression", u"DitherFlags", u"InfoPage"}) {

@@ -3,11 +3,18 @@
 // file (target 0.85x or better) and beside Y_LoadFile called directly with a
 // C row callback (0.97x); YFile::BrowseDir of 200 camera-sized JPEGs
 // (3000 x 2000) into 80 x 80 thumbnails beside mogrify -thumbnail 80x80 of
-// the same files (1.5x or better). The peers run as processes: their times
-// are wall times of the whole command, as a user would see them.
+// the same files (1.5x or better), and the same walk through the thumbnail
+// browser control's BrowseDir, its handler setting ContinueBrowse (1.5x or
+// better). The peers run as processes: their times are wall times of the
+// whole command, as a user would see them.
 #include "bench_files.h"
+#include "variants.h"
 
 #include <yx/yxclasslib.h>
+#include <yx/yxcomctl.h>
+#include <yxcom_testing.h>
+
+#include <dlfcn.h>
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +175,40 @@ void BrowseDirObject(benchmark::State &state) {
     }
 }
 
+// The control in the headless container, over a registry of the run's own.
+void BrowseDirControl(benchmark::State &state) {
+    const std::string &dir = Camera();
+    char reg[] = "/tmp/yxthumbbench.XXXXXX";
+    if (!mkdtemp(reg)) std::abort();
+    setenv("YX_REGISTRY_DIR", reg, 1);
+    CoInitialize(nullptr);
+    void *module = dlopen(YX_THUMBCTL_SO, RTLD_NOW | RTLD_LOCAL);
+    auto registerServer = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
+    if (!registerServer || FAILED(registerServer())) std::abort();
+    YxComTestHost host;
+    if (FAILED(host.Create(u"YorlThumb.YorlThumbCtrl.121", "YxThumbBench", 40, 40))) std::abort();
+    ScriptStrings s;
+    host.Put(u"Filter", s.Str("*.jpg"));
+    host.Put(u"LoadStamp", Bool(false));
+    host.Put(u"ForceSize", Bool(false));
+    int thumbnails = 0;
+    host.OnEvent(u"ThumbnailEvent", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT) {
+        if (args[2].iVal == 0 && args[0].lVal) ++thumbnails;
+        h.Put(u"ContinueBrowse", Bool(true));
+    });
+    const VARIANT folder = s.Str(dir);
+    for (auto _ : state) {
+        thumbnails = 0;
+        host.ClearEvents();
+        VARIANT r;
+        VariantInit(&r);
+        if (FAILED(host.Call(u"BrowseDir", {folder}, &r)) || r.iVal != 0 || thumbnails != 200) std::abort();
+    }
+    host.Destroy();
+    CoUninitialize();
+    BenchRun(std::string("rm -rf '") + reg + "'");
+}
+
 void Mogrify(benchmark::State &state) {
     const std::string &dir = Camera();
     BenchRun("mkdir -p '" + Dir() + "/thumbs'");
@@ -178,6 +219,7 @@ BENCHMARK(LoadFileObject)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(LoadFileDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BrowseDirObject)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BrowseDirControl)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Mogrify)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

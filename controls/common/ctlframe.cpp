@@ -10,6 +10,21 @@
 
 namespace yxctl {
 
+std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
+
+BSTR Wide(const char *s, size_t max) {
+    if (!s || !*s || !max) return SysAllocString(u"");
+    const int n = int(strnlen(s, max));
+    std::u16string w(size_t(n), u'\0');
+    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
+    return SysAllocStringLen(w.data(), UINT(got > 0 ? got : 0));
+}
+
+COLORREF Translate(OLE_COLOR c) {
+    COLORREF out = 0;
+    return SUCCEEDED(OleTranslateColor(c, nullptr, &out)) ? out : COLORREF(c);
+}
+
 HRESULT MethodErrors::Return(int status, SHORT *pRet, bool force) const {
     return yxcom::ReturnMethodError({m_enable, m_class.clsid, m_class.iid}, status, pRet, force);
 }

@@ -15,6 +15,8 @@
 #include "server.h"
 #include "status.h"
 
+#include <string>
+
 namespace yxctl {
 
 // Who reports: the class and its default interface.
@@ -110,6 +112,14 @@ struct PageMapEntry {
 };
 HRESULT MapToPage(const PageMapEntry *map, size_t count, DISPID id, CLSID *out);
 inline const char16_t *BoolText(VARIANT_BOOL v) { return v ? u"True" : u"False"; }
+
+// Texts and colours between scripts and the libraries below: a BSTR in the
+// system's code page (null gives ""), a narrow text of at most max bytes as
+// a new BSTR (null or empty gives ""), an OLE colour as the COLORREF it
+// stands for.
+std::string Ansi(BSTR s);
+BSTR Wide(const char *s, size_t max = 4096);
+COLORREF Translate(OLE_COLOR c);
 
 // ScaleMode, the user scale and the client size it refers to, with the
 // conversions of the controls: a zero user ScaleWidth or ScaleHeight converts

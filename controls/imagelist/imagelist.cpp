@@ -40,20 +40,9 @@ const yxctl::MapEntry kPropertyMap[] = {
     {u"PaintDither", 39, VT_I2},         {u"BitonalScaling", 38, VT_I2},
 };
 
-COLORREF Translate(OLE_COLOR c) {
-    COLORREF out = 0;
-    return SUCCEEDED(OleTranslateColor(c, nullptr, &out)) ? out : COLORREF(c);
-}
-
-std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
-
-BSTR Wide(const char *s) {
-    if (!s || !*s) return SysAllocString(u"");
-    const int n = int(std::strlen(s));
-    std::u16string w(size_t(n), u'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
-    return SysAllocStringLen(w.data(), UINT(got > 0 ? got : 0));
-}
+using yxctl::Ansi;
+using yxctl::Translate;
+using yxctl::Wide;
 
 // ---- the item object -------------------------------------------------------------------------
 
@@ -1134,6 +1123,11 @@ private:
             _YorlImgListEventsFire::KeyPress(Events(), &ch);
             return false;
         }
+        case WM_MOUSEACTIVATE:
+            // a press on the running list makes the control UI-active, as a click on any control does
+            if (AmbientUserMode() && !UIActive())
+                DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, 0, GetParent(Window()), nullptr);
+            return false;
         case WM_SETCURSOR:
             if (AmbientUserMode() && m_pointer >= 0 && LOWORD(l) == HTCLIENT) {
                 if (HCURSOR c = PointerCursor()) {

@@ -5,6 +5,7 @@
 // an injected click, and persistence.
 #include <gtest/gtest.h>
 
+#include "control_module.h"
 #include "handover.h"
 #include "imagelist.h"
 #include "variants.h"
@@ -34,29 +35,14 @@ namespace {
 std::string Capture(const std::string &cmd) { return cltest::Sh(cmd); }
 
 
-class ImageListControl : public ::testing::Test {
+class ImageListControl : public ControlModuleTest {
 protected:
-    void SetUp() override {
-        char t[] = "/tmp/yximglistctl-XXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_IMAGELISTCTL_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
-    }
+    ImageListControl() : ControlModuleTest(YX_IMAGELISTCTL_SO) {}
     void TearDown() override {
         host.Destroy();
         for (struct_YORL_Bitmap &b : bitmaps)
             if (b.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&b);
-        CoFreeUnusedLibraries();
-        if (module) dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-        std::system(("rm -rf '" + dir + "'").c_str());
+        ControlModuleTest::TearDown();
     }
     void Create(bool userMode = true, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
@@ -102,8 +88,6 @@ protected:
         return r.vt == VT_DISPATCH ? r.pdispVal : nullptr;
     }
 
-    std::string dir;
-    void *module = nullptr;
     YxComTestHost host;
     HWND list = nullptr;
     std::list<struct_YORL_Bitmap> bitmaps;
@@ -378,6 +362,25 @@ TEST_F(ImageListControl, AClickSelectsAndFiresItsEvents) {
         if (e.name == u"ItemSelected") EXPECT_EQ(e.args[0].lVal, 1);
 }
 
+// A press on the running list makes the control UI-active once; a designer's
+// press does not, and the presses still arrive as events.
+TEST_F(ImageListControl, APressActivatesTheUserInterfaceInRunModeOnly) {
+    for (bool run : {true, false}) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(Create(run));
+        host.ClearEvents();
+        const int before = host.UIActivations();
+        YxTestMouse(list, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+        YxTestMouse(list, WM_LBUTTONUP, 20, 20, 0);
+        YxTestMouse(list, WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
+        EXPECT_EQ(host.UIActivations() - before, run ? 1 : 0);
+        int downs = 0;
+        for (const auto &e : host.Events()) downs += e.name == u"MouseDown";
+        EXPECT_EQ(downs, 2);
+        host.Destroy();
+    }
+}
+
 TEST_F(ImageListControl, SortsAndScrollsWithItsEvent) {
     ASSERT_NO_FATAL_FAILURE(Create());
     ScriptStrings s;
@@ -490,27 +493,14 @@ TEST_F(ImageListControl, BrowsingTextsAndPages) {
 
 // The page through the platform's property frame: the sizes in "%.4f" in
 // the object's units, written before ScaleMode and shown again in the new.
-struct PageScript {
-    int step = 0;
-    std::vector<std::string> failures;
+struct PageScript : PageSteps {
     YxComTestHost *host;
     HWND list;
-    void Check(bool ok, const std::string &what) {
-        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
-    }
 };
-
-std::string Edit(HWND page, int id) {
-    char t[64] = {};
-    GetDlgItemTextA(page, id, t, sizeof t);
-    return t;
-}
 
 BOOL DrivePage(HWND sheet, void *context) {
     auto *s = static_cast<PageScript *>(context);
-    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
-    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    HWND page = CurrentPage(sheet);
     switch (s->step++) {
     case 0:
         s->Check(Edit(page, 205) == "115.0000", "width in pixels: " + Edit(page, 205));

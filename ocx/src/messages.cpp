@@ -76,10 +76,10 @@ LRESULT CYorlCtrl::OnQueryNewPalette() {
     HWND w = Window();
     HDC dc = w ? GetDC(w) : nullptr;
     if (!dc) return 0;
-    m_screenDepth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    m_core.screenDepth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
     LRESULT answer = 0;
-    if (m_palette && !st.ForePalette) {
-        HPALETTE old = SelectPalette(dc, m_palette, FALSE);
+    if (m_core.palette && !st.ForePalette) {
+        HPALETTE old = SelectPalette(dc, m_core.palette, FALSE);
         const UINT changed = RealizePalette(dc);
         SelectPalette(dc, old, FALSE);
         if (changed > 0 && changed != GDI_ERROR) {
@@ -93,10 +93,10 @@ LRESULT CYorlCtrl::OnQueryNewPalette() {
 
 void CYorlCtrl::OnPaletteChanged(HWND changer) {
     HWND w = Window();
-    if (!w || changer == w || !m_palette || st.ForePalette) return;
+    if (!w || changer == w || !m_core.palette || st.ForePalette) return;
     HDC dc = GetDC(w);
     if (!dc) return;
-    HPALETTE old = SelectPalette(dc, m_palette, TRUE);
+    HPALETTE old = SelectPalette(dc, m_core.palette, TRUE);
     const UINT changed = RealizePalette(dc);
     SelectPalette(dc, old, TRUE);
     ReleaseDC(w, dc);

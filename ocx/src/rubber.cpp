@@ -54,7 +54,7 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void CYorlCtrl::DrawRubberBand(HDC hdc, const RECT *clip) {
     if (!hdc || !Ix().rubberVisible) return;
     const int f = FrameWidth();
-    RECT r = m_rubber;
+    RECT r = m_core.rubber;
     OffsetRect(&r, f, f);
     const int saved = SaveDC(hdc);
     if (clip) IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);
@@ -92,7 +92,7 @@ HRESULT CYorlCtrl::put_RubberBandVisible(VARIANT_BOOL v) {
 
 HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
     DrawRubberBandOnClient();
-    PutRectEdge(m_rubber, edge, v);
+    PutRectEdge(m_core.rubber, edge, v);
     DrawRubberBandOnClient();
     return S_OK;
 }
@@ -102,7 +102,7 @@ HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
         if (!p) return E_POINTER;                                                                              \
         *p = 0;                                                                                                \
         if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
-        const RECT &r = m_rubber;                                                                              \
+        const RECT &r = m_core.rubber;                                                                              \
         const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? YxSatWidth(&r) : YxSatHeight(&r); \
         *p = static_cast<FLOAT>(PixelsToScale(v, (E) >= 2, (E) % 2 == 1));                                     \
         return S_OK;                                                                                           \
@@ -116,7 +116,7 @@ YX_RUBBER(Height, 3)
 
 HRESULT CYorlCtrl::SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) {
     DrawRubberBandOnClient();
-    m_rubber = ScaledRect(l, t, w, h);
+    m_core.rubber = ScaledRect(l, t, w, h);
     DrawRubberBandOnClient();
     if (r) *r = 0;
     return S_OK;
@@ -169,7 +169,7 @@ HRESULT CYorlCtrl::ZoomToRect(FLOAT l, FLOAT t, FLOAT fw, FLOAT fh, SHORT *r) {
     const int f = FrameWidth();
     const SIZE c = ClientSizeWithBars();
     LONG w = c.cx - 2 * f, h = c.cy - 2 * f;
-    const RECT dst = m_rect[kDst], clip = m_rect[kDstClip];
+    const RECT dst = m_core.rect[kDst], clip = m_core.rect[kDstClip];
     const LONG dw = YxSatWidth(&dst), dh = YxSatHeight(&dst);
     LONG fitW = 0, fitH = 0, nw = 0, nh = 0;
     bool cutH = false, cutW = false;
@@ -196,11 +196,11 @@ HRESULT CYorlCtrl::ZoomToRect(FLOAT l, FLOAT t, FLOAT fw, FLOAT fh, SHORT *r) {
     YxSatOffsetRect(&nd, at(w, fitW, R.left, dst.left, rw), at(h, fitH, R.top, dst.top, rh));
     RECT nc{0, 0, MulDiv(YxSatWidth(&clip), fitW, rw), MulDiv(YxSatHeight(&clip), fitH, rh)};
     YxSatOffsetRect(&nc, at(w, fitW, R.left, clip.left, rw), at(h, fitH, R.top, clip.top, rh));
-    m_rect[kDst] = nd;
-    m_rect[kDstClip] = nc;
+    m_core.rect[kDst] = nd;
+    m_core.rect[kDstClip] = nc;
     const SIZE b = BitmapViewSize(false);
-    const RECT &s = m_rect[kSrc];
-    if (Allocated() && YxSatWidth(&s) == b.cx && YxSatHeight(&s) == b.cy && SameRect(&s, &m_rect[kSrcClip])) {
+    const RECT &s = m_core.rect[kSrc];
+    if (Allocated() && YxSatWidth(&s) == b.cx && YxSatHeight(&s) == b.cy && SameRect(&s, &m_core.rect[kSrcClip])) {
         st.PaintSizeMode = 4;
         st.PaintZoomFactor = static_cast<FLOAT>(static_cast<double>(nw) / (YxSatWidth(&s)) * 100.0);
     }

@@ -195,7 +195,7 @@ TEST_F(Scene, PaintCallsAndPixelsStayAsRecorded) {
     });
     Record(host, "resize", [&] { SetWindowPos(ctl, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER); });
 
-    const std::string path = std::string(YX_OCX_TEST_DATA) + "/view_scene.txt";
+    const std::string path = std::string(YX_TEST_DATA_DIR) + "/view_scene.txt";
     if (const char *rec = std::getenv("YX_RECORD_VIEW_SCENE"); rec && *rec == '1') {
         std::ofstream(path, std::ios::binary) << table.str();
         GTEST_SKIP() << "recorded " << path;

@@ -322,7 +322,8 @@ yxview::ViewFields CYorlCtrl::CoreFields() {
                               st.GradientStartColor, st.GradientEndColor, st.PatternForeColor, st.PatternBackColor,
                               st.PaintEffect, st.PaintPass, st.PaintMaxPasses, st.EffectGrain, st.EffectDelay, st.WandSize,
                               st.PaintNotificationDelay,
-                              st.WandColor};
+                              st.WandColor,
+                              st.PaintPass, st.PaintMaxPasses, st.EffectDelay};
 }
 
 OLE_COLOR CYorlCtrl::ViewBackColor() const { return BackColor(); }

@@ -346,7 +346,7 @@ void ViewCore::PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBR
         if (!f.Transparent) FillRect(hdc, &area, back);
     }
     if (f.TransitionStyle == 0) return;
-    const bool progress = f.TransitionEffect != 0 || f.PaintMaxPasses > 1;
+    const bool progress = f.TransitionEffect != 0 || f.TransitionMaxPasses > 1;
     if (progress) m_host.ViewBeginProgress();
     m_host.ViewPaintNotification(0, 0);
     m_host.ViewPassUpdate();
@@ -360,18 +360,18 @@ void ViewCore::PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBR
     const bool transparent = allocated && (b->uFlags & 0x80);
     const COLORREF key = allocated ? b->crTransparency : 0;
     int status = 1;
-    for (int pass = f.PaintPass; pass <= f.PaintMaxPasses && status == 1; ++pass) {
+    for (int pass = f.TransitionPass; pass <= f.TransitionMaxPasses && status == 1; ++pass) {
         if (gradient || f.PatternStyle != 1)
             status = efx->paintTransition(hdc, type, c1, c2, static_cast<uint32_t>(f.GradientSteps), &clip, effect,
-                                          static_cast<uint32_t>(f.EffectGrain), static_cast<uint32_t>(f.EffectDelay), pass,
-                                          static_cast<uint32_t>(f.PaintMaxPasses), transparent, key,
+                                          static_cast<uint32_t>(f.EffectGrain), static_cast<uint32_t>(f.TransitionDelay), pass,
+                                          static_cast<uint32_t>(f.TransitionMaxPasses), transparent, key,
                                           static_cast<uint32_t>(f.WandSize), static_cast<COLORREF>(f.WandColor),
                                           static_cast<uint32_t>(f.PaintROP3));
         PassDelay(static_cast<DWORD>(f.PaintNotificationDelay));
         m_host.ViewPaintNotification(static_cast<SHORT>(pass), 0);
         m_host.ViewPassUpdate();
     }
-    f.PaintPass = 1;
+    f.TransitionPass = 1;
     if (progress) m_host.ViewEndProgress(status);
 }
 

@@ -70,6 +70,8 @@ struct ViewFields {
     LONG &GradientStartColor, &GradientEndColor, &PatternForeColor, &PatternBackColor;
     SHORT &PaintEffect, &PaintPass, &PaintMaxPasses, &EffectGrain, &EffectDelay, &WandSize, &PaintNotificationDelay;
     LONG &WandColor;
+    // the transition's passes and delay (the main control shares the image's)
+    SHORT &TransitionPass, &TransitionMaxPasses, &TransitionDelay;
 };
 
 // What the core asks of its control. The hooks with bodies are the main

@@ -25,10 +25,8 @@ using yxview::LibraryEffectCalls;
 using yxview::TransitionType;
 
 
-// Whether a paint-effect code is one the control accepts.
-bool ValidEffectCode(int code);
-// Whether a gradient style is one the control accepts.
-bool ValidGradientStyle(int style);
+using yxview::ValidEffectCode;
+using yxview::ValidGradientStyle;
 // The extent of text turned by angle (tenths of a degree) with the shadow
 // depths added.
 SIZE TurnedExtent(SIZE extent, int angle, int shadowX, int shadowY);

@@ -33,23 +33,6 @@ COLORREF ColourOf(OLE_COLOR ole) {
     return c;
 }
 
-bool ValidEffectCode(int c) {
-    static const int ranges[][2] = {{0, 113},       {1000, 1001},   {2000, 2554},   {3000, 3005},   {4000, 4029},
-                                    {5000, 5263},   {6000, 6525},   {7000, 7263},   {8000, 8259},   {9000, 9001},
-                                    {10000, 10003}, {11000, 11006}, {12000, 12009}, {13000, 13007}, {14000, 14007},
-                                    {15000, 15035}, {16000, 16035}};
-    for (const auto &r : ranges)
-        if (c >= r[0] && c <= r[1]) return true;
-    return false;
-}
-
-bool ValidGradientStyle(int s) {
-    static const int ranges[][2] = {{0, 15}, {1000, 1015}, {2000, 2007}, {3000, 3001}, {4000, 4001}, {5000, 5007}};
-    for (const auto &r : ranges)
-        if (s >= r[0] && s <= r[1]) return true;
-    return false;
-}
-
 uint32_t TextOptionWord(int style, int align, bool wordWrap) {
     return static_cast<uint32_t>(style + (align / 3) * 16 + (align % 3) * 256 + (wordWrap ? 4096 : 0));
 }

@@ -43,6 +43,23 @@ const EffectCalls kLibrary = {&Y_EfxPaintBitmap,       &Y_EfxPaintTransition, &Y
 
 const EffectCalls &LibraryEffectCalls() { return kLibrary; }
 
+bool ValidEffectCode(int c) {
+    static const int ranges[][2] = {{0, 113},       {1000, 1001},   {2000, 2554},   {3000, 3005},   {4000, 4029},
+                                    {5000, 5263},   {6000, 6525},   {7000, 7263},   {8000, 8259},   {9000, 9001},
+                                    {10000, 10003}, {11000, 11006}, {12000, 12009}, {13000, 13007}, {14000, 14007},
+                                    {15000, 15035}, {16000, 16035}};
+    for (const auto &r : ranges)
+        if (c >= r[0] && c <= r[1]) return true;
+    return false;
+}
+
+bool ValidGradientStyle(int s) {
+    static const int ranges[][2] = {{0, 15}, {1000, 1015}, {2000, 2007}, {3000, 3001}, {4000, 4001}, {5000, 5007}};
+    for (const auto &r : ranges)
+        if (s >= r[0] && s <= r[1]) return true;
+    return false;
+}
+
 uint32_t TransitionType(int transitionStyle, int gradientStyle, int patternStyle) {
     if (transitionStyle == 1) return static_cast<uint32_t>(gradientStyle <= 15 ? gradientStyle + 7 : gradientStyle);
     return patternStyle >= 2 ? static_cast<uint32_t>(patternStyle - 1) : 0u;

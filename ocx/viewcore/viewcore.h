@@ -40,6 +40,10 @@ const EffectCalls &LibraryEffectCalls();
 // (1 gradient, 2 pattern) and its gradient or pattern style.
 uint32_t TransitionType(int transitionStyle, int gradientStyle, int patternStyle);
 
+// Whether a paint-effect code, or a gradient style, is one the controls accept.
+bool ValidEffectCode(int code);
+bool ValidGradientStyle(int style);
+
 // Pending request bits. Both controls' words agree on these five; a control
 // may keep bits of its own above them.
 enum : uint32_t {

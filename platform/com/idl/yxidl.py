@@ -343,8 +343,10 @@ def attr_str(a, name):
 
 
 class Model:
-    def __init__(self, lib, imported=None):
+    def __init__(self, lib, imported=None, imported_enums=None):
         self.lib = lib
+        # enums of imported files: typed as the long they are (their names stay with their library)
+        self.imported_enums = set(imported_enums or ())
         # interfaces usable as types: name -> (uuid, id constant, kind, library name or None when ours)
         self.itfs = dict(imported or {})
         self.name = lib['name']
@@ -400,6 +402,8 @@ class Model:
             return (VT['DISPATCH'], name + ' *', name, stars - 1)
         if name in self.enums:
             return (VT['I4'], name, name, stars)
+        if name in self.imported_enums:
+            return (VT['I4'], 'LONG', None, stars)
         raise IdlError(f'{where}: type {name!r} is outside the subset')
 
     def typed(self, ty, where):
@@ -819,11 +823,13 @@ def load(path, dirs, stack):
     with open(path, encoding='utf-8') as f:
         lib = Parser(tokenize(f.read(), path), path).unit()
     imported = {}
+    enums = set()
     for name in lib['imports']:
         other = load(find_import(name, path, dirs), dirs, stack + [real])
         for n, (uu, idn, kind, owner) in other.itfs.items():
             imported[n] = (uu, idn, kind, owner or other.name)
-    return Model(lib, imported)
+        enums |= set(other.enums) | other.imported_enums
+    return Model(lib, imported, enums)
 
 
 def main():

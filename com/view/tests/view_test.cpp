@@ -1,0 +1,339 @@
+// The raster view control over its aggregated Raster: registration, the
+// Raster's identity and change events, painting in each size mode against
+// ImageMagick, scrolling against netpbm, the paint's passes and the
+// design-mode refusals.
+#include <gtest/gtest.h>
+#include "yxcom_testing.h"
+#include "yxplat_testing.h"
+#include "variants.h"
+
+#include "yxcomview.h"
+#include "yxcomraster.h"
+
+#include <yx/yxcom.h>
+#include <yx/yxkernel.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Shell(const std::string &cmd) { return std::system(cmd.c_str()); }
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The RGB bytes of a PPM file.
+std::vector<BYTE> Ppm(const std::string &path, int *w, int *h) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    f >> magic >> *w >> *h >> max;
+    f.get();
+    std::vector<BYTE> px(static_cast<size_t>(*w) * *h * 3);
+    f.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
+    return px;
+}
+
+class View : public testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/yxcomviewXXXXXX";
+        dir = mkdtemp(t);
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        CoInitialize(nullptr);
+        YxTestSetScreen(24, 1024, 768, nullptr, 0);
+        YxTestSetScreenDpi(96, 96);
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO}) {
+            void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(m, nullptr) << dlerror();
+            modules.push_back(m);
+            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
+            ASSERT_NE(reg, nullptr);
+            ASSERT_EQ(reg(), S_OK) << so;
+        }
+    }
+    void TearDown() override {
+        for (auto &h : hosts) h->Destroy();
+        hosts.clear();
+        CoFreeUnusedLibraries();
+        for (void *m : modules) dlclose(m);
+        CoUninitialize();
+        unsetenv("YX_REGISTRY_DIR");
+        Shell("rm -rf '" + dir + "'");
+    }
+    YxComTestHost &Host(int w = 640, int h = 480, bool userMode = true) {
+        hosts.push_back(std::make_unique<YxComTestHost>());
+        YxComTestHost &host = *hosts.back();
+        if (!userMode) host.SetAmbient(-709, Bool(false));
+        EXPECT_EQ(host.Create(u"YorlRasterView.YorlRasterView.121", "YorlViewHost", w, h), S_OK);
+        return host;
+    }
+    // The view's Raster, as a client gets it (released by the caller).
+    IYorlRaster *Raster(YxComTestHost &host) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(u"Raster", &r), S_OK);
+        IYorlRaster *raster = nullptr;
+        if (r.vt == VT_DISPATCH && r.pdispVal)
+            r.pdispVal->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
+        VariantClear(&r);
+        return raster;
+    }
+    // A picture made by convert, handed to the Raster as a packed DIB.
+    void GiveDib(IYorlRaster *raster, const std::string &picture) {
+        const std::string bmp = dir + "/in.bmp";
+        ASSERT_EQ(Shell("convert " + picture + " BMP3:" + bmp), 0);
+        const std::string file = ReadAll(bmp);
+        ASSERT_GT(file.size(), 54u);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, file.size() - 14);
+        std::memcpy(GlobalLock(h), file.data() + 14, file.size() - 14);
+        GlobalUnlock(h);
+        SHORT ret = -1;
+        EXPECT_EQ(raster->SetDIB(static_cast<LONG>(reinterpret_cast<uintptr_t>(h)), &ret), S_OK);
+        EXPECT_EQ(ret, 0);
+        GlobalFree(h);
+    }
+    static float F(YxComTestHost &host, const OLECHAR *name) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_R4);
+        return r.fltVal;
+    }
+    static std::vector<BYTE> Shown(YxComTestHost &host, int w, int h) {
+        std::vector<BYTE> px(static_cast<size_t>(w) * h * 3);
+        EXPECT_TRUE(YxTestReadWindow(host.ControlWindow(), 0, 0, w, h, px.data()));
+        return px;
+    }
+    static std::vector<std::vector<LONG>> EventArgs(YxComTestHost &host, const char16_t *name) {
+        std::vector<std::vector<LONG>> out;
+        for (const auto &e : host.Events()) {
+            if (e.name != name) continue;
+            std::vector<LONG> a;
+            for (const VARIANT &v : e.args) {
+                VARIANT c;
+                VariantInit(&c);
+                VariantChangeType(&c, &v, 0, VT_I4);
+                a.push_back(c.lVal);
+            }
+            out.push_back(a);
+        }
+        return out;
+    }
+    std::string dir;
+    std::vector<void *> modules;
+    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+};
+
+TEST_F(View, RegistersBothClassesUnderTheirProgIds) {
+    CLSID view{}, sink{};
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
+    EXPECT_EQ(view, CLSID_YorlRasterView);
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterView.YorlRasterView", &view), S_OK);
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterSink.YorlRasterSink.121", &sink), S_OK);
+    EXPECT_EQ(sink, CLSID_IYorlRasterSink);
+    // the control's misc status, as the class key holds it
+    const std::string reg = ReadAll(dir + "/registry.reg");
+    EXPECT_NE(reg.find("131473"), std::string::npos);
+}
+
+// The Raster answers the view's own identity; a picture set through it is
+// shown at once and reported with the Raster's change flags.
+TEST_F(View, RasterIsAggregatedAndItsChangesRepaint) {
+    YxComTestHost &host = Host();
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    IUnknown *unk = nullptr;
+    ASSERT_EQ(raster->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&unk)), S_OK);
+    IUnknown *control = nullptr;
+    host.Control()->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&control));
+    EXPECT_EQ(unk, control);
+    unk->Release();
+    control->Release();
+    IYorlRasterView *back = nullptr;
+    EXPECT_EQ(raster->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&back)), S_OK);
+    if (back) back->Release();
+    host.ClearEvents();
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x100 gradient:red-blue"));
+    const auto changes = EventArgs(host, u"Change");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (std::vector<LONG>{271, 0, 0}));
+    EXPECT_GE(EventArgs(host, u"Paint").size(), 1u);
+    EXPECT_EQ(F(host, u"DstWidth"), 200);
+    EXPECT_EQ(F(host, u"DstHeight"), 100);
+    raster->Release();
+}
+
+// In a 640 x 480 control (its client inside the border and the 3D edge):
+// each size mode and zoom, the window equals convert's sample of the
+// picture at the computed destination, BackColor elsewhere.
+TEST_F(View, SizeModesAndZoomsMatchTheSampledPicture) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 1000x700 gradient:yellow-navy -depth 8 " + in), 0);
+    YxComTestHost &host = Host(640, 480);
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    const struct {
+        SHORT mode;
+        float zoom;
+    } cases[] = {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 50}, {4, 200}};
+    for (const auto &c : cases) {
+        if (c.mode == 4) ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(c.zoom)), S_OK);
+        else ASSERT_EQ(host.Put(u"PaintSizeMode", I2(c.mode)), S_OK);
+        ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+        const int dw = static_cast<int>(F(host, u"DstWidth")), dh = static_cast<int>(F(host, u"DstHeight"));
+        const std::string out = dir + "/sampled.ppm";
+        ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample " + std::to_string(dw) + "x" +
+                        std::to_string(dh) + "! -flip " + out),
+                  0);
+        int ww = 0, hh = 0;
+        const std::vector<BYTE> want = Ppm(out, &ww, &hh);
+        RECT rc{};
+        GetClientRect(host.ControlWindow(), &rc);
+        const int W = rc.right, H = rc.bottom;
+        ASSERT_GT(W, 600);
+        const std::vector<BYTE> got = Shown(host, W, H);
+        long inside = 0, wrong = 0, outsideWrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const BYTE *g = &got[(static_cast<size_t>(y) * W + x) * 3];
+                const int sx = x - dl, sy = y - dt;
+                if (sx >= 0 && sy >= 0 && sx < dw && sy < dh) {
+                    const BYTE *e = &want[(static_cast<size_t>(sy) * dw + sx) * 3];
+                    ++inside;
+                    wrong += g[0] != e[0] || g[1] != e[1] || g[2] != e[2];
+                } else {
+                    outsideWrong += g[0] != 0x99 || g[1] != 0x66 || g[2] != 0x33;
+                }
+            }
+        EXPECT_GT(inside, 0) << "mode " << c.mode;
+        EXPECT_EQ(wrong, 0) << "mode " << c.mode << " zoom " << c.zoom;
+        EXPECT_EQ(outsideWrong, 0) << "mode " << c.mode << " zoom " << c.zoom;
+    }
+}
+
+// After a page scroll the visible part is pamcut's cut of the scaled picture.
+TEST_F(View, PageScrollShowsTheCutOfTheScaledPicture) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 1000x700 gradient:yellow-navy -depth 8 " + in), 0);
+    YxComTestHost &host = Host(640, 480);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    HWND w = host.ControlWindow();
+    SendMessageA(w, WM_HSCROLL, SB_LEFT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+    host.ClearEvents();
+    SendMessageA(w, WM_HSCROLL, SB_PAGERIGHT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(EventArgs(host, u"Scroll").size(), 2u);
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    ASSERT_LT(dl, 0);
+    ASSERT_LT(dt, 0);
+    RECT rc{};
+    GetClientRect(w, &rc);
+    const std::string scaled = dir + "/scaled.ppm", cut = dir + "/cut.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -sample 2000x1400! " + scaled), 0);
+    ASSERT_EQ(Shell("pamcut -left " + std::to_string(-dl) + " -top " + std::to_string(-dt) + " -width " +
+                    std::to_string(rc.right) + " -height " + std::to_string(rc.bottom) + " " + scaled + " > " + cut),
+              0);
+    int ww = 0, hh = 0;
+    const std::vector<BYTE> want = Ppm(cut, &ww, &hh);
+    ASSERT_EQ(ww, rc.right);
+    EXPECT_EQ(Shown(host, rc.right, rc.bottom), want);
+}
+
+// Three effect passes report each pass; EnablePaint False paints nothing.
+TEST_F(View, EffectPassesNotifyAndEnablePaintStopsThePaint) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 gradient:green-white"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintEffect", I2(1000)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"),
+              (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(F(host, u"PaintEffectPass"), 1);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> before = Shown(host, rc.right, rc.bottom);
+    ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x0000FF)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_TRUE(EventArgs(host, u"Paint").empty());
+    EXPECT_EQ(Shown(host, rc.right, rc.bottom), before);
+}
+
+// Range errors: -13 through the method-error mapping.
+TEST_F(View, OutOfRangeValuesAreRefused) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    const struct {
+        const char16_t *name;
+        VARIANT value;
+    } refused[] = {{u"PaintGamma", I2(0)},         {u"PaintContrast", I2(1001)}, {u"PaintSizeMode", I2(5)},
+                   {u"PaintZoomFactor", R4(-1)},   {u"PaintDither", I2(2)},      {u"PaintEffect", I2(114)},
+                   {u"PaintEffectMaxPasses", I2(65)}, {u"GradientSteps", I2(257)}, {u"BorderStyle", I4(2)}};
+    for (const auto &c : refused) {
+        VARIANT before;
+        VariantInit(&before);
+        ASSERT_EQ(host.Get(c.name, &before), S_OK);
+        EXPECT_EQ(host.Put(c.name, c.value), S_OK) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        VARIANT after;
+        VariantInit(&after);
+        ASSERT_EQ(host.Get(c.name, &after), S_OK);
+        VariantChangeType(&before, &before, 0, VT_R8);
+        VariantChangeType(&after, &after, 0, VT_R8);
+        EXPECT_EQ(before.dblVal, after.dblVal);
+    }
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 0);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(50)), S_OK);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 4);
+}
+
+// Design mode: the run-time getters refuse with the layer's error.
+TEST_F(View, DesignModeRefusesRunTimeGetters) {
+    YxComTestHost &host = Host(320, 240, false);
+    for (const char16_t *name : {u"Raster", u"DstLeft", u"SrcClipHeight", u"PaintROP3", u"ConvertX", u"ConvertY"}) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), DISP_E_EXCEPTION) << std::string(name, name + std::char_traits<char16_t>::length(name));
+        VariantClear(&r);
+    }
+}
+
+// A member of the later view families answers as not available.
+TEST_F(View, LaterMembersAnswerNotAvailable) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20016);
+}
+
+} // namespace

@@ -249,6 +249,35 @@ void ViewCore::RepaintRect(RECT rc, bool erase) {
     noErase = false;
 }
 
+int ViewCore::RenderOnto(HDC dc, const RECT &dst, RECT *srcOut, RECT *srcClipOut) {
+    constexpr DWORD kMetaDC = 4, kEnhMetaDC = 12;
+    struct_YORL_Bitmap *bitmap = Bitmap();
+    ApplyPaintSettings();
+    const DWORD kind = GetObjectType(reinterpret_cast<HGDIOBJ>(dc));
+    const bool metafile = kind == kMetaDC || kind == kEnhMetaDC;
+    const int colours = GetDeviceCaps(dc, NUMCOLORS);
+    const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    // the bitonal scaling bits are for monochrome devices only
+    if (colours > 2 || colours < 0 || metafile || depth > 1) Y_SetDisplayMode(12, 0);
+    HPALETTE pal = Y_CreatePaintPalette(dc, bitmap), oldPal = nullptr;
+    if (pal) {
+        oldPal = SelectPalette(dc, pal, FALSE);
+        RealizePalette(dc);
+    }
+    RECT src = rect[kSrc], srcClip = rect[kSrcClip];
+    Y_RectToBitmap(bitmap, 0, &src);
+    Y_RectToBitmap(bitmap, 0, &srcClip);
+    const int status = Y_PaintDC(dc, bitmap, &src, &srcClip, &dst, nullptr, static_cast<DWORD>(f.PaintROP3));
+    RestorePaintSettings();
+    if (pal) {
+        SelectPalette(dc, oldPal, TRUE);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    }
+    if (srcOut) *srcOut = src;
+    if (srcClipOut) *srcClipOut = srcClip;
+    return status;
+}
+
 // ---- the paint ------------------------------------------------------------------------------
 ViewCore::PaintResult ViewCore::Paint(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     // what must be drawn again after this paint: children over a transparent

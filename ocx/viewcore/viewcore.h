@@ -188,6 +188,10 @@ public:
     void PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBRUSH back);
     void PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const RECT &dst, const RECT &clip);
     void RepaintRect(RECT rc, bool erase);
+    // The bitmap onto any device context at dst (no destination clip), with
+    // the paint settings and a palette of the device's own; src and srcClip
+    // receive the rectangles painted from. The paint's status.
+    int RenderOnto(HDC dc, const RECT &dst, RECT *src, RECT *srcClip);
 
     // ---- window, scrolling ----
     void RecomputeScrollBars();

@@ -78,7 +78,6 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
     if (SUCCEEDED(m_constructed) && m_inner) {
         void *p = nullptr;
         if (SUCCEEDED(CreateSink(nullptr, IID_IUnknown, &p))) {
-            m_sink = static_cast<CRasterSink *>(static_cast<IIYorlRasterSink *>(nullptr) + 0); // set below
             IUnknown *unk = static_cast<IUnknown *>(p);
             IIYorlRasterSink *itf = nullptr;
             unk->QueryInterface(IID_IIYorlRasterSink, reinterpret_cast<void **>(&itf));
@@ -346,26 +345,132 @@ YX_SCALE(Width, 9)
 #undef YX_SCALE
 
 // ---- persistence -------------------------------------------------------------------------------
+namespace {
+
+// The property map: saved names in order, each read and written through the
+// control's own dispatch (so loading runs every setter with its checks).
+struct MapEntry {
+    const char16_t *name;
+    DISPID id;
+    VARTYPE vt; // VT_EMPTY: a picture
+    double def;
+};
+const MapEntry kMap[80] = {
+    {u"BackColor", -501, VT_I4, static_cast<double>(0x8000000F)}, {u"BorderStyle", -504, VT_I4, 1},
+    {u"Appearance", -520, VT_I4, 1}, {u"MousePointer", -521, VT_I4, 0}, {u"MouseIcon", -522, VT_EMPTY, 0},
+    {u"EnableMethodErrors", 4, VT_BOOL, -1}, {u"ScaleTop", 6, VT_R4, 0}, {u"ScaleLeft", 7, VT_R4, 0},
+    {u"ScaleHeight", 8, VT_R4, 0}, {u"ScaleWidth", 9, VT_R4, 0}, {u"ScaleMode", 5, VT_I4, 3},
+    {u"AutoRepaint", 10, VT_BOOL, -1}, {u"AutoScroll", 11, VT_BOOL, -1}, {u"AutoSetRects", 12, VT_BOOL, -1},
+    {u"ForePalette", 29, VT_BOOL, 0}, {u"EnablePaint", 30, VT_BOOL, -1}, {u"PaintDither", 32, VT_I4, 0},
+    {u"BitonalScaling", 33, VT_I4, 0}, {u"PaintPalette", 34, VT_I4, 0}, {u"PaintZoomFactor", 36, VT_R4, 100},
+    {u"PaintSizeUseDPI", 37, VT_BOOL, 0}, {u"PaintSizeMode", 35, VT_I4, 0}, {u"PaintRgnOnly", 38, VT_BOOL, 0},
+    {u"PaintContrast", 39, VT_I2, 0}, {u"PaintGamma", 40, VT_I2, 100}, {u"PaintIntensity", 41, VT_I2, 0},
+    {u"BackErase", 2, VT_BOOL, -1}, {u"PaintScaling", 42, VT_I4, 0}, {u"AutoSize", 43, VT_BOOL, 0},
+    {u"FrameThickness", 44, VT_R4, 0}, {u"FrameColor", 45, VT_I4, 0}, {u"FrameInnerStyle", 46, VT_I4, 0},
+    {u"FrameInnerThickness", 47, VT_R4, 0}, {u"FrameInnerHiliteColor", 48, VT_I4, 0xFFFFFF},
+    {u"FrameInnerShadowColor", 49, VT_I4, 0x808080}, {u"FrameOuterStyle", 50, VT_I4, 0},
+    {u"FrameOuterThickness", 51, VT_R4, 0}, {u"FrameOuterHiliteColor", 52, VT_I4, 0xFFFFFF},
+    {u"FrameOuterShadowColor", 53, VT_I4, 0x808080}, {u"AutoPan", 54, VT_BOOL, 0},
+    {u"EnableZoomInRect", 55, VT_BOOL, -1}, {u"PanWinX", 66, VT_R4, 0}, {u"PanWinY", 67, VT_R4, 0},
+    {u"PanWinWidth", 68, VT_R4, 0}, {u"PanWinHeight", 69, VT_R4, 0}, {u"PanWinRectColor", 70, VT_I4, 0},
+    {u"PanWinTitle", 71, VT_BSTR, 0}, {u"PanWinSysMenu", 72, VT_BOOL, -1}, {u"PanWinPaintPalette", 73, VT_I4, 0},
+    {u"PanWinBitonalScaling", 74, VT_I4, 0}, {u"PanWinPaintDither", 75, VT_I4, 0},
+    {u"PanWinPaintScaling", 76, VT_I4, 0}, {u"PanWinIcon", 77, VT_EMPTY, 0}, {u"PanWinCursor", 78, VT_EMPTY, 0},
+    {u"PanWinPointer", 79, VT_I4, 0}, {u"PaintEffect", 96, VT_I2, 0}, {u"TransitionStyle", 97, VT_I4, 0},
+    {u"TransitionEffect", 98, VT_I2, 0}, {u"GradientStyle", 99, VT_I2, 0}, {u"GradientStartColor", 100, VT_I4, 0},
+    {u"GradientEndColor", 101, VT_I4, 0}, {u"GradientSteps", 102, VT_I2, 0}, {u"PatternStyle", 103, VT_I4, 0},
+    {u"PatternForeColor", 104, VT_I4, 0}, {u"PatternBackColor", 105, VT_I4, 0}, {u"PaintPass", 106, VT_I2, 1},
+    {u"EffectGrain", 108, VT_I2, 5}, {u"EffectDelay", 109, VT_I2, 0}, {u"WandSize", 110, VT_I2, 0},
+    {u"WandColor", 111, VT_I4, 0}, {u"PaintNotificationDelay", 112, VT_I2, 0},
+    {u"EnableProgressEvent", 113, VT_BOOL, -1}, {u"PaintEffectMaxPasses", 107, VT_I2, 1},
+    {u"AutoAnimate", 148, VT_BOOL, 0}, {u"AutoAnimationLoop", 150, VT_I4, 0}, {u"PaintWhileLoad", 159, VT_BOOL, 0},
+    {u"TransitionDelay", 170, VT_I2, 0}, {u"PaintTransitionPass", 171, VT_I2, 1},
+    {u"PaintTransitionMaxPasses", 172, VT_I2, 1}, {u"OleDropAutoLoad", 175, VT_BOOL, 0}};
+
+VARIANT Default(const MapEntry &e) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = e.vt;
+    switch (e.vt) {
+    case VT_BOOL: v.boolVal = e.def ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_I2: v.iVal = static_cast<SHORT>(e.def); break;
+    case VT_I4: v.lVal = static_cast<LONG>(static_cast<int64_t>(e.def)); break;
+    case VT_R4: v.fltVal = static_cast<FLOAT>(e.def); break;
+    case VT_BSTR: v.bstrVal = SysAllocString(u"PanWindow"); break;
+    default: v.vt = VT_EMPTY; break;
+    }
+    return v;
+}
+
+void *ValueOf(VARIANT &v) {
+    switch (v.vt) {
+    case VT_BOOL: return &v.boolVal;
+    case VT_I2: return &v.iVal;
+    case VT_R4: return &v.fltVal;
+    case VT_BSTR: return &v.bstrVal;
+    default: return &v.lVal;
+    }
+}
+
+} // namespace
+
+HRESULT CYorlRasterView::OwnGet(DISPID id, VARIANT *out) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return static_cast<IYorlRasterView *>(this)->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr,
+                                                        nullptr);
+}
+
+HRESULT CYorlRasterView::OwnPut(DISPID id, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS dp{&value, &named, 1, 1};
+    return static_cast<IYorlRasterView *>(this)->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr,
+                                                        nullptr);
+}
+
 void CYorlRasterView::DoPropExchange(YxPropExchange &px) {
     USHORT major = 1, minor = 0;
     px.Version(&major, &minor);
-    OLE_COLOR back = BackColor();
-    px.Long(u"BackColor", reinterpret_cast<LONG *>(&back), static_cast<LONG>(0x8000000F));
-    px.Long(u"BorderStyle", &st.BorderStyle, 1);
-    px.Long(u"Appearance", &st.Appearance, 1);
-    px.Bool(u"EnableMethodErrors", &st.EnableMethodErrors, true);
-    px.Float(u"ScaleTop", &st.ScaleTop, 0);
-    px.Float(u"ScaleLeft", &st.ScaleLeft, 0);
-    px.Float(u"ScaleHeight", &st.ScaleHeight, 0);
-    px.Float(u"ScaleWidth", &st.ScaleWidth, 0);
-    px.Short(u"ScaleMode", &st.ScaleMode, 3);
-    px.Bool(u"AutoRepaint", &st.AutoRepaint, true);
-    px.Bool(u"AutoScroll", &st.AutoScroll, true);
-    px.Bool(u"AutoSetRects", &st.AutoSetRects, true);
-    px.Short(u"PaintSizeMode", &st.PaintSizeMode, 0);
-    px.Float(u"PaintZoomFactor", &st.PaintZoomFactor, 100);
-    px.Bool(u"BackErase", &st.BackErase, true);
-    if (px.Loading()) PutBackColor(back);
+    for (const MapEntry &e : kMap) {
+        if (e.vt == VT_EMPTY) {
+            IDispatch *pic = nullptr;
+            if (!px.Loading()) {
+                VARIANT cur;
+                VariantInit(&cur);
+                if (SUCCEEDED(OwnGet(e.id, &cur)) && cur.vt == VT_DISPATCH && cur.pdispVal) {
+                    pic = cur.pdispVal;
+                    pic->AddRef();
+                }
+                VariantClear(&cur);
+            }
+            px.Picture(e.name, &pic);
+            if (px.Loading()) {
+                VARIANT v;
+                VariantInit(&v);
+                v.vt = VT_DISPATCH;
+                v.pdispVal = pic;
+                OwnPut(e.id, v);
+            }
+            if (pic) pic->Release();
+            continue;
+        }
+        VARIANT def = Default(e), v = Default(e);
+        if (!px.Loading()) {
+            VARIANT cur;
+            VariantInit(&cur);
+            if (SUCCEEDED(OwnGet(e.id, &cur)) && SUCCEEDED(VariantChangeType(&cur, &cur, 0, e.vt))) {
+                VariantClear(&v);
+                v = cur;
+            } else {
+                VariantClear(&cur);
+            }
+        }
+        px.Prop(e.name, e.vt, ValueOf(v), &def);
+        // a value a setter refuses leaves the property as it was
+        if (px.Loading()) OwnPut(e.id, v);
+        VariantClear(&v);
+        VariantClear(&def);
+    }
+    if (px.Loading()) SetDirty(false);
 }
 
 // ---- the window -------------------------------------------------------------------------------------

@@ -271,4 +271,39 @@ HRESULT CYorlRasterView::RepaintRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, VARIANT
     return Report(1, pRet);
 }
 
+HRESULT CYorlRasterView::Render(LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) {
+    if (!hDC) return Report(-13, pRet);
+    const RECT dst = m_core.ScaledRect(l, t, w, h);
+    if (!m_core.Allocated()) return Report(-2, pRet);
+    HDC dc = reinterpret_cast<HDC>(static_cast<uintptr_t>(static_cast<uint32_t>(hDC)));
+    RECT src{}, srcClip{};
+    const int status = m_core.RenderOnto(dc, dst, &src, &srcClip);
+    m_render = RenderRecord{hDC, src, srcClip, dst};
+    // an attached object draws onto the same device context now (GetRasterViewParam 87)
+    PropertyChanged(87);
+    return Report(status, pRet);
+}
+
+HRESULT CYorlRasterView::GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet) {
+    if (!pRet) return E_POINTER;
+    // through the generic Invoke the argument is one long, not the record of 14
+    if (IYorlRasterViewUnbuilt::ReachedByInvoke(174)) {
+        SHORT code = 0;
+        const HRESULT hr = Report(-13, &code);
+        *pRet = code;
+        return hr;
+    }
+    *pRet = 1;
+    if (!param || dispid != 87) {
+        *pRet = 0;
+        return S_OK;
+    }
+    const RenderRecord &r = m_render;
+    const LONG values[13] = {r.dc,           r.src.left,       r.src.top,       r.src.right,        r.src.bottom,
+                             r.srcClip.left, r.srcClip.top,    r.srcClip.right, r.srcClip.bottom,   r.dst.left,
+                             r.dst.top,      r.dst.right,      r.dst.bottom};
+    for (int i = 0; i < 13; ++i) param[i + 1] = values[i];
+    return S_OK;
+}
+
 } // namespace yxrasterview

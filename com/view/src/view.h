@@ -120,6 +120,8 @@ public:
     YX_VIEW_PROP(SHORT, PaintTransitionPass)
     YX_VIEW_PROP(SHORT, PaintTransitionMaxPasses)
     HRESULT ForceRepaint(SHORT *pRet) override;
+    HRESULT Render(LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet) override;
     HRESULT RepaintRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, VARIANT_BOOL erase, SHORT *pRet) override;
 
     // ---- 19.103 ----
@@ -173,6 +175,9 @@ protected:
 
 private:
     HRESULT Report(int status, SHORT *pRet, bool force = false);
+    // a property through the control's own dispatch, as a script reaches it
+    HRESULT OwnGet(DISPID id, VARIANT *out);
+    HRESULT OwnPut(DISPID id, VARIANT value);
     HRESULT Reject() { return Report(-13, nullptr); }
     // the inner Raster's interface, or null (the caller releases it)
     IYorlRaster *RasterItf();
@@ -199,6 +204,11 @@ private:
     DWORD m_cookie = 0;
     yxcom::HandOverView m_handed;
     struct_YORL_Bitmap *m_bitmap = nullptr;
+    // the last Render: its device context, source, source clip and target
+    struct RenderRecord {
+        LONG dc = 0;
+        RECT src{}, srcClip{}, dst{};
+    } m_render;
     HDC m_paintDC = nullptr; // the device context of the paint that runs
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;

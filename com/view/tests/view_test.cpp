@@ -287,6 +287,149 @@ TEST_F(View, EffectPassesNotifyAndEnablePaintStopsThePaint) {
     EXPECT_EQ(Shown(host, rc.right, rc.bottom), before);
 }
 
+// Render onto a virtual printer paints the picture scaled to the target, and
+// GetRasterViewParam (87) gives that device context and the rectangles;
+// through Invoke, with one by-reference long, it answers 20013 and writes
+// nothing.
+TEST_F(View, RenderOntoAPrinterAndItsRecord) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 200x150 gradient:green-white -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    YxTestDevice dev{};
+    dev.nBitsPerPixel = 24, dev.nWidth = 400, dev.nHeight = 300, dev.nTechnology = DT_RASPRINTER, dev.nDpiX = 192;
+    HDC printer = YxTestCreateDevice(&dev);
+    ASSERT_NE(printer, nullptr);
+    const LONG dc = static_cast<LONG>(reinterpret_cast<uintptr_t>(printer));
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"Render", {I4(dc), R4(0), R4(0), R4(400), R4(300)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    std::vector<BYTE> page(400 * 300 * 3);
+    ASSERT_TRUE(YxTestReadDc(printer, 0, 0, 400, 300, page.data()));
+    DeleteDC(printer);
+    const std::string out = dir + "/sampled.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample 400x300! -flip " + out), 0);
+    int ww = 0, hh = 0;
+    EXPECT_EQ(page, Ppm(out, &ww, &hh));
+
+    IYorlRasterView *view = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&view)), S_OK);
+    LONG record[15] = {-7};
+    for (LONG &v : record) v = -7;
+    LONG ret = -1;
+    EXPECT_EQ(view->GetRasterViewParam(87, record, &ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    const LONG want[15] = {-7, dc, 0, 0, 200, 150, 0, 0, 200, 150, 0, 0, 400, 300, -7};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(record[i], want[i]) << i;
+    EXPECT_EQ(view->GetRasterViewParam(86, record, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    view->Release();
+    LONG one[2] = {5, 6};
+    VARIANT byref;
+    VariantInit(&byref);
+    byref.vt = VT_I4 | VT_BYREF;
+    byref.plVal = &one[0];
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetRasterViewParam", {I4(87), byref}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    EXPECT_EQ(r.lVal, 20013);
+    EXPECT_EQ(one[0], 5);
+    EXPECT_EQ(one[1], 6);
+}
+
+// A second Raster takes the view's bitmap by reference: the view is left
+// without one, shows its BackColor and reads no freed image.
+TEST_F(View, BitmapTakenByReferenceLeavesTheViewEmpty) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 gradient:green-white"));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid), S_OK);
+    IYorlRaster *other = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&other)),
+              S_OK);
+    ASSERT_EQ(other->put_RefBitmap(VARIANT_TRUE), S_OK);
+    LONG value = 0;
+    ASSERT_EQ(raster->get_Bitmap(&value), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(other->put_Bitmap(value), S_OK);
+    const auto changes = EventArgs(host, u"Change");
+    ASSERT_FALSE(changes.empty());
+    std::vector<LONG> flags;
+    for (const auto &c : changes) flags.push_back(c[0]);
+    EXPECT_EQ(flags, (std::vector<LONG>{15, 271})) << "the item dropped, then no bitmap";
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> shown = Shown(host, rc.right, rc.bottom);
+    long other_ = 0;
+    for (size_t i = 0; i < shown.size(); i += 3) other_ += shown[i] != 0x99 || shown[i + 1] != 0x66 || shown[i + 2] != 0x33;
+    EXPECT_EQ(other_, 0);
+    FLOAT bw = -1;
+    EXPECT_EQ(other->get_BitmapWidth(&bw), S_OK);
+    EXPECT_EQ(bw, 100);
+    other->Release();
+    raster->Release();
+}
+
+// The stored control: olefile and a struct reader list the 80 names of the
+// property map in order (two of them under their saved names); the bag holds
+// the same names; a stored PaintGamma of 0 loads as the default, because
+// loading runs the setters.
+TEST_F(View, PropertyMapIsStoredInOrderAndLoadedThroughTheSetters) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"PaintContrast", I2(250)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(4)), S_OK);
+    const std::string file = dir + "/saved.stg", listing = dir + "/listing.txt";
+    ASSERT_EQ(host.SaveStorageFile(file.c_str()), S_OK);
+    ASSERT_EQ(Shell("/usr/bin/python3 " YX_SOURCE_DIR "/platform/tests/com/read_contents.py " + file + " > " + listing),
+              0);
+    std::istringstream lines(ReadAll(listing));
+    std::string line;
+    std::getline(lines, line); // the version
+    std::vector<std::string> names;
+    std::string contrast, passes;
+    while (std::getline(lines, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        names.push_back(name);
+        if (name == "PaintContrast") contrast = line;
+        if (name == "PaintEffectMaxPasses") passes = line;
+    }
+    ASSERT_EQ(names.size(), 80u);
+    EXPECT_EQ(names.front(), "BackColor");
+    EXPECT_EQ(names[5], "EnableMethodErrors");
+    EXPECT_EQ(names[65], "PaintPass");
+    EXPECT_EQ(names[71], "EnableProgressEvent");
+    EXPECT_EQ(names.back(), "OleDropAutoLoad");
+    EXPECT_EQ(contrast, "PaintContrast 2 250");
+    EXPECT_EQ(passes, "PaintEffectMaxPasses 2 4");
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    std::vector<std::string> bagNames;
+    for (auto &p : host.Bag()) {
+        if (p.first != u"_Version") bagNames.emplace_back(p.first.begin(), p.first.end());
+        if (p.first == u"PaintGamma") {
+            VariantClear(&p.second);
+            p.second.vt = VT_I2;
+            p.second.iVal = 0;
+        }
+    }
+    EXPECT_EQ(bagNames, names);
+    host.Destroy();
+    ASSERT_EQ(host.Create(u"YorlRasterView.YorlRasterView.121", "YorlViewHost", 320, 240, nullptr,
+                          YxComTestHost::Saved::Bag),
+              S_OK);
+    EXPECT_EQ(F(host, u"PaintGamma"), 100);
+    EXPECT_EQ(F(host, u"PaintContrast"), 250);
+    EXPECT_EQ(F(host, u"PaintEffectMaxPasses"), 4);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

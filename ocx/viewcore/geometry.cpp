@@ -24,6 +24,10 @@ double UnitFactor(int mode, bool vertical) {
     }
 }
 
+bool SameRect(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 int ClampToInt(double v) { return YxSatFromDouble(v, nullptr); }
 
 void Normalise(RECT &r) {
@@ -312,6 +316,50 @@ int ViewCore::ConvertPoint(bool toBitmap, FLOAT x, FLOAT y, int bitmapStatus) {
     } else {
         convX = ClampToInt(std::trunc(dw / sw * (static_cast<double>(px) - s.left) + d.left));
         convY = ClampToInt(std::trunc(dh / sh * (static_cast<double>(py) - s.top) + d.top));
+    }
+    return 1;
+}
+
+int ViewCore::ZoomToRect(const RECT &R) {
+    const LONG rw = YxSatWidth(&R), rh = YxSatHeight(&R);
+    if (rw <= 0 || rh <= 0) return -13;
+    const int fw = frameWidth;
+    const SIZE c = ClientSizeWithBars();
+    LONG w = c.cx - 2 * fw, h = c.cy - 2 * fw;
+    const RECT dst = rect[kDst], clip = rect[kDstClip];
+    const LONG dw = YxSatWidth(&dst), dh = YxSatHeight(&dst);
+    LONG fitW = 0, fitH = 0, nw = 0, nh = 0;
+    bool cutH = false, cutW = false;
+    for (;;) {
+        fitW = MulDiv(h, rw, rh), fitH = h;
+        if (w < fitW) fitW = w, fitH = MulDiv(w, rh, rw);
+        nw = MulDiv(dw, fitW, rw), nh = MulDiv(dh, fitH, rh);
+        bool again = false;
+        if (f.AutoScroll) {
+            if (!cutH && nw > w) h -= GetSystemMetrics(SM_CYHSCROLL), cutH = again = true;
+            if (!cutW && nh > h) w -= GetSystemMetrics(SM_CXVSCROLL), cutW = again = true;
+        }
+        if (!again) break;
+    }
+    const double lim = 2147483647.5;
+    for (double v : {(static_cast<double>(R.left) - dst.left) * fitW / rw, (static_cast<double>(R.top) - dst.top) * fitH / rh,
+                     (static_cast<double>(R.left) - clip.left) * fitW / rw, (static_cast<double>(R.top) - clip.top) * fitH / rh})
+        if (v > lim || v < -lim) return -13;
+    // the edges are a script's: the differences may not fit before scaling
+    auto at = [&](LONG room, LONG fit, LONG from, LONG edge, LONG size) {
+        return YxSatSub((room - fit) / 2, YxSatMulDiv(YxSatSub(from, edge), fit, size));
+    };
+    RECT nd{0, 0, nw, nh};
+    YxSatOffsetRect(&nd, at(w, fitW, R.left, dst.left, rw), at(h, fitH, R.top, dst.top, rh));
+    RECT nc{0, 0, MulDiv(YxSatWidth(&clip), fitW, rw), MulDiv(YxSatHeight(&clip), fitH, rh)};
+    YxSatOffsetRect(&nc, at(w, fitW, R.left, clip.left, rw), at(h, fitH, R.top, clip.top, rh));
+    rect[kDst] = nd;
+    rect[kDstClip] = nc;
+    const SIZE b = BitmapViewSize(false);
+    const RECT &s = rect[kSrc];
+    if (Allocated() && YxSatWidth(&s) == b.cx && YxSatHeight(&s) == b.cy && SameRect(s, rect[kSrcClip])) {
+        f.PaintSizeMode = 4;
+        f.PaintZoomFactor = static_cast<FLOAT>(static_cast<double>(nw) / (YxSatWidth(&s)) * 100.0);
     }
     return 1;
 }

@@ -201,6 +201,9 @@ public:
     void ScrollBy(int dx, int dy, int code);
     void OnScrollMessage(bool vertical, int code, int pos);
     void SizeStep();
+    // Shows the pixel rectangle R centred and as large as the view allows: 1,
+    // or -13 for an empty rectangle or one too far off.
+    int ZoomToRect(const RECT &R);
 
     // ---- state ----
     RECT rect[4] = {};

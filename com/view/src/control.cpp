@@ -477,7 +477,7 @@ void CYorlRasterView::DoPropExchange(YxPropExchange &px) {
 void CYorlRasterView::OnActivated() {
     HWND w = Window();
     if (!w) return;
-    SetWindowLongPtrA(w, GWL_STYLE, GetWindowLongPtrA(w, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+    // both bars hidden: the scroll-bar step shows them when the picture needs them
     SetScrollRange(w, SB_HORZ, 0, 0, TRUE);
     SetScrollRange(w, SB_VERT, 0, 0, TRUE);
     if (IYorlRaster *r = RasterItf()) {

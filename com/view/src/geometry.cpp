@@ -122,6 +122,15 @@ HRESULT CYorlRasterView::put_AutoSize(VARIANT_BOOL v) {
 }
 #undef YX_GET
 
+HRESULT CYorlRasterView::ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) {
+    const int status = m_core.ZoomToRect(m_core.ScaledRect(l, t, w, h));
+    if (status == 1) {
+        PropertyChanged(155);
+        Pending(yxview::kDim);
+    }
+    return Report(status, pRet);
+}
+
 HRESULT CYorlRasterView::get_ConvertX(FLOAT *p) {
     if (!p) return E_POINTER;
     *p = 0;

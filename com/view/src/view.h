@@ -143,6 +143,7 @@ public:
     HRESULT SetDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
     HRESULT SetSrcRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
     HRESULT SetSrcClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
     HRESULT get_ConvertX(FLOAT *p) override;
     HRESULT get_ConvertY(FLOAT *p) override;
     HRESULT ClientToBitmap(FLOAT x, FLOAT y, SHORT *pRet) override;

@@ -13,6 +13,7 @@
 #include <yx/yxcom.h>
 #include <yx/yxkernel.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -428,6 +429,102 @@ TEST_F(View, PropertyMapIsStoredInOrderAndLoadedThroughTheSetters) {
     EXPECT_EQ(F(host, u"PaintGamma"), 100);
     EXPECT_EQ(F(host, u"PaintContrast"), 250);
     EXPECT_EQ(F(host, u"PaintEffectMaxPasses"), 4);
+}
+
+// Scale units: for twips and millimetres at 96 and 120 dpi and a user scale,
+// the Raster holds the view's scale (mode, client size) and both convert the
+// picture's width alike.
+TEST_F(View, ViewAndRasterConvertAlike) {
+    const struct {
+        int dpi;
+        SHORT mode;
+    } cases[] = {{96, 1}, {96, 6}, {120, 1}, {120, 6}, {96, 3}};
+    for (const auto &c : cases) {
+        YxTestSetScreenDpi(c.dpi, c.dpi);
+        YxComTestHost &host = Host(400, 300);
+        IYorlRaster *raster = Raster(host);
+        ASSERT_NE(raster, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 250x120 xc:gray"));
+        ASSERT_EQ(host.Put(u"ScaleMode", I4(c.mode)), S_OK);
+        RasterScaleModeConstants mode{};
+        ASSERT_EQ(raster->get_ScaleMode(&mode), S_OK);
+        EXPECT_EQ(mode, c.mode);
+        LONG cx = 0, cy = 0;
+        raster->get_ClientX(&cx);
+        raster->get_ClientY(&cy);
+        RECT rc{};
+        GetClientRect(host.ControlWindow(), &rc);
+        EXPECT_EQ(cx, rc.right + ((GetWindowLongPtrA(host.ControlWindow(), GWL_STYLE) & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0));
+        FLOAT width = 0;
+        ASSERT_EQ(raster->get_BitmapWidth(&width), S_OK);
+        EXPECT_FLOAT_EQ(width, F(host, u"SrcWidth")) << "dpi " << c.dpi << " mode " << c.mode;
+        raster->Release();
+    }
+    // a user scale: the Raster takes the view's values in order
+    YxComTestHost &host = Host(400, 300);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(host.Put(u"ScaleWidth", R4(1000)), S_OK);
+    EXPECT_EQ(F(host, u"ScaleMode"), 0);
+    FLOAT w = 0;
+    raster->get_ScaleWidth(&w);
+    EXPECT_EQ(w, 1000);
+    raster->Release();
+    YxTestSetScreenDpi(96, 96);
+}
+
+// A conversion that divides by a zero user scale sets the error information
+// and goes on with 0.
+TEST_F(View, ConversionByAZeroScaleGoesOnWithZero) {
+    YxComTestHost &host = Host(400, 300);
+    ASSERT_EQ(host.Put(u"ScaleWidth", R4(0)), S_OK);
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    IErrorInfo *e = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &e), S_OK);
+    ASSERT_NE(e, nullptr);
+    BSTR text = nullptr;
+    e->GetDescription(&text);
+    EXPECT_EQ(std::u16string(text ? text : u""), u"Overflow in converting float to long/int");
+    SysFreeString(text);
+    e->Release();
+    IYorlRasterView *view = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&view)), S_OK);
+    ASSERT_EQ(view->put_ScaleMode(3), S_OK);
+    FLOAT left = -1;
+    EXPECT_EQ(view->get_DstLeft(&left), S_OK);
+    EXPECT_EQ(left, 0);
+    view->Release();
+}
+
+// ZoomToRect: a rectangle twice as wide as high in a square view is shown
+// across the full width, centred vertically; an empty one gives -13.
+TEST_F(View, ZoomToRectFillsTheWidthAndCentres) {
+    YxComTestHost &host = Host(406, 406);
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x400 xc:gray"));
+    raster->Release();
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    ASSERT_EQ(rc.right, rc.bottom);
+    const int side = rc.right;
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomToRect", {R4(100), R4(100), R4(200), R4(100)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    const float scale = static_cast<float>(side) / 200;
+    EXPECT_EQ(F(host, u"DstWidth"), std::round(400 * scale));
+    EXPECT_EQ(F(host, u"DstLeft"), -std::round(100 * scale));
+    // the rectangle's middle row sits in the view's middle
+    EXPECT_NEAR(F(host, u"DstTop") + 150 * scale, side / 2.0f, 1.0f);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 4);
+    EXPECT_NEAR(F(host, u"PaintZoomFactor"), 100 * scale, 0.5f);
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomToRect", {R4(10), R4(10), R4(0), R4(5)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20013);
 }
 
 // Range errors: -13 through the method-error mapping.

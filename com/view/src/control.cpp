@@ -3,6 +3,7 @@
 // persistence, the window and the view core's host.
 #include "view.h"
 
+#include "cursor.h"
 #include "status.h"
 
 #include <cmath>
@@ -103,6 +104,8 @@ CYorlRasterView::~CYorlRasterView() {
     if (m_sink) m_sink->Release();
     m_bitmap = nullptr;
     if (m_inner) m_inner->Release();
+    if (m_cursor) DestroyCursor(m_cursor);
+    if (m_mouseIcon) m_mouseIcon->Release();
 }
 
 HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv) {
@@ -258,6 +261,36 @@ HRESULT CYorlRasterView::put_Enabled(VARIANT_BOOL v) {
 HRESULT CYorlRasterView::get_Window(LONG *p) {
     if (!p) return E_POINTER;
     *p = static_cast<LONG>(reinterpret_cast<intptr_t>(Window()));
+    return S_OK;
+}
+
+HRESULT CYorlRasterView::get_MousePointer(LONG *p) {
+    if (!p) return E_POINTER;
+    *p = m_mousePointer;
+    return S_OK;
+}
+HRESULT CYorlRasterView::put_MousePointer(LONG v) {
+    if (v < 0 || v > 99) return Reject();
+    m_mousePointer = v == 16 ? 99 : v;
+    if (Window() && AmbientUserMode()) yxcom::SetPointerCursor(m_mousePointer, m_mouseIcon, &m_cursor);
+    Stored(-521);
+    return S_OK;
+}
+HRESULT CYorlRasterView::get_MouseIcon(IDispatch **p) {
+    if (!p) return E_POINTER;
+    *p = m_mouseIcon;
+    if (m_mouseIcon) m_mouseIcon->AddRef();
+    return S_OK;
+}
+// The control keeps a copy of its own; the container may refuse the change.
+HRESULT CYorlRasterView::put_MouseIcon(IDispatch *v) {
+    if (!RequestEdit(-522)) return S_FALSE;
+    IDispatch *copy = yxcom::CopyPicture(v);
+    if (v && !copy) return Reject();
+    if (m_mouseIcon) m_mouseIcon->Release();
+    m_mouseIcon = copy;
+    Stored(-522);
+    InvalidateControl();
     return S_OK;
 }
 
@@ -504,7 +537,7 @@ void CYorlRasterView::OnSizeChanged() {
     if (!EventsFrozen()) _YorlRasterViewEventsFire::Resize(Events());
 }
 
-bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM, LRESULT *result) {
+bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
     switch (msg) {
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -514,6 +547,12 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM, LRESULT *resu
         return true;
     case WM_ERASEBKGND:
         *result = 1;
+        return true;
+    case WM_SETCURSOR:
+        // design mode and other hit codes: the default handling
+        if ((lp & 0xFFFF) != HTCLIENT || !AmbientUserMode()) return false;
+        if (!yxcom::SetPointerCursor(m_mousePointer, m_mouseIcon, &m_cursor)) return false;
+        *result = TRUE;
         return true;
     default: return false;
     }

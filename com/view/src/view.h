@@ -55,6 +55,10 @@ public:
     HRESULT get_Enabled(VARIANT_BOOL *p) override { return GetEnabled(p); }
     HRESULT put_Enabled(VARIANT_BOOL v) override;
     HRESULT get_Window(LONG *p) override;
+    HRESULT get_MousePointer(LONG *p) override;
+    HRESULT put_MousePointer(LONG v) override;
+    HRESULT get_MouseIcon(IDispatch **p) override;
+    HRESULT put_MouseIcon(IDispatch *v) override;
     HRESULT get_Appearance(RasterViewAppearanceConstants *p) override;
     HRESULT put_Appearance(RasterViewAppearanceConstants v) override;
     HRESULT get_Raster(IYorlRaster **p) override;
@@ -210,7 +214,10 @@ private:
         LONG dc = 0;
         RECT src{}, srcClip{}, dst{};
     } m_render;
-    HDC m_paintDC = nullptr; // the device context of the paint that runs
+    HDC m_paintDC = nullptr;
+    LONG m_mousePointer = 0;
+    IDispatch *m_mouseIcon = nullptr;
+    HCURSOR m_cursor = nullptr; // the device context of the paint that runs
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 

@@ -527,6 +527,40 @@ TEST_F(View, ZoomToRectFillsTheWidthAndCentres) {
     EXPECT_EQ(r.iVal, 20013);
 }
 
+// MousePointer: 16 reads back 99, 100 and -1 are refused; an icon set as
+// MouseIcon is kept as a copy of the control's own.
+TEST_F(View, MousePointerAndItsIcon) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(16)), S_OK);
+    EXPECT_EQ(F(host, u"MousePointer"), 99);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(100)), S_OK);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(-1)), S_OK);
+    EXPECT_EQ(F(host, u"MousePointer"), 99);
+    PICTDESC d{};
+    d.cbSizeofstruct = sizeof d;
+    d.picType = PICTYPE_ICON;
+    d.icon.hicon = LoadIconA(nullptr, IDI_APPLICATION);
+    IDispatch *icon = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&d, IID_IPictureDisp, FALSE, reinterpret_cast<void **>(&icon)), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = icon;
+    ASSERT_EQ(host.Put(u"MouseIcon", v), S_OK);
+    VARIANT back;
+    VariantInit(&back);
+    ASSERT_EQ(host.Get(u"MouseIcon", &back), S_OK);
+    ASSERT_EQ(back.vt, VT_DISPATCH);
+    EXPECT_NE(back.pdispVal, nullptr);
+    EXPECT_NE(back.pdispVal, icon) << "a copy of the control's own";
+    VariantClear(&back);
+    icon->Release();
+    // over the client area the icon's cursor is set
+    HWND w = host.ControlWindow();
+    EXPECT_EQ(SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

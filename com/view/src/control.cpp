@@ -548,6 +548,35 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
     case WM_ERASEBKGND:
         *result = 1;
         return true;
+    case WM_LBUTTONDOWN: {
+        if (!st.AutoPan || !Enabled()) return false;
+        const int x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);
+        const SIZE in = m_core.InnerClientSize();
+        const int f = m_core.frameWidth;
+        if (x < f || y < f || x >= f + in.cx || y >= f + in.cy) return false;
+        SetCapture(Window());
+        m_panAt = POINT{x, y};
+        m_panning = true;
+        *result = 0;
+        return true;
+    }
+    case WM_MOUSEMOVE:
+        if (!m_panning) return false;
+        if (!(wp & MK_LBUTTON)) {
+            EndPanning();
+            return false;
+        } else {
+            const int x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);
+            m_core.ScrollBy(m_panAt.x - x, m_panAt.y - y, -1);
+            m_panAt = POINT{x, y};
+            *result = 0;
+            return true;
+        }
+    case WM_LBUTTONUP:
+        if (!m_panning) return false;
+        EndPanning();
+        *result = 0;
+        return true;
     case WM_SETCURSOR:
         // design mode and other hit codes: the default handling
         if ((lp & 0xFFFF) != HTCLIENT || !AmbientUserMode()) return false;

@@ -120,7 +120,20 @@ HRESULT CYorlRasterView::put_AutoSize(VARIANT_BOOL v) {
     Stored(43);
     return S_OK;
 }
+YX_GET(VARIANT_BOOL, AutoPan, st.AutoPan)
+HRESULT CYorlRasterView::put_AutoPan(VARIANT_BOOL v) {
+    st.AutoPan = Norm(v);
+    if (!st.AutoPan) EndPanning();
+    Stored(54);
+    return S_OK;
+}
 #undef YX_GET
+
+void CYorlRasterView::EndPanning() {
+    if (!m_panning) return;
+    m_panning = false;
+    if (GetCapture() == Window()) ReleaseCapture();
+}
 
 HRESULT CYorlRasterView::ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) {
     const int status = m_core.ZoomToRect(m_core.ScaledRect(l, t, w, h));

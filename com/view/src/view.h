@@ -135,6 +135,7 @@ public:
     YX_VIEW_PROP(FLOAT, PaintZoomFactor)
     YX_VIEW_PROP(VARIANT_BOOL, PaintSizeUseDPI)
     YX_VIEW_PROP(VARIANT_BOOL, AutoSize)
+    YX_VIEW_PROP(VARIANT_BOOL, AutoPan)
 #define YX_VIEW_RECT(N)                                                                                          \
     YX_VIEW_PROP(FLOAT, N##Left) YX_VIEW_PROP(FLOAT, N##Top) YX_VIEW_PROP(FLOAT, N##Width) YX_VIEW_PROP(FLOAT, N##Height)
     YX_VIEW_RECT(Dst)
@@ -216,6 +217,10 @@ private:
     } m_render;
     HDC m_paintDC = nullptr;
     LONG m_mousePointer = 0;
+    // AutoPan dragging: the flag and the last mouse point
+    bool m_panning = false;
+    POINT m_panAt{};
+    void EndPanning();
     IDispatch *m_mouseIcon = nullptr;
     HCURSOR m_cursor = nullptr; // the device context of the paint that runs
     STATUSCALLBACK m_savedCallback = nullptr;
@@ -247,6 +252,7 @@ private:
         SHORT PaintTransitionPass = 1, PaintTransitionMaxPasses = 1, TransitionDelay = 0;
         VARIANT_BOOL EnableProgressStatus = VARIANT_TRUE;
         LONG BorderStyle = 1, Appearance = 1;
+        VARIANT_BOOL AutoPan = VARIANT_FALSE;
     } st;
     yxview::ViewCore m_core;
 };

@@ -561,6 +561,38 @@ TEST_F(View, MousePointerAndItsIcon) {
     EXPECT_EQ(SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
 }
 
+// AutoPan: a left-button drag scrolls by the mouse's moves; AutoSize: a new
+// picture asks the site for its size plus the border and 3D edge.
+TEST_F(View, AutoPanDragsAndAutoSizeAsksTheSite) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x300 xc:gray"));
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    HWND w = host.ControlWindow();
+    SendMessageA(w, WM_HSCROLL, SB_LEFT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+    ASSERT_EQ(host.Put(u"AutoPan", Bool(true)), S_OK);
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 70));
+    EXPECT_EQ(F(host, u"DstLeft"), -20);
+    EXPECT_EQ(F(host, u"DstTop"), -30);
+    SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(80, 70));
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(F(host, u"DstLeft"), -20) << "no drag after the release";
+
+    ASSERT_EQ(host.Put(u"AutoSize", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    const size_t before = host.PosRequests().size();
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 150x90 xc:white"));
+    raster->Release();
+    ASSERT_GT(host.PosRequests().size(), before);
+    const RECT pos = host.PosRequests().back();
+    const int edge = 3 * GetSystemMetrics(SM_CXBORDER);
+    EXPECT_EQ(pos.right - pos.left, 150 + 2 * edge);
+    EXPECT_EQ(pos.bottom - pos.top, 90 + 2 * edge);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

@@ -70,6 +70,28 @@ HRESULT CYorlRasterView::PutFrameWidth(SHORT *slot, FLOAT v, DISPID id) {
 
 YX_GET(VARIANT_BOOL, BackErase, st.BackErase)
 HRESULT CYorlRasterView::put_BackErase(VARIANT_BOOL v) { return PutBool(&st.BackErase, v, false, yxview::kData, 2); }
+YX_GET(VARIANT_BOOL, Transparent, st.Transparent)
+// AutoRepaint is held off while the window changes; a transparent control
+// has no scroll bars, border or 3D edge.
+HRESULT CYorlRasterView::put_Transparent(VARIANT_BOOL v) {
+    const VARIANT_BOOL repaint = st.AutoRepaint;
+    st.AutoRepaint = VARIANT_FALSE;
+    st.Transparent = Norm(v);
+    if (HWND w = Window()) {
+        if (st.Transparent) {
+            put_AutoScroll(VARIANT_FALSE);
+            put_BorderStyle(0);
+            put_Appearance(APPEARANCE_FLAT);
+        }
+        const LONG_PTR ex = GetWindowLongPtrA(w, GWL_EXSTYLE);
+        SetWindowLongPtrA(w, GWL_EXSTYLE, st.Transparent ? (ex | WS_EX_TRANSPARENT) : (ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT)));
+        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    st.AutoRepaint = repaint;
+    Stored(3);
+    Pending(yxview::kDim);
+    return S_OK;
+}
 YX_GET(VARIANT_BOOL, AutoRepaint, st.AutoRepaint)
 HRESULT CYorlRasterView::put_AutoRepaint(VARIANT_BOOL v) {
     st.AutoRepaint = Norm(v);

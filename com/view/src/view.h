@@ -80,6 +80,7 @@ public:
     HRESULT get_##N(T *p) override;                                                                             \
     HRESULT put_##N(T v) override;
     YX_VIEW_PROP(VARIANT_BOOL, BackErase)
+    YX_VIEW_PROP(VARIANT_BOOL, Transparent)
     YX_VIEW_PROP(VARIANT_BOOL, AutoRepaint)
     YX_VIEW_PROP(VARIANT_BOOL, ForePalette)
     YX_VIEW_PROP(VARIANT_BOOL, EnablePaint)

@@ -593,6 +593,21 @@ TEST_F(View, AutoPanDragsAndAutoSizeAsksTheSite) {
     EXPECT_EQ(pos.bottom - pos.top, 90 + 2 * edge);
 }
 
+// Transparent: the window takes the transparent style and gives up its
+// scroll bars, border and 3D edge.
+TEST_F(View, TransparentDropsTheBarsAndTheBorder) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"Transparent", Bool(true)), S_OK);
+    HWND w = host.ControlWindow();
+    EXPECT_TRUE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    EXPECT_EQ(F(host, u"AutoScroll"), 0);
+    EXPECT_EQ(F(host, u"BorderStyle"), 0);
+    EXPECT_EQ(F(host, u"Appearance"), 0);
+    EXPECT_EQ(F(host, u"AutoRepaint"), -1) << "held off only while the window changed";
+    ASSERT_EQ(host.Put(u"Transparent", Bool(false)), S_OK);
+    EXPECT_FALSE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

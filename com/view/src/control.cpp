@@ -210,7 +210,7 @@ void CYorlRasterView::OnRasterRgnChange() {
 HRESULT CYorlRasterView::get_Raster(IYorlRaster **p) {
     if (!p) return E_POINTER;
     *p = nullptr;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
     *p = RasterItf();
     return *p ? S_OK : E_NOINTERFACE;
 }

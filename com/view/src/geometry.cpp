@@ -13,7 +13,7 @@ VARIANT_BOOL Norm(VARIANT_BOOL v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 HRESULT CYorlRasterView::RectGet(int kind, int edge, FLOAT *p) {
     if (!p) return E_POINTER;
     *p = 0;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
     *p = m_core.RectEdge(kind, edge);
     return S_OK;
 }
@@ -147,14 +147,14 @@ HRESULT CYorlRasterView::ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *p
 HRESULT CYorlRasterView::get_ConvertX(FLOAT *p) {
     if (!p) return E_POINTER;
     *p = 0;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
     *p = static_cast<FLOAT>(m_core.PixelsToScale(m_core.convX, false, false));
     return S_OK;
 }
 HRESULT CYorlRasterView::get_ConvertY(FLOAT *p) {
     if (!p) return E_POINTER;
     *p = 0;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
     *p = static_cast<FLOAT>(m_core.PixelsToScale(m_core.convY, false, true));
     return S_OK;
 }

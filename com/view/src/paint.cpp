@@ -106,7 +106,7 @@ HRESULT CYorlRasterView::put_EnablePaint(VARIANT_BOOL v) { return PutBool(&st.En
 HRESULT CYorlRasterView::get_PaintROP3(LONG *p) {
     if (!p) return E_POINTER;
     *p = 0;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
     *p = st.PaintROP3;
     return S_OK;
 }

@@ -155,6 +155,149 @@ public:
     HRESULT ClientToBitmap(FLOAT x, FLOAT y, SHORT *pRet) override;
     HRESULT BitmapToClient(FLOAT x, FLOAT y, SHORT *pRet) override;
 
+    // The run-time getters of the view families still to come: refused in
+    // design mode, as every run-time getter is, else not available yet.
+    HRESULT get_RgnFrameType(RgnFrameTypeConstants *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RgnFrameColor(OLE_COLOR *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AutoRubberBand(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandVisible(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *pResult) override {
+        (void)iIndex; (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassMaskCount(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_PrinterScaleWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_PrinterScaleHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_Floater(LONG *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterVisible(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationPalette(SHORT iIndex, OLE_COLOR *pResult) override {
+        (void)iIndex; (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBitmap(LONG *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBackColor(OLE_COLOR *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBitsPerPixel(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationEnable(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationLoop(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassFlags(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_EnableMagGlassEvent(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+
     // ---- the view core's host ----
     HWND ViewWindow() const override { return Window(); }
     SIZE ViewExtent() const override { return ControlSize(); }
@@ -186,6 +329,14 @@ private:
     HRESULT OwnGet(DISPID id, VARIANT *out);
     HRESULT OwnPut(DISPID id, VARIANT value);
     HRESULT Reject() { return Report(-13, nullptr); }
+    // a run-time-only getter in design mode: the error whatever EnableMethodErrors says
+    HRESULT RunTime() {
+        return AmbientUserMode() ? S_OK : ThrowError(static_cast<HRESULT>(0x8000FEBF), u"Get not supported in design mode");
+    }
+    HRESULT DesignRefused() {
+        if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
+        return Unbuilt(true, nullptr);
+    }
     // the inner Raster's interface, or null (the caller releases it)
     IYorlRaster *RasterItf();
     void ReadBitmap();

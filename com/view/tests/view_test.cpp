@@ -639,12 +639,29 @@ TEST_F(View, OutOfRangeValuesAreRefused) {
 // Design mode: the run-time getters refuse with the layer's error.
 TEST_F(View, DesignModeRefusesRunTimeGetters) {
     YxComTestHost &host = Host(320, 240, false);
-    for (const char16_t *name : {u"Raster", u"DstLeft", u"SrcClipHeight", u"PaintROP3", u"ConvertX", u"ConvertY"}) {
+    const char16_t *const listed[] = {
+        u"Raster", u"DstLeft", u"DstTop", u"DstWidth", u"DstHeight", u"DstClipLeft", u"DstClipTop", u"DstClipWidth",
+        u"DstClipHeight", u"SrcLeft", u"SrcTop", u"SrcWidth", u"SrcHeight", u"SrcClipLeft", u"SrcClipTop",
+        u"SrcClipWidth", u"SrcClipHeight", u"PaintROP3", u"RgnFrameType", u"RgnFrameColor", u"RgnMarkingMode",
+        u"AutoRubberBand", u"RubberBandVisible", u"RubberBandLeft", u"RubberBandTop", u"RubberBandWidth",
+        u"RubberBandHeight", u"MagGlassMaskCount", u"PrinterScaleWidth", u"PrinterScaleHeight", u"Floater",
+        u"FloaterVisible", u"FloaterDstLeft", u"FloaterDstTop", u"FloaterDstWidth", u"FloaterDstHeight",
+        u"FloaterDstClipLeft", u"FloaterDstClipTop", u"FloaterDstClipWidth", u"FloaterDstClipHeight", u"FloaterWidth",
+        u"FloaterHeight", u"AnimationBitmap", u"AnimationWidth", u"AnimationHeight", u"AnimationBackColor",
+        u"AnimationBitsPerPixel", u"AnimationEnable", u"AnimationLoop", u"MagGlassFlags", u"EnableMagGlassEvent",
+        u"ConvertX", u"ConvertY"};
+    for (const char16_t *name : listed) {
         VARIANT r;
         VariantInit(&r);
-        EXPECT_EQ(host.Get(name, &r), DISP_E_EXCEPTION) << std::string(name, name + std::char_traits<char16_t>::length(name));
+        EXPECT_EQ(host.Invoke(name, DISPATCH_PROPERTYGET, nullptr, 0, &r), DISP_E_EXCEPTION)
+            << std::string(name, name + std::char_traits<char16_t>::length(name));
         VariantClear(&r);
+        const EXCEPINFO &ex = host.LastException();
+        EXPECT_EQ(static_cast<uint32_t>(ex.scode), 0x8000FEBFu) << std::string(name, name + std::char_traits<char16_t>::length(name));
+        EXPECT_EQ(std::u16string(ex.bstrDescription ? ex.bstrDescription : u""), u"Get not supported in design mode");
     }
+    // saving reads none of them
+    EXPECT_EQ(host.SaveStream(), S_OK);
 }
 
 // A member of the later view families answers as not available.

@@ -12,6 +12,7 @@
 
 #include <yx/yxcom.h>
 #include <yx/yxkernel.h>
+#include <yx/yxeffects.h>
 
 #include <cmath>
 #include <cstdio>
@@ -606,6 +607,50 @@ TEST_F(View, TransparentDropsTheBarsAndTheBorder) {
     EXPECT_EQ(F(host, u"AutoRepaint"), -1) << "held off only while the window changed";
     ASSERT_EQ(host.Put(u"Transparent", Bool(false)), S_OK);
     EXPECT_FALSE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
+// The frame bands: what the view draws around the image area equals
+// Y_EfxDrawFrame on a memory DC with the same arguments.
+TEST_F(View, FrameEqualsTheEffectsLibrarysOnAMemoryDc) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x300 gradient:red-blue"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"FrameThickness", R4(4)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameColor", I4(0x0000C0)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerThickness", R4(3)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerStyle", I4(1)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerHiliteColor", I4(0x00FFFF)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerShadowColor", I4(0x404040)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameOuterThickness", R4(2)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const int W = rc.right, H = rc.bottom, F = 9;
+    const std::vector<BYTE> got = Shown(host, W, H);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, W, H);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bmp));
+    RECT all{0, 0, W, H};
+    ASSERT_EQ(Y_EfxDrawFrame(mem, &all, 0 * 16 + 1, 4, 0x0000C0, 3, 0x404040, 0x00FFFF, 2, 0x808080, 0xFFFFFF), 1);
+    std::vector<BYTE> want(static_cast<size_t>(W) * H * 3);
+    ASSERT_TRUE(YxTestReadDc(mem, 0, 0, W, H, want.data()));
+    SelectObject(mem, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+    DeleteDC(mem);
+    long band = 0, wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x >= F && y >= F && x < W - F && y < H - F) continue;
+            const size_t i = (static_cast<size_t>(y) * W + x) * 3;
+            ++band;
+            wrong += got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2];
+        }
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(wrong, 0) << "of " << band;
 }
 
 // Range errors: -13 through the method-error mapping.

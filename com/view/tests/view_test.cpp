@@ -653,6 +653,31 @@ TEST_F(View, FrameEqualsTheEffectsLibrarysOnAMemoryDc) {
     EXPECT_EQ(wrong, 0) << "of " << band;
 }
 
+// A wipe in three passes reports its progress; a ProgressStatus handler that
+// clears EnableProgressStatus stops the effect at that pass (-100).
+TEST_F(View, ClearingEnableProgressStatusStopsTheEffect) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 120x90 gradient:red-blue"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintEffect", I2(2000)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"),
+              (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_FALSE(EventArgs(host, u"ProgressStatus").empty());
+    host.OnEvent(u"ProgressStatus", [](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        h.Put(u"EnableProgressStatus", Bool(false));
+    });
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"ProgressStatus").size(), 1u);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"), (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(F(host, u"PaintEffectPass"), 1);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

@@ -548,6 +548,26 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
     case WM_ERASEBKGND:
         *result = 1;
         return true;
+    case WM_GETDLGCODE:
+        *result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+        return true;
+    case WM_SETFOCUS:
+        if (InPlaceActive()) {
+            IOleClientSite *site = nullptr;
+            if (SUCCEEDED(GetClientSite(&site)) && site) {
+                IOleControlSite *cs = nullptr;
+                if (SUCCEEDED(site->QueryInterface(IID_IOleControlSite, reinterpret_cast<void **>(&cs))) && cs) {
+                    cs->OnFocus(TRUE);
+                    cs->Release();
+                }
+                site->Release();
+            }
+        }
+        return false;
+    case WM_MOVE:
+        // what shows through a transparent control moved with it
+        if (st.Transparent && Window()) yxview::RedrawRequest(Window(), 0x55, nullptr);
+        return false;
     case WM_LBUTTONDOWN: {
         if (!st.AutoPan || !Enabled()) return false;
         const int x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);

@@ -146,9 +146,44 @@ TEST_F(View, RegistersBothClassesUnderTheirProgIds) {
     EXPECT_EQ(CLSIDFromProgID(u"YorlRasterView.YorlRasterView", &view), S_OK);
     EXPECT_EQ(CLSIDFromProgID(u"YorlRasterSink.YorlRasterSink.121", &sink), S_OK);
     EXPECT_EQ(sink, CLSID_IYorlRasterSink);
-    // the control's misc status, as the class key holds it
+    EXPECT_EQ(CLSIDFromProgID(u"IYorlRasterSink.IYorlRasterSink", &sink), S_OK);
+    // the keys as the registry file holds them: "[key]" then its values
     const std::string reg = ReadAll(dir + "/registry.reg");
-    EXPECT_NE(reg.find("131473"), std::string::npos);
+    auto value = [&](const std::string &key, const std::string &name) {
+        const size_t at = reg.find("[HKEY_CLASSES_ROOT\\" + key + "]\n");
+        if (at == std::string::npos) return std::string("(no key)");
+        const size_t end = reg.find("\n[", at + 1);
+        const std::string body = reg.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string tag = (name.empty() ? std::string("@") : "\"" + name + "\"") + "=\"";
+        const size_t v = body.find(tag);
+        if (v == std::string::npos) return std::string("(key only)");
+        const size_t from = v + tag.size();
+        return body.substr(from, body.find('"', from) - from);
+    };
+    const std::string c = "CLSID\\{2550FCE7-8994-46B2-9F61-2D712FE4C1B5}";
+    EXPECT_EQ(value(c, ""), "Yorl Raster View Control (12.1)");
+    EXPECT_EQ(value(c + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(value(c + "\\MiscStatus\\1", ""), "131473");
+    EXPECT_EQ(value(c + "\\Control", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\Insertable", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\Programmable", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\TypeLib", ""), "{DBA4CA52-8C52-497D-9683-0696AB5F8892}");
+    EXPECT_EQ(value(c + "\\Version", ""), "1.0");
+    EXPECT_EQ(value("YorlRasterView.YorlRasterView\\CurVer", ""), "YorlRasterView.YorlRasterView.121");
+    const std::string toolbox = value(c + "\\ToolboxBitmap32", ""), icon = value(c + "\\DefaultIcon", "");
+    EXPECT_EQ(toolbox.substr(toolbox.size() - 3), ", 1");
+    EXPECT_EQ(icon.substr(icon.size() - 3), ", 2");
+    const std::string k = "CLSID\\{BED9ABAA-F596-4CD1-AF0E-AC46D623857B}";
+    EXPECT_EQ(value(k, ""), "Yorl RasterSink Class");
+    EXPECT_EQ(value(k + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(value("IYorlRasterSink.IYorlRasterSink\\CurVer", ""), "YorlRasterSink.YorlRasterSink.121");
+    // and unregistration takes them away again
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));
+    ASSERT_NE(unreg, nullptr);
+    ASSERT_EQ(unreg(), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlRasterSink.YorlRasterSink.121", &sink), S_OK);
+    EXPECT_EQ(ReadAll(dir + "/registry.reg").find("2550FCE7"), std::string::npos);
 }
 
 // The Raster answers the view's own identity; a picture set through it is
@@ -676,6 +711,23 @@ TEST_F(View, ClearingEnableProgressStatusStopsTheEffect) {
     EXPECT_EQ(EventArgs(host, u"ProgressStatus").size(), 1u);
     EXPECT_EQ(EventArgs(host, u"PaintNotification"), (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}}));
     EXPECT_EQ(F(host, u"PaintEffectPass"), 1);
+}
+
+// The window's answers: every key is the control's; a region change of the
+// Raster comes back as the view's RgnChange.
+TEST_F(View, WindowAnswersAndRegionChanges) {
+    YxComTestHost &host = Host(320, 240);
+    HWND w = host.ControlWindow();
+    EXPECT_EQ(SendMessageA(w, WM_GETDLGCODE, 0, 0), 133);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 xc:gray"));
+    host.ClearEvents();
+    SHORT ret = -1;
+    ASSERT_EQ(raster->SetRgnRect(10, 10, 20, 20, static_cast<RgnCombineModeConstants>(1), &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    raster->Release();
 }
 
 // Range errors: -13 through the method-error mapping.

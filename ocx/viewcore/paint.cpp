@@ -180,6 +180,38 @@ void ViewCore::RebuildPalette() {
     }
 }
 
+LRESULT ViewCore::QueryNewPalette(bool neighbours) {
+    HWND w = m_host.ViewWindow();
+    HDC dc = w ? GetDC(w) : nullptr;
+    if (!dc) return 0;
+    screenDepth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    LRESULT answer = 0;
+    if (palette && !f.ForePalette) {
+        HPALETTE old = SelectPalette(dc, palette, FALSE);
+        const UINT changed = RealizePalette(dc);
+        SelectPalette(dc, old, FALSE);
+        if (changed > 0 && changed != GDI_ERROR) {
+            if (neighbours) RedrawRequest(w, 0x03, nullptr);
+            else InvalidateRect(w, nullptr, FALSE);
+            answer = 1;
+        }
+    }
+    ReleaseDC(w, dc);
+    return answer;
+}
+
+void ViewCore::PaletteChanged(HWND changer) {
+    HWND w = m_host.ViewWindow();
+    if (!w || changer == w || !palette || f.ForePalette) return;
+    HDC dc = GetDC(w);
+    if (!dc) return;
+    HPALETTE old = SelectPalette(dc, palette, TRUE);
+    const UINT changed = RealizePalette(dc);
+    SelectPalette(dc, old, TRUE);
+    ReleaseDC(w, dc);
+    if ((changed > 0 && changed != GDI_ERROR) || f.Transparent) InvalidateRect(w, nullptr, FALSE);
+}
+
 void ViewCore::NoteChangedFacts() {
     uint32_t flags = 0;
     const Facts &c = facts;

@@ -179,6 +179,13 @@ public:
     // The request flags the bitmap's changed facts call for, made pending.
     void NoteChangedFacts();
     void Repaint(bool force);
+    // WM_QUERYNEWPALETTE: the paint palette realized in the foreground; 1
+    // when entries changed (the window, and with neighbours the windows above
+    // it, are then redrawn). WM_PALETTECHANGED from another window: realized
+    // in the background, the window redrawn when entries changed or it is
+    // transparent.
+    LRESULT QueryNewPalette(bool neighbours);
+    void PaletteChanged(HWND changer);
     // A previous (higher) sibling of the window overlapping the screen area
     // (the whole window when null) has the transparent extended style.
     bool TransparentAbove(const RECT *screenArea) const;

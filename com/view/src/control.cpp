@@ -548,6 +548,13 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
     case WM_ERASEBKGND:
         *result = 1;
         return true;
+    case WM_QUERYNEWPALETTE:
+        *result = m_core.QueryNewPalette(true);
+        return true;
+    case WM_PALETTECHANGED:
+        m_core.PaletteChanged(reinterpret_cast<HWND>(wp));
+        *result = 0;
+        return true;
     case WM_GETDLGCODE:
         *result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
         return true;

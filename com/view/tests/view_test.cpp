@@ -730,6 +730,36 @@ TEST_F(View, WindowAnswersAndRegionChanges) {
     raster->Release();
 }
 
+// On a palette screen the view builds a paint palette for a picture of its
+// own colours and every paint selects it, as a background palette unless
+// ForePalette says otherwise; WM_QUERYNEWPALETTE answers without a change
+// once the paint realized it.
+TEST_F(View, PaletteScreenSelectsThePaintPalette) {
+    YxTestSetScreen(8, 1024, 768, nullptr, 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 64x48 gradient:orange-purple -colors 16 -type Palette"));
+    raster->Release();
+    auto selections = [&](bool background) {
+        YxTestGdiLogStart();
+        EXPECT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        YxTestGdiLogStop();
+        int n = 0;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e{};
+            YxTestGdiLogGet(i, &e);
+            n += e.nKind == YX_GDILOG_SELECTPALETTE && e.hPalette && (e.bForceBackground != FALSE) == background;
+        }
+        return n;
+    };
+    EXPECT_GE(selections(true), 1);
+    EXPECT_EQ(SendMessageA(host.ControlWindow(), WM_QUERYNEWPALETTE, 0, 0), 0);
+    ASSERT_EQ(host.Put(u"ForePalette", Bool(true)), S_OK);
+    EXPECT_GE(selections(false), 1);
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

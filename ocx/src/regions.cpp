@@ -422,24 +422,15 @@ HRESULT CYorlCtrl::put_PolygonY(SHORT i, FLOAT v) { return PolygonPoint(this, Ix
 
 // ---- painting with the region only ------------------------------------------------------------
 HRGN CYorlCtrl::PaintRgnClip() {
-    if (!st.PaintRgnOnly || !Allocated() || !Y_BitmapHasRgn(m_bitmap)) return nullptr;
-    const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
-    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
-    if (!dw || !dh || !sw || !sh) return nullptr;
-    const int f = FrameWidth();
-    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
-                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
-    HRGN h = nullptr;
-    const int status = Y_GetBitmapRgnHandle(m_bitmap, &xf, &h);
+    int status = 1;
+    HRGN h = m_core.PaintRegion(&status);
     if (status != 1) {
         SHORT code = 0;
         ReportStatus(status, true, true, &code);
-        return nullptr;
     }
     return h;
 }
 
-// ---- marking with the mouse -------------------------------------------------------------------
 RGNXFORM CYorlCtrl::ClientToBitmapXForm() const {
     const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
     const LONG dw = std::max<LONG>(1, YxSatWidth(&d)), dh = std::max<LONG>(1, YxSatHeight(&d));

@@ -4,6 +4,7 @@
 #include "viewcore.h"
 
 #include <yx/yxeffects.h>
+#include <yx/yxregion.h>
 
 #include <algorithm>
 #include <cstring>
@@ -229,6 +230,21 @@ void ViewCore::NoteChangedFacts() {
     if (b.nXResolution != c.xres || b.nYResolution != c.yres) flags |= kDim | kData;
     if (flags & kDim) AutoRects(false, nullptr, true);
     request |= flags;
+}
+
+HRGN ViewCore::PaintRegion(int *status) {
+    *status = 1;
+    struct_YORL_Bitmap *b = Bitmap();
+    if (!f.PaintRgnOnly || !Allocated() || !Y_BitmapHasRgn(b)) return nullptr;
+    const RECT &d = rect[kDst], &s = rect[kSrc];
+    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
+    if (!dw || !dh || !sw || !sh) return nullptr;
+    const int fw = frameWidth;
+    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + fw),
+                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + fw)};
+    HRGN h = nullptr;
+    *status = Y_GetBitmapRgnHandle(b, &xf, &h);
+    return *status == 1 ? h : nullptr;
 }
 
 // ---- the update step ----------------------------------------------------------------------

@@ -189,6 +189,10 @@ public:
     // A previous (higher) sibling of the window overlapping the screen area
     // (the whole window when null) has the transparent extended style.
     bool TransparentAbove(const RECT *screenArea) const;
+    // With PaintRgnOnly, the bitmap's region as the paint's clip in client
+    // pixels (the caller deletes it); null without one, or with *status
+    // other than 1 when the region could not be made.
+    HRGN PaintRegion(int *status);
     enum PaintResult { kPainted, kNotDisplay };
     PaintResult Paint(HDC hdc, const RECT &bounds, const RECT &invalid);
     void PaintFrame(HDC hdc, const RECT &client);

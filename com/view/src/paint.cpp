@@ -25,6 +25,14 @@ void CYorlRasterView::OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) {
     m_paintDC = nullptr;
 }
 
+// A region that cannot be made is reported with the force flag; the paint goes on without it.
+HRGN CYorlRasterView::ViewRegionClip() {
+    int status = 1;
+    HRGN h = m_core.PaintRegion(&status);
+    if (status != 1) Report(status, nullptr, true);
+    return h;
+}
+
 // ---- setters ----------------------------------------------------------------------------------------
 HRESULT CYorlRasterView::PutShort(SHORT *slot, SHORT v, bool ok, bool ifChanged, uint32_t flags, DISPID id) {
     if (!ok) return Reject();

@@ -313,6 +313,7 @@ public:
     void ViewEndProgress(int status) override;
     void ViewApplyExtent(SIZE size) override;
     int ViewBorderPixels() const override;
+    HRGN ViewRegionClip() override;
 
 protected:
     ~CYorlRasterView() override;

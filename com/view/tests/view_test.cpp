@@ -760,6 +760,32 @@ TEST_F(View, PaletteScreenSelectsThePaintPalette) {
     YxTestSetScreen(24, 1024, 768, nullptr, 0);
 }
 
+// PaintRgnOnly: only the Raster's region shows the picture; the rest of the
+// image area is the background.
+TEST_F(View, PaintRgnOnlyShowsTheRegion) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x150 xc:#00FF00"));
+    SHORT ret = -1;
+    ASSERT_EQ(raster->SetRgnRect(50, 40, 60, 30, static_cast<RgnCombineModeConstants>(1), &ret), S_OK);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintRgnOnly", Bool(true)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> px = Shown(host, rc.right, rc.bottom);
+    auto at = [&](int x, int y) {
+        const BYTE *p = &px[(static_cast<size_t>(y) * rc.right + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(at(70, 50), 0x00FF00) << "inside the region";
+    EXPECT_EQ(at(10, 10), 0x996633) << "picture outside the region";
+    EXPECT_EQ(at(150, 100), 0x996633);
+    EXPECT_EQ(at(250, 200), 0x996633) << "beyond the picture";
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

@@ -14,6 +14,7 @@
 #include <yx/yxkernel.h>
 #include <yx/yxeffects.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -784,6 +785,26 @@ TEST_F(View, PaintRgnOnlyShowsTheRegion) {
     EXPECT_EQ(at(10, 10), 0x996633) << "picture outside the region";
     EXPECT_EQ(at(150, 100), 0x996633);
     EXPECT_EQ(at(250, 200), 0x996633) << "beyond the picture";
+}
+
+// Property notifications: ScaleTop switches to the user scale and notifies 6
+// and 5; SetDstRect notifies 126; a refused edit leaves Enabled as it was.
+TEST_F(View, SettersNotifyAndTheContainerMayRefuse) {
+    YxComTestHost &host = Host(320, 240);
+    const size_t before = host.Changed().size();
+    ASSERT_EQ(host.Put(u"ScaleTop", R4(5)), S_OK);
+    std::vector<DISPID> got(host.Changed().begin() + static_cast<std::ptrdiff_t>(before), host.Changed().end());
+    EXPECT_NE(std::find(got.begin(), got.end(), 6), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), 5), got.end());
+    EXPECT_EQ(F(host, u"ScaleMode"), 0);
+    const size_t mid = host.Changed().size();
+    ASSERT_EQ(host.Call(u"SetDstRect", {R4(0), R4(0), R4(10), R4(10)}), S_OK);
+    EXPECT_EQ(std::vector<DISPID>(host.Changed().begin() + static_cast<std::ptrdiff_t>(mid), host.Changed().end()),
+              std::vector<DISPID>{126});
+    host.RefuseEdits(true);
+    host.Put(u"Enabled", Bool(false));
+    EXPECT_EQ(F(host, u"Enabled"), -1);
+    host.RefuseEdits(false);
 }
 
 // Range errors: -13 through the method-error mapping.

@@ -807,6 +807,44 @@ TEST_F(View, SettersNotifyAndTheContainerMayRefuse) {
     host.RefuseEdits(false);
 }
 
+// Geometry edge cases: fit of a 2000 x 1000 picture in a 500 x 500 view; a
+// client's DstLeft lost to a mode change but kept once through a resize;
+// PaintSizeUseDPI with a 192-dpi picture; ClientToBitmap without a picture.
+TEST_F(View, GeometryEdgeCases) {
+    YxComTestHost &host = Host(506, 506);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ClientToBitmap", {R4(1), R4(1)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20002) << "no picture";
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 2000x1000 xc:gray"));
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(3)), S_OK);
+    EXPECT_EQ(F(host, u"DstLeft"), 0);
+    EXPECT_EQ(F(host, u"DstWidth"), 500);
+    EXPECT_EQ(F(host, u"DstHeight"), 250);
+    EXPECT_EQ(F(host, u"PaintZoomFactor"), 25);
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(1)), S_OK);
+    EXPECT_EQ(F(host, u"DstLeft"), 0) << "the flags go with a mode change";
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    SetWindowPos(host.ControlWindow(), nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(F(host, u"DstLeft"), 10) << "kept through one recomputation";
+    SetWindowPos(host.ControlWindow(), nullptr, 0, 0, 420, 320, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(F(host, u"DstLeft"), 0) << "and only one";
+    // the same picture at 192 dpi shows at half its size on a 96-dpi screen
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    ASSERT_EQ(raster->put_BitmapXRes(192), S_OK);
+    ASSERT_EQ(raster->put_BitmapYRes(192), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeUseDPI", Bool(true)), S_OK);
+    EXPECT_EQ(F(host, u"DstWidth"), 1000);
+    EXPECT_EQ(F(host, u"DstHeight"), 500);
+    EXPECT_EQ(F(host, u"SrcWidth"), 2000) << "the source keeps the pixels";
+    raster->Release();
+}
+
 // Range errors: -13 through the method-error mapping.
 TEST_F(View, OutOfRangeValuesAreRefused) {
     YxComTestHost &host = Host(320, 240);

@@ -206,7 +206,7 @@ void CYorlRasterView::OnRasterRgnChange() {
     if (!EventsFrozen()) _YorlRasterViewEventsFire::RgnChange(Events());
 }
 
-// ---- 19.101 members -------------------------------------------------------------------------------
+// ---- the Raster, stock and scale members ------------------------------------------------------
 HRESULT CYorlRasterView::get_Raster(IYorlRaster **p) {
     if (!p) return E_POINTER;
     *p = nullptr;

@@ -47,7 +47,7 @@ public:
     void OnRasterChange(LONG nChange, LONG r1, LONG r2);
     void OnRasterRgnChange();
 
-    // ---- 19.101 ----
+    // ---- the Raster, stock and scale members ----
     HRESULT get_BackColor(OLE_COLOR *p) override { return GetBackColor(p); }
     HRESULT put_BackColor(OLE_COLOR v) override;
     HRESULT get_BorderStyle(LONG *p) override;
@@ -75,7 +75,7 @@ public:
     HRESULT get_ScaleWidth(FLOAT *p) override;
     HRESULT put_ScaleWidth(FLOAT v) override;
 
-    // ---- 19.102 ----
+    // ---- painting ----
 #define YX_VIEW_PROP(T, N)                                                                                       \
     HRESULT get_##N(T *p) override;                                                                             \
     HRESULT put_##N(T v) override;
@@ -129,7 +129,7 @@ public:
     HRESULT GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet) override;
     HRESULT RepaintRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, VARIANT_BOOL erase, SHORT *pRet) override;
 
-    // ---- 19.103 ----
+    // ---- geometry, scrolling and zoom ----
     YX_VIEW_PROP(VARIANT_BOOL, AutoScroll)
     YX_VIEW_PROP(VARIANT_BOOL, AutoSetRects)
     YX_VIEW_PROP(PaintSizeModeConstants, PaintSizeMode)

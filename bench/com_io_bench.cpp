@@ -1,6 +1,7 @@
 // The I/O object's Load of a 6000 x 4000 baseline JPEG into a Raster (call
-// to return) beside djpeg of the same file and the engine's own Y_LoadFile,
-// and FeedLoad in 64 KiB chunks beside Load, in one run.
+// to return) beside djpeg of the same file, the main control's Load and the
+// engine's own Y_LoadFile, and FeedLoad in 64 KiB chunks beside Load, in one
+// run.
 #include "yxcomraster.h"
 
 #include "yxcomio.h"
@@ -9,11 +10,16 @@
 #include <yx/yxkernel.h>
 
 #include <benchmark/benchmark.h>
+#include <yxcom_testing.h>
+#include <yxplat_testing.h>
+
+#include "bench_control.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -75,6 +81,30 @@ void BM_EngineLoad(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The main control hosted as a form hosts it, loading the same file.
+void BM_ControlLoad(benchmark::State &state) {
+    Fixture &f = F();
+    static bench_control::ControlLibrary lib = bench_control::LoadControl();
+    static std::unique_ptr<YxComTestHost> host;
+    if (!host) {
+        YxTestSetScreen(32, 1920, 1200, nullptr, 0);
+        host = std::make_unique<YxComTestHost>();
+        if (FAILED(host->Create(u"Yorl.YorlCtrl.121", "YorlIoBench", 640, 480))) std::abort();
+    }
+    VARIANT n;
+    VariantInit(&n);
+    n.vt = VT_BSTR;
+    n.bstrVal = f.name;
+    for (auto _ : state) {
+        VARIANT r;
+        VariantInit(&r);
+        if (FAILED(host->Call(u"Load", {n, I2(0), I4(1), I4(1)}, &r)) || r.iVal != 0)
+            state.SkipWithError("control load failed");
+    }
+    (void)lib;
+}
+BENCHMARK(BM_ControlLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Djpeg(benchmark::State &state) {
     Fixture &f = F();

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_raster.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -43,16 +45,6 @@ struct Server {
 Server &TheServer() {
     static Server s;
     return s;
-}
-
-struct_YORL_Bitmap *Current(IYorlRaster *r) {
-    LONG v = 0;
-    r->get_Bitmap(&v);
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b->pBitmap;
-    GlobalUnlock(h);
-    return bm;
 }
 
 IYorlRaster *Source(int w, int h) {

@@ -1,6 +1,7 @@
-// The vector control's Load of a 50,000-entity DXF, to the end of its
-// repaint, beside the direct calls it stands on: Y_VecLoadFile and one
-// Y_VecPaintDC of the same window size, in the same run.
+// The vector control's Load of a 50,000-entity DXF written by ezdxf, to the
+// end of its repaint, beside the direct calls it stands on (Y_VecLoadFile
+// and one Y_VecPaintDC of the same window size) and beside ezdxf's own
+// readfile, in the same run.
 #include <benchmark/benchmark.h>
 #include <yx/yxcomctl.h>
 #include <yx/yxfile.h>
@@ -24,24 +25,17 @@ namespace {
 
 constexpr int kEntities = 50000, kW = 640, kH = 480;
 
-// An R12 drawing on three layers: lines, circles and arcs in a grid.
-void WriteDxf(const std::string &path) {
-    std::ofstream f(path);
-    f << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n3\n";
-    for (const char *l : {"a", "b", "c"}) f << "0\nLAYER\n2\n" << l << "\n70\n0\n62\n1\n6\nCONTINUOUS\n";
-    f << "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    for (int i = 0; i < kEntities; ++i) {
-        const double x = (i % 250) * 4.0, y = (i / 250) * 4.0;
-        const char *layer = i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "c";
-        switch (i % 3) {
-        case 0: f << "0\nLINE\n8\n" << layer << "\n10\n" << x << "\n20\n" << y << "\n11\n" << x + 3 << "\n21\n" << y + 2 << "\n"; break;
-        case 1: f << "0\nCIRCLE\n8\n" << layer << "\n10\n" << x << "\n20\n" << y << "\n40\n1.5\n"; break;
-        default:
-            f << "0\nARC\n8\n" << layer << "\n10\n" << x << "\n20\n" << y << "\n40\n1.2\n50\n15\n51\n200\n";
-            break;
-        }
+const char kFixtures[] = YX_SOURCE_DIR "/com/vector/tests/vector_fixtures.py";
+
+std::string Output(const std::string &cmd) {
+    std::string out;
+    if (FILE *f = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
     }
-    f << "0\nENDSEC\n0\nEOF\n";
+    return out;
 }
 
 struct Fixture {
@@ -53,8 +47,9 @@ struct Fixture {
         dir = t;
         setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
         YxTestSetScreen(32, 1920, 1200, nullptr, 0);
+        // an R12 drawing ezdxf writes: lines, circles and arcs on three layers
         file = dir + "/grid.dxf";
-        WriteDxf(file);
+        Output(std::string("/usr/bin/python3 ") + kFixtures + " big " + file + " " + std::to_string(kEntities));
         CoInitialize(nullptr);
         module = dlopen(YX_COMVECTOR_SO, RTLD_NOW | RTLD_LOCAL);
         auto reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
@@ -83,12 +78,15 @@ void BM_ControlLoad(benchmark::State &state) {
         state.PauseTiming();
         auto host = std::make_unique<YxComTestHost>();
         if (FAILED(host->Create(u"YorlVector.YorlVectorCtrl", "YxVectorBench", kW, kH))) std::abort();
+        // the events reach the container, which keeps none: its recording
+        // is the test container's own cost, not the control's
+        host->KeepEvents(false);
         state.ResumeTiming();
         VARIANT r;
         VariantInit(&r);
         if (FAILED(host->Call(u"Load", {name}, &r)) || r.iVal != 0) state.SkipWithError("Load failed");
         state.PauseTiming();
-        state.counters["events"] = static_cast<double>(host->Events().size());
+        state.counters["events"] = static_cast<double>(host->EventCount());
         host->Destroy();
         state.ResumeTiming();
     }
@@ -127,5 +125,20 @@ void BM_DirectLoadAndPaintDC(benchmark::State &state) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
 }
 BENCHMARK(BM_DirectLoadAndPaintDC)->Unit(benchmark::kMillisecond);
+
+// ezdxf's readfile of the same file, timed inside the interpreter.
+void BM_EzdxfReadfile(benchmark::State &state) {
+    Fixture &f = F();
+    for (auto _ : state) {
+        const std::string out = Output(std::string("/usr/bin/python3 ") + kFixtures + " read " + f.file);
+        const size_t sp = out.find(' ');
+        if (sp == std::string::npos || std::atoi(out.c_str()) != kEntities) {
+            state.SkipWithError("ezdxf did not read the file");
+            break;
+        }
+        state.SetIterationTime(std::atof(out.c_str() + sp + 1));
+    }
+}
+BENCHMARK(BM_EzdxfReadfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -156,17 +156,7 @@ int Y_MMDeleteStream(...);
 int Y_MMIsOptionAvailable(...);
 int Y_MMDisplayDlg(...);
 
-/* thumbnail (yxthumbnail.so) */
-/* Called for every file of the walk, on the caller's thread: the thumbnail
- * (null when none was made), the file name, its information, the file's
- * status, the walk's percentage and the user data; 1 goes on. */
-typedef int (*BROWSEDIRCALLBACK)(struct_YORL_Bitmap *pThumbnail, char *pszFile, struct_file_information *pInfo,
-                                 int nStatus, int nPercent, void *pUserData);
-int Y_BrowseDir(const char *pszFolder, const char *pszFilter, int nWidth, int nHeight, int nBitsPerPixel,
-                ULONG uColorResFlags, UINT bMaintainAspect, UINT bForceSize, COLORREF crBackground,
-                UINT bLoadStamp, UINT bResample, UINT bStopOnError, UINT bIncludeSubDirectories,
-                UINT bExpandMultipage, LONG nMaxSizeDisk, LONG nMaxSizeMem, BROWSEDIRCALLBACK pfnCallback,
-                void *pUserData);
+/* thumbnail (yxthumbnail.so): Y_BrowseDir, from <yx/yxthumbnail.h> */
 
 /* imagelist (yximagelist.so) */
 HWND Y_CreateImageListControl(ULONG dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent, int nID,

@@ -42,11 +42,25 @@ function(yx_add_library name)
   yx_install_library(${name} LINKS ${A_LINKS})
 endfunction()
 
-# yx_add_gtest(NAME SOURCES... [LINKS libs...]): one test program run by ctest.
+# yx_test_program(TARGET TEST...): TARGET is a test program and TEST runs it.
+# Without YX_TEST_PROGRAMS the program is not built and its tests are only
+# labelled, so that `ctest -LE program` runs the rest.
+function(yx_test_program target)
+  if(NOT YX_TEST_PROGRAMS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  if(ARGN)
+    set_property(TEST ${ARGN} APPEND PROPERTY LABELS program)
+  endif()
+endfunction()
+
+# yx_add_gtest(NAME [OPTIMISED] SOURCES... [LINKS libs...]): one test program
+# run by ctest. OPTIMISED: what it checks shows only in the optimised build
+# (time and memory budgets), so it is built and run with YX_TEST_PROGRAMS off too.
 # Every program reuses one precompiled googletest header: parsing it is about a
 # third of a test file's compile time, the largest share of a fresh build.
 function(yx_add_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMISED" "" "SOURCES;LINKS" ${ARGN})
   # Test code is most of the compile time of a build. It is compiled without
   # optimisation and with line tables only (the code under test keeps its
   # flags), and in the sanitizer build with the address sanitizer alone: the
@@ -99,6 +113,9 @@ function(yx_add_gtest name)
     # one process a program: the suites' shared fixtures are made once
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
+    if(NOT A_OPTIMISED)
+      yx_test_program(${name} ${name})
+    endif()
   endif()
 endfunction()
 
@@ -168,6 +185,7 @@ function(yx_add_fuzzer name)
     add_executable(${target} ${A_SOURCES} $<TARGET_OBJECTS:yx_fuzz_replay>)
     add_test(NAME fuzz_${name}_corpus COMMAND ${target} --mutations ${mutations} ${corpus})
     set_tests_properties(fuzz_${name}_corpus PROPERTIES TIMEOUT 600)
+    yx_test_program(${target} fuzz_${name}_corpus)
   else()
     return()
   endif()

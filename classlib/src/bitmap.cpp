@@ -116,7 +116,10 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
     // YPaintEffect, YScreenCapture, YBarCode); until then a slot stays empty.
     static const bool filled = [] {
         std::fill(std::begin(m_pfnCreate), std::end(m_pfnCreate), nullptr);
+        m_pfnCreate[YORL_FILE_OBJECT] = [] { return static_cast<YBase *>(YFile::Yorl_CreateYFile()); };
+        m_pfnCreate[YORL_MEMORYFILE_OBJECT] = [] { return static_cast<YBase *>(YMemoryFile::Yorl_CreateYMemoryFile()); };
         m_pfnCreate[YORL_PAINT_OBJECT] = [] { return static_cast<YBase *>(YPaint::Yorl_CreateYPaint()); };
+        m_pfnCreate[YORL_DIALOG_OBJECT] = [] { return static_cast<YBase *>(YDialog::Yorl_CreateYDialog()); };
         m_pfnCreate[YORL_PAINTEFFECT_OBJECT] = [] { return static_cast<YBase *>(YPaintEffect::Yorl_CreateYPaintEffect()); };
         return true;
     }();

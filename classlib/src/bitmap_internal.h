@@ -29,6 +29,7 @@ constexpr int kInvalidBufferSize = -1019;
 constexpr int kClassNotReady = -1017;
 constexpr int kNotABitmap = -1055;
 constexpr int kListMember = -1056;
+constexpr int kCanceled = -1059;
 
 // The same 156 bytes: the same image.
 inline bool SameRecord(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) {

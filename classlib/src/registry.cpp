@@ -23,10 +23,12 @@ template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
 }
 template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
 
-yx::classlib::CompanionBinder g_binders[16] = {nullptr, nullptr, nullptr, nullptr, &BindDraw<YPaint>, nullptr, nullptr,
-                                               nullptr, &BindDraw<YPaintEffect>};
-yx::classlib::CompanionDeleter g_deleters[16] = {nullptr, nullptr, nullptr, nullptr, &DeleteAs<YPaint>, nullptr, nullptr,
-                                                 nullptr, &DeleteAs<YPaintEffect>};
+yx::classlib::CompanionBinder g_binders[16] = {&BindDraw<YFile>, nullptr, nullptr, nullptr, &BindDraw<YPaint>,
+                                               &BindDraw<YDialog>, nullptr, &BindDraw<YMemoryFile>,
+                                               &BindDraw<YPaintEffect>};
+yx::classlib::CompanionDeleter g_deleters[16] = {&DeleteAs<YFile>, nullptr, nullptr, nullptr, &DeleteAs<YPaint>,
+                                                 &DeleteAs<YDialog>, nullptr, &DeleteAs<YMemoryFile>,
+                                                 &DeleteAs<YPaintEffect>};
 // Owners' members for the vector kinds (10 to 14), filled with the vector
 // object's class.
 yx::classlib::CompanionMember g_vectorMembers[16] = {};

@@ -142,7 +142,7 @@ TEST_F(Binding, TheDialogsCellKeepsItsOwnSpelling) {
     YBase::UnloadLibraries(YL_DIALOGS);
 }
 
-// The media stand-ins load and bind what they export; the other companions
+// The media, thumbnail and image-list stand-ins load and bind what they export; the other companions
 // are not built and stay unloaded.
 TEST_F(Binding, CompanionsBindWhatTheyExport) {
     struct Companion {
@@ -152,7 +152,7 @@ TEST_F(Binding, CompanionsBindWhatTheyExport) {
     } const kCompanions[] = {
         {YL_SCREENCAPTURE, "yxscreencapture.so", false}, {YL_CAPTURE, "yxcapture.so", true},
         {YL_NET, "yxnet.so", false}, {YL_MEDIA, "yxmedia.so", true},
-        {YL_THUMBNAIL, "yxthumbnail.so", false}, {YL_IMAGELIST, "yximagelist.so", false},
+        {YL_THUMBNAIL, "yxthumbnail.so", true}, {YL_IMAGELIST, "yximagelist.so", true},
         {YL_BARCODE, "yxbarcode.so", false}, {YL_AUTOMATION, "yxautomation.so", false},
     };
     for (const Companion &c : kCompanions) {

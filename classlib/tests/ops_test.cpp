@@ -22,20 +22,6 @@ class Loaded : public ::testing::Environment {
 };
 const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
 
-// Every stored byte of an image, with its size and depth.
-std::vector<uint8_t> Stored(struct_YORL_Bitmap *h) {
-    std::vector<uint8_t> out{uint8_t(h->nWidth), uint8_t(h->nHeight), uint8_t(h->nBitsPerPixel),
-                             uint8_t(h->nViewPerspective)};
-    std::vector<uint8_t> row(size_t(h->nBytesPerLine));
-    _pY_AccessBitmap(h);
-    for (int y = 0; y < h->nHeight; ++y) {
-        EXPECT_GT(_pY_GetBitmapRow(h, row.data(), y, uint32_t(row.size())), 0);
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    _pY_ReleaseBitmap(h);
-    return out;
-}
-
 class Ops : public Pictures {
 protected:
     // A 17 x 11 picture shown top-down, held top-left.

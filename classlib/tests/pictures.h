@@ -96,6 +96,36 @@ inline std::vector<uint8_t> ShownRgb(YBitmapBase &b) {
     return out;
 }
 
+// Every stored byte of an image, after its size, depth and view.
+inline std::vector<uint8_t> Stored(struct_YORL_Bitmap *h) {
+    std::vector<uint8_t> out{uint8_t(h->nWidth), uint8_t(h->nHeight), uint8_t(h->nBitsPerPixel),
+                             uint8_t(h->nViewPerspective)};
+    std::vector<uint8_t> row(size_t(h->nBytesPerLine));
+    _pY_AccessBitmap(h);
+    for (int y = 0; y < h->nHeight; ++y) {
+        EXPECT_GT(_pY_GetBitmapRow(h, row.data(), y, uint32_t(row.size())), 0);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    _pY_ReleaseBitmap(h);
+    return out;
+}
+
+// A 16-bit gray picture of 12-bit values from 100 to 300 (bits 0 to 11).
+inline void MakeDeep(YBitmapBase &into) {
+    const int w = 20, h = 10;
+    YBitmapBase made(w, h, 16, ORDER_GRAY, nullptr, TOP_LEFT, 0, ALLOC_MAPPED, nullptr, 0);
+    ASSERT_TRUE(made.IsAllocated());
+    for (int y = 0; y < h; ++y) {
+        std::vector<uint16_t> row(w);
+        for (int x = 0; x < w; ++x) row[size_t(x)] = uint16_t(100 + ((y * w + x) * 200) / (w * h - 1));
+        YBuffer bytes(row.data(), sizeof(uint16_t) * w);
+        ASSERT_GT(made.PutRow(bytes, y), 0);
+    }
+    made.GetHandle()->nLowBit = 0;
+    made.GetHandle()->nHighBit = 11;
+    ASSERT_EQ(into.Copy(made), 1);
+}
+
 // The platform's live objects are as many at the end of the scope as at
 // its start.
 class LiveCheck {

@@ -79,7 +79,7 @@ public:
         }
         return YBitmapBase::Yorl_ObjectManager(nType, pOwner, ppfnCreate ? ppfnCreate : &m_pfnCreate[nType]);
     }
-    YBase *File() override { return Yorl_ObjectManager(YORL_FILE_OBJECT, this, nullptr); }
+    YBase *Region() override { return Yorl_ObjectManager(YORL_REGION_OBJECT, this, nullptr); }
     static YBase *(*m_pfnCreate[16])();
     // what the base class's table holds
     static YBase *(*&BaseTable(int kind))() { return YBitmapBase::m_pfnCreate[kind]; }
@@ -88,31 +88,32 @@ YBase *(*Derived::m_pfnCreate[16])() = {};
 
 TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBitmapBase first;
-    EXPECT_EQ(first.File(), nullptr); // the manager's first call fills its table: no file class yet
-    EXPECT_EQ(Derived::BaseTable(0), nullptr);
-    Derived::BaseTable(0) = &Companion::Create;
+    // the manager's first call fills its table: no region class yet
+    EXPECT_EQ(first.Region(), nullptr);
+    EXPECT_EQ(Derived::BaseTable(YORL_REGION_OBJECT), nullptr);
+    Derived::BaseTable(YORL_REGION_OBJECT) = &Companion::Create;
     YxClassLibTestSetCompanion(
-        0, [](YBase *c, YBase *owner) { static_cast<Companion *>(c)->boundTo.push_back(owner); },
+        YORL_REGION_OBJECT, [](YBase *c, YBase *owner) { static_cast<Companion *>(c)->boundTo.push_back(owner); },
         [](YBase *c) {
             ++Companion::deleted;
             delete static_cast<Companion *>(c);
         });
     {
         Derived owner;
-        EXPECT_EQ(Derived::m_pfnCreate[0], nullptr);
-        YBase *file = owner.File();
+        EXPECT_EQ(Derived::m_pfnCreate[YORL_REGION_OBJECT], nullptr);
+        YBase *file = owner.Region();
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(owner.File(), file);
+        EXPECT_EQ(owner.Region(), file);
         EXPECT_EQ(Companion::made, 1);
         EXPECT_EQ(static_cast<Companion *>(file)->boundTo, (std::vector<YBase *>{&owner, &owner}));
         // the factory the base used is now in the derived class's own table
-        EXPECT_EQ(Derived::m_pfnCreate[0], &Companion::Create);
+        EXPECT_EQ(Derived::m_pfnCreate[YORL_REGION_OBJECT], &Companion::Create);
         // a slot given is filled too
         YBase *(*slot)() = nullptr;
-        EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_FILE_OBJECT, &owner, &slot), file);
+        EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_REGION_OBJECT, &owner, &slot), file);
         EXPECT_EQ(slot, &Companion::Create);
         // kinds without a factory, and the vector kinds, give null
-        EXPECT_EQ(owner.Dialog(), nullptr);
+        EXPECT_EQ(owner.Print(), nullptr);
         EXPECT_EQ(owner.VectorFile(), nullptr);
         EXPECT_EQ(owner.VectorObject(), nullptr);
         EXPECT_EQ(Companion::deleted, 0);
@@ -123,9 +124,9 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBase notABitmap;
     EXPECT_EQ(Yorl_GetObject(YORL_FILE_OBJECT, &notABitmap, &Companion::Create), nullptr);
     EXPECT_EQ(Companion::made, 1);
-    Derived::BaseTable(0) = nullptr;
-    Derived::m_pfnCreate[0] = nullptr;
-    YxClassLibTestSetCompanion(0, nullptr, nullptr);
+    Derived::BaseTable(YORL_REGION_OBJECT) = nullptr;
+    Derived::m_pfnCreate[YORL_REGION_OBJECT] = nullptr;
+    YxClassLibTestSetCompanion(YORL_REGION_OBJECT, nullptr, nullptr);
 }
 
 // An owner of a bitmap object of its own (a bitmap list, a playback).

@@ -65,10 +65,4 @@ int PcdIndexOf(int width, int height) {
     return 5;
 }
 
-std::string AnsiText(BSTR s) {
-    std::string out;
-    for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
-    return out;
-}
-
 } // namespace yxcom

@@ -7,6 +7,8 @@
 #include <yx/yxcom.h>
 #include <yx/yxfile.h>
 
+#include "convert.h"
+
 #include <string>
 
 namespace yxcom {
@@ -33,8 +35,6 @@ struct EngineLoadSettings {
 };
 void ApplyEngineLoadSettings(const EngineLoadSettings &s);
 
-// View perspectives 4, 5, 7 and 8 show the bitmap turned a quarter.
-inline bool TurnedPerspective(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
 // TIFF and fax formats record the view perspective themselves.
 bool KeepsPerspective(int format);
 
@@ -48,8 +48,5 @@ int PcdIndexOf(int width, int height);
 
 // The user class of the outside image server a bitmap is exchanged with.
 extern const CLSID kImageServerClass;
-
-// A BSTR as the engine's text: characters past Latin-1 become '?'.
-std::string AnsiText(BSTR s);
 
 } // namespace yxcom

@@ -39,4 +39,15 @@ const ClassRow kRasterIORow = {"YorlRasterIO",       ClassScript::Object,
                                -1,
                                -1};
 
+const ClassRow kRasterProcessRow = {"YorlRasterProcess",  ClassScript::Object,
+                                    u"Yorl Raster Process Object Library (12.1)",
+                                    u"YorlRasterProcess.YorlRasterProcess.121",
+                                    u"YorlRasterProcess.YorlRasterProcess",
+                                    nullptr,
+                                    u"Both",
+                                    0,
+                                    0,
+                                    -1,
+                                    -1};
+
 } // namespace yxcom

@@ -62,4 +62,18 @@ inline LONG ScaleToPixels(const ScaleSettings &s, float value, bool size, Axis a
 RECT ScaleRectToPixels(const ScaleSettings &s, float left, float top, float width, float height, HDC dc,
                        const ScaleErrorSource &err, bool *overflow = nullptr);
 
+// A Raster's scale settings, read before an object converts in its units
+// (Raster: anything with IYorlRaster's getters; Mode: its ScaleMode type).
+// A getter that fails leaves its field as it was.
+template <class Mode, class Raster> void ReadRasterScale(Raster *r, ScaleSettings *s) {
+    Mode mode{};
+    if (SUCCEEDED(r->get_ScaleMode(&mode))) s->scaleMode = mode;
+    r->get_ScaleLeft(&s->scaleLeft);
+    r->get_ScaleTop(&s->scaleTop);
+    r->get_ScaleWidth(&s->scaleWidth);
+    r->get_ScaleHeight(&s->scaleHeight);
+    r->get_ClientX(&s->clientX);
+    r->get_ClientY(&s->clientY);
+}
+
 } // namespace yxcom

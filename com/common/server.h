@@ -67,6 +67,8 @@ extern const ClassRow kRasterRow;
 extern const ClassRow kRasterFactoryRow;
 // The I/O server's class.
 extern const ClassRow kRasterIORow;
+// The process server's class.
+extern const ClassRow kRasterProcessRow;
 
 // The script of a row, with its tokens still in it.
 std::string ClassScriptText(const ClassRow &row);

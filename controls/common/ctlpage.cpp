@@ -100,7 +100,7 @@ HRESULT PropertyPage::Help(LPCOLESTR dir) {
 
 void PropertyPage::SetDirty(bool dirty) {
     m_dirty = dirty;
-    if (m_site) m_site->OnStatusChange(dirty ? PROPPAGESTATUS_DIRTY : PROPPAGESTATUS_CLEAN);
+    if (m_site) m_site->OnStatusChange(dirty ? DirtyStatus() : PROPPAGESTATUS_CLEAN);
 }
 
 bool PropertyPage::Exchange(IDispatch *object, bool fill) {

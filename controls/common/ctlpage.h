@@ -52,6 +52,8 @@ protected:
     virtual void Fill(HWND dialog, IDispatch *first) = 0;
     virtual bool Write(HWND dialog, IDispatch *object) = 0;
     virtual void Defaults(HWND) {}
+    // what a change tells the site
+    virtual DWORD DirtyStatus() const { return PROPPAGESTATUS_DIRTY; }
     HWND Dialog() const { return m_hwnd; }
     void SetDirty(bool dirty);
 

@@ -255,7 +255,8 @@ void WindowTable(YDicomDS &ds, DICOMELEMENT *e, const IMAGEINFO &ii, struct_YORL
         } else {
             y = p <= low ? 0 : p >= high ? 255 : double(p - low) * 255.0 / double(high - low);
         }
-        uint8_t g = Clamp8(static_cast<int>(std::lround(y)));
+        // the ends of the ramp need no rounding
+        uint8_t g = y <= 0 ? 0 : y >= 255 ? 255 : Clamp8(static_cast<int>(std::lround(y)));
         if (bInvert) g = static_cast<uint8_t>(255 - g);
         lut[i].rgbBlue = lut[i].rgbGreen = lut[i].rgbRed = g;
     }
@@ -497,6 +498,20 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                     lo = std::min(lo, stored(v));
                     hi = std::max(hi, stored(v));
                 }
+        } else if (range == 1 && !planar) {
+            // words of one sample, a row at a time: a loop without exits vectorizes
+            for (uint64_t px0 = 0; px0 < pixels && (lo > 0 || hi < mask); px0 += cols) {
+                const uint64_t end = std::min<uint64_t>(pixels, px0 + cols);
+                uint32_t l = lo, h = hi;
+                for (uint64_t px = px0; px < end; ++px) {
+                    const uint8_t *q = src + px * step;
+                    const uint32_t v = stored(static_cast<uint32_t>(q[0] | q[1] << 8));
+                    l = std::min(l, v);
+                    h = std::max(h, v);
+                }
+                lo = l;
+                hi = h;
+            }
         } else {
             for (uint64_t px = 0; px < pixels && (lo > 0 || hi < mask); ++px)
                 for (uint32_t s = 0; s < range; ++s) {

@@ -19,5 +19,8 @@
 #include <yx/classlib/paint.h>
 #include <yx/classlib/painteffect.h>
 #include <yx/classlib/playback.h>
+#include <yx/classlib/file.h>
+#include <yx/classlib/ybitmap.h>
+#include <yx/classlib/dialog.h>
 
 #endif

@@ -438,6 +438,7 @@ YX_DEFINE_GUID_EXTERN(IID_IConnectionPointContainer)
 YX_DEFINE_GUID_EXTERN(IID_IConnectionPoint)
 YX_DEFINE_GUID_EXTERN(IID_IEnumConnectionPoints)
 YX_DEFINE_GUID_EXTERN(IID_IEnumConnections)
+YX_DEFINE_GUID_EXTERN(IID_IEnumVARIANT)
 YX_DEFINE_GUID_EXTERN(IID_IProvideClassInfo)
 YX_DEFINE_GUID_EXTERN(IID_IProvideClassInfo2)
 YX_DEFINE_GUID_EXTERN(IID_IErrorInfo)
@@ -541,6 +542,17 @@ struct IClassFactory : IUnknown {
 
 protected:
     ~IClassFactory() = default;
+};
+
+// The enumerator of a collection's _NewEnum.
+struct IEnumVARIANT : IUnknown {
+    virtual HRESULT Next(ULONG celt, VARIANT *rgVar, ULONG *pCeltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT **ppEnum) = 0;
+
+protected:
+    ~IEnumVARIANT() = default;
 };
 
 struct IConnectionPointContainer;

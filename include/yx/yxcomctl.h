@@ -329,6 +329,109 @@ protected:
     ~IViewObject2() = default;
 };
 
+// What a container may ask of a view beyond drawing it.
+#define VIEWSTATUS_OPAQUE 1
+#define VIEWSTATUS_SOLIDBKGND 2
+#define VIEWSTATUS_DVASPECTOPAQUE 4
+#define VIEWSTATUS_DVASPECTTRANSPARENT 8
+#define HITRESULT_OUTSIDE 0
+#define HITRESULT_TRANSPARENT 1
+#define HITRESULT_CLOSE 2
+#define HITRESULT_HIT 3
+typedef struct tagExtentInfo {
+    ULONG cb;
+    DWORD dwExtentMode;
+    SIZEL sizelProposed;
+} DVEXTENTINFO;
+struct IViewObjectEx : IViewObject2 {
+    virtual HRESULT GetRect(DWORD dwAspect, RECTL *pRect) = 0;
+    virtual HRESULT GetViewStatus(DWORD *pdwStatus) = 0;
+    virtual HRESULT QueryHitPoint(DWORD dwAspect, const RECT *pRectBounds, POINT ptlLoc, LONG lCloseHint,
+                                  DWORD *pHitResult) = 0;
+    virtual HRESULT QueryHitRect(DWORD dwAspect, const RECT *pRectBounds, const RECT *pRectLoc, LONG lCloseHint,
+                                 DWORD *pHitResult) = 0;
+    virtual HRESULT GetNaturalExtent(DWORD dwAspect, LONG lindex, DVTARGETDEVICE *ptd, HDC hicTargetDev,
+                                     DVEXTENTINFO *pExtentInfo, SIZEL *pSizel) = 0;
+
+protected:
+    ~IViewObjectEx() = default;
+};
+
+// Activation in one call: the container hands over its site, sinks and
+// ambients, the control answers its status and the connection cookies.
+struct IFont;
+struct IOleUndoManager;
+struct IBindHost;
+struct IServiceProvider;
+struct IBindCtx;
+#define QACONTAINER_SHOWHATCHING 0x1
+#define QACONTAINER_SHOWGRABHANDLES 0x2
+#define QACONTAINER_USERMODE 0x4
+#define QACONTAINER_DISPLAYASDEFAULT 0x8
+#define QACONTAINER_UIDEAD 0x10
+#define QACONTAINER_AUTOCLIP 0x20
+#define QACONTAINER_MESSAGEREFLECT 0x40
+#define QACONTAINER_SUPPORTSMNEMONICS 0x80
+typedef struct tagQACONTAINER {
+    ULONG cbSize;
+    IOleClientSite *pClientSite;
+    IAdviseSink *pAdviseSink; // an IAdviseSinkEx
+    IPropertyNotifySink *pPropertyNotifySink;
+    IUnknown *pUnkEventSink;
+    DWORD dwAmbientFlags;
+    OLE_COLOR colorFore;
+    OLE_COLOR colorBack;
+    IFont *pFont;
+    IOleUndoManager *pUndoMgr;
+    DWORD dwAppearance;
+    LONG lcid;
+    HPALETTE hpal;
+    IBindHost *pBindHost;
+    IOleControlSite *pOleControlSite;
+    IServiceProvider *pServiceProvider;
+} QACONTAINER;
+typedef struct tagQACONTROL {
+    ULONG cbSize;
+    DWORD dwMiscStatus;
+    DWORD dwViewStatus;
+    DWORD dwEventCookie;
+    DWORD dwPropNotifyCookie;
+    DWORD dwPointerActivationPolicy;
+} QACONTROL;
+struct IQuickActivate : IUnknown {
+    virtual HRESULT QuickActivate(QACONTAINER *pQaContainer, QACONTROL *pQaControl) = 0;
+    virtual HRESULT SetContentExtent(SIZEL *pSizel) = 0;
+    virtual HRESULT GetContentExtent(SIZEL *pSizel) = 0;
+
+protected:
+    ~IQuickActivate() = default;
+};
+
+struct IRunnableObject : IUnknown {
+    virtual HRESULT GetRunningClass(CLSID *lpClsid) = 0;
+    virtual HRESULT Run(IBindCtx *pbc) = 0;
+    virtual BOOL IsRunning() = 0;
+    virtual HRESULT LockRunning(BOOL fLock, BOOL fLastUnlockCloses) = 0;
+    virtual HRESULT SetContainedObject(BOOL fContained) = 0;
+
+protected:
+    ~IRunnableObject() = default;
+};
+
+// An inactive control's say in the mouse passing over it.
+#define POINTERINACTIVE_ACTIVATEONENTRY 1
+#define POINTERINACTIVE_DEACTIVATEONLEAVE 2
+#define POINTERINACTIVE_ACTIVATEONDRAG 4
+struct IPointerInactive : IUnknown {
+    virtual HRESULT GetActivationPolicy(DWORD *pdwPolicy) = 0;
+    virtual HRESULT OnInactiveMouseMove(const RECT *pRectBounds, LONG x, LONG y, DWORD grfKeyState) = 0;
+    virtual HRESULT OnInactiveSetCursor(const RECT *pRectBounds, LONG x, LONG y, DWORD dwMouseMsg,
+                                        BOOL fSetAlways) = 0;
+
+protected:
+    ~IPointerInactive() = default;
+};
+
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID *pPages) = 0;
 
@@ -420,11 +523,141 @@ YX_DEFINE_GUID_EXTERN(IID_IOleControl)
 YX_DEFINE_GUID_EXTERN(IID_IOleControlSite)
 YX_DEFINE_GUID_EXTERN(IID_IViewObject)
 YX_DEFINE_GUID_EXTERN(IID_IViewObject2)
+YX_DEFINE_GUID_EXTERN(IID_IViewObjectEx)
+YX_DEFINE_GUID_EXTERN(IID_IQuickActivate)
+YX_DEFINE_GUID_EXTERN(IID_IRunnableObject)
+YX_DEFINE_GUID_EXTERN(IID_IPointerInactive)
 YX_DEFINE_GUID_EXTERN(IID_ISpecifyPropertyPages)
 YX_DEFINE_GUID_EXTERN(IID_IPerPropertyBrowsing)
 // The system's stock property pages (fonts, colours).
 YX_DEFINE_GUID_EXTERN(CLSID_StockFontPage)
 YX_DEFINE_GUID_EXTERN(CLSID_StockColorPage)
+
+// ---- URL monikers ------------------------------------------------------------------
+// A URL moniker binds to storage as an IStream, asynchronously: the bind
+// status callback registered in the bind context hears OnStartBinding at
+// once, then OnDataAvailable (first, intermediate, last flags) and
+// OnStopBinding from the calling thread's message loop. Paths and file:
+// URLs are read from the file system, http:// to a loopback host as data
+// paths fetch it, and https://, ftp:// and other http:// hosts through the
+// platform's internet client.
+struct IEnumMoniker;
+struct IEnumString;
+struct IRunningObjectTable;
+#define BINDF_ASYNCHRONOUS 0x1
+#define BINDF_ASYNCSTORAGE 0x2
+#define BINDF_PULLDATA 0x80
+#define BINDF_GETNEWESTVERSION 0x10
+#define MK_S_ASYNCHRONOUS ((HRESULT)0x000401E8L)
+#define MK_S_REDUCED_TO_SELF ((HRESULT)0x000401E2L)
+#define MK_E_NOINVERSE ((HRESULT)0x800401ECu)
+#define INET_E_UNKNOWN_PROTOCOL ((HRESULT)0x800C000Du)
+typedef struct tagBIND_OPTS {
+    DWORD cbStruct;
+    DWORD grfFlags;
+    DWORD grfMode;
+    DWORD dwTickCountDeadline;
+} BIND_OPTS;
+typedef struct _tagBINDINFO {
+    ULONG cbSize;
+    LPOLESTR szExtraInfo;
+    STGMEDIUM stgmedData;
+    DWORD grfBindInfoF;
+    DWORD dwBindVerb;
+    LPOLESTR szCustomVerb;
+    DWORD cbstgmedData;
+    DWORD dwOptions;
+    DWORD dwOptionsFlags;
+    DWORD dwCodePage;
+} BINDINFO;
+
+struct IPersistStream : IPersist {
+    virtual HRESULT IsDirty() = 0;
+    virtual HRESULT Load(IStream *pStm) = 0;
+    virtual HRESULT Save(IStream *pStm, BOOL fClearDirty) = 0;
+    virtual HRESULT GetSizeMax(ULARGE_INTEGER *pcbSize) = 0;
+
+protected:
+    ~IPersistStream() = default;
+};
+struct IBindCtx : IUnknown {
+    virtual HRESULT RegisterObjectBound(IUnknown *punk) = 0;
+    virtual HRESULT RevokeObjectBound(IUnknown *punk) = 0;
+    virtual HRESULT ReleaseBoundObjects() = 0;
+    virtual HRESULT SetBindOptions(BIND_OPTS *pbindopts) = 0;
+    virtual HRESULT GetBindOptions(BIND_OPTS *pbindopts) = 0;
+    virtual HRESULT GetRunningObjectTable(IRunningObjectTable **pprot) = 0;
+    virtual HRESULT RegisterObjectParam(LPOLESTR pszKey, IUnknown *punk) = 0;
+    virtual HRESULT GetObjectParam(LPOLESTR pszKey, IUnknown **ppunk) = 0;
+    virtual HRESULT EnumObjectParam(IEnumString **ppenum) = 0;
+    virtual HRESULT RevokeObjectParam(LPOLESTR pszKey) = 0;
+
+protected:
+    ~IBindCtx() = default;
+};
+struct IMoniker : IPersistStream {
+    virtual HRESULT BindToObject(IBindCtx *pbc, IMoniker *pmkToLeft, const IID &riidResult, void **ppvResult) = 0;
+    virtual HRESULT BindToStorage(IBindCtx *pbc, IMoniker *pmkToLeft, const IID &riid, void **ppvObj) = 0;
+    virtual HRESULT Reduce(IBindCtx *pbc, DWORD dwReduceHowFar, IMoniker **ppmkToLeft, IMoniker **ppmkReduced) = 0;
+    virtual HRESULT ComposeWith(IMoniker *pmkRight, BOOL fOnlyIfNotGeneric, IMoniker **ppmkComposite) = 0;
+    virtual HRESULT Enum(BOOL fForward, IEnumMoniker **ppenumMoniker) = 0;
+    virtual HRESULT IsEqual(IMoniker *pmkOtherMoniker) = 0;
+    virtual HRESULT Hash(DWORD *pdwHash) = 0;
+    virtual HRESULT IsRunning(IBindCtx *pbc, IMoniker *pmkToLeft, IMoniker *pmkNewlyRunning) = 0;
+    virtual HRESULT GetTimeOfLastChange(IBindCtx *pbc, IMoniker *pmkToLeft, FILETIME *pFileTime) = 0;
+    virtual HRESULT Inverse(IMoniker **ppmk) = 0;
+    virtual HRESULT CommonPrefixWith(IMoniker *pmkOther, IMoniker **ppmkPrefix) = 0;
+    virtual HRESULT RelativePathTo(IMoniker *pmkOther, IMoniker **ppmkRelPath) = 0;
+    virtual HRESULT GetDisplayName(IBindCtx *pbc, IMoniker *pmkToLeft, LPOLESTR *ppszDisplayName) = 0;
+    virtual HRESULT ParseDisplayName(IBindCtx *pbc, IMoniker *pmkToLeft, LPOLESTR pszDisplayName, ULONG *pchEaten,
+                                     IMoniker **ppmkOut) = 0;
+    virtual HRESULT IsSystemMoniker(DWORD *pdwMksys) = 0;
+
+protected:
+    ~IMoniker() = default;
+};
+struct IBinding : IUnknown {
+    virtual HRESULT Abort() = 0;
+    virtual HRESULT Suspend() = 0;
+    virtual HRESULT Resume() = 0;
+    virtual HRESULT SetPriority(LONG nPriority) = 0;
+    virtual HRESULT GetPriority(LONG *pnPriority) = 0;
+    virtual HRESULT GetBindResult(CLSID *pclsidProtocol, DWORD *pdwResult, LPOLESTR *pszResult, DWORD *pdwReserved) = 0;
+
+protected:
+    ~IBinding() = default;
+};
+struct IBindStatusCallback : IUnknown {
+    virtual HRESULT OnStartBinding(DWORD dwReserved, IBinding *pib) = 0;
+    virtual HRESULT GetPriority(LONG *pnPriority) = 0;
+    virtual HRESULT OnLowResource(DWORD reserved) = 0;
+    virtual HRESULT OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCOLESTR szStatusText) = 0;
+    virtual HRESULT OnStopBinding(HRESULT hresult, LPCOLESTR szError) = 0;
+    virtual HRESULT GetBindInfo(DWORD *grfBINDF, BINDINFO *pbindinfo) = 0;
+    virtual HRESULT OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC *pformatetc, STGMEDIUM *pstgmed) = 0;
+    virtual HRESULT OnObjectAvailable(const IID &riid, IUnknown *punk) = 0;
+
+protected:
+    ~IBindStatusCallback() = default;
+};
+YX_DEFINE_GUID_EXTERN(IID_IPersistStream)
+YX_DEFINE_GUID_EXTERN(IID_IMoniker)
+YX_DEFINE_GUID_EXTERN(IID_IBindCtx)
+YX_DEFINE_GUID_EXTERN(IID_IBinding)
+YX_DEFINE_GUID_EXTERN(IID_IBindStatusCallback)
+
+YXPLAT_API HRESULT CreateURLMoniker(IMoniker *pmkContext, LPCOLESTR szURL, IMoniker **ppmk);
+YXPLAT_API HRESULT CreateBindCtx(DWORD reserved, IBindCtx **ppbc);
+// The callback goes into the bind context under the system's key; the one
+// it replaces is handed back (or released).
+YXPLAT_API HRESULT RegisterBindStatusCallback(IBindCtx *pbc, IBindStatusCallback *pbsc,
+                                              IBindStatusCallback **ppbscPrevious, DWORD dwReserved);
+YXPLAT_API HRESULT RevokeBindStatusCallback(IBindCtx *pbc, IBindStatusCallback *pbsc);
+// The URL's bytes into a file, synchronously, through a temporary file in
+// the target's folder renamed over it at the end (nothing is left on
+// failure); lpfnCB, when given, hears OnStopBinding with the result.
+YXPLAT_API HRESULT URLDownloadToFileA(IUnknown *pCaller, LPCSTR szURL, LPCSTR szFileName, DWORD dwReserved,
+                                      IBindStatusCallback *lpfnCB);
 
 // ---- data formats ----------------------------------------------------------------
 #define DATADIR_GET 1
@@ -616,7 +849,10 @@ class YX_EXPORT YxComControl : public YxComObjectRoot,
                                  public IOleInPlaceObject,
                                  public IOleInPlaceActiveObject,
                                  public IOleControl,
-                                 public IViewObject2,
+                                 public IViewObjectEx,
+                                 public IQuickActivate,
+                                 public IRunnableObject,
+                                 public IPointerInactive,
                                  public ISpecifyPropertyPages,
                                  public IPerPropertyBrowsing,
                                  public ISupportErrorInfo {
@@ -691,6 +927,35 @@ public:
     HRESULT GetAdvise(DWORD *pAspects, DWORD *pAdvf, IAdviseSink **ppAdvSink) override;
     HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE *ptd, SIZEL *lpsizel) override;
 
+    // IViewObjectEx: the content aspect fills the control's rectangle
+    HRESULT GetRect(DWORD dwAspect, RECTL *pRect) override;
+    HRESULT GetViewStatus(DWORD *pdwStatus) override;
+    HRESULT QueryHitPoint(DWORD dwAspect, const RECT *pRectBounds, POINT ptlLoc, LONG lCloseHint,
+                          DWORD *pHitResult) override;
+    HRESULT QueryHitRect(DWORD dwAspect, const RECT *pRectBounds, const RECT *pRectLoc, LONG lCloseHint,
+                         DWORD *pHitResult) override;
+    HRESULT GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE *, HDC, DVEXTENTINFO *, SIZEL *) override {
+        return E_NOTIMPL;
+    }
+
+    // IQuickActivate
+    HRESULT QuickActivate(QACONTAINER *pQaContainer, QACONTROL *pQaControl) override;
+    HRESULT SetContentExtent(SIZEL *pSizel) override;
+    HRESULT GetContentExtent(SIZEL *pSizel) override;
+
+    // IRunnableObject: an in-process control is always running
+    HRESULT GetRunningClass(CLSID *lpClsid) override;
+    HRESULT Run(IBindCtx *) override { return S_OK; }
+    BOOL IsRunning() override { return TRUE; }
+    HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
+    HRESULT SetContainedObject(BOOL) override { return S_OK; }
+
+    // IPointerInactive: stays inactive under the mouse; the container sets
+    // the cursor unless it asks the control to
+    HRESULT GetActivationPolicy(DWORD *pdwPolicy) override;
+    HRESULT OnInactiveMouseMove(const RECT *, LONG, LONG, DWORD) override { return S_OK; }
+    HRESULT OnInactiveSetCursor(const RECT *pRectBounds, LONG x, LONG y, DWORD dwMouseMsg, BOOL fSetAlways) override;
+
     // ISpecifyPropertyPages, IPerPropertyBrowsing
     HRESULT GetPages(CAUUID *pPages) override;
     HRESULT GetDisplayString(DISPID dispID, BSTR *pBstr) override;
@@ -703,6 +968,7 @@ public:
     // ---- for the concrete control ------------------------------------------------
     HWND Window() const { return m_hwnd; }
     bool InPlaceActive() const { return m_inPlace; }
+    bool UIActive() const { return m_uiActive; }
     // The ambient property from the site (false without a site or answer).
     bool GetAmbient(DISPID id, VARTYPE vt, VARIANT *out);
     // Run mode unless the site says design mode (no site: run mode).
@@ -804,6 +1070,9 @@ protected:
     virtual void OnFontChanged() { InvalidateControl(); }
     virtual void OnBackColorChanged() { InvalidateControl(); }
     virtual void OnForeColorChanged() { InvalidateControl(); }
+    // What GetViewStatus answers: opaque with a solid background, as the
+    // frame paints the whole rectangle.
+    virtual DWORD ViewStatus() const { return VIEWSTATUS_OPAQUE | VIEWSTATUS_SOLIDBKGND; }
     // Property pages and browsing (defaults: none).
     virtual std::vector<CLSID> PropertyPages() { return {}; }
     virtual bool OnGetDisplayString(DISPID, std::u16string *) { return false; }

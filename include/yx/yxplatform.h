@@ -1434,8 +1434,17 @@ typedef struct tagWINDOWPOS {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
+#define WM_SYSCOLORCHANGE 0x0015
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
+/* A button goes down over a window: it answers whether the press activates
+   and whether the press itself is dropped (default processing asks the
+   parent first). */
+#define WM_MOUSEACTIVATE 0x0021
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 #define WM_CHILDACTIVATE 0x0022
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080

@@ -178,51 +178,6 @@ HDC DefaultPrinterDC() {
     return CreateDCA(driver, name, port, nullptr);
 }
 
-// ---- file calls over the current stream -----------------------------------------------
-namespace {
-thread_local IStream *t_stream = nullptr;
-}
-
-void SetCurrentStream(IStream *stream) { t_stream = stream; }
-IStream *CurrentStream() { return t_stream; }
-
-YFILE StreamOpen(const char *, int, int, void *) {
-    if (!t_stream) return static_cast<YFILE>(-1);
-    LARGE_INTEGER zero{};
-    t_stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return static_cast<YFILE>(1);
-}
-
-int StreamRead(YFILE, void *buffer, uint32_t count, void *) {
-    if (!t_stream) return -1;
-    uint32_t total = 0;
-    while (total < count) {
-        const ULONG piece = std::min<uint32_t>(count - total, 32767);
-        ULONG got = 0;
-        if (FAILED(t_stream->Read(static_cast<BYTE *>(buffer) + total, piece, &got))) return -1;
-        total += got;
-        if (got < piece) break;
-    }
-    return static_cast<int>(total);
-}
-
-int StreamWrite(YFILE, const void *buffer, uint32_t count, void *) {
-    ULONG done = 0;
-    if (!t_stream || FAILED(t_stream->Write(buffer, count, &done))) return -1;
-    return static_cast<int>(done);
-}
-
-int32_t StreamSeek(YFILE, int32_t offset, int origin, void *) {
-    if (!t_stream || origin < 0 || origin > 2) return -1;
-    LARGE_INTEGER move;
-    move.QuadPart = offset; // sign-extended
-    ULARGE_INTEGER pos{};
-    if (FAILED(t_stream->Seek(move, static_cast<DWORD>(origin), &pos))) return -1;
-    return static_cast<int32_t>(static_cast<uint32_t>(pos.QuadPart));
-}
-
-int StreamClose(YFILE, void *) { return 0; }
-
 // ---- byte arrays in VARIANTs -----------------------------------------------------------
 VariantBytes ReadVariantBytes(const VARIANT &v) {
     VariantBytes b;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "boundimage.h"
+#include "imageserver.h"
 #include "metadata.h"
 
 #include <yx/yxfile.h>
@@ -30,9 +31,6 @@ using yxcom::WriteBoundMarker;
 
 void DeleteDropTarget(IDropTarget *target);
 
-// The header of the image-server exchange stream.
-constexpr uint32_t kServerMagic = 0x12345678u;
-constexpr uint32_t kServerVersion = 100;
 
 struct IoState {
     IoState(); // the palette for headerless data starts as a grey ramp

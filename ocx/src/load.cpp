@@ -15,7 +15,6 @@
 namespace yxocx {
 namespace {
 
-using yxcom::kImageServerClass;
 
 std::string Ansi(BSTR s) { return yxcom::AnsiText(s); }
 
@@ -622,56 +621,22 @@ HRESULT CYorlCtrl::GetServerBitmap(LONG pServer, SHORT *pResult) {
     IUnknown *unk = pServer ? YxComTokenLookup(pServer) : nullptr;
     if (!unk) status = -13;
     else status = LoadGuard();
-    IOleObject *ole = nullptr;
-    IDataObject *data = nullptr;
-    STGMEDIUM medium{};
-    IStream *stream = nullptr;
-    if (status == 1 && unk->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&ole)) != S_OK) status = -13;
-    if (status == 1) {
-        CLSID cls{};
-        if (ole->GetUserClassID(&cls) != S_OK || cls != kImageServerClass) status = -13;
-    }
-    if (status == 1 && (ole->GetClipboardData(0, &data) != S_OK || !data)) status = -13;
-    if (status == 1) {
-        FORMATETC fe{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("Embed Source")), nullptr, DVASPECT_CONTENT, -1,
-                     TYMED_ISTORAGE};
-        if (data->GetData(&fe, &medium) != S_OK || medium.tymed != TYMED_ISTORAGE || !medium.pstg) status = -2;
-    }
-    if (status == 1 &&
-        medium.pstg->OpenStream(u"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream) != S_OK)
-        status = -14;
+    yxcom::ServerContents contents;
+    if (status == 1) status = contents.Open(unk);
     if (status == 1) {
         BeginProgress(nullptr, false);
-        SetCurrentStream(stream);
-        Y_RedirectIO(StreamOpen, StreamRead, StreamWrite, StreamSeek, StreamClose, nullptr);
+        yxcom::StreamRedirect redirect(contents.Stream());
         _LOADFILEOPTION opts{};
         PrepareLoad(&opts, 1, 1, true);
-        uint32_t magic = 0;
-        ULONG got = 0;
-        STATSTG stat{};
-        LARGE_INTEGER zero{};
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        if (stream->Read(&magic, 4, &got) != S_OK || got != 4 || magic != kServerMagic) {
-            status = -9;
-        } else if (stream->Stat(&stat, STATFLAG_NONAME) != S_OK || stat.cbSize.QuadPart < 8) {
-            status = -9;
-        } else if (stat.cbSize.QuadPart - 8 > static_cast<uint64_t>(INT32_MAX)) {
-            status = -7; // the image must lie inside the stream
-        } else {
-            const int32_t length = static_cast<int32_t>(stat.cbSize.QuadPart - 8);
+        int32_t length = 0;
+        status = yxcom::ServerImageLength(contents.Stream(), &length);
+        if (status == 1)
             status = Y_LoadFileOffset(static_cast<YFILE>(1), 8, length, m_loadTarget, 0, 4, LoadFlags(0x13),
                                       LoadRowCallback, this, &opts, PreferredFormat());
-        }
         status = FinishLoad(status);
         status = EndProgress(status, false);
         if (!m_playing) ReplaceListView(false);
-        Y_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        SetCurrentStream(nullptr);
     }
-    if (stream) stream->Release();
-    if (medium.tymed) ReleaseStgMedium(&medium);
-    if (data) data->Release();
-    if (ole) ole->Release();
     if (unk) unk->Release();
     return ReportStatus(status, false, false, pResult);
 }

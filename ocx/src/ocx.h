@@ -71,13 +71,13 @@ RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RE
 // A device context on the profile's default printer, or null.
 HDC DefaultPrinterDC();
 // Redirected file calls over an IStream, current per thread.
-void SetCurrentStream(IStream *stream);
-IStream *CurrentStream();
-YFILE StreamOpen(const char *name, int flags, int permission, void *user);
-int StreamRead(YFILE file, void *buffer, uint32_t count, void *user);
-int StreamWrite(YFILE file, const void *buffer, uint32_t count, void *user);
-int32_t StreamSeek(YFILE file, int32_t offset, int origin, void *user);
-int StreamClose(YFILE file, void *user);
+using yxcom::CurrentStream;
+using yxcom::SetCurrentStream;
+using yxcom::StreamClose;
+using yxcom::StreamOpen;
+using yxcom::StreamRead;
+using yxcom::StreamSeek;
+using yxcom::StreamWrite;
 // Bytes of a VARIANT: a 1-byte one-dimensional safe array or a string.
 struct VariantBytes {
     const BYTE *data = nullptr;

@@ -3,6 +3,7 @@
 // trimming, resizing, new bitmaps, handed-in bitmaps, painted cells).
 #include "ocx.h"
 #include "process_impl.h"
+#include "process_ops.h"
 
 #include <yx/yximgproc.h>
 
@@ -134,7 +135,7 @@ HRESULT CYorlCtrl::Rotate(LONG iAngle, SHORT iFlags, OLE_COLOR crFill, SHORT *pR
         const SIZE before = BitmapViewSize(false);
         const COLORREF fill = Rgb(crFill);
         const int turned = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {
-            return Y_RotateBitmap(b, iAngle, static_cast<uint32_t>(Signed(iFlags)), fill);
+            return yxcom::op::Rotate(b, iAngle, static_cast<uint32_t>(Signed(iFlags)), fill);
         });
         status = EndProgress(turned, true);
         SetAnnRectToBitmap();
@@ -158,7 +159,7 @@ HRESULT CYorlCtrl::FastRotate(SHORT iAngle, SHORT *pResult) {
     if (status == 1) {
         const SIZE before = BitmapViewSize(false);
         const int turned = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {
-            return Y_RotateBitmapViewPerspective(b, Signed(iAngle));
+            return yxcom::op::FastRotate(b, Signed(iAngle));
         });
         status = EndProgress(turned, true);
         SetAnnRectToBitmap();
@@ -176,7 +177,7 @@ HRESULT CYorlCtrl::Shear(SHORT iAngle, VARIANT_BOOL bHorizontal, OLE_COLOR crFil
     if (status == 1) {
         const COLORREF fill = Rgb(crFill);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
-            return Y_ShearBitmap(b, Signed(iAngle), bHorizontal != 0, fill);
+            return yxcom::op::Shear(b, Signed(iAngle), bHorizontal != 0, fill);
         });
         AutoRects(false, nullptr, true);
         if (status == 1) SetAnnRectToBitmap();
@@ -190,7 +191,7 @@ HRESULT CYorlCtrl::AutoTrim(SHORT iThreshold, SHORT *pResult) {
     int status = CheckBitmap(false);
     if (status == 1) {
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, false,
-                            [&](struct_YORL_Bitmap *b) { return Y_AutoTrimBitmap(b, Unsigned16(iThreshold)); });
+                            [&](struct_YORL_Bitmap *b) { return yxcom::op::AutoTrim(b, Unsigned16(iThreshold)); });
         // the rectangles follow the new size before the cancel is settled,
         // and the old one again when a cancel put the old picture back
         AutoRects(false, nullptr, true);
@@ -303,8 +304,7 @@ HRESULT CYorlCtrl::Combine(FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight,
         struct_YORL_Bitmap *src = LockHanded(hBitmap, &view);
         if (!src) return ReportStatus(-13, false, false, pResult);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
-            return Y_CombineBitmap(b, r.left, r.top, YxSatWidth(&r), YxSatHeight(&r), src, sx, sy,
-                                   static_cast<uint32_t>(iFlags));
+            return yxcom::op::Combine(b, r, src, sx, sy, static_cast<uint32_t>(iFlags));
         });
         MarkChanged(0x02, false);
     }
@@ -319,7 +319,7 @@ HRESULT CYorlCtrl::Underlay(OLE_HANDLE hBitmap, SHORT iFlags, SHORT *pResult) {
         struct_YORL_Bitmap *src = LockHanded(hBitmap, &view);
         if (!src) return ReportStatus(-13, false, false, pResult);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
-            return Y_UnderlayBitmap(b, src, static_cast<uint32_t>(Signed(iFlags)));
+            return yxcom::op::Underlay(b, src, static_cast<uint32_t>(Signed(iFlags)));
         });
         MarkChanged(0x02, false);
     }

@@ -13,7 +13,6 @@
 namespace yxocx {
 namespace {
 
-using yxcom::kImageServerClass;
 
 std::string Ansi(BSTR s) { return yxcom::AnsiText(s); }
 bool Turned(int vp) { return yxcom::TurnedPerspective(vp); }
@@ -307,57 +306,11 @@ HRESULT CYorlCtrl::put_SaveResolutionHeight(SHORT i, FLOAT v) {
 HRESULT CYorlCtrl::SetServerBitmap(LONG pServer, SHORT *pResult) {
     IUnknown *unk = pServer ? YxComTokenLookup(pServer) : nullptr;
     int status = unk ? CheckBitmap(false) : -13;
-    IOleObject *ole = nullptr;
-    IDataObject *data = nullptr;
-    ILockBytes *bytes = nullptr;
-    IStorage *storage = nullptr;
-    IStream *stream = nullptr;
-    if (status == 1 && unk->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&ole)) != S_OK) status = -13;
     if (status == 1) {
-        CLSID cls{};
-        if (ole->GetUserClassID(&cls) != S_OK || cls != kImageServerClass) status = -13;
-    }
-    if (status == 1 && unk->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)) != S_OK) status = -13;
-    if (status == 1 && (CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes) != S_OK ||
-                        StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
-                                                     &storage) != S_OK))
-        status = -1;
-    if (status == 1 &&
-        storage->CreateStream(u"Contents", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stream) != S_OK)
-        status = -1;
-    if (status == 1) {
-        SetCurrentStream(stream);
-        Y_RedirectIO(StreamOpen, StreamRead, StreamWrite, StreamSeek, StreamClose, nullptr);
-        const uint32_t head[2] = {kServerMagic, kServerVersion};
-        ULONG done = 0;
-        if (stream->Write(head, sizeof head, &done) != S_OK || done != sizeof head) status = -5;
         _SAVEFILEOPTION opts{};
         PrepareSaveOptions(&opts, st.SavePage, 0, false, 24);
-        const int b = m_bitmap->nBitsPerPixel;
-        const int depth = b == 1 ? 1 : b <= 4 ? 4 : b <= 8 ? 8 : 24;
-        int32_t written = 0;
-        if (status == 1)
-            status = Y_SaveFileOffset(static_cast<YFILE>(1), 8, &written, m_bitmap, FILE_BMP, depth, 0, 0, nullptr,
-                                      nullptr, &opts);
-        stream->Release();
-        stream = nullptr;
-        Y_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        SetCurrentStream(nullptr);
+        status = yxcom::WriteServerBitmap(unk, m_bitmap, &opts);
     }
-    if (status == 1) {
-        FORMATETC fe{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("Embed Source")), nullptr, DVASPECT_CONTENT, -1,
-                     TYMED_ISTORAGE};
-        STGMEDIUM medium{};
-        medium.tymed = TYMED_ISTORAGE;
-        medium.pstg = storage;
-        // the object takes the storage over
-        if (data->SetData(&fe, &medium, TRUE) != S_OK) status = -13;
-        else storage = nullptr;
-    }
-    if (storage) storage->Release();
-    if (bytes) bytes->Release();
-    if (data) data->Release();
-    if (ole) ole->Release();
     if (unk) unk->Release();
     return ReportStatus(status, false, false, pResult);
 }

@@ -3,6 +3,9 @@
 
 #include <yx/yxcom.h>
 
+#include <string>
+#include <vector>
+
 inline VARIANT I2(SHORT v) {
     VARIANT r;
     VariantInit(&r);
@@ -30,4 +33,32 @@ inline VARIANT Bool(bool v) {
     r.vt = VT_BOOL;
     r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
     return r;
+}
+
+// Text arguments as BSTRs, freed when the list goes.
+struct ScriptStrings {
+    ScriptStrings() = default;
+    ScriptStrings(const ScriptStrings &) = delete;
+    ScriptStrings &operator=(const ScriptStrings &) = delete;
+    ~ScriptStrings() {
+        for (VARIANT &v : list) VariantClear(&v);
+    }
+    VARIANT Str(const std::string &s) {
+        VARIANT r;
+        VariantInit(&r);
+        r.vt = VT_BSTR;
+        const std::u16string w(s.begin(), s.end());
+        r.bstrVal = SysAllocStringLen(w.data(), UINT(w.size()));
+        list.push_back(r);
+        return r;
+    }
+    std::vector<VARIANT> list;
+};
+
+// A BSTR result's characters below 256 (others as they fall), empty for any other type.
+inline std::string BstrText(const VARIANT &v) {
+    std::string out;
+    if (v.vt == VT_BSTR)
+        for (UINT i = 0; i < SysStringLen(v.bstrVal); ++i) out += char(v.bstrVal[i]);
+    return out;
 }

@@ -4,7 +4,7 @@
 #include <yx/yxcomctl.h>
 
 #include "comutil.h"
-#include "http_reader.h"
+#include "fetch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,7 +92,11 @@ void *YxComControl::ControlQueryItf(const IID &iid) {
     if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) return static_cast<IOleInPlaceObject *>(this);
     if (iid == IID_IOleInPlaceActiveObject) return static_cast<IOleInPlaceActiveObject *>(this);
     if (iid == IID_IOleControl) return static_cast<IOleControl *>(this);
-    if (iid == IID_IViewObject || iid == IID_IViewObject2) return static_cast<IViewObject2 *>(this);
+    if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx)
+        return static_cast<IViewObjectEx *>(this);
+    if (iid == IID_IQuickActivate) return static_cast<IQuickActivate *>(this);
+    if (iid == IID_IRunnableObject) return static_cast<IRunnableObject *>(this);
+    if (iid == IID_IPointerInactive) return static_cast<IPointerInactive *>(this);
     if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages *>(this);
     if (iid == IID_IPerPropertyBrowsing) return static_cast<IPerPropertyBrowsing *>(this);
     if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
@@ -429,6 +433,75 @@ HRESULT YxComControl::GetAdvise(DWORD *aspects, DWORD *advf, IAdviseSink **pp) {
 
 HRESULT YxComControl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE *, SIZEL *size) {
     return GetExtent(aspect, size);
+}
+
+// ---- IViewObjectEx ------------------------------------------------------------------
+HRESULT YxComControl::GetRect(DWORD aspect, RECTL *rc) {
+    if (!rc) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *rc = RECTL{0, 0, m_extent.cx, m_extent.cy};
+    return S_OK;
+}
+
+HRESULT YxComControl::GetViewStatus(DWORD *status) {
+    if (!status) return E_POINTER;
+    *status = ViewStatus();
+    return S_OK;
+}
+
+HRESULT YxComControl::QueryHitPoint(DWORD aspect, const RECT *bounds, POINT pt, LONG, DWORD *hit) {
+    if (!bounds || !hit) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    *hit = PtInRect(bounds, pt) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
+    return S_OK;
+}
+
+HRESULT YxComControl::QueryHitRect(DWORD aspect, const RECT *bounds, const RECT *loc, LONG, DWORD *hit) {
+    if (!bounds || !loc || !hit) return E_POINTER;
+    if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+    RECT both;
+    *hit = IntersectRect(&both, bounds, loc) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
+    return S_OK;
+}
+
+// ---- IQuickActivate -----------------------------------------------------------------
+// The steps a container would otherwise take one by one: the site, the view
+// sink, the two connection points; then the control's statuses.
+HRESULT YxComControl::QuickActivate(QACONTAINER *qc, QACONTROL *ctl) {
+    if (!qc || !ctl) return E_POINTER;
+    if (qc->cbSize < sizeof(QACONTAINER) || ctl->cbSize < sizeof(QACONTROL)) return E_INVALIDARG;
+    ctl->dwEventCookie = ctl->dwPropNotifyCookie = 0;
+    HRESULT hr = SetClientSite(qc->pClientSite);
+    if (FAILED(hr)) return hr;
+    if (qc->pAdviseSink) SetAdvise(DVASPECT_CONTENT, 0, qc->pAdviseSink);
+    if (qc->pPropertyNotifySink) m_notify.Advise(qc->pPropertyNotifySink, &ctl->dwPropNotifyCookie);
+    if (qc->pUnkEventSink) m_events.Advise(qc->pUnkEventSink, &ctl->dwEventCookie);
+    GetMiscStatus(DVASPECT_CONTENT, &ctl->dwMiscStatus);
+    GetViewStatus(&ctl->dwViewStatus);
+    GetActivationPolicy(&ctl->dwPointerActivationPolicy);
+    return S_OK;
+}
+
+HRESULT YxComControl::SetContentExtent(SIZEL *size) { return SetExtent(DVASPECT_CONTENT, size); }
+HRESULT YxComControl::GetContentExtent(SIZEL *size) { return GetExtent(DVASPECT_CONTENT, size); }
+
+// ---- IRunnableObject, IPointerInactive -----------------------------------------------
+HRESULT YxComControl::GetRunningClass(CLSID *clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = *m_info.clsid;
+    return S_OK;
+}
+
+HRESULT YxComControl::GetActivationPolicy(DWORD *policy) {
+    if (!policy) return E_POINTER;
+    *policy = 0;
+    return S_OK;
+}
+
+HRESULT YxComControl::OnInactiveSetCursor(const RECT *, LONG, LONG, DWORD, BOOL always) {
+    if (!always) return S_FALSE;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return S_OK;
 }
 
 void YxComControl::OnDraw(HDC hdc, const RECT &bounds, const RECT &) { DrawBackground(hdc, bounds); }
@@ -1079,11 +1152,7 @@ void YxComDataPath::Deliver(Chunk *c) {
 }
 
 void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
-    bool first = true;
-    auto post = [&](std::string bytes, DWORD flags, HRESULT error) {
-        if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
-        else if (!(flags & BSCF_LASTDATANOTIFICATION)) flags |= BSCF_INTERMEDIATEDATANOTIFICATION;
-        first = false;
+    FetchParts(std::move(path), false, m_cancel, [&](std::string bytes, DWORD flags, HRESULT error) {
         auto *c = new (std::nothrow) Chunk{this, generation, std::move(bytes), flags, error};
         if (!c) return false;
         if (!PostMessageA(notify, kDataMessage, 0, reinterpret_cast<LPARAM>(c))) {
@@ -1091,41 +1160,5 @@ void YxComDataPath::Run(std::string path, uint64_t generation, HWND notify) {
             return false;
         }
         return true;
-    };
-    auto emit = [&](std::string part) { return !m_cancel && post(std::move(part), 0, S_OK); };
-    HRESULT hr;
-    std::string lower = path.substr(0, 7);
-    for (char &ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower == "http://") {
-        yx::com::HttpReader http(m_cancel);
-        hr = http.Get(path, emit);
-    } else {
-        if (lower == "file://") path = path.substr(7);
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            hr = INET_E_RESOURCE_NOT_FOUND;
-        } else {
-            hr = S_OK;
-            char buf[65536];
-            for (;;) {
-                if (m_cancel) {
-                    hr = E_ABORT;
-                    break;
-                }
-                const size_t n = std::fread(buf, 1, sizeof buf, f);
-                if (n && !emit(std::string(buf, n))) {
-                    hr = E_ABORT;
-                    break;
-                }
-                if (n < sizeof buf) {
-                    if (std::ferror(f)) hr = INET_E_DOWNLOAD_FAILURE;
-                    break;
-                }
-            }
-            std::fclose(f);
-        }
-    }
-    if (m_cancel) return;
-    if (FAILED(hr)) post(std::string(), 0, hr);
-    else post(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);
+    });
 }

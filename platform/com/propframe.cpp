@@ -92,7 +92,9 @@ INT_PTR TabProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         const auto *hdr = reinterpret_cast<const NMHDR *>(l);
         if (hdr->code == PSN_APPLY) {
             if (tab->page->IsPageDirty() == S_OK) tab->page->Apply();
-            SetWindowLongPtrA(h, DWLP_MSGRESULT, PSNRET_NOERROR);
+            // a page that kept its values (one was refused) stays open and dirty
+            const bool refused = tab->page->IsPageDirty() == S_OK;
+            SetWindowLongPtrA(h, DWLP_MSGRESULT, refused ? PSNRET_INVALID_NOCHANGEPAGE : PSNRET_NOERROR);
             return TRUE;
         }
         return FALSE;

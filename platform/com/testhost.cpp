@@ -68,7 +68,10 @@ public:
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT CanInPlaceActivate() override { return m_host && m_host->m_hwnd ? S_OK : S_FALSE; }
     HRESULT OnInPlaceActivate() override { return S_OK; }
-    HRESULT OnUIActivate() override { return S_OK; }
+    HRESULT OnUIActivate() override {
+        if (m_host) ++m_host->m_uiActivations;
+        return S_OK;
+    }
     HRESULT GetWindowContext(IOleInPlaceFrame **frame, IOleInPlaceUIWindow **doc, RECT *pos, RECT *clip,
                              OLEINPLACEFRAMEINFO *fi) override {
         if (!frame || !doc || !pos || !clip) return E_POINTER;
@@ -526,6 +529,8 @@ std::u16string YxComTestHost::EventName(DISPID id) {
 }
 
 void YxComTestHost::Record(DISPID id, DISPPARAMS *dp) {
+    ++m_eventCount;
+    if (!m_keepEvents) return;
     Event e;
     e.id = id;
     e.name = EventName(id);
@@ -552,6 +557,7 @@ void YxComTestHost::ClearEvents() {
     m_changed.clear();
     m_posRequests.clear();
     m_viewChanges = 0;
+    m_uiActivations = 0;
 }
 
 void YxComTestHost::OnEvent(const OLECHAR *name, Handler handler) {

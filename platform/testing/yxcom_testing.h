@@ -69,6 +69,10 @@ public:
 
     // Events.
     const std::vector<Event> &Events() const { return m_events; }
+    // Off: events are only counted, as a container without handlers takes
+    // them (for timings); handlers do not run.
+    void KeepEvents(bool keep) { m_keepEvents = keep; }
+    size_t EventCount() const { return m_eventCount; }
     void ClearEvents();
     void OnEvent(const OLECHAR *name, Handler handler);
     // An interface the client site answers besides its own (a container's
@@ -80,6 +84,8 @@ public:
     void RefuseEdits(bool refuse) { m_refuseEdits = refuse; }
     // View changes the control reported while not active in place.
     int ViewChanges() const { return m_viewChanges; }
+    // Times the control told the site it became UI-active.
+    int UIActivations() const { return m_uiActivations; }
     // Position changes the control asked for (OnPosRectChange), applied.
     const std::vector<RECT> &PosRequests() const { return m_posRequests; }
 
@@ -127,12 +133,15 @@ private:
     HWND m_hwnd = nullptr;
     std::vector<std::pair<DISPID, VARIANT>> m_ambients;
     std::vector<Event> m_events;
+    bool m_keepEvents = true;
+    size_t m_eventCount = 0;
     std::vector<std::pair<std::u16string, Handler>> m_handlers;
     std::vector<DISPID> m_changed;
     std::vector<RECT> m_posRequests;
     bool m_refuseEdits = false;
     std::vector<std::pair<IID, IUnknown *>> m_siteExtras;
     int m_viewChanges = 0;
+    int m_uiActivations = 0;
     RECT m_pos{0, 0, 0, 0};
     EXCEPINFO m_excep{};
     std::string m_stream, m_storage;

@@ -784,3 +784,131 @@ TEST_F(Control, FilesDroppedOnTheControlBecomeEvents) {
 }
 
 } // namespace
+
+namespace {
+// What a container hands over in QuickActivate: a property-notify sink and
+// an event sink, each counting what reaches it.
+struct NotifySink final : IPropertyNotifySink {
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (iid != IID_IUnknown && iid != IID_IPropertyNotifySink) return *ppv = nullptr, E_NOINTERFACE;
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT OnChanged(DISPID id) override {
+        changed.push_back(id);
+        return S_OK;
+    }
+    HRESULT OnRequestEdit(DISPID) override { return S_OK; }
+    ULONG refs = 1;
+    std::vector<DISPID> changed;
+};
+struct EventSink final : IDispatch {
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        *ppv = this; // the events' own interface as well
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT *n) override { return *n = 0, S_OK; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override {
+        fired.push_back(id);
+        return S_OK;
+    }
+    ULONG refs = 1;
+    std::vector<DISPID> fired;
+};
+} // namespace
+
+// The frame answers a container's view, activation, running and pointer
+// questions: opaque view, hits inside the bounds only, quick activation
+// connecting both sinks, always running, never activated by the pointer.
+TEST_F(Control, QuickActivationViewStatusAndRunning) {
+    IUnknown *ctl = nullptr;
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YxCom.TestCtl.1", &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&ctl)),
+              S_OK);
+
+    IViewObjectEx *view = As<IViewObjectEx>(ctl, IID_IViewObjectEx);
+    ASSERT_NE(view, nullptr);
+    DWORD status = 0;
+    EXPECT_EQ(view->GetViewStatus(&status), S_OK);
+    EXPECT_EQ(status, static_cast<DWORD>(VIEWSTATUS_OPAQUE | VIEWSTATUS_SOLIDBKGND));
+    const RECT bounds{10, 10, 50, 40};
+    DWORD hit = 99;
+    EXPECT_EQ(view->QueryHitPoint(DVASPECT_CONTENT, &bounds, POINT{10, 39}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, static_cast<DWORD>(HITRESULT_HIT));
+    EXPECT_EQ(view->QueryHitPoint(DVASPECT_CONTENT, &bounds, POINT{50, 20}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, static_cast<DWORD>(HITRESULT_OUTSIDE));
+    const RECT across{45, 0, 60, 11}, beside{50, 0, 60, 10};
+    EXPECT_EQ(view->QueryHitRect(DVASPECT_CONTENT, &bounds, &across, 0, &hit), S_OK);
+    EXPECT_EQ(hit, static_cast<DWORD>(HITRESULT_HIT));
+    EXPECT_EQ(view->QueryHitRect(DVASPECT_CONTENT, &bounds, &beside, 0, &hit), S_OK);
+    EXPECT_EQ(hit, static_cast<DWORD>(HITRESULT_OUTSIDE));
+    EXPECT_EQ(view->QueryHitPoint(4 /* the icon aspect */, &bounds, POINT{20, 20}, 0, &hit), DV_E_DVASPECT);
+    view->Release();
+
+    IQuickActivate *qa = As<IQuickActivate>(ctl, IID_IQuickActivate);
+    ASSERT_NE(qa, nullptr);
+    NotifySink notify;
+    EventSink events;
+    QACONTAINER qc{};
+    QACONTROL qctl{};
+    qc.cbSize = sizeof qc;
+    qctl.cbSize = sizeof qctl - 1;
+    EXPECT_EQ(qa->QuickActivate(&qc, &qctl), E_INVALIDARG);
+    qctl.cbSize = sizeof qctl;
+    qc.pPropertyNotifySink = &notify;
+    qc.pUnkEventSink = &events;
+    ASSERT_EQ(qa->QuickActivate(&qc, &qctl), S_OK);
+    EXPECT_NE(qctl.dwEventCookie, 0u);
+    EXPECT_NE(qctl.dwPropNotifyCookie, 0u);
+    EXPECT_EQ(qctl.dwViewStatus, static_cast<DWORD>(VIEWSTATUS_OPAQUE | VIEWSTATUS_SOLIDBKGND));
+    EXPECT_EQ(qctl.dwPointerActivationPolicy, 0u);
+    IOleObject *ole = As<IOleObject>(ctl, IID_IOleObject);
+    DWORD misc = 0;
+    ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
+    EXPECT_EQ(qctl.dwMiscStatus, misc);
+    ole->Release();
+    SIZEL ext{2540, 1270}, back{};
+    EXPECT_EQ(qa->SetContentExtent(&ext), S_OK);
+    EXPECT_EQ(qa->GetContentExtent(&back), S_OK);
+    EXPECT_EQ(back.cx, 2540);
+    EXPECT_EQ(back.cy, 1270);
+    qa->Release();
+
+    // a change reaches both sinks through the connections made
+    IDispatch *d = As<IDispatch>(ctl, IID_IDispatch);
+    VARIANT mode = I2(2);
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS dp{&mode, &named, 1, 1};
+    EXPECT_EQ(d->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr), S_OK);
+    d->Release();
+    EXPECT_EQ(notify.changed, std::vector<DISPID>{2});
+    EXPECT_FALSE(events.fired.empty());
+
+    IRunnableObject *run = As<IRunnableObject>(ctl, IID_IRunnableObject);
+    EXPECT_TRUE(run->IsRunning());
+    EXPECT_EQ(run->Run(nullptr), S_OK);
+    CLSID running{};
+    EXPECT_EQ(run->GetRunningClass(&running), S_OK);
+    EXPECT_EQ(running, clsid);
+    run->Release();
+    IPointerInactive *pi = As<IPointerInactive>(ctl, IID_IPointerInactive);
+    DWORD policy = 7;
+    EXPECT_EQ(pi->GetActivationPolicy(&policy), S_OK);
+    EXPECT_EQ(policy, 0u);
+    EXPECT_EQ(pi->OnInactiveSetCursor(&bounds, 20, 20, WM_MOUSEMOVE, FALSE), S_FALSE);
+    EXPECT_EQ(pi->OnInactiveSetCursor(&bounds, 20, 20, WM_MOUSEMOVE, TRUE), S_OK);
+    pi->Release();
+
+    ctl->Release();
+    EXPECT_EQ(notify.refs, 1u);
+    EXPECT_EQ(events.refs, 1u);
+}

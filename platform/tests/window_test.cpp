@@ -1422,3 +1422,56 @@ TEST_F(Stacked, EdgesAndFrameChanges) {
 }
 
 } // namespace zorder_test
+
+namespace {
+LRESULT g_parentActivate = 0;
+WPARAM g_activateTop = 0;
+LPARAM g_activateWhat = 0;
+LRESULT CALLBACK ActivateProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_log.msgs.emplace_back(h, m);
+    if (m == WM_MOUSEACTIVATE && !(GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD)) {
+        g_activateTop = w;
+        g_activateWhat = l;
+        return g_parentActivate;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+} // namespace
+
+// A button going down asks the window (and through default processing its
+// parents) whether the press activates; an "eat" answer drops the press.
+TEST_F(Windows, MouseActivateAsksTheParentAndMayEatThePress) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ActivateProc;
+    wc.hInstance = Instance(1);
+    wc.lpszClassName = "YxTestActivate";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND top = CreateWindowExA(0, "YxTestActivate", "top", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               Instance(1), nullptr);
+    HWND child = CreateWindowExA(0, "YxTestActivate", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr,
+                                 Instance(1), nullptr);
+    ASSERT_TRUE(top && child);
+    auto downs = [&] {
+        return std::count(g_log.msgs.begin(), g_log.msgs.end(), std::make_pair(child, UINT(WM_LBUTTONDOWN)));
+    };
+    struct Case {
+        LRESULT parent;
+        long pressed;
+    };
+    for (const Case c : {Case{0, 1}, Case{MA_NOACTIVATE, 1}, Case{MA_ACTIVATEANDEAT, 0}, Case{MA_NOACTIVATEANDEAT, 0}}) {
+        g_log.msgs.clear();
+        g_parentActivate = c.parent;
+        YxTestMouse(child, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+        EXPECT_EQ(downs(), c.pressed) << c.parent;
+        EXPECT_EQ(g_activateTop, reinterpret_cast<WPARAM>(top));
+        EXPECT_EQ(g_activateWhat >> 16, WM_LBUTTONDOWN);
+        EXPECT_EQ(g_activateWhat & 0xFFFF, HTCLIENT);
+    }
+    // moves and releases ask nothing
+    g_log.msgs.clear();
+    YxTestMouse(child, WM_MOUSEMOVE, 6, 6, 0);
+    YxTestMouse(child, WM_LBUTTONUP, 6, 6, 0);
+    EXPECT_EQ(std::count(g_log.msgs.begin(), g_log.msgs.end(), std::make_pair(child, UINT(WM_MOUSEACTIVATE))), 0);
+    DestroyWindow(top);
+    EXPECT_TRUE(UnregisterClassA("YxTestActivate", Instance(1)));
+}

@@ -423,6 +423,13 @@ YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys)
         SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd),
                      static_cast<LPARAM>((static_cast<uint32_t>(hit) & 0xFFFF) | (uMsg << 16)));
         if (!IsWindow(hWnd)) return 0;
+        if (uMsg == WM_LBUTTONDOWN || uMsg == WM_RBUTTONDOWN || uMsg == WM_MBUTTONDOWN) {
+            HWND top = hWnd;
+            while ((GetWindowLongPtrA(top, GWL_STYLE) & WS_CHILD) && GetParent(top)) top = GetParent(top);
+            const LRESULT ma = SendMessageA(hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                            static_cast<LPARAM>((static_cast<uint32_t>(hit) & 0xFFFF) | (uMsg << 16)));
+            if (!IsWindow(hWnd) || ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return 0;
+        }
     }
     POINT p = screen;
     ScreenToClient(target, &p);

@@ -339,6 +339,15 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_NCHITTEST: return DefHitTest(hWnd, static_cast<int16_t>(lParam & 0xFFFF),
                                          static_cast<int16_t>((lParam >> 16) & 0xFFFF));
     case WM_SETCURSOR: return DefSetCursor(hWnd, static_cast<int16_t>(lParam & 0xFFFF));
+    case WM_MOUSEACTIVATE: {
+        // a child lets its parent answer first
+        HWND parent = (GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
+        if (parent) {
+            const LRESULT r = SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    }
     case WM_SYSCHAR: {
         // Alt with a letter: the top-level window's menu bar is asked
         HWND top = hWnd;

@@ -49,6 +49,9 @@ std::vector<Piece> Read(const std::string &s) {
         if (!run.empty()) out.push_back({Item::Text, run});
         run.clear();
     };
+    // the space that follows a line end inside a paragraph is that line end
+    // itself (an edited page keeps one there)
+    bool afterSoftEnd = false;
     size_t i = 0;
     while (i < s.size()) {
         char c = s[i];
@@ -57,12 +60,14 @@ std::vector<Piece> Read(const std::string &s) {
             continue;
         }
         if (c != '[') {
-            run += c;
+            if (!(afterSoftEnd && c == ' ')) run += c;
+            afterSoftEnd = false;
             ++i;
             continue;
         }
         if (i + 1 < s.size() && s[i + 1] == '[') {
             run += '[';
+            afterSoftEnd = false;
             i += 2;
             continue;
         }
@@ -83,12 +88,17 @@ std::vector<Piece> Read(const std::string &s) {
         }
         if (!ok || i >= s.size() || s[i] != ']') break;
         ++i;
+        if (letter != 'v' && letter != 'b') afterSoftEnd = false;
         switch (letter) {
         case 'p': out.push_back({Item::Page, {}}); break;
-        case 'h': out.push_back({Item::Space, {}}); break;
+        case 'h':
+            if (!afterSoftEnd) out.push_back({Item::Space, {}});
+            afterSoftEnd = false;
+            break;
         case 'T': case 'z': out.push_back({Item::Tab, {}}); break;
         case 'N':
             out.push_back({!fields.empty() && fields[0] == "H" ? Item::HardEnd : Item::SoftEnd, {}});
+            afterSoftEnd = out.back().kind == Item::SoftEnd;
             break;
         case 'V': {
             long n = fields.size() > 1 ? std::strtol(fields[1].c_str(), nullptr, 10) / 2 - 1 : 0;
@@ -97,6 +107,10 @@ std::vector<Piece> Read(const std::string &s) {
         }
         case 'v':
             if (!fields.empty()) out.push_back({Item::Size, fields[0]});
+            break;
+        case 'b':
+            // a character made by editing has no box and takes the size around it
+            if (!fields.empty() && fields[0] == "-1" && !out.empty() && out.back().kind == Item::Size) out.pop_back();
             break;
         default: break;
         }
@@ -192,7 +206,8 @@ std::string AsRtf(const std::vector<Piece> &doc) {
             break;
         case Item::Space: out += ' '; break;
         case Item::Tab: out += "\\tab "; break;
-        case Item::SoftEnd: out += "\\line\n"; break;
+        // a paragraph's lines flow: the reader wraps them to its own width
+        case Item::SoftEnd: out += " "; break;
         case Item::HardEnd: case Item::Blank: out += "\\par\n"; break;
         case Item::Page: break;
         case Item::Size: {

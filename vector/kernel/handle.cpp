@@ -161,6 +161,7 @@ YX_API int Y_VecEmpty(_VECTORHANDLE *pVector) try {
         Y_VecArrayFree(&h->Layers);
         Y_VecArrayFree(&h->Groups);
         ResetOwnerArrays(h);
+        ResetIdlePools(h);
     }
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
 } YX_CATCH(-1)

@@ -146,11 +146,19 @@ bool BoxOf(_VECTORHANDLE *h, const _VECTOROBJECT *obj, uint32_t flags, _VECTORPO
     return any;
 }
 
-RECT ProjectedRect(_VECTORHANDLE *h, const _VECTORPOINT &lo, const _VECTORPOINT &hi) {
+// The drawing's transformation and projection, made once for many boxes.
+struct ViewOf {
     Transform t;
-    DrawingTransform(h, &t);
     Projection p;
-    BuildProjection(h, &p);
+    explicit ViewOf(_VECTORHANDLE *h) {
+        DrawingTransform(h, &t);
+        BuildProjection(h, &p);
+    }
+};
+
+RECT ProjectedRect(const ViewOf &v, const _VECTORPOINT &lo, const _VECTORPOINT &hi) {
+    const Transform &t = v.t;
+    const Projection &p = v.p;
     _VECTORPOINT a = lo, b = hi;
     TransformPoint(t.Matrix, &a);
     TransformPoint(t.Matrix, &b);
@@ -519,8 +527,9 @@ YX_API int Y_VecGetObjectRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObje
         *pRect = RECT{0, 0, 0, 0};
         return YX_OK;
     }
+    const ViewOf view(pVector);
     if (pObject) {
-        *pRect = ProjectedRect(pVector, lo, hi);
+        *pRect = ProjectedRect(view, lo, hi);
         return YX_OK;
     }
     // the union of the objects' own rectangles
@@ -529,7 +538,7 @@ YX_API int Y_VecGetObjectRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObje
         OwnerRecord *owner;
         StoredObject *rec;
         if (FindObject(pVector, &o, false, &owner, &rec) != YX_OK) return YX_OK;
-        const RECT r = ProjectedRect(pVector, rec->c.BoundsMin, rec->c.BoundsMax);
+        const RECT r = ProjectedRect(view, rec->c.BoundsMin, rec->c.BoundsMax);
         if (first) *pRect = r;
         else {
             if (r.left < pRect->left) pRect->left = r.left;

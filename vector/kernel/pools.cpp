@@ -7,6 +7,7 @@
 #include "array_grow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -303,12 +304,22 @@ int AcquireShared(_VECTORHANDLE *h, int pool, int32_t docSize, const void *value
     return YX_OK;
 }
 
+// Each pool's array with its element size and growth step.
+struct PoolShape {
+    int id; // its index, or -1 for the unindexed bitmaps
+    _VECTORARRAY &a;
+    int32_t elem, grow;
+};
+std::array<PoolShape, 5> Shapes(_VECTORGEOMETRY &g) {
+    return {{{kVertices, g.Vertices, static_cast<int32_t>(sizeof(_VECTORPOINT)), 1000},
+             {kPens, g.Pens, static_cast<int32_t>(sizeof(PenEntry)), 100},
+             {kBrushes, g.Brushes, static_cast<int32_t>(sizeof(BrushEntry)), 100},
+             {kFonts, g.Fonts, static_cast<int32_t>(sizeof(FontEntry)), 100},
+             {-1, g.Bitmaps, static_cast<int32_t>(sizeof(BitmapEntry)), 100}}};
+}
+
 void InitArrays(_VECTORGEOMETRY &g) {
-    Y_VecArrayReset(&g.Vertices, sizeof(_VECTORPOINT), 1000, kGuard);
-    Y_VecArrayReset(&g.Pens, sizeof(PenEntry), 100, kGuard);
-    Y_VecArrayReset(&g.Brushes, sizeof(BrushEntry), 100, kGuard);
-    Y_VecArrayReset(&g.Fonts, sizeof(FontEntry), 100, kGuard);
-    Y_VecArrayReset(&g.Bitmaps, sizeof(BitmapEntry), 100, kGuard);
+    for (PoolShape &p : Shapes(g)) Y_VecArrayReset(&p.a, p.elem, p.grow, kGuard);
 }
 
 bool Allocated(const struct_YORL_Bitmap &b) { return (b.uFlags & 1) != 0; }
@@ -334,6 +345,19 @@ bool PoolsTearingDown(const _VECTORHANDLE *h) { return h && h == g_tearingDown; 
 void DropPoolIndex(_VECTORHANDLE *h) {
     if (IndexSet *s = Indexes(h, false)) delete s;
     h->pReserved = nullptr;
+}
+
+void ResetIdlePools(_VECTORHANDLE *h) {
+    IndexSet *s = Indexes(h, false);
+    for (PoolShape &p : Shapes(h->Geometry)) {
+        if (p.a.nLive != 0 || p.a.nCount == 0) continue;
+        Y_VecArrayFree(&p.a);
+        Y_VecArrayReset(&p.a, p.elem, p.grow, kGuard);
+        if (s && p.id >= 0) {
+            s->pools[p.id].map.clear();
+            s->pools[p.id].valid = false;
+        }
+    }
 }
 
 void FreePools(_VECTORHANDLE *h) {

@@ -313,6 +313,9 @@ inline uint8_t *SlotAt(const _VECTORARRAY &a, int32_t i) { return a.pData + stat
 
 // ---- pools ---------------------------------------------------------------
 void ResetPools(_VECTORHANDLE *h);  // empty arrays with their element sizes
+// Pools that no object uses any more start afresh: what is added next lies
+// as in a new drawing, not scattered over the freed slots of the last one.
+void ResetIdlePools(_VECTORHANDLE *h);
 void FreePools(_VECTORHANDLE *h);   // storage and bitmaps released, block reset
 void DropPoolIndex(_VECTORHANDLE *h);
 // While set, giving back pool entries is skipped: the drawing's pools are

@@ -805,6 +805,25 @@ TEST(VectorTypes, EmptySkipsAndKeepsPens) {
     EXPECT_EQ(+d->Geometry.Pens.nLive, 1);
 }
 
+// An emptied drawing gives up the freed slots of pools nothing uses, so
+// what is added next lies as in a new drawing (and is not added by a scan
+// over the freed slots each time).
+TEST(VectorTypes, EmptyStartsUnusedPoolsAfresh) {
+    Drawing fresh, reused;
+    for (_VECTORHANDLE *d : {&fresh, &reused}) {
+        const _VECTORLAYER l = ActiveLayer(d);
+        AddLine(d, P(0, 0), P(1, 1), &l);
+    }
+    const _VECTORLAYER l = ActiveLayer(&reused);
+    for (int i = 0; i < 50; ++i) AddLine(&reused, P(i, 0), P(i, 5), &l);
+    ASSERT_EQ(Y_VecEmpty(&reused), YX_OK);
+    EXPECT_EQ(+reused->Geometry.Vertices.nCount, 0);
+    const _VECTORLAYER again = ActiveLayer(&reused);
+    AddLine(&reused, P(0, 0), P(1, 1), &again);
+    EXPECT_EQ(+reused->Geometry.Vertices.nCount, +fresh->Geometry.Vertices.nCount);
+    EXPECT_EQ(+reused->Geometry.Vertices.nLive, +fresh->Geometry.Vertices.nLive);
+}
+
 // ---- the buffered writer --------------------------------------------------------
 
 struct Sink {

@@ -9,16 +9,28 @@
 #include "boundimage.h"
 #include "fileio.h"
 #include "handover.h"
+#include "imageserver.h"
 #include "metadata.h"
 #include "scale.h"
 #include "status.h"
+#include "viewlink.h"
 #include "yxcomio_unbuilt.h"
 
+#include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
+#include <yx/yxwintrust.h>
+
+#include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
+#include <cctype>
+#include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -78,6 +90,21 @@ struct GlobalBytes {
     HGLOBAL h = nullptr;
 };
 
+// A view member called by DISPID: method arguments in declared order.
+HRESULT CallView(IDispatch *view, DISPID id, WORD flags, std::initializer_list<VARIANT> args, VARIANT *result) {
+    std::vector<VARIANT> rev(args.begin(), args.end());
+    std::reverse(rev.begin(), rev.end());
+    DISPPARAMS dp{rev.empty() ? nullptr : rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    return view->Invoke(id, IID_NULL, 0x400, flags, &dp, result, nullptr, nullptr);
+}
+VARIANT LongArg(LONG v) {
+    VARIANT a;
+    VariantInit(&a);
+    a.vt = VT_I4;
+    a.lVal = v;
+    return a;
+}
+
 // A Raster taken for one operation, released when it ends.
 struct Target {
     IYorlRaster *raster = nullptr;
@@ -87,6 +114,53 @@ struct Target {
     bool Take(IDispatch *p) {
         return p && SUCCEEDED(p->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster))) && raster;
     }
+};
+
+class RasterIO;
+
+// The bind status callback of a URL load: the binding's notifications go to
+// the object that started it, while it is there.
+class UrlCallback final : public IBindStatusCallback {
+public:
+    explicit UrlCallback(RasterIO *owner) : m_owner(owner) {}
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
+            *ppv = static_cast<IBindStatusCallback *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG n = --m_refs;
+        if (!n) delete this;
+        return n;
+    }
+    HRESULT OnStartBinding(DWORD, IBinding *binding) override;
+    HRESULT GetPriority(LONG *p) override { return p ? (*p = 0, S_OK) : E_POINTER; }
+    HRESULT OnLowResource(DWORD) override { return S_OK; }
+    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCOLESTR) override { return S_OK; }
+    HRESULT OnStopBinding(HRESULT hr, LPCOLESTR) override;
+    HRESULT GetBindInfo(DWORD *bindf, BINDINFO *info) override {
+        if (bindf) *bindf = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION;
+        if (info && info->cbSize >= sizeof(BINDINFO)) {
+            const ULONG size = info->cbSize;
+            std::memset(info, 0, sizeof(BINDINFO));
+            info->cbSize = size;
+        }
+        return S_OK;
+    }
+    HRESULT OnDataAvailable(DWORD flags, DWORD size, FORMATETC *, STGMEDIUM *medium) override;
+    HRESULT OnObjectAvailable(const IID &, IUnknown *) override { return S_OK; }
+    void Detach() { m_owner = nullptr; }
+
+private:
+    ~UrlCallback() = default;
+    std::atomic<ULONG> m_refs{1};
+    RasterIO *m_owner;
 };
 
 class RasterIO final : public IYorlRasterIOUnbuilt,
@@ -108,8 +182,10 @@ public:
         m_scale.scaleMode = yxcom::kScaleTwip;
     }
     ~RasterIO() override {
-        // a feed still running is stopped and its Raster let go
-        if (m_feed) EndFeed(-100);
+        // a binding still running is stopped, unheard, and so is its feed;
+        // the Raster is let go
+        StopBinding();
+        if (m_feed || m_feedRaster) EndFeed(-100);
         m_events.UnadviseAll();
         if (m_bitmap && (m_bitmap->uFlags & 1)) Y_FreeBitmap(m_bitmap);
         if (m_hBitmap) {
@@ -148,7 +224,7 @@ public:
         if (info->Flags & LOADINFO_PALETTE) std::memcpy(info->rgbQuad, m_palette, sizeof info->rgbQuad);
         return 1;
     }
-    int Rows(struct_file_information *fi, struct_YORL_Bitmap *page, uint32_t flags, int lines) {
+    int Rows(struct_file_information *fi, struct_YORL_Bitmap *page, void *buffer, uint32_t flags, int row, int lines) {
         if (!fi || !page) return -13;
         const bool first = (flags & READ_FIRST_ROW) && (flags & READ_FIRST_PASS);
         if (first) {
@@ -163,7 +239,20 @@ public:
             std::lock_guard<std::recursive_mutex> hold(m_lock);
             _YorlRasterIOEventsFire::FilePage(m_events);
         }
-        if ((flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
+        bool dropped = false;
+        if (m_view) {
+            const int answer = ViewRows(fi, page, buffer, flags, row, lines);
+            if (answer == 0) {
+                // the view's playback took the frame: the handle goes, its data stays with the view
+                m_pending = false;
+                Y_ReleaseBitmap(page);
+                Y_InitBitmap(page, 0, 0, 0);
+                dropped = true;
+            } else if (answer != 1) {
+                return answer;
+            }
+        }
+        if (!dropped && (flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
             HandPage();
             if (fi->Format == FILE_RAS_PDF && m_pagesLoaded >= static_cast<uint32_t>(m_pagesWanted)) {
                 Y_InitBitmap(m_bitmap, 0, 0, 0);
@@ -197,6 +286,36 @@ public:
         if (percent == m_lastPercent) return 1;
         m_lastPercent = percent;
         return Status(percent);
+    }
+
+    // The view paints the rows: the records go as tokens that live for the call only.
+    int ViewRows(struct_file_information *fi, struct_YORL_Bitmap *page, void *buffer, uint32_t flags, int row,
+                 int lines) {
+        const LONG tFi = YxComPointerToken(yxcom::kTokenFileInfo, fi);
+        const LONG tBitmap = YxComPointerToken(yxcom::kTokenBitmap, page);
+        const LONG tRows = YxComPointerToken(yxcom::kTokenRows, buffer);
+        LONG answer = 1;
+        VARIANT ret;
+        VariantInit(&ret);
+        ret.vt = VT_BYREF | VT_I4;
+        ret.plVal = &answer;
+        const HRESULT hr = CallView(m_view, yxcom::kDispidBitmapLoadCallback, DISPATCH_METHOD,
+                                    {LongArg(tFi), LongArg(tBitmap), LongArg(tRows), LongArg(static_cast<LONG>(flags)),
+                                     LongArg(row), LongArg(lines), ret},
+                                    nullptr);
+        YxComPointerRevoke(tFi);
+        YxComPointerRevoke(tBitmap);
+        YxComPointerRevoke(tRows);
+        // a view that cannot take the call leaves the page with the load
+        return FAILED(hr) ? 1 : static_cast<int>(answer);
+    }
+    bool PaintWhileLoad() {
+        VARIANT v;
+        VariantInit(&v);
+        if (FAILED(CallView(m_view, yxcom::kDispidPaintWhileLoad, DISPATCH_PROPERTYGET, {}, &v))) return false;
+        const bool on = SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL)) && v.boolVal != VARIANT_FALSE;
+        VariantClear(&v);
+        return on;
     }
 
     // ---- loading -----------------------------------------------------------------------
@@ -306,7 +425,6 @@ public:
     YX_GET(SavePage, LONG, m_save.page)
     YX_GET(SaveIFD, LONG, m_save.ifd)
     YX_GET(FileSizeWritten, LONG, m_sizeWritten)
-    YX_GET(ReadyState, LONG, 0)
 #undef YX_GET
 
     HRESULT get_InfoCompress(BSTR *p) override {
@@ -344,14 +462,11 @@ public:
     HRESULT get_IOPalette(SHORT i, OLE_COLOR *p) override {
         if (!p) return E_POINTER;
         if (i < 0 || i > 255) return Ret(-13);
-        *p = RGB(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
+        *p = yxcom::EntryColor(m_palette[i]);
         return S_OK;
     }
     HRESULT put_IOPalette(SHORT i, OLE_COLOR v) override {
-        COLORREF c = 0;
-        if (i < 0 || i > 255 || FAILED(OleTranslateColor(v, nullptr, &c))) return Ret(-13);
-        m_palette[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-        return S_OK;
+        return i < 0 || i > 255 || !yxcom::PutEntryColor(&m_palette[i], v) ? Ret(-13) : S_OK;
     }
 
     // ---- saving ------------------------------------------------------------------------
@@ -634,7 +749,7 @@ public:
                                            Preferred());
         if (status == 1) return Ret(1, pRet);
         m_feed = nullptr;
-        return Ret(EndFeed(status), pRet);
+        return Ret(EndFeed(status, true), pRet);
     }
     HRESULT FeedLoad(VARIANT *pvBuffer, LONG iSize, SHORT *pRet) override {
         if (!m_feed) return Ret(-7, pRet);
@@ -655,6 +770,176 @@ public:
         return Ret(status == 1 ? 1 : EndFeed(status), pRet);
     }
     HRESULT StopFeedLoad(SHORT *pRet) override { return Ret(m_feed ? EndFeed(1) : 1, pRet); }
+
+    // ---- URL loads -----------------------------------------------------------------------
+    HRESULT BitmapDataPath(IDispatch *pRaster, BSTR pszURL, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        m_busy = true; // until the load's finish, or the binding's end
+        m_feedRaster = t.raster;
+        t.raster = nullptr;
+        m_urlCallback = new (std::nothrow) UrlCallback(this);
+        HRESULT hr = m_urlCallback ? S_OK : E_OUTOFMEMORY;
+        if (SUCCEEDED(hr)) hr = CreateURLMoniker(nullptr, pszURL ? pszURL : u"", &m_moniker);
+        if (SUCCEEDED(hr)) hr = CreateBindCtx(0, &m_bindCtx);
+        if (SUCCEEDED(hr)) hr = RegisterBindStatusCallback(m_bindCtx, m_urlCallback, nullptr, 0);
+        IStream *stream = nullptr;
+        if (SUCCEEDED(hr)) hr = m_moniker->BindToStorage(m_bindCtx, nullptr, IID_IStream, reinterpret_cast<void **>(&stream));
+        if (stream) stream->Release();
+        if (SUCCEEDED(hr)) return Ret(1, pRet);
+        // the binding could not start: the Raster's list emptied, nothing else of it touched
+        IYorlRaster *r = m_feedRaster;
+        m_feedRaster = nullptr;
+        r->put_BitmapList(0);
+        SHORT n = 0;
+        r->NewList(&n);
+        r->Release();
+        m_busy = false;
+        ReleaseBinding();
+        return Ret(-7, pRet);
+    }
+    HRESULT get_ReadyState(LONG *p) override { return p ? (*p = m_readyState, S_OK) : E_POINTER; }
+
+    void UrlStarted(IBinding *binding) {
+        if (m_binding) m_binding->Release();
+        m_binding = binding;
+        if (m_binding) m_binding->AddRef();
+    }
+    // The binding's notifications, on the thread that started it.
+    void UrlData(DWORD flags, IStream *stream) {
+        std::vector<uint8_t> bytes;
+        if (stream) {
+            uint8_t buf[65536];
+            ULONG got = 0;
+            while (SUCCEEDED(stream->Read(buf, sizeof buf, &got)) && got) bytes.insert(bytes.end(), buf, buf + got);
+        }
+        if (!m_feedRaster) return;
+        if ((flags & BSCF_FIRSTDATANOTIFICATION) && !m_feed) {
+            _LOADFILEOPTION opts{};
+            BeginLoad(m_feedRaster, 1, -1, &opts, false);
+            m_feedState = 1;
+            const int status =
+                Y_StartFeedLoad(m_bitmap, 0, 4, LoadFlags(), BitmapLoadCallBack, this, &m_feed, &opts, nullptr);
+            if (status != 1) {
+                m_feed = nullptr;
+                UrlEnd(status);
+                return;
+            }
+        }
+        if (!m_feed) return;
+        const bool last = (flags & BSCF_LASTDATANOTIFICATION) != 0;
+        if (!bytes.empty() || !last) {
+            m_feedState = 2;
+            const int status = bytes.empty() ? -7 : Y_FeedLoad(m_feed, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            if (status != 1) {
+                UrlEnd(status);
+                return;
+            }
+            SetReadyState(1);
+        }
+        if (last) UrlEnd(1);
+    }
+    // The binding ended; a load that still holds its Raster broke off.
+    void UrlStopped() {
+        if (m_feedRaster) {
+            EndFeed(-7, true);
+            SetReadyState(4);
+            Ret(-7, nullptr, true); // the error information is always set
+        }
+        ReleaseBinding();
+    }
+
+    // ---- filter installation ---------------------------------------------------------------
+    HRESULT InstallFilter(BSTR bstrFilterName, VARIANT_BOOL bSilent, VARIANT_BOOL *pbInstalled) override {
+        if (!pbInstalled) return E_POINTER;
+        *pbInstalled = VARIANT_FALSE;
+        const bool silent = bSilent == VARIANT_TRUE;
+        std::string code = yxcom::AnsiText(bstrFilterName);
+        for (size_t i = 0; i < code.size() && i < 3; ++i)
+            code[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(code[i])));
+        if (!InstallableCode(code)) return Ret(-13);
+        const std::string key = "Software\\Yorl Filters\\" + code;
+        HKEY h = nullptr;
+        DWORD made = 0;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, &made) !=
+            ERROR_SUCCESS)
+            return S_OK; // no rights to record it: nothing installed, no error
+        RegCloseKey(h);
+        if (made != REG_CREATED_NEW_KEY) {
+            *pbInstalled = VARIANT_TRUE;
+            return S_OK;
+        }
+        // the plug-in as the engine loads the format
+        std::string file = "yxf";
+        for (char c : code) file += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        file += ".so";
+        if (!silent) ShowFilterMessage(0, file);
+        if (DownloadFilter(code, file) != 1) {
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+            return Ret(-7);
+        }
+        if (!silent) ShowFilterMessage(1, std::string());
+        *pbInstalled = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT SetFilterUrl(BSTR bstrValue) override {
+        if (!bstrValue) return Ret(-13);
+        std::string url = yxcom::AnsiText(bstrValue);
+        // the URL state holds 259 characters; a longer one is refused, not cut
+        if (url.size() > 259) return Ret(-13);
+        m_filterUrl = std::move(url);
+        return S_OK;
+    }
+    HRESULT get_InstallFilterMsg(InstallFilterMsgConstants Msg, BSTR *p) override {
+        if (!p) return E_POINTER;
+        *p = nullptr;
+        if (Msg < 0 || Msg > 2) return Ret(-13);
+        *p = SysAllocStringLen(m_filterMsg[Msg].data(), static_cast<UINT>(m_filterMsg[Msg].size()));
+        return *p ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT put_InstallFilterMsg(InstallFilterMsgConstants Msg, BSTR v) override {
+        if (Msg < 0 || Msg > 2) return Ret(-13);
+        m_filterMsg[Msg] = v ? std::u16string(v, SysStringLen(v)) : std::u16string();
+        return S_OK;
+    }
+
+    // ---- the image server ----------------------------------------------------------------
+    // pServer is a token of the COM layer's table: a value that names no live
+    // object is refused, never followed.
+    HRESULT GetServerBitmap(IDispatch *pRaster, LONG pServer, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        IUnknown *server = pServer ? YxComTokenLookup(pServer) : nullptr;
+        if (!server) return Ret(-13, pRet);
+        yxcom::ServerContents contents;
+        int status = contents.Open(server);
+        server->Release();
+        if (status != 1) return Ret(status, pRet);
+        yxcom::StreamRedirect redirect(contents.Stream());
+        _LOADFILEOPTION opts{};
+        BeginLoad(t.raster, 1, 1, &opts);
+        int32_t length = 0;
+        status = yxcom::ServerImageLength(contents.Stream(), &length);
+        if (status == 1)
+            status = Y_LoadFileOffset(static_cast<YFILE>(1), 8, length, m_bitmap, 0, 4, LoadFlags(), BitmapLoadCallBack,
+                                      this, &opts, nullptr);
+        return Ret(FinishLoad(status), pRet);
+    }
+    HRESULT SetServerBitmap(IDispatch *pRaster, LONG pServer, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster)) return Ret(-13, pRet);
+        IUnknown *server = pServer ? YxComTokenLookup(pServer) : nullptr;
+        if (!server) return Ret(-13, pRet);
+        yxcom::HandOverView view;
+        int status = OpenCurrent(t.raster, &view);
+        if (status == 1) {
+            _SAVEFILEOPTION opts{};
+            SaveOptions(&opts, 0);
+            status = yxcom::WriteServerBitmap(server, view.Bitmap(), &opts);
+        }
+        server->Release();
+        return Ret(status, pRet);
+    }
 
     // ---- comments and tags ---------------------------------------------------------------
     HRESULT get_Comment(SHORT i, VARIANT *p) override {
@@ -757,17 +1042,8 @@ private:
     }
 
     // The Raster's scale settings replace the object's own.
-    void TakeScale(IYorlRaster *r) {
-        RasterScaleModeConstants mode{};
-        if (SUCCEEDED(r->get_ScaleMode(&mode))) m_scale.scaleMode = mode;
-        r->get_ScaleLeft(&m_scale.scaleLeft);
-        r->get_ScaleTop(&m_scale.scaleTop);
-        r->get_ScaleWidth(&m_scale.scaleWidth);
-        r->get_ScaleHeight(&m_scale.scaleHeight);
-        r->get_ClientX(&m_scale.clientX);
-        r->get_ClientY(&m_scale.clientY);
-    }
-    void PrepareEngine(_LOADFILEOPTION *opts, LONG page, int passes) {
+    void TakeScale(IYorlRaster *r) { yxcom::ReadRasterScale<RasterScaleModeConstants>(r, &m_scale); }
+    void PrepareEngine(_LOADFILEOPTION *opts, LONG page, int passes, bool described = true) {
         Y_GetDefaultLoadFileOption(opts);
         opts->PageNumber = page;
         opts->Passes = passes;
@@ -779,30 +1055,42 @@ private:
             opts->Flags |= LOADFILEOPTION_IFD;
             opts->IFD = static_cast<uint32_t>(m_loadIFD);
         }
-        m_savedInfoCallback = Y_SetLoadInfoCallback(LoadInfoCallBack, this);
+        m_described = described;
+        if (described) m_savedInfoCallback = Y_SetLoadInfoCallback(LoadInfoCallBack, this);
     }
-    void EndEngine() { Y_SetLoadInfoCallback(m_savedInfoCallback, nullptr); }
+    void EndEngine() {
+        if (m_described) Y_SetLoadInfoCallback(m_savedInfoCallback, nullptr);
+        m_described = false;
+    }
 
     // Steps before the engine runs: the target prepared, the engine set up.
     struct Saved {
         VARIANT_BOOL errors = VARIANT_FALSE, ref = VARIANT_FALSE;
     };
-    void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts) {
+    void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts, bool described = true) {
         m_busy = true;
+        // a Raster inside a view: the view paints while loading, and the
+        // Raster's change events wait for the one change at the end
+        if (SUCCEEDED(r->QueryInterface(yxcom::kRasterViewIid, reinterpret_cast<void **>(&m_view))) && m_view) {
+            SHORT n = 0;
+            r->EnableChangeEvents(VARIANT_FALSE, &n);
+        } else {
+            m_view = nullptr;
+        }
         // the target: no method errors, pages taken by reference, list emptied
         r->get_EnableMethodErrors(&m_saved.errors);
         r->get_RefBitmap(&m_saved.ref);
         r->put_EnableMethodErrors(VARIANT_FALSE);
         r->put_RefBitmap(VARIANT_TRUE);
         r->put_BitmapList(0);
-        TakeScale(r);
+        if (described) TakeScale(r);
         m_target = r;
         m_pagesLoaded = 0;
         m_pagesWanted = lPages;
         m_pending = false;
         m_rows = 0;
         m_lastPercent = -1;
-        PrepareEngine(opts, lPage, 0);
+        PrepareEngine(opts, lPage, m_view && PaintWhileLoad() ? m_save.passes : 0, described);
     }
     // The finish of every load, after the engine too: the target restored.
     int FinishLoad(int status) {
@@ -813,6 +1101,13 @@ private:
         if (status != 1) {
             SHORT s = 0;
             r->FreeList(&s);
+        }
+        if (m_view) {
+            SHORT n = 0;
+            r->EnableChangeEvents(VARIANT_TRUE, &n);
+            r->NotifyChange(3, 263, 0, 0); // a new bitmap
+            m_view->Release();
+            m_view = nullptr;
         }
         if (m_bitmap->uFlags & 1) Y_FreeBitmap(m_bitmap);
         Y_InitBitmap(m_bitmap, 0, 0, 0);
@@ -832,15 +1127,71 @@ private:
         return Ret(FinishLoad(call(&opts)), pRet);
     }
     // A running feed ends: the engine stopped, the load finished, the Raster let go.
-    int EndFeed(int status) {
+    // A feed that could not start, and a download that broke off, leave the
+    // Raster a new list.
+    int EndFeed(int status, bool newList = false) {
         HFEEDLOAD h = m_feed;
         m_feed = nullptr;
         m_feedState = 0;
         const int stop = h ? Y_StopFeedLoad(h) : 1;
-        status = FinishLoad(status != 1 ? status : stop);
-        if (m_feedRaster) m_feedRaster->Release();
+        if (status == 1) status = stop;
+        if (m_target) {
+            status = FinishLoad(status);
+        } else if (m_feedRaster) {
+            // a URL load whose data never came: its Raster is emptied
+            m_feedRaster->put_BitmapList(0);
+            m_busy = false;
+        }
+        if (m_feedRaster) {
+            if (newList) {
+                SHORT n = 0;
+                m_feedRaster->NewList(&n);
+            }
+            m_feedRaster->Release();
+        }
         m_feedRaster = nullptr;
         return status;
+    }
+    // The end of a URL load's feed: finished, ReadyState 4, the status as error information.
+    void UrlEnd(int status) {
+        status = EndFeed(status);
+        // the load is over: the rest of the download is not wanted
+        StopBinding();
+        SetReadyState(4);
+        Ret(status);
+    }
+    void SetReadyState(LONG state) {
+        m_readyState = state;
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        _YorlRasterIOEventsFire::ReadyStateChange(m_events, state);
+    }
+    // The binding's objects let go, its callback detached.
+    void ReleaseBinding() {
+        if (m_binding) m_binding->Release();
+        m_binding = nullptr;
+        if (m_bindCtx) {
+            if (m_urlCallback) RevokeBindStatusCallback(m_bindCtx, m_urlCallback);
+            m_bindCtx->Release();
+        }
+        m_bindCtx = nullptr;
+        if (m_moniker) m_moniker->Release();
+        m_moniker = nullptr;
+        if (m_urlCallback) {
+            m_urlCallback->Detach();
+            m_urlCallback->Release();
+        }
+        m_urlCallback = nullptr;
+    }
+    // A running binding stopped without its notifications reaching the object.
+    void StopBinding() {
+        IBinding *b = m_binding;
+        if (m_urlCallback) m_urlCallback->Detach();
+        if (b) {
+            b->AddRef();
+            b->Abort();
+            b->Release();
+        }
+        ReleaseBinding();
     }
     template <class Call> HRESULT InfoRoad(IDispatch *pRaster, LONG lPage, SHORT *pRet, Call call) {
         Target t;
@@ -852,6 +1203,50 @@ private:
         const int status = call(&opts);
         EndEngine();
         return Ret(status, pRet);
+    }
+
+    static bool InstallableCode(const std::string &code) {
+        static const char *const kCodes[] = {"CMP", "BMP", "TIF", "GIF", "XWD", "XPM", "XBM", "WPG", "WMF", "WFX",
+                                             "VEC", "TGA", "SGI", "RAS", "PSD", "PNM", "PNG", "PLT", "PCX", "PCT",
+                                             "PCD", "MSP", "MPG", "MAC", "YMB", "YMA", "JBG", "ITG", "IMG", "IFF",
+                                             "ICA", "FPX", "FLC", "EPS", "DXF", "DWG", "DWF", "DRW", "DGN", "CUT",
+                                             "CLP", "CGM", "CAL", "AWD", "AVI", "ANI", "PDF"};
+        for (const char *c : kCodes)
+            if (code == c) return true;
+        return false;
+    }
+    // An information box with a message text (and the plug-in's file name).
+    void ShowFilterMessage(int which, const std::string &file) {
+        const std::string text = yxcom::AnsiText(const_cast<BSTR>(m_filterMsg[which].c_str())) + file;
+        const std::string caption = yxcom::AnsiText(const_cast<BSTR>(m_filterMsg[2].c_str()));
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    }
+    // The cabinet downloaded from the filter URL into the temporary folder;
+    // once its signature verified, only the plug-in's member is unpacked, into
+    // the engine's own plug-in folder. No command line runs.
+    int DownloadFilter(const std::string &code, const std::string &file) {
+        if (m_filterUrl.empty()) return -7;
+        char temp[MAX_PATH] = {};
+        if (!GetTempPathA(sizeof temp, temp)) return -7;
+        const std::string cab = std::string(temp) + code + ".cab";
+        if (FAILED(URLDownloadToFileA(nullptr, m_filterUrl.c_str(), cab.c_str(), 0, nullptr))) return -7;
+        const std::u16string wide(cab.begin(), cab.end());
+        int status = YxVerifyFileTrust(wide.c_str()) == 0 ? 1 : -7;
+        const std::string folder = EngineFolder();
+        if (status == 1 && (folder.empty() || YxExtractCabinetMember(cab.c_str(), file.c_str(),
+                                                                     (folder + file).c_str()) != ERROR_SUCCESS))
+            status = -7;
+        DeleteFileA(cab.c_str());
+        return status;
+    }
+    // The folder the engine loads its plug-ins from: its own.
+    static std::string EngineFolder() {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void *>(&Y_LoadFile), &info) || !info.dli_fname) return {};
+        char resolved[PATH_MAX];
+        std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        const size_t cut = path.rfind('/');
+        return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     }
 
     // The pending page goes to the end of the target's list through a block
@@ -939,6 +1334,21 @@ private:
     int m_feedState = 0;
     IYorlRaster *m_feedRaster = nullptr;
     IYorlRaster *m_target = nullptr;
+    IDispatch *m_view = nullptr; // the view that holds the target, when there is one
+    bool m_described = false;    // the load-information callback is installed
+    // filter installation
+    std::string m_filterUrl;
+    std::u16string m_filterMsg[3] = {
+        u"In order to view this page properly, the following Yorl filter needs to be installed:\n",
+        u"Installation of these components is finished.\nIf no more components need to be installed, you may need "
+        u"to refresh the page.",
+        u"Information"};
+    // a URL load
+    LONG m_readyState = 0;
+    UrlCallback *m_urlCallback = nullptr;
+    IMoniker *m_moniker = nullptr;
+    IBindCtx *m_bindCtx = nullptr;
+    IBinding *m_binding = nullptr;
     uint32_t m_pagesLoaded = 0;
     LONG m_pagesWanted = 0;
     bool m_pending = false;
@@ -948,6 +1358,23 @@ private:
 };
 
 } // namespace
+
+HRESULT UrlCallback::OnStartBinding(DWORD, IBinding *binding) {
+    if (m_owner) m_owner->UrlStarted(binding);
+    return S_OK;
+}
+HRESULT UrlCallback::OnDataAvailable(DWORD flags, DWORD, FORMATETC *, STGMEDIUM *medium) {
+    AddRef(); // the owner may let this go
+    if (m_owner) m_owner->UrlData(flags, medium && medium->tymed == TYMED_ISTREAM ? medium->pstm : nullptr);
+    Release();
+    return S_OK;
+}
+HRESULT UrlCallback::OnStopBinding(HRESULT, LPCOLESTR) {
+    AddRef();
+    if (m_owner) m_owner->UrlStopped();
+    Release();
+    return S_OK;
+}
 
 HRESULT CreateIO(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<RasterIO>(outer, iid, ppv); }
 
@@ -960,9 +1387,9 @@ int StatusCallBack(int iPercent, void *user) {
 int LoadInfoCallBack(YFILE, _LOADINFO *info, void *user) {
     return user ? static_cast<yxio::RasterIO *>(user)->LoadInfo(info) : -13;
 }
-int BitmapLoadCallBack(struct_file_information *fi, struct_YORL_Bitmap *bitmap, void *, uint32_t flags, int, int lines,
-                       void *user) {
-    return user ? static_cast<yxio::RasterIO *>(user)->Rows(fi, bitmap, flags, lines) : -13;
+int BitmapLoadCallBack(struct_file_information *fi, struct_YORL_Bitmap *bitmap, void *rows, uint32_t flags, int row,
+                       int lines, void *user) {
+    return user ? static_cast<yxio::RasterIO *>(user)->Rows(fi, bitmap, rows, flags, row, lines) : -13;
 }
 int FileSaveCallBack(struct_YORL_Bitmap *bitmap, void *buffer, uint32_t row, uint32_t lines, void *user) {
     return user ? static_cast<yxio::RasterIO *>(user)->SaveRows(bitmap, buffer, row, lines) : 0;

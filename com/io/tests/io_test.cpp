@@ -6,6 +6,8 @@
 #include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
 
 #include "yxcomio.h"
+#include "viewlink.h"
+#include "tests/imageserver_double.h"
 
 #include <yx/yxcomraster.h>
 #include <yx/yxfile.h>
@@ -14,13 +16,21 @@
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
 #include <yxcom_testkit.h>
+#include <yxplat_testing.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,7 +144,7 @@ protected:
     }
     pnm_oracle::Image Oracle(const std::string &file) {
         const std::string out = file + ".oracle.ppm";
-        Shell("convert '" + file + "' -depth 8 ppm:'" + out + "'");
+        Shell("convert '" + file + "' -auto-orient -depth 8 ppm:'" + out + "'");
         return ReadPnm(out);
     }
     static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {
@@ -171,6 +181,10 @@ TEST_F(IoTest, FilesOfTheOutsideToolsLoadToTheirPixels) {
         {"cj.jpg", "cjpeg -quality 90 -sample 1x1 '" + src + "' > '" + P("cj.jpg") + "'", 3},
         {"gray.jpg", "cjpeg -grayscale '" + src + "' > '" + P("gray.jpg") + "'", 3},
         {"cp.tif", "convert '" + src + "' '" + P("a.tif") + "' && tiffcp -c lzw '" + P("a.tif") + "' '" + P("cp.tif") + "'", 0},
+        // bottom-left origin: ImageMagick keeps it as an orientation, which -auto-orient applies
+        {"pam.tga", "pamtotga -rgb '" + src + "' > '" + P("pam.tga") + "' 2>/dev/null", 0},
+        {"pamcmap.tga", "ppmquant 16 '" + src + "' 2>/dev/null | pamtotga -cmap > '" + P("pamcmap.tga") + "' 2>/dev/null", 0},
+        {"im.tga", "convert '" + src + "' -compress RLE '" + P("im.tga") + "'", 0},
         {"g4.tif", "convert '" + src + "' -monochrome -compress Group4 '" + P("b.tif") + "' && tiffcp -c g4 '" + P("b.tif") + "' '" + P("g4.tif") + "'", 0},
     };
     for (const Case &c : cases) {
@@ -768,6 +782,638 @@ TEST_F(IoTest, SettingsRefuseValuesOutsideTheirRange) {
     EXPECT_EQ(io->get_LoadResolutionWidth(count, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
     VARIANT_BOOL b = 0;
     EXPECT_EQ(io->get_InfoPCDRes(6, &b), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the view control: it aggregates a Raster (it is the
+// Raster's controlling unknown), answers the view's identifier with the two
+// members the I/O object calls, and keeps what they were called with. A
+// frame it takes (answer 0) becomes its own, as a playback's would.
+class ViewDouble final : public IDispatch {
+public:
+    struct Call {
+        uint32_t flags;
+        LONG row, lines, tokens[3];
+        bool live; // every token named its record during the call
+        int format, width, height;
+    };
+    ViewDouble() {
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
+        EXPECT_EQ(CoCreateInstance(clsid, this, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&m_inner)),
+                  S_OK);
+        if (m_inner) m_inner->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
+    }
+    ~ViewDouble() {
+        for (struct_YORL_Bitmap &b : taken) {
+            Y_ReleaseBitmap(&b);
+            Y_FreeBitmap(&b);
+        }
+        if (raster) raster->Release();
+        if (m_inner) m_inner->Release();
+    }
+    ViewDouble(const ViewDouble &) = delete;
+    ViewDouble &operator=(const ViewDouble &) = delete;
+
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == yxcom::kRasterViewIid) {
+            *ppv = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (m_inner) return m_inner->QueryInterface(iid, ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }
+    HRESULT GetTypeInfoCount(UINT *n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD flags, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *,
+                   UINT *) override {
+        if (id == yxcom::kDispidPaintWhileLoad && (flags & DISPATCH_PROPERTYGET) && result) {
+            VariantInit(result);
+            result->vt = VT_BOOL;
+            result->boolVal = paintWhileLoad ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        }
+        if (id != yxcom::kDispidBitmapLoadCallback || !dp || dp->cArgs != 7) return DISP_E_MEMBERNOTFOUND;
+        auto arg = [&](int i) { return dp->rgvarg[6 - i].lVal; }; // declared order
+        if (dp->rgvarg[0].vt != (VT_BYREF | VT_I4)) return DISP_E_TYPEMISMATCH;
+        Call c{static_cast<uint32_t>(arg(3)), arg(4), arg(5), {arg(0), arg(1), arg(2)}, false, 0, 0, 0};
+        auto *fi = static_cast<struct_file_information *>(YxComPointerLookup(yxcom::kTokenFileInfo, c.tokens[0]));
+        auto *bm = static_cast<struct_YORL_Bitmap *>(YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[1]));
+        void *rows = YxComPointerLookup(yxcom::kTokenRows, c.tokens[2]);
+        // a token is of its own kind only
+        c.live = fi && bm && rows && !YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[0]);
+        if (fi) c.format = fi->Format;
+        if (bm) c.width = bm->nWidth, c.height = bm->nHeight;
+        calls.push_back(c);
+        LONG a = answer ? answer(c) : 1;
+        if (a == 0 && bm) taken.push_back(*bm);
+        *dp->rgvarg[0].plVal = a;
+        return S_OK;
+    }
+
+    IYorlRaster *raster = nullptr;
+    bool paintWhileLoad = false;
+    std::function<LONG(const Call &)> answer;
+    std::vector<Call> calls;
+    std::vector<struct_YORL_Bitmap> taken;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    IUnknown *m_inner = nullptr;
+};
+
+class ViewTest : public IoTest {
+protected:
+    SHORT LoadInto(IYorlRaster *r, const std::string &file, LONG pages = -1) {
+        Name n(file);
+        SHORT ret = -1;
+        io->Load(r, n.b, 0, 1, pages, &ret);
+        return ret;
+    }
+    static SHORT CountOf(IYorlRaster *r) {
+        SHORT c = -1;
+        r->get_BitmapListCount(&c);
+        return c;
+    }
+    static std::vector<LONG> Changes(const YxComRecordingSink &s) {
+        std::vector<LONG> out;
+        for (const auto &e : s.Events())
+            if (e.id == 1 && !e.args.empty()) out.push_back(e.args[0].lVal);
+        return out;
+    }
+};
+
+TEST_F(ViewTest, ARasterInAViewChangesOnceWithANewBitmapAndTheViewSeesEveryRow) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    YxComRecordingSink changes;
+    ASSERT_EQ(changes.Connect(view.raster, DIID__YorlRasterEvents), S_OK);
+    ASSERT_EQ(LoadInto(view.raster, tif), 0);
+    EXPECT_EQ(CountOf(view.raster), 3);
+    EXPECT_EQ(Changes(changes), std::vector<LONG>{263});
+    // every batch of rows, each record named by a live token of its kind,
+    // revoked once the call returned
+    size_t firsts = 0, lasts = 0;
+    LONG rows = 0;
+    for (const auto &c : view.calls) {
+        EXPECT_TRUE(c.live);
+        EXPECT_EQ(c.format, FILE_TIF);
+        EXPECT_EQ(c.width, 40);
+        firsts += (c.flags & (READ_FIRST_ROW | READ_FIRST_PASS)) == (READ_FIRST_ROW | READ_FIRST_PASS);
+        lasts += (c.flags & (READ_LAST_ROW | READ_LAST_PASS)) == (READ_LAST_ROW | READ_LAST_PASS);
+        rows += c.lines;
+        for (LONG t : c.tokens) EXPECT_NE(t, 0);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenFileInfo, c.tokens[0]), nullptr);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[1]), nullptr);
+        EXPECT_EQ(YxComPointerLookup(yxcom::kTokenRows, c.tokens[2]), nullptr);
+    }
+    EXPECT_EQ(firsts, 3u);
+    EXPECT_EQ(lasts, 3u);
+    EXPECT_EQ(rows, 3 * 30);
+    // the same load into a plain Raster, which no view holds, changes as pages arrive
+    YxComRecordingSink plain;
+    ASSERT_EQ(plain.Connect(raster, DIID__YorlRasterEvents), S_OK);
+    ASSERT_EQ(Load(tif), 0);
+    EXPECT_GT(Changes(plain).size(), 1u);
+    // a failing load in the view also ends with the one change, its list empty
+    changes.Clear();
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(LoadInto(view.raster, P("none.tif")) / 10, Code(-10) / 10);
+    EXPECT_EQ(CountOf(view.raster), 0);
+    EXPECT_EQ(Changes(changes), std::vector<LONG>{263});
+    SHORT counter = 0;
+    view.raster->EnableChangeEvents(VARIANT_TRUE, &counter);
+    EXPECT_EQ(counter, 1); // the load left the counter where it found it
+    changes.Disconnect();
+    plain.Disconnect();
+}
+
+TEST_F(ViewTest, AFrameThePlaybackTakesLeavesTheListAndAFailureEndsTheLoad) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    // the second page's last rows: the playback keeps that frame
+    int pageNo = 0;
+    view.answer = [&](const ViewDouble::Call &c) -> LONG {
+        if ((c.flags & (READ_FIRST_ROW | READ_FIRST_PASS)) == (READ_FIRST_ROW | READ_FIRST_PASS)) ++pageNo;
+        return pageNo == 2 && (c.flags & (READ_LAST_ROW | READ_LAST_PASS)) == (READ_LAST_ROW | READ_LAST_PASS) ? 0 : 1;
+    };
+    ASSERT_EQ(LoadInto(view.raster, tif), 0);
+    EXPECT_EQ(CountOf(view.raster), 2);
+    ASSERT_EQ(view.taken.size(), 1u);
+    // the taken frame is whole: the gradient page, blue at its top
+    struct_YORL_Bitmap &frame = view.taken[0];
+    EXPECT_EQ(frame.nWidth, 40);
+    EXPECT_EQ(frame.nHeight, 30);
+    int x = 0, y = 0;
+    Y_PointToBitmap(&frame, TOP_LEFT, &x, &y);
+    const uint32_t top = Y_GetPixelColor(&frame, y, x);
+    EXPECT_GT(GetBValue(top), 200) << std::hex << top;
+    EXPECT_LT(GetRValue(top), 30) << std::hex << top;
+    // any other answer is the load's status
+    view.answer = [](const ViewDouble::Call &) -> LONG { return -100; };
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(LoadInto(view.raster, tif), Code(-100));
+    EXPECT_EQ(CountOf(view.raster), 0);
+}
+
+TEST_F(ViewTest, PaintingWhileLoadingAsksTheEngineForTheProgressivePasses) {
+    ASSERT_TRUE(Shell("convert -size 64x48 -seed 3 plasma:fractal -depth 8 ppm:- | cjpeg -progressive -sample 1x1 > '" +
+                      P("p.jpg") + "'"));
+    ViewDouble view;
+    ASSERT_NE(view.raster, nullptr);
+    io->put_ProgressivePasses(-1);
+    auto firstRows = [&] {
+        size_t n = 0;
+        for (const auto &c : view.calls) n += (c.flags & READ_FIRST_ROW) != 0;
+        return n;
+    };
+    ASSERT_EQ(LoadInto(view.raster, P("p.jpg")), 0);
+    EXPECT_EQ(firstRows(), 1u); // no painting: the finished image only
+    view.calls.clear();
+    view.paintWhileLoad = true;
+    ASSERT_EQ(LoadInto(view.raster, P("p.jpg")), 0);
+    EXPECT_GT(firstRows(), 1u);
+    EXPECT_EQ(CountOf(view.raster), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IoTest, TheImageServerTakesTheBitmapAsABmpAndGivesItBack) {
+    ASSERT_TRUE(Shell("convert -size 29x17 -seed 5 plasma:fractal -depth 8 '" + P("base.ppm") + "'"));
+    ASSERT_EQ(Load(P("base.ppm")), 0);
+    auto *server = new yxtest::TestImageServer(yxtest::kServerClass);
+    const LONG token = YxComTokenFor(static_cast<IOleObject *>(server));
+    ASSERT_GT(token, 0);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    SHORT r = -1;
+    // a value that is no token of a live object is refused, not followed
+    for (LONG bad : {LONG{0}, token + 1}) {
+        EXPECT_EQ(io->SetServerBitmap(raster, bad, &r), S_OK);
+        EXPECT_EQ(r, Code(-13));
+        EXPECT_EQ(io->GetServerBitmap(raster, bad, &r), S_OK);
+        EXPECT_EQ(r, Code(-13));
+    }
+    ASSERT_EQ(io->SetServerBitmap(raster, token, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    // the compound file read by olefile: the head, then a BMP file netpbm reads
+    {
+        std::ofstream f(P("server.stg"), std::ios::binary);
+        f << server->StorageBytes();
+    }
+    ASSERT_TRUE(Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                      "open(sys.argv[2],'wb').write(o.openstream('Contents').read())\" '" +
+                      P("server.stg") + "' '" + P("contents.bin") + "'"));
+    const std::string contents = ReadFile(P("contents.bin"));
+    ASSERT_GT(contents.size(), 8u);
+    EXPECT_EQ(contents.substr(0, 8), std::string("\x78\x56\x34\x12\x64\x00\x00\x00", 8));
+    {
+        std::ofstream f(P("server.bmp"), std::ios::binary);
+        f << contents.substr(8);
+    }
+    ASSERT_TRUE(Shell("bmptopnm '" + P("server.bmp") + "' > '" + P("server.ppm") + "' 2>/dev/null"));
+    EXPECT_EQ(MaxDiff(ReadPnm(P("server.ppm")), Oracle(P("base.ppm"))), 0);
+    // and back into a Raster that held something else, as one page
+    ASSERT_TRUE(Shell("convert '" + P("base.ppm") + "' -negate '" + P("n.ppm") + "'"));
+    ASSERT_EQ(Load(P("n.ppm")), 0);
+    sink.Clear();
+    ASSERT_EQ(io->GetServerBitmap(raster, token, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(EventsOf(3), 1u);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("base.ppm"))), 0);
+    // a stream without the head, one shorter than it: -9 and an empty list
+    for (const std::string &bad : {std::string("BM not the head"), std::string("\x78\x56\x34\x12", 4)}) {
+        server->SetContents(bad);
+        ASSERT_EQ(Load(P("n.ppm")), 0);
+        EXPECT_EQ(io->GetServerBitmap(raster, token, &r), S_OK);
+        EXPECT_EQ(r, Code(-9));
+        EXPECT_EQ(Count(), 0);
+    }
+    // a server that holds no storage yet
+    auto *empty = new yxtest::TestImageServer(yxtest::kServerClass);
+    const LONG emptyToken = YxComTokenFor(static_cast<IOleObject *>(empty));
+    EXPECT_EQ(io->GetServerBitmap(raster, emptyToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-2));
+    YxComTokenRevoke(static_cast<IOleObject *>(empty));
+    empty->Release();
+    // an object of another class
+    auto *other = new yxtest::TestImageServer(CLSID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    const LONG otherToken = YxComTokenFor(static_cast<IOleObject *>(other));
+    EXPECT_EQ(io->GetServerBitmap(raster, otherToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    ASSERT_EQ(Load(P("base.ppm")), 0);
+    EXPECT_EQ(io->SetServerBitmap(raster, otherToken, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    // a Raster without a bitmap gives nothing to the server
+    raster->put_BitmapList(0);
+    EXPECT_EQ(io->SetServerBitmap(raster, token, &r), S_OK);
+    EXPECT_EQ(r, Code(-2));
+    YxComTokenRevoke(static_cast<IOleObject *>(other));
+    YxComTokenRevoke(static_cast<IOleObject *>(server));
+    other->Release();
+    server->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A loopback web server for the URL loads: files of the test's folder, in
+// pieces with pauses under /slow/, and cut off halfway under /cut/.
+const char kServer[] = R"(import http.server, os, socketserver, sys, time
+class H(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_GET(self):
+        for kind in ('/slow/', '/cut/'):
+            if self.path.startswith(kind):
+                data = open(self.path[len(kind):], 'rb').read()
+                self.send_response(200)
+                self.send_header('Content-Length', str(len(data)))
+                self.end_headers()
+                if kind == '/cut/':
+                    self.wfile.write(data[:len(data) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                for i in range(0, len(data), 8192):
+                    self.wfile.write(data[i:i + 8192])
+                    self.wfile.flush()
+                    time.sleep(0.004)
+                return
+        return super().do_GET()
+s = socketserver.TCPServer(('127.0.0.1', 0), H)
+open(sys.argv[1] + '.t', 'w').write(str(s.server_address[1]))
+os.rename(sys.argv[1] + '.t', sys.argv[1])
+s.serve_forever()
+)";
+
+class UrlTest : public IoTest {
+protected:
+    void SetUp() override {
+        IoTest::SetUp();
+        ASSERT_TRUE(Shell("convert -size 300x200 -seed 9 plasma:fractal -depth 8 '" + P("big.ppm") + "'"));
+        std::ofstream(P("server.py")) << kServer;
+        FILE *proc = popen(("cd '" + dir + "' && { /usr/bin/python3 server.py port >/dev/null 2>&1 & echo $!; }").c_str(), "r");
+        ASSERT_NE(proc, nullptr);
+        char pid[32] = {};
+        ASSERT_NE(fgets(pid, sizeof pid, proc), nullptr);
+        pclose(proc);
+        m_pid = std::atoi(pid);
+        for (int i = 0; i < 500 && m_port.empty(); ++i) {
+            m_port = ReadFile(P("port"));
+            if (m_port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(m_port.empty());
+        io->put_EnableMethodErrors(VARIANT_FALSE);
+    }
+    void TearDown() override {
+        if (m_pid > 0) kill(m_pid, SIGTERM);
+        IoTest::TearDown();
+    }
+    std::string Url(const std::string &path) const { return "http://127.0.0.1:" + m_port + "/" + path; }
+    SHORT Start(const std::string &url) {
+        Name n(url);
+        SHORT r = -1;
+        io->BitmapDataPath(raster, n.b, &r);
+        return r;
+    }
+    // The thread's messages handed over until the load completes.
+    bool Pump() {
+        for (int i = 0; i < 2000; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            LONG state = 0;
+            io->get_ReadyState(&state);
+            if (state == 4 && !ReadyStates().empty() && ReadyStates().back() == 4) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<LONG> ReadyStates() const {
+        std::vector<LONG> out;
+        for (const auto &e : sink.Events())
+            if (e.id == 4 && !e.args.empty()) out.push_back(e.args[0].lVal);
+        return out;
+    }
+    // The error information the load left, as its number; 0 for none.
+    static LONG ErrorNumber() {
+        IErrorInfo *ei = nullptr;
+        if (GetErrorInfo(0, &ei) != S_OK || !ei) return 0;
+        BSTR d = nullptr;
+        ei->GetDescription(&d);
+        const bool ours = d && std::u16string(d).rfind(u"Yorl Error", 0) == 0;
+        SysFreeString(d);
+        ei->Release();
+        return ours ? 1 : -1;
+    }
+
+private:
+    int m_pid = 0;
+    std::string m_port;
+};
+
+TEST_F(UrlTest, ABlockAtATimeThenCompleteWithThePixels) {
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(Start(Url("slow/big.ppm")), 0);
+    // one operation at a time spans the download
+    EXPECT_EQ(Load(P("big.ppm")), Code(-13));
+    EXPECT_EQ(Start(Url("big.ppm")), Code(-13));
+    ASSERT_TRUE(Pump());
+    const std::vector<LONG> states = ReadyStates();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 4), 1);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 1), static_cast<long>(states.size()) - 1);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(EventsOf(3), 1u);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("big.ppm"))), 0);
+    EXPECT_EQ(ErrorNumber(), 0);
+    // and again from a file path and a file: URL, which the same road reads
+    for (const std::string &u : {P("big.ppm"), "file://" + P("big.ppm")}) {
+        SCOPED_TRACE(u);
+        sink.Clear();
+        raster->put_BitmapList(0);
+        ASSERT_EQ(Start(u), 0);
+        ASSERT_TRUE(Pump());
+        EXPECT_EQ(Count(), 1);
+        EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("big.ppm"))), 0);
+    }
+}
+
+TEST_F(UrlTest, ADownloadCutShortEmptiesTheListWithTheForcedError) {
+    ASSERT_EQ(Load(P("big.ppm")), 0);
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(Start(Url("cut/big.ppm")), 0);
+    ASSERT_TRUE(Pump());
+    const std::vector<LONG> states = ReadyStates();
+    EXPECT_EQ(std::count(states.begin(), states.end(), 4), 1);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(ErrorNumber(), 1); // though method errors are off
+    // a page that is not there ends the same way
+    sink.Clear();
+    ASSERT_EQ(Start(Url("none.ppm")), 0);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(ErrorNumber(), 1);
+    // the object is free again
+    EXPECT_EQ(Load(P("big.ppm")), 0);
+}
+
+TEST_F(UrlTest, AUrlThatCannotBeBoundFailsAtOnce) {
+    ASSERT_EQ(Load(P("big.ppm")), 0);
+    sink.Clear();
+    EXPECT_EQ(Start("nosuch://127.0.0.1/big.ppm"), Code(-7));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(ReadyStates().empty());
+    SHORT r = -1;
+    Name n(Url("big.ppm"));
+    EXPECT_EQ(io->BitmapDataPath(nullptr, n.b, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    // the object is free
+    EXPECT_EQ(Load(P("big.ppm")), 0);
+}
+
+TEST_F(UrlTest, ReleasingTheObjectStopsTheDownloadAndLetsTheRasterGo) {
+    ASSERT_EQ(Start(Url("slow/big.ppm")), 0);
+    for (int i = 0; i < 40; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    sink.Disconnect();
+    io->Release();
+    io = nullptr;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    VARIANT_BOOL errors = 0;
+    raster->get_EnableMethodErrors(&errors);
+    EXPECT_EQ(errors, VARIANT_TRUE);
+}
+
+} // namespace
+
+namespace {
+
+class FilterTest : public IoTest {
+protected:
+    void SetUp() override {
+        IoTest::SetUp();
+        const char *old = getenv("TMPDIR");
+        m_oldTmp = old ? old : "";
+        m_hadTmp = old != nullptr;
+        setenv("TMPDIR", dir.c_str(), 1);
+        YxTestUserLogClear();
+    }
+    void TearDown() override {
+        if (m_hadTmp) setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        else unsetenv("TMPDIR");
+        YxTestUserLogClear();
+        IoTest::TearDown();
+    }
+    static bool KeyThere(const std::string &code) {
+        HKEY h = nullptr;
+        const bool there = RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("Software\\Yorl Filters\\" + code).c_str(), 0,
+                                         KEY_READ, &h) == ERROR_SUCCESS;
+        if (h) RegCloseKey(h);
+        return there;
+    }
+    HRESULT Install(const std::string &name, bool silent, VARIANT_BOOL *installed) {
+        Name n(name);
+        return io->InstallFilter(n.b, silent ? VARIANT_TRUE : VARIANT_FALSE, installed);
+    }
+    static std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (int i = 0; i < YxTestUserLogCount(); ++i) {
+            YxTestUserLogEntry e{};
+            if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_MESSAGEBOX)
+                out.push_back(std::string(e.szCaption) + "|" + e.szText);
+        }
+        return out;
+    }
+    std::string m_oldTmp;
+    bool m_hadTmp = false;
+};
+
+TEST_F(FilterTest, AFilterAlreadyRecordedCountsAsInstalledWithoutADownload) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Yorl Filters\\TIF", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+    VARIANT_BOOL installed = VARIANT_FALSE;
+    EXPECT_EQ(Install("tif", false, &installed), S_OK); // the first three characters compare in upper case
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(KeyThere("TIF"));
+    // a name that is no installable code
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    for (const char *bad : {"XYZ", "tiff", "", "P"}) {
+        SCOPED_TRACE(bad);
+        installed = VARIANT_TRUE;
+        EXPECT_EQ(Install(bad, false, &installed), S_OK);
+        EXPECT_EQ(installed, VARIANT_FALSE);
+    }
+    EXPECT_FALSE(KeyThere("XYZ"));
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(Install("XYZ", true, &installed), static_cast<HRESULT>(0x800A0000u | 20013u));
+}
+
+TEST_F(FilterTest, ACabinetThatCannotBeTrustedInstallsNothingAndTheKeyGoes) {
+    const std::string plugin = std::string(YX_COMIO_SO).substr(0, std::string(YX_COMIO_SO).rfind('/') + 1) + "yxfitg.so";
+    ASSERT_NE(access(plugin.c_str(), F_OK), 0);
+    ASSERT_TRUE(Shell("printf 'MSCF not a signed cabinet' > '" + P("itg.cab") + "'"));
+    // no filter URL: the download fails; the message names the plug-in file
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    EXPECT_EQ(Install("itg", false, &installed), static_cast<HRESULT>(0x800A0000u | 20007u));
+    EXPECT_EQ(installed, VARIANT_FALSE);
+    EXPECT_FALSE(KeyThere("ITG"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Information|In order to view this page properly, the following Yorl "
+                                                "filter needs to be installed:\nyxfitg.so"});
+    // a cabinet that downloads but carries no trusted signature: deleted, nothing unpacked
+    Name url("file://" + P("itg.cab"));
+    ASSERT_EQ(io->SetFilterUrl(url.b), S_OK);
+    YxTestUserLogClear();
+    EXPECT_EQ(Install("ITG", true, &installed), static_cast<HRESULT>(0x800A0000u | 20007u));
+    EXPECT_FALSE(KeyThere("ITG"));
+    EXPECT_TRUE(Boxes().empty()); // silent
+    EXPECT_NE(access(P("ITG.cab").c_str(), F_OK), 0);
+    EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+}
+
+TEST_F(FilterTest, ASignedCabinetInstallsItsPluginOnlyWhenTrusted) {
+    const std::string d = "cd '" + dir + "' && ";
+    for (const std::string w : {"ca", "other"})
+        ASSERT_TRUE(Shell(d + "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + w + ".key -out " + w +
+                          ".crt -days 30 -subj '/CN=Yorvex " + w + "' -addext basicConstraints=critical,CA:TRUE "
+                          "-addext keyUsage=critical,keyCertSign 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
+                          "-keyout " + w + "-s.key -out " + w + "-s.csr -subj '/CN=Yorvex " + w + " signer' 2>/dev/null && "
+                          "printf 'extendedKeyUsage=codeSigning\\n' > ext.cnf && openssl x509 -req -in " + w + "-s.csr -CA " +
+                          w + ".crt -CAkey " + w + ".key -CAcreateserial -days 30 -out " + w + "-s.crt -extfile ext.cnf "
+                          "2>/dev/null"));
+    ASSERT_TRUE(Shell(d + "head -c 30000 /dev/urandom > yxfitg.so && echo notes > readme.txt && "
+                          "gcab -c -z plain.cab yxfitg.so readme.txt && "
+                          "osslsigncode sign -certs ca-s.crt -key ca-s.key -in plain.cab -out signed.cab >/dev/null && "
+                          "osslsigncode sign -certs other-s.crt -key other-s.key -in plain.cab -out foreign.cab >/dev/null && "
+                          "cp signed.cab tampered.cab && printf 'X' | dd of=tampered.cab bs=1 seek=150 conv=notrunc "
+                          "2>/dev/null && mkdir trust && cp ca.crt trust/ && cabextract -q -F yxfitg.so -d ref signed.cab"));
+    const std::string so = YX_COMIO_SO;
+    const std::string folder = so.substr(0, so.rfind('/') + 1);
+    const std::string plugin = folder + "yxfitg.so";
+    ASSERT_NE(access(plugin.c_str(), F_OK), 0);
+    setenv("YX_TRUST_DIR", (dir + "/trust").c_str(), 1);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    // unsigned, tampered, signed under another CA: nothing installed, no key
+    for (const char *cab : {"plain.cab", "tampered.cab", "foreign.cab"}) {
+        SCOPED_TRACE(cab);
+        Name url("file://" + P(cab));
+        io->SetFilterUrl(url.b);
+        EXPECT_EQ(Install("itg", true, &installed), S_OK);
+        EXPECT_EQ(installed, VARIANT_FALSE);
+        EXPECT_FALSE(KeyThere("ITG"));
+        EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+    }
+    // trusted: the plug-in's member, as cabextract unpacks it, and nothing else
+    Name url("file://" + P("signed.cab"));
+    io->SetFilterUrl(url.b);
+    EXPECT_EQ(Install("itg", false, &installed), S_OK);
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_TRUE(KeyThere("ITG"));
+    EXPECT_EQ(ReadFile(plugin), ReadFile(P("ref/yxfitg.so")));
+    EXPECT_NE(access((folder + "readme.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(P("ITG.cab").c_str(), F_OK), 0); // the download is gone
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Information|Installation of these components is finished.\nIf no more components need to be "
+                        "installed, you may need to refresh the page.");
+    unlink(plugin.c_str());
+    // once recorded, it is not fetched again
+    EXPECT_EQ(Install("ITG", false, &installed), S_OK);
+    EXPECT_EQ(installed, VARIANT_TRUE);
+    EXPECT_NE(access(plugin.c_str(), F_OK), 0);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Yorl Filters\\ITG");
+    unsetenv("YX_TRUST_DIR");
+}
+
+TEST_F(FilterTest, TheMessagesAndTheUrlKeepTheirRules) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    Name start("Needed: "), info("Note");
+    ASSERT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(0), start.b), S_OK);
+    ASSERT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(2), info.b), S_OK);
+    BSTR got = nullptr;
+    ASSERT_EQ(io->get_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(1), &got), S_OK);
+    EXPECT_EQ(std::u16string(got), u"Installation of these components is finished.\nIf no more components need to be "
+                                   u"installed, you may need to refresh the page.");
+    SysFreeString(got);
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->get_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(3), &got),
+              static_cast<HRESULT>(0x800A0000u | 20013u));
+    EXPECT_EQ(io->put_InstallFilterMsg(static_cast<InstallFilterMsgConstants>(-1), start.b),
+              static_cast<HRESULT>(0x800A0000u | 20013u));
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    VARIANT_BOOL installed = VARIANT_TRUE;
+    Install("gif", false, &installed);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Note|Needed: yxfgif.so"});
+    // the URL: null refused, 259 characters taken, 260 refused
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->SetFilterUrl(nullptr), static_cast<HRESULT>(0x800A0000u | 20013u));
+    Name fits(std::string(259, 'u')), over(std::string(260, 'u'));
+    EXPECT_EQ(io->SetFilterUrl(fits.b), S_OK);
+    EXPECT_EQ(io->SetFilterUrl(over.b), static_cast<HRESULT>(0x800A0000u | 20013u));
 }
 
 } // namespace

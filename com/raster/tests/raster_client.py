@@ -175,20 +175,7 @@ def raster_pixels(r):
     return w, h, px
 
 
-def block_of(lib, data):
-    h = lib.GlobalAlloc(0x42, len(data))
-    p = lib.GlobalLock(C.c_void_p(h))
-    C.memmove(p, data, len(data))
-    lib.GlobalUnlock(C.c_void_p(h))
-    return h
-
-
-def bytes_of(lib, h):
-    n = lib.GlobalSize(C.c_void_p(h))
-    p = lib.GlobalLock(C.c_void_p(h))
-    data = C.string_at(p, n)
-    lib.GlobalUnlock(C.c_void_p(h))
-    return data
+block_of, bytes_of = cc.block_of, cc.bytes_of
 
 
 def dib_checks(c, lib, r, tmp):
@@ -321,10 +308,7 @@ def main():
     with cc.TempRegistry('yxrasterclient') as registry:
         c = cc.Client(libpath)
         lib = c.lib
-        lib.GlobalAlloc.restype = C.c_void_p
-        lib.GlobalAlloc.argtypes = [C.c_uint32, C.c_size_t]
-        lib.GlobalLock.restype = C.c_void_p
-        lib.GlobalSize.restype = C.c_size_t
+        cc.global_memory(lib)
         srv, hr = c.register(server)
         cc.check(hr == cc.S_OK, 'DllRegisterServer')
         once = registry.text()

@@ -133,7 +133,12 @@ HRESULT CYorlVector::Report(int status, SHORT *pRet) {
     return yxcom::ReturnMethodError(src, status, pRet ? pRet : &ignored, false);
 }
 
-HRESULT CYorlVector::Unbuilt(bool, SHORT *code) { return Report(-16, code); }
+// A property has no pRet to carry the status, so it always raises.
+HRESULT CYorlVector::Unbuilt(bool property, SHORT *code) {
+    SHORT ignored = 0;
+    const yxcom::MethodErrorSource src{m_enableErrors, &CLSID_YorlVector, &IID_IYorlVector};
+    return yxcom::ReturnMethodError(src, -16, code ? code : &ignored, property);
+}
 
 IOleControlSite *CYorlVector::ControlSite() {
     IOleClientSite *site = nullptr;
@@ -412,6 +417,34 @@ bool CYorlVector::OnGetDisplayString(DISPID id, std::u16string *s) {
     if (v < 0 || static_cast<size_t>(v) >= b->strings.size()) return false;
     *s = b->strings[static_cast<size_t>(v)];
     return true;
+}
+
+// Properties without browsing strings leave the display string and the
+// value to the browser (S_FALSE); the view properties and the data path
+// have no page at all.
+HRESULT CYorlVector::GetDisplayString(DISPID id, BSTR *p) {
+    if (p && !FindBrowse(id)) {
+        *p = nullptr;
+        return S_FALSE;
+    }
+    return YxComControl::GetDisplayString(id, p);
+}
+
+HRESULT CYorlVector::GetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) {
+    if (out && !FindBrowse(id)) {
+        VariantInit(out);
+        return S_FALSE;
+    }
+    return YxComControl::GetPredefinedValue(id, cookie, out);
+}
+
+HRESULT CYorlVector::MapPropertyToPage(DISPID id, CLSID *clsid) {
+    switch (id) {
+    case 10: case 11: case 13: case 14: case 15: case 16: case 17: case 18: case 112:
+        if (clsid) *clsid = IID_NULL;
+        return E_INVALIDARG;
+    default: return YxComControl::MapPropertyToPage(id, clsid);
+    }
 }
 
 bool CYorlVector::OnMapPropertyToPage(DISPID id, CLSID *clsid) {

@@ -35,6 +35,10 @@ public:
     HRESULT Unbuilt(bool property, SHORT *code) override;
     // IOleInPlaceActiveObject: keys go to the site (modifiers 0)
     HRESULT TranslateAccelerator(MSG *msg) override;
+    // IPerPropertyBrowsing answers beyond the frame's
+    HRESULT GetDisplayString(DISPID id, BSTR *p) override;
+    HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
+    HRESULT MapPropertyToPage(DISPID id, CLSID *clsid) override;
 
     // 19.120 core
     HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override;
@@ -177,6 +181,7 @@ protected:
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
     bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
     void OnActivated() override;
+    void OnDeactivated() override;
     void OnSizeChanged() override;
     bool OnGetDisplayString(DISPID id, std::u16string *s) override;
     bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
@@ -218,6 +223,7 @@ private:
     HRESULT SetTransform(int kind, DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, bool useOrigin,
                          SHORT nFlag, SHORT *pRet);
     void AttachWindow();
+    void Detach();
     void ApplyCursor();
     void StopFeed();
     void EndBusy() { m_feedBusy = false; }

@@ -45,6 +45,20 @@ void CYorlVector::OnActivated() {
     }
 }
 
+// The window goes: the drawing is freed (and left empty) and detached. The
+// frame's deactivation destroys the window without passing WM_DESTROY on,
+// so it comes here first.
+void CYorlVector::Detach() {
+    if (!m_attached) return;
+    // the OpenGL engine keeps the drawing locked while attached, and a
+    // locked drawing refuses to be freed
+    Y_VecSetLocked(&m_vec, 0);
+    Y_VecFree(&m_vec);
+    m_attached = false;
+}
+
+void CYorlVector::OnDeactivated() { Detach(); }
+
 void CYorlVector::OnSizeChanged() {
     HWND w = Window();
     if (!w) return;
@@ -124,12 +138,7 @@ bool CYorlVector::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *resul
     if (GetKeyState(VK_MENU) < 0) shift |= 4;
     *result = 0;
     switch (msg) {
-    case WM_DESTROY:
-        if (m_attached) {
-            Y_VecFree(&m_vec);
-            m_attached = false;
-        }
-        return false;
+    case WM_DESTROY: Detach(); return false;
     case WM_ERASEBKGND: {
         if (!m_attached) return true;
         HDC dc = reinterpret_cast<HDC>(wp);
@@ -218,6 +227,31 @@ bool CYorlVector::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *resul
     case WM_CHAR: _YorlVectorEventsFire::KeyPress(Events(), static_cast<SHORT>(wp)); return true;
     case WM_GETDLGCODE: *result = 133; return true;
     case WM_MOVE: return true;
+    case WM_MOUSEACTIVATE:
+        if (AmbientUserMode() && !UIActive()) DoVerb(OLEIVERB_UIACTIVATE, nullptr, nullptr, 0, GetParent(w), nullptr);
+        *result = DefWindowProcA(w, msg, wp, lp);
+        return true;
+    case WM_PALETTECHANGED:
+        if (reinterpret_cast<HWND>(wp) == w) return false;
+        [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+    case WM_QUERYNEWPALETTE: {
+        if (!m_attached) return false;
+        HPALETTE pal = Y_VecGetPalette(&m_vec);
+        bool changed = msg != WM_QUERYNEWPALETTE;
+        if (pal) {
+            HDC dc = GetDC(w);
+            HPALETTE old = SelectPalette(dc, pal, TRUE);
+            const UINT n = RealizePalette(dc);
+            SelectPalette(dc, old, TRUE);
+            ReleaseDC(w, dc);
+            // a palette that took no new entries needs no repaint on focus
+            if (msg == WM_QUERYNEWPALETTE) changed = n != 0 && n != GDI_ERROR;
+        }
+        if (changed) InvalidateRect(w, nullptr, FALSE);
+        *result = 1;
+        return true;
+    }
     default: return false;
     }
 }

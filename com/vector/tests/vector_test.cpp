@@ -4,9 +4,11 @@
 #include "yxcomvector.h"
 
 #include "variants.h"
+#include "vflt_test_util.h"
 #include "vectorlink.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
+#include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
 #include <yx/yxfile.h>
@@ -15,12 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +55,18 @@ std::string ArrayBytes(const VARIANT &v) {
     return out;
 }
 
+const char kPython[] = "/usr/bin/python3";
+const char kFixtures[] = YX_SOURCE_DIR "/com/vector/tests/vector_fixtures.py";
+
+// The drawings ezdxf makes for these tests, into dir (Output fails the test
+// when the script does not succeed).
+void MakeDrawings(const std::string &dir) { Output(std::string(kPython) + " " + kFixtures + " make " + dir); }
+
+BSTR Bstr(const std::string &s) {
+    std::u16string w(s.begin(), s.end());
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
 class VectorControl : public YxComKit {
 protected:
     void SetUp() override {
@@ -57,6 +79,12 @@ protected:
         m_v = nullptr;
         SetErrorInfo(0, nullptr);
         YxComKit::TearDown();
+    }
+    // Another new control.
+    IYorlVector *Fresh() {
+        IYorlVector *v = nullptr;
+        EXPECT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);
+        return v;
     }
     // The drawing behind the control, through its token.
     _VECTORHANDLE *Drawing() {
@@ -119,6 +147,47 @@ TEST_F(VectorControl, FreshDefaultsAndNormalisedBooleans) {
     EXPECT_EQ(l, 99);
 }
 
+// What a container asks of this control beyond the OLE basics: an opaque
+// view with a solid background, quick activation, running, the pointer.
+TEST_F(VectorControl, AnswersTheContainersQuestions) {
+    IViewObjectEx *view = nullptr;
+    ASSERT_EQ(m_v->QueryInterface(IID_IViewObjectEx, reinterpret_cast<void **>(&view)), S_OK);
+    DWORD status = 0;
+    EXPECT_EQ(view->GetViewStatus(&status), S_OK);
+    EXPECT_EQ(status, 3u);
+    view->Release();
+    for (const IID *iid : {&IID_IQuickActivate, &IID_IRunnableObject, &IID_IPointerInactive}) {
+        IUnknown *u = nullptr;
+        EXPECT_EQ(m_v->QueryInterface(*iid, reinterpret_cast<void **>(&u)), S_OK);
+        if (u) u->Release();
+    }
+}
+
+// Members of the later families are in the interface and answer "not
+// available" (20016) until they are built: pRet where there is one, and
+// the error always.
+TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
+    SHORT r = 0;
+    EXPECT_EQ(m_v->EnumLayers(&r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(r, 20016);
+    r = 0;
+    EXPECT_EQ(m_v->ShowRotateDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(r, 20016);
+    LONG l = 7;
+    IYorlVectorObject *obj = reinterpret_cast<IYorlVectorObject *>(&l);
+    EXPECT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &obj),
+              static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(obj, nullptr);
+    m_v->put_EnableMethodErrors(VARIANT_FALSE);
+    r = 0;
+    EXPECT_EQ(m_v->Copy(0, &r), S_OK);
+    EXPECT_EQ(r, 20016);
+    // a property has no pRet: it raises whatever EnableMethodErrors says
+    EXPECT_EQ(m_v->get_LayerCount(&l), static_cast<HRESULT>(0x800A0000 | 20016));
+    tagVectorUserModeConstants mode{};
+    EXPECT_EQ(m_v->get_VectorUserMode(&mode), static_cast<HRESULT>(0x800A0000 | 20016));
+}
+
 // Vector is a token of the drawing: a script's integer names nothing.
 TEST_F(VectorControl, VectorTokenOnlyNamesLiveDrawings) {
     _VECTORHANDLE *mine = Drawing();
@@ -148,24 +217,48 @@ TEST_F(VectorControl, VectorTokenOnlyNamesLiveDrawings) {
     EXPECT_EQ(m_v->put_Vector(otherToken), static_cast<HRESULT>(0x800A0000 | 20013));
 }
 
-// Every route of the same file leaves the same drawing.
-TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
-    const std::string file = FileBytes(YX_VECTOR_DXF);
+// Every route of the same file leaves the same drawing: Load, LoadMemory,
+// LoadArray of bytes (lower bound 1) and of a string, a feed in chunks of
+// random sizes, and the dump of the result.
+// Each route starts from a new control: a drawing that held objects keeps
+// pool entries the kernel lays out differently from a new one's.
+void CheckEveryRoute(IYorlVector *first, const std::function<IYorlVector *()> &fresh, const std::string &path,
+                     std::string *dumped) {
+    const std::string file = FileBytes(path.c_str());
     ASSERT_FALSE(file.empty());
-    BSTR name = SysAllocString(YX_VECTOR_DXF_U);
+    IYorlVector *m_v = first;
+    m_v->AddRef();
+    struct Drop {
+        IYorlVector *&v;
+        ~Drop() { v->Release(); }
+    } drop{m_v};
+    auto Dump = [&m_v] {
+        VARIANT a;
+        EXPECT_EQ(m_v->SaveArray(FILE_VECTOR_DUMP, &a), S_OK);
+        std::string s = ArrayBytes(a);
+        VariantClear(&a);
+        return s;
+    };
+    auto Next = [&] {
+        m_v->Release();
+        m_v = fresh();
+    };
+    BSTR name = Bstr(path);
     SHORT r = -1;
     ASSERT_EQ(m_v->Load(name, &r), S_OK);
+    EXPECT_EQ(r, 0);
     SysFreeString(name);
     const std::string byLoad = Dump();
     ASSERT_GT(byLoad.size(), 0u);
+    *dumped = byLoad;
 
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, file.size());
     std::memcpy(GlobalLock(h), file.data(), file.size());
     GlobalUnlock(h);
-    m_v->Empty(&r);
+    Next();
     ASSERT_EQ(m_v->LoadMemory(static_cast<LONG>(reinterpret_cast<intptr_t>(h)), static_cast<LONG>(file.size()), &r),
               S_OK);
-    EXPECT_EQ(Dump(), byLoad);
+    EXPECT_TRUE(Dump() == byLoad) << "dumps differ";
     // a size beyond the block is refused, and nothing is read past it
     EXPECT_EQ(m_v->LoadMemory(static_cast<LONG>(reinterpret_cast<intptr_t>(h)),
                               static_cast<LONG>(file.size() + 1), &r),
@@ -184,14 +277,26 @@ TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
     VariantInit(&arr);
     arr.vt = VT_ARRAY | VT_UI1;
     arr.parray = a;
-    m_v->Empty(&r);
+    Next();
     ASSERT_EQ(m_v->LoadArray(&arr, static_cast<LONG>(file.size()), &r), S_OK);
-    EXPECT_EQ(Dump(), byLoad);
+    EXPECT_TRUE(Dump() == byLoad) << "dumps differ";
     LONG n = 0;
     m_v->ArraySize(&arr, &n);
     EXPECT_EQ(n, static_cast<LONG>(file.size()));
 
+    // the string route: the file's bytes as the characters of a string
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = Bstr(file);
+    Next();
+    ASSERT_EQ(m_v->LoadArray(&text, static_cast<LONG>(file.size()), &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(Dump() == byLoad) << "dumps differ";
+    VariantClear(&text);
+
     // a feed in chunks of random sizes
+    Next();
     ASSERT_EQ(m_v->StartFeedLoad(&r), S_OK);
     std::mt19937 rng(114);
     for (size_t at = 0; at < file.size();) {
@@ -209,16 +314,47 @@ TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
         at += len;
     }
     ASSERT_EQ(m_v->StopFeedLoad(&r), S_OK);
-    EXPECT_EQ(Dump(), byLoad);
+    EXPECT_TRUE(Dump() == byLoad) << "dumps differ";
 
     // the dump loads back to itself
     VARIANT dump;
     ASSERT_EQ(m_v->SaveArray(FILE_VECTOR_DUMP, &dump), S_OK);
-    m_v->get_Vector(&n);
+    Next();
     ASSERT_EQ(m_v->LoadArray(&dump, 0x7FFFFFFF, &r), S_OK);
-    EXPECT_EQ(Dump(), byLoad);
+    EXPECT_TRUE(Dump() == byLoad) << "dumps differ";
     VariantClear(&dump);
     VariantClear(&arr);
+}
+
+TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
+    std::string dump;
+    CheckEveryRoute(m_v, [this] { return Fresh(); }, YX_VECTOR_DXF, &dump);
+}
+
+// A drawing ezdxf makes in the run: three layers; lines, circles, arcs,
+// light-weight polylines, text and a block with two inserts.
+TEST_F(VectorControl, EzdxfDrawingLoadsAlikeOnEveryRoute) {
+    const std::string dir = RegistryDir();
+    MakeDrawings(dir);
+    std::string dump;
+    CheckEveryRoute(m_v, [this] { return Fresh(); }, dir + "/drawing.dxf", &dump);
+    EXPECT_GE(Y_VecGetLayerCount(Drawing()), 3);
+}
+
+// Saved as DXF (R12), the drawing less its block reads back in ezdxf with
+// the same entities per layer and coordinates within 1e-6.
+TEST_F(VectorControl, SavedDxfReadsBackInEzdxf) {
+    const std::string dir = RegistryDir();
+    MakeDrawings(dir);
+    BSTR in = Bstr(dir + "/flat.dxf"), out = Bstr(dir + "/saved.dxf");
+    SHORT r = -1;
+    ASSERT_EQ(m_v->Load(in, &r), S_OK);
+    ASSERT_EQ(m_v->Save(out, FILE_DXF, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    SysFreeString(in);
+    SysFreeString(out);
+    EXPECT_EQ(Output(std::string(kPython) + " " + kFixtures + " same " + dir + "/flat.dxf " + dir + "/saved.dxf"),
+              "same\n");
 }
 
 TEST_F(VectorControl, LoadingEdgeCases) {
@@ -447,6 +583,49 @@ TEST_F(HostedVector, PersistsSixteenNamesInOrder) {
     host.Destroy();
 }
 
+// The compound file read by olefile and a struct reader holds the same
+// records, in the same order, as the stream and the bag.
+TEST_F(HostedVector, StreamStorageAndBagAgreeOutsideToo) {
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    EXPECT_EQ(host.Put(u"PolygonMode", I2(2)), S_OK);
+    EXPECT_EQ(host.Put(u"BackErase", Bool(false)), S_OK);
+    const std::string file = RegistryDir() + "/saved.stg";
+    ASSERT_EQ(host.SaveStorageFile(file.c_str()), S_OK);
+    ASSERT_EQ(host.SaveStream(), S_OK);
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    const std::string contents = Output(std::string(kPython) +
+                                        " -c \"import olefile, sys; sys.stdout.buffer.write(olefile.OleFileIO(sys.argv[1])"
+                                        ".openstream('Contents').read())\" " + file);
+    EXPECT_TRUE(contents == host.StreamBytes()) << "the storage's Contents is not the stream";
+    std::istringstream lines(Output(std::string(kPython) + " " YX_SOURCE_DIR "/platform/tests/com/read_contents.py " +
+                                    file));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("version ", 0), 0u) << line;
+    std::vector<std::string> names, values;
+    while (std::getline(lines, line)) {
+        names.push_back(line.substr(0, line.find(' ')));
+        values.push_back(line);
+    }
+    // the bag carries the version as a record of its own
+    std::vector<std::string> bag;
+    for (auto &p : host.Bag())
+        if (p.first != u"_Version") bag.emplace_back(p.first.begin(), p.first.end());
+    EXPECT_EQ(names, bag);
+    std::vector<std::string> own;
+    for (const std::string &n : names)
+        if (n.rfind("_", 0) != 0) own.push_back(n);
+    const std::vector<std::string> expected = {
+        "EnableMethodErrors", "BackColor", "BorderStyle", "Apprearnace", "MousePointer", "MouseIcon",
+        "BackErase", "PolygonMode", "AutoRepaint", "ViewMode", "UseLights", "VertexBindMode",
+        "UseDoubleBuffer", "AmbientColor", "AutoScroll", "VectorDataPath"};
+    EXPECT_EQ(own, expected);
+    EXPECT_NE(std::find(values.begin(), values.end(), "PolygonMode 2 2"), values.end());
+    EXPECT_NE(std::find(values.begin(), values.end(), "BackErase 11 0"), values.end());
+    host.Destroy();
+}
+
 TEST_F(HostedVector, WindowShowsWhatPaintDcDraws) {
     YxComTestHost host;
     ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 160, 120), S_OK);
@@ -543,7 +722,236 @@ TEST_F(HostedVector, WindowShowsWhatPaintDcDraws) {
     EXPECT_EQ(host.Events()[1].args[2].dblVal, 10.0);
     EXPECT_EQ(host.Events()[1].args[3].dblVal, 20.0);
 
-    // a window made again starts with an empty drawing
+    host.Destroy();
+}
+
+// A loopback web server over one folder (python3 -m http.server).
+class HttpDir {
+public:
+    explicit HttpDir(const std::string &dir) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            const int quiet = open("/dev/null", O_WRONLY); // the request log
+            if (quiet >= 0) dup2(quiet, 2);
+            execl(kPython, kPython, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
+                  "0", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // "Serving HTTP on 127.0.0.1 port N (...) ...", read whole; the pipe
+        // stays open while the server runs, which it would not survive
+        m_out = out[0];
+        std::string line;
+        char c;
+        while (line.find('\n') == std::string::npos && read(m_out, &c, 1) == 1) line.push_back(c);
+        const size_t at = line.find("port ");
+        if (at != std::string::npos) m_port = std::atoi(line.c_str() + at + 5);
+    }
+    ~HttpDir() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) close(m_out);
+    }
+    int Port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_port = 0;
+};
+
+// Load of a file through the host, as a script calls it: pRet.
+SHORT HostLoad(YxComTestHost &host, const std::string &path) {
+    VARIANT name, r;
+    VariantInit(&name);
+    VariantInit(&r);
+    name.vt = VT_BSTR;
+    name.bstrVal = Bstr(path);
+    EXPECT_EQ(host.Call(u"Load", {name}, &r), S_OK) << path;
+    VariantClear(&name);
+    return r.iVal;
+}
+
+std::string HostDump(YxComTestHost &host) {
+    VARIANT a;
+    VariantInit(&a);
+    EXPECT_EQ(host.Call(u"SaveArray", {I2(FILE_VECTOR_DUMP)}, &a), S_OK);
+    std::string s = ArrayBytes(a);
+    VariantClear(&a);
+    return s;
+}
+
+// VectorDataPath from a loopback web server gives the drawing Load gives;
+// ReadyStateChange says 1 after blocks and 4 at the end.
+TEST_F(HostedVector, DataPathFromAWebServerLoadsLikeLoad) {
+    const std::string dir = RegistryDir();
+    MakeDrawings(dir);
+    HttpDir web(dir);
+    ASSERT_GT(web.Port(), 0);
+    std::string byLoad;
+    {
+        YxComTestHost first;
+        ASSERT_EQ(first.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+        ASSERT_EQ(HostLoad(first, dir + "/drawing.dxf"), 0);
+        // both painted: a drawing not yet rendered since its last change
+        // says so in its dump
+        first.Call(u"ForceRepaint", {});
+        byLoad = HostDump(first);
+        first.Destroy();
+    }
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    host.ClearEvents();
+    VARIANT url;
+    VariantInit(&url);
+    url.vt = VT_BSTR;
+    url.bstrVal = Bstr("http://127.0.0.1:" + std::to_string(web.Port()) + "/drawing.dxf");
+    ASSERT_EQ(host.Put(u"VectorDataPath", url), S_OK);
+    VariantClear(&url);
+    auto states = [&host] {
+        std::vector<LONG> out;
+        for (const auto &e : host.Events())
+            if (e.id == 12) out.push_back(e.args[0].lVal);
+        return out;
+    };
+    ASSERT_TRUE(host.PumpUntil([&] { return !states().empty() && states().back() == 4; }, 20000));
+    const std::vector<LONG> seen = states();
+    EXPECT_GE(seen.size(), 2u);
+    for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], 1);
+    host.Call(u"ForceRepaint", {});
+    EXPECT_TRUE(HostDump(host) == byLoad) << "dumps differ";
+    host.Destroy();
+}
+
+// The bars follow a drawing spanning 1000 x 500 with the GDI engine; with
+// OpenGL they stay hidden and scrolling changes nothing; a window made
+// again starts with an empty drawing.
+TEST_F(HostedVector, ScrollBarsByEngineAndANewWindowStartsEmpty) {
+    const std::string dir = RegistryDir();
+    MakeDrawings(dir);
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    HWND w = host.ControlWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(HostLoad(host, dir + "/span.dxf"), 0);
+    VARIANT tok;
+    VariantInit(&tok);
+    ASSERT_EQ(host.Get(u"Vector", &tok), S_OK);
+    auto *vec = static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, tok.lVal));
+    ASSERT_NE(vec, nullptr);
+    // the bars span the drawing as the window shows it (fitted), the thumb
+    // in the middle
+    RECT objects{};
+    Y_VecGetObjectRect(vec, nullptr, &objects, 0);
+    int mn = -1, mx = -1;
+    GetScrollRange(w, SB_HORZ, &mn, &mx);
+    EXPECT_EQ(mn, 0);
+    EXPECT_EQ(mx, objects.right - objects.left);
+    EXPECT_GT(mx, 100);
+    EXPECT_EQ(GetScrollPos(w, SB_HORZ), mx / 2);
+    GetScrollRange(w, SB_VERT, &mn, &mx);
+    EXPECT_EQ(mx, objects.bottom - objects.top);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), mx / 2);
+    EXPECT_TRUE(GetWindowLongPtrA(w, GWL_STYLE) & WS_HSCROLL);
+
+    EXPECT_EQ(host.Put(u"VectorEngine", I2(1)), S_OK);
+    EXPECT_FALSE(GetWindowLongPtrA(w, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+    POINT before{}, after{};
+    Y_VecGetPan(vec, &before);
+    SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(w, WM_HSCROLL, SB_PAGEDOWN, 0);
+    Y_VecGetPan(vec, &after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+
+    // the window goes and comes back: the drawing went with it
+    IOleInPlaceObject *ip = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void **>(&ip)), S_OK);
+    EXPECT_EQ(ip->InPlaceDeactivate(), S_OK);
+    ip->Release();
+
+    IOleObject *ole = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&ole)), S_OK);
+    IOleClientSite *site = nullptr;
+    ole->GetClientSite(&site);
+    RECT pos{0, 0, 200, 150};
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, host.HostWindow(), &pos), S_OK);
+    if (site) site->Release();
+    ole->Release();
+    EXPECT_NE(host.ControlWindow(), nullptr);
+    VARIANT empty;
+    VariantInit(&empty);
+    ASSERT_EQ(host.Call(u"IsEmpty", {}, &empty), S_OK);
+    EXPECT_EQ(empty.boolVal, VARIANT_TRUE);
+    host.Destroy();
+}
+
+// A press in the window makes the control UI-active in run mode (once), not
+// in design mode; the press itself still arrives.
+TEST_F(HostedVector, MousePressActivatesTheUserInterface) {
+    for (bool run : {true, false}) {
+        YxComTestHost host;
+        host.SetAmbient(-709, Bool(run));
+        ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+        HWND w = host.ControlWindow();
+        ASSERT_NE(w, nullptr);
+        host.ClearEvents();
+        YxTestMouse(w, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+        YxTestMouse(w, WM_LBUTTONUP, 5, 5, 0);
+        YxTestMouse(w, WM_LBUTTONDOWN, 6, 6, MK_LBUTTON);
+        EXPECT_EQ(host.UIActivations(), run ? 1 : 0) << run;
+        int downs = 0;
+        for (const auto &e : host.Events()) downs += e.id == 9;
+        EXPECT_EQ(downs, 2);
+        host.Destroy();
+    }
+}
+
+// Browsing: strings only for the listed properties, S_FALSE for the rest;
+// the view properties and the data path have no page.
+TEST_F(HostedVector, BrowsingAnswersAndPages) {
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    IPerPropertyBrowsing *b = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&b)), S_OK);
+    BSTR s = nullptr;
+    EXPECT_EQ(b->GetDisplayString(1, &s), S_OK);
+    EXPECT_EQ(std::u16string(s), u"True");
+    SysFreeString(s);
+    EXPECT_EQ(host.Put(u"MousePointer", I4(16)), S_OK);
+    EXPECT_EQ(b->GetDisplayString(-521, &s), S_OK);
+    EXPECT_EQ(std::u16string(s), u"99 - Custom");
+    SysFreeString(s);
+    EXPECT_EQ(host.Put(u"MousePointer", I4(50)), S_OK);
+    EXPECT_TRUE(FAILED(b->GetDisplayString(-521, &s)));
+    EXPECT_EQ(b->GetDisplayString(112, &s), S_FALSE);
+    EXPECT_EQ(s, nullptr);
+    VARIANT v;
+    EXPECT_EQ(b->GetPredefinedValue(-521, 16, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 16);
+    EXPECT_EQ(b->GetPredefinedValue(112, 0, &v), S_FALSE);
+    CALPOLESTR strs{};
+    CADWORD cookies{};
+    EXPECT_EQ(b->GetPredefinedStrings(112, &strs, &cookies), E_NOTIMPL);
+    CLSID page{};
+    for (DISPID id : {10, 11, 13, 14, 15, 16, 17, 18, 112}) EXPECT_EQ(b->MapPropertyToPage(id, &page), E_INVALIDARG) << id;
+    EXPECT_EQ(b->MapPropertyToPage(-501, &page), S_OK);
+    EXPECT_EQ(b->MapPropertyToPage(-522, &page), S_OK);
+    EXPECT_NE(page, IID_NULL);
+    b->Release();
+
+    // palette messages are answered once the drawing is attached
+    HWND w = host.ControlWindow();
+    EXPECT_EQ(SendMessageA(w, WM_QUERYNEWPALETTE, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(w, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(host.HostWindow()), 0), 1);
+    EXPECT_EQ(SendMessageA(w, WM_SYSCOLORCHANGE, 0, 0), 1);
     host.Destroy();
 }
 

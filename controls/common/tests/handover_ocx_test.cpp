@@ -1,6 +1,7 @@
 // The Bitmap hand-over between the main control and a companion owner: a
 // picture made by ImageMagick, loaded by one main control, taken by the
-// owner, handed on to a second main control, equal at every step.
+// owner (or an image-list item), handed on to a second main control, equal
+// at every step.
 #include "ctlframe.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
@@ -80,6 +81,58 @@ TEST_F(MainControlHandOver, PictureThroughTheOwnerAndBack) {
     EXPECT_TRUE(Same(back.Bitmap(), owner.Record()));
     first.Destroy();
     second.Destroy();
+}
+
+TEST_F(MainControlHandOver, PictureThroughAnImageListItemAndBack) {
+    const std::string pic = RegistryDir() + "/swirl.ppm";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 17x11 gradient:orange-navy -swirl 90 '" + pic + "'").c_str()), 0);
+    ASSERT_EQ(RegisterServer(YX_OCX_SO), S_OK);
+    ASSERT_EQ(RegisterServer(YX_IMAGELISTCTL_SO), S_OK);
+    {
+        YxComTestHost first, second, list;
+        ASSERT_EQ(first.Create(u"Yorl.YorlCtrl.121", "handover host", 100, 80), S_OK);
+        ASSERT_EQ(second.Create(u"Yorl.YorlCtrl.121", "handover host", 100, 80), S_OK);
+        ASSERT_EQ(list.Create(u"YorlImgList.YorlImgListCtrl.121", "handover host", 200, 150), S_OK);
+        VARIANT r;
+        VariantInit(&r);
+        VARIANT name = Text(pic);
+        ASSERT_EQ(first.Call(u"Load", {name, Short(0), YxComLongArg(1), YxComLongArg(1)}, &r), S_OK);
+        VariantClear(&name);
+        ASSERT_EQ(r.iVal, 0);
+        VARIANT label = Text("swirl");
+        ASSERT_EQ(list.Call(u"Insert", {YxComLongArg(BitmapValue(first)), label, YxComLongArg(0)}, &r), S_OK);
+        VariantClear(&label);
+        EXPECT_EQ(r.iVal, 0);
+        VARIANT item;
+        VariantInit(&item);
+        ASSERT_EQ(list.Get(u"Item", &item, {YxComLongArg(0)}), S_OK);
+        ASSERT_EQ(item.vt, VT_DISPATCH);
+        // the item's picture on to the second control
+        VARIANT handle;
+        VariantInit(&handle);
+        ASSERT_EQ(YxComCallByName(item.pdispVal, u"Bitmap", DISPATCH_PROPERTYGET, {}, &handle), S_OK);
+        ASSERT_EQ(second.Put(u"Bitmap", YxComLongArg(handle.lVal)), S_OK);
+        {
+            yxcom::HandOverView a, b;
+            ASSERT_EQ(yxcom::OpenHandOver(BitmapValue(first), &a), 1);
+            ASSERT_EQ(yxcom::OpenHandOver(BitmapValue(second), &b), 1);
+            EXPECT_EQ(b.Bitmap()->nWidth, 17);
+            EXPECT_TRUE(Same(a.Bitmap(), b.Bitmap()));
+        }
+        // an item's picture set from a control leaves the control's intact
+        ASSERT_EQ(YxComCallByName(item.pdispVal, u"Bitmap", DISPATCH_PROPERTYPUT, {YxComLongArg(BitmapValue(second))}),
+                  S_OK);
+        {
+            yxcom::HandOverView a, b;
+            ASSERT_EQ(yxcom::OpenHandOver(BitmapValue(first), &a), 1);
+            ASSERT_EQ(yxcom::OpenHandOver(BitmapValue(second), &b), 1);
+            EXPECT_TRUE(Same(a.Bitmap(), b.Bitmap()));
+        }
+        VariantClear(&item);
+        first.Destroy();
+        second.Destroy();
+        list.Destroy();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ocr.h"  // the type library's enumerations, before the interface's macros
 
 #include "ocrdoc.h"
+#include "proppage.h"
 
 #include "handover.h"
 #include "status.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 YX_COM_DEFINE_MODULE()
 
@@ -351,6 +353,7 @@ protected:
         if (iid == IID_IDispatch || iid == DIID__DYorlOcr) return static_cast<_DYorlOcr *>(this);
         return ControlQueryItf(iid);
     }
+    std::vector<CLSID> PropertyPages() override { return {CLSID_YorlOcrPropPage}; }
     // Only the control's version is kept.
     void DoPropExchange(YxPropExchange &px) override {
         USHORT major = 1, minor = 0;
@@ -437,7 +440,8 @@ private:
 
 HRESULT CreateOcr(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<CYorlOcrCtrl>(outer, iid, ppv); }
 
-const YxComClassEntry kClasses[] = {{&CLSID_YorlOCR, CreateOcr}, {nullptr, nullptr}};
+const YxComClassEntry kClasses[] = {
+    {&CLSID_YorlOCR, CreateOcr}, {&CLSID_YorlOcrPropPage, CreateOcrPropPage}, {nullptr, nullptr}};
 
 // Registration: no component categories are claimed (the control writes
 // files wherever a script names them).
@@ -468,7 +472,8 @@ const char kScript[] = R"(HKCR
     }
 }
 )";
-const YxComServerClass kScripts[] = {{&CLSID_YorlOCR, kScript, nullptr}, {nullptr, nullptr, nullptr}};
+const YxComServerClass kScripts[] = {
+    {&CLSID_YorlOCR, kScript, nullptr}, {&CLSID_YorlOcrPropPage, kOcrPropPageScript, nullptr}, {nullptr, nullptr, nullptr}};
 const YxComServer kServer = {&YxComLib_YorlOCRLib, kScripts, nullptr, 0};
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace yxocr {
 
@@ -38,10 +39,15 @@ const YxDialogTemplate &Template() {
     return t;
 }
 
+bool SoftBreak(const Element &e) { return e.kind == 1 && e.text.size() > 3 && e.text[1] == 'N' && e.text[3] == 'S'; }
+
 // Rich text characters an element stands for: a character element one, a
-// line end or a tab one (the rich edit keeps each as one character).
+// paragraph end or a tab one (the rich edit keeps each as one character).
+// A line end inside a paragraph is none: the rich edit wraps there itself,
+// at the space element that follows it.
 int Width(const Element &e) {
     if (e.kind == 2) return 1;
+    if (SoftBreak(e)) return 0;
     if (e.text.size() > 1 && (e.text[1] == 'N' || e.text[1] == 'T' || e.text[1] == 'z')) return 1;
     return 0;
 }
@@ -140,6 +146,44 @@ void Layout(HWND dlg, const Editing &ed) {
     SendMessageA(rich, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
 }
 
+// The line ends inside the caret's paragraph, from the caret's line on,
+// made those of the rich edit's wrapping: a line that wraps at a space gets
+// its line end before that space, and none stays inside a line.
+void Resync(HWND rich, Page &page, const std::string &text) {
+    const LONG length = LONG(text.size());
+    CHARRANGE now{};
+    SendMessageA(rich, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&now));
+    const LONG count = LONG(SendMessageA(rich, EM_GETLINECOUNT, 0, 0));
+    LONG line = LONG(SendMessageA(rich, EM_EXLINEFROMCHAR, 0, now.cpMin));
+    const LONG from = LONG(SendMessageA(rich, EM_LINEINDEX, WPARAM(line), 0));
+    if (from < 0) return;
+    LONG to = length;
+    std::vector<LONG> ends;
+    for (; line < count; ++line) {
+        const LONG next = line + 1 < count ? LONG(SendMessageA(rich, EM_LINEINDEX, WPARAM(line + 1), 0)) : length;
+        if (next <= 0 || next > length) break;
+        const char last = text[size_t(next - 1)];
+        if (last == '\r' || last == '\v' || line + 1 >= count) {
+            to = last == '\r' || last == '\v' ? next - 1 : length;
+            break;
+        }
+        if (last == ' ') ends.push_back(next - 1);
+    }
+    LONG at = 0;
+    for (auto it = page.elements.begin(); it != page.elements.end() && at <= to;) {
+        if (SoftBreak(*it) && at >= from) {
+            it = page.elements.erase(it);
+            continue;
+        }
+        at += Width(*it);
+        ++it;
+    }
+    for (LONG end : ends) {
+        auto it = At(page, end);
+        if (it != page.elements.end()) page.elements.insert(it, Element{1, "[N;S]"});
+    }
+}
+
 // The change the rich edit made, applied to the current page.
 void Apply(HWND rich, Editing &ed) {
     _OCRDOC &doc = *ed.doc;
@@ -166,6 +210,8 @@ void Apply(HWND rich, Editing &ed) {
         auto it = At(page, gone);
         if (it != page.elements.end()) page.elements.erase(it);
     }
+    text.resize(size_t(length));
+    Resync(rich, page, text);
     doc.edited = 1;
 }
 

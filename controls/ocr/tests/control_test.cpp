@@ -7,9 +7,11 @@
 #include "ocr_pages.h"
 #include "variants.h"
 #include "yxcom_testing.h"
+#include "yxcom_testkit.h"
 #include "yxplat_testing.h"
 
 #include <yx/yxcom.h>
+#include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
 
 #include <dlfcn.h>
@@ -21,30 +23,6 @@
 #include <string>
 
 namespace {
-
-// Freed by the host's caller: the tests keep them in a list that clears them.
-struct Strings {
-    ~Strings() {
-        for (VARIANT &v : list) VariantClear(&v);
-    }
-    VARIANT Str(const std::string &s) {
-        VARIANT r;
-        VariantInit(&r);
-        r.vt = VT_BSTR;
-        std::u16string w(s.begin(), s.end());
-        r.bstrVal = SysAllocStringLen(w.data(), UINT(w.size()));
-        list.push_back(r);
-        return r;
-    }
-    std::vector<VARIANT> list;
-};
-
-std::string Text(const VARIANT &v) {
-    std::string out;
-    if (v.vt != VT_BSTR) return out;
-    for (UINT i = 0; i < SysStringLen(v.bstrVal); ++i) out += char(v.bstrVal[i]);
-    return out;
-}
 
 class OcrControl : public ::testing::Test {
 protected:
@@ -145,7 +123,7 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     }
     EXPECT_EQ(Short(u"InfoZone", {I2(1), I2(1), out[0], out[1], out[2], out[3], out[4]}), 20184);
     EXPECT_EQ(Short(u"RecognizeOCR", {I2(0)}), 20002);
-    Strings s;
+    ScriptStrings s;
     EXPECT_EQ(Short(u"SaveDoc", {s.Str(dir + "/x.txt"), I2(199)}), 20009);
     // raised when asked for, with the status text or the internal-error form
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
@@ -165,7 +143,7 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     ASSERT_EQ(host.Put(u"DocumentName", s.Str("Report")), S_OK);
     VariantInit(&r);
     ASSERT_EQ(host.Get(u"DocumentName", &r), S_OK);
-    EXPECT_EQ(Text(r), "Report");
+    EXPECT_EQ(BstrText(r), "Report");
     VariantClear(&r);
 }
 
@@ -222,7 +200,7 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     host.OnEvent(u"RecognizeEvent", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT count) {
         ASSERT_EQ(count, 13u);
         const SHORT status = args[3].iVal;
-        std::string text = Text(args[1]);
+        std::string text = BstrText(args[1]);
         if (status == 2 && questions++ == 0) text = "Zebra";
         if (status == 2 || status == 4) {
             std::u16string w(text.begin(), text.end());
@@ -246,7 +224,7 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     p.piVal = &pages;
     EXPECT_EQ(Short(u"InfoDoc", {p}), 0);
     EXPECT_EQ(pages, 1);
-    Strings s;
+    ScriptStrings s;
     const std::string out = dir + "/page.txt";
     EXPECT_EQ(Short(u"SaveDoc", {s.Str(out), I2(203)}), 0);
     std::ifstream in(out);
@@ -260,6 +238,112 @@ TEST_F(OcrControl, RecognizeEventAnswersQuestionsAndKeepsText) {
     EXPECT_EQ(host.Call(u"ClearDoc", {}, &r), S_OK);
     EXPECT_EQ(Short(u"InfoDoc", {p}), 0);
     EXPECT_EQ(pages, 0);
+}
+
+// The page the control names, in the platform's property frame as a user
+// works it: filled from the control, a text that is no number refused with
+// a beep, a number applied as the control's language.
+struct PageScript {
+    int step = 0;
+    std::vector<std::string> failures;
+    std::string shown;
+    YxComTestHost *host;
+    void Check(bool ok, const char *what) {
+        if (!ok) failures.push_back("step " + std::to_string(step - 1) + ": " + what);
+    }
+    LONG Language() {
+        VARIANT r;
+        VariantInit(&r);
+        host->Get(u"Language", &r);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    }
+};
+
+BOOL DrivePage(HWND sheet, void *context) {
+    auto *s = static_cast<PageScript *>(context);
+    SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    HWND host = reinterpret_cast<HWND>(GetWindowLongPtrA(sheet, DWLP_MSGRESULT));
+    HWND page = host ? GetWindow(host, GW_CHILD) : nullptr;
+    HWND apply = GetDlgItem(sheet, 12321);
+    char text[32] = {};
+    GetDlgItemTextA(page, 202, text, sizeof text);
+    switch (s->step++) {
+    case 0:
+        s->shown = text;
+        s->Check(!IsWindowEnabled(apply), "Apply off at first");
+        YxTestDlgType(page, 202, "German");
+        s->Check(IsWindowEnabled(apply) != FALSE, "Apply on after an edit");
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 1:
+        s->Check(s->Language() == 1, "no number, nothing applied");
+        s->Check(IsWindowEnabled(apply) != FALSE, "still dirty");
+        YxTestDlgType(page, 202, "2");
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    case 2:
+        s->Check(s->Language() == 2, "the language applied");
+        s->Check(!IsWindowEnabled(apply), "Apply off after applying");
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+TEST_F(OcrControl, PropertyPageSetsTheLanguage) {
+    // the control names its page, registered under its ProgID
+    ISpecifyPropertyPages *specify = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void **>(&specify)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    specify->Release();
+    ASSERT_EQ(pages.cElems, 1u);
+    const CLSID page = pages.pElems[0];
+    CoTaskMemFree(pages.pElems);
+    CLSID byName{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlOCR.YorlOcrPropPage.90", &byName), S_OK);
+    EXPECT_TRUE(byName == page);
+    OLECHAR g[39];
+    StringFromGUID2(page, g, 39);
+    const std::string key = "HKEY_CLASSES_ROOT\\CLSID\\" + std::string(g, g + 38);
+    std::ifstream reg(dir + "/registry.reg");
+    std::stringstream text;
+    text << reg.rdbuf();
+    YxComRegistryKeys keys = YxComParseRegistry(text.str());
+    EXPECT_EQ(keys[key]["@"], "\"Yorl OCR Control Property page (12.1)\"");
+    EXPECT_EQ(keys[key + "\\InprocServer32"]["\"ThreadingModel\""], "\"Apartment\"");
+
+    IPropertyPage *pp = nullptr;
+    ASSERT_EQ(CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void **>(&pp)),
+              S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(pp->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszTitle), u"General");
+    CoTaskMemFree(info.pszTitle);
+    pp->Release();
+
+    YxTestUserLogClear();
+    PageScript script;
+    script.host = &host;
+    YxTestSetDialogScript(DrivePage, &script);
+    IUnknown *objects[] = {host.Control()};
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"OCR", 1, objects, 1, &page, 0x409, 0, nullptr), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.step, 3);
+    for (const std::string &f : script.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(script.shown, "1");  // the language while none is loaded
+    EXPECT_EQ(Long(u"Language"), 2);
+    ASSERT_EQ(YxTestUserLogCount(), 1);
+    YxTestUserLogEntry e{};
+    YxTestUserLogGet(0, &e);
+    EXPECT_EQ(e.nKind, YX_USERLOG_BEEP);
+    YxTestUserLogClear();
+
+    // unregistering removes the page too
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllUnregisterServer"));
+    ASSERT_NE(unreg, nullptr);
+    ASSERT_EQ(unreg(), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlOCR.YorlOcrPropPage.90", &byName), S_OK);
 }
 
 }  // namespace

@@ -370,6 +370,70 @@ TEST_F(OcrPages, EditDialogChangesTheDocument) {
     EXPECT_EQ(words.size(), 8u);  // nothing pasted
 }
 
+// A paragraph the engine gave in short lines: after a change its line ends
+// follow the rich edit's wrapping, so the saved lines are the lines the user
+// saw; the next paragraph keeps the engine's.
+struct WrapScript {
+    int step = 0;
+    std::vector<std::string> lines;
+};
+
+BOOL WrapDialogScript(HWND dlg, void *ctx) {
+    WrapScript &s = *static_cast<WrapScript *>(ctx);
+    HWND rich = GetDlgItem(dlg, 88);
+    if (!rich) return FALSE;
+    if (s.step++ == 0) {
+        SetFocus(rich);
+        CHARRANGE cr{0, 0};
+        SendMessageA(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        YxTestKey('Z', 'Z');
+        return TRUE;
+    }
+    char buf[4096] = {};
+    SendMessageA(rich, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+    const std::string text = buf;
+    const LONG count = LONG(SendMessageA(rich, EM_GETLINECOUNT, 0, 0));
+    for (LONG i = 0; i < count; ++i) {
+        const LONG a = LONG(SendMessageA(rich, EM_LINEINDEX, WPARAM(i), 0));
+        const LONG b = i + 1 < count ? LONG(SendMessageA(rich, EM_LINEINDEX, WPARAM(i + 1), 0)) : LONG(text.size());
+        std::string line = text.substr(size_t(a), size_t(b - a));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        s.lines.push_back(line);
+    }
+    while (!s.lines.empty() && s.lines.back().empty()) s.lines.pop_back();  // after the last paragraph end
+    return FALSE;
+}
+
+TEST_F(OcrPages, EditedParagraphsFollowTheWrapping) {
+    const char *words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
+                           "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo",
+                           "sierra", "tango", "uniform", "victor", "whiskey", "xray"};
+    std::string markup = "[p;P;2100;2970;300;300]\n";
+    for (int i = 0; i < 24; ++i)
+        markup += std::string("[v;12][b;10;10;40;20;90;0]") + words[i] + (i == 23 ? "[N;H]\n" : i % 3 == 2 ? "[N;S]\n" : "[h]");
+    markup += "[v;12][b;10;10;40;20;90;0]one[h]two[N;S]\nthree[h]four[N;H]\n";
+    ASSERT_EQ(yxocr::BuildPage(*doc, nullptr, markup.data(), markup.size(), {}), 1);
+    WrapScript script;
+    YxTestSetDialogScript(WrapDialogScript, &script);
+    EXPECT_EQ(Y_EditDoc(&doc), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    // the paragraph wraps into fewer, longer lines than the engine's eight
+    ASSERT_GE(script.lines.size(), 3u);
+    const size_t wrapped = script.lines.size() - 1;
+    EXPECT_GT(wrapped, 1u);
+    EXPECT_LT(wrapped, 8u);
+    EXPECT_EQ(script.lines.back(), "one two three four");
+    EXPECT_EQ(script.lines[0].substr(0, 11), "Zalpha brav");
+    std::vector<std::string> saved;
+    std::stringstream ss(Saved(FILE_ASCII_STANDARD));
+    std::string line;
+    while (std::getline(ss, line)) saved.push_back(line);
+    std::vector<std::string> expected(script.lines.begin(), script.lines.begin() + long(wrapped));
+    expected.push_back("one two");
+    expected.push_back("three four");
+    EXPECT_EQ(saved, expected);
+}
+
 struct Verifier {
     int questions = 0;
     int progressAfterQuestion = 0;

@@ -45,9 +45,80 @@ int LosslessRestart(YorlCmpThreadData &t, int32_t x, int32_t y, bool *pbStop) {
     return kCmpOk;
 }
 
+// One row of a single-component image sampled 1 x 1 (most medical images):
+// the general band below with the loops over components and factors gone,
+// the predictor fixed and the bit reader in a local copy, written back
+// before anything else reads it.
+template <int Sel> int DecodeGrayRow(YorlCmpThreadData &t, int32_t y) {
+    CmpDecodeState &d = t.dec;
+    const CmpMarkerState &m = t.marker;
+    CmpBitInput b = t.in;
+    const int32_t width = d.nMcusPerRow;
+    const int32_t mask = static_cast<int32_t>((1u << m.nPrecision) - 1);
+    int32_t *cur = d.pLosslessRows + d.nLosslessStride;
+    const int32_t *above = d.pLosslessRows;
+    const uint32_t *dc = static_cast<const uint32_t *>(t.apDerived[1][m.aScanIndex[0]]);
+    const bool category16 = (t.params.uFlags & kFlagT81Category16) != 0;
+    bool stop = d.bEndOfImage != 0;
+    int status = kCmpOk;
+    for (int32_t x = 0; x < width; ++x) {
+        if (!stop) {
+            if (d.nRestart && d.nMcuCounter >= d.nRestart) {
+                t.in = b;
+                status = LosslessRestart(t, x, y, &stop);
+                b = t.in;
+                if (status != kCmpOk) break;
+                d.nMcuCounter = 0;
+            }
+            ++d.nMcuCounter;
+            if ((b.nValid < 0 && b.bEndOfInput) || (b.bMarker && b.nValid <= 0)) {
+                d.bEndOfImage = 1;
+                stop = true;
+            }
+        }
+        int32_t pred;
+        if (x == d.nIntervalCol && y == d.nIntervalRow) pred = d.nLosslessInit;
+        else if (y == d.nIntervalRow) pred = cur[x - 1];
+        else if (x == 0) pred = above[0];
+        else pred = Predict(Sel, cur[x - 1], above[x], above[x - 1]);
+        int32_t diff = 0;
+        if (!stop) {
+            const uint32_t e = LookDc(dc, Top32(b));
+            const int sz = static_cast<int>(e & 0xFF);
+            if (sz > 16) {
+                status = kErrCorrupt;
+                break;
+            }
+            if (sz == 16 && category16) {
+                Drop(b, static_cast<int>(e >> 8));
+                diff = 32768;
+                status = Fill(t, b);
+            } else {
+                status = CodeAndBits(t, b, static_cast<int>(e >> 8), sz, &diff);
+            }
+            if (status != kCmpOk) break;
+        }
+        cur[x] = (pred + diff) & mask;
+    }
+    t.in = b;
+    return status;
+}
+
 // Decodes the MCU row whose first image row is y0 (V rows; every component
 // has the same factors H x V, so an MCU holds H x V samples of each).
 int DecodeBand(YorlCmpThreadData &t, int32_t y0) {
+    if (t.params.nComponents == 1 && t.marker.nScanComponents == 1 && t.params.nHFactor[0] == 1 &&
+        t.params.nVFactor[0] == 1) {
+        switch (t.marker.nSs) {
+        case 1: return DecodeGrayRow<1>(t, y0);
+        case 2: return DecodeGrayRow<2>(t, y0);
+        case 3: return DecodeGrayRow<3>(t, y0);
+        case 4: return DecodeGrayRow<4>(t, y0);
+        case 5: return DecodeGrayRow<5>(t, y0);
+        case 6: return DecodeGrayRow<6>(t, y0);
+        default: return DecodeGrayRow<7>(t, y0);
+        }
+    }
     CmpDecodeState &d = t.dec;
     const CmpMarkerState &m = t.marker;
     CmpBitInput &b = t.in;

@@ -345,6 +345,7 @@ private:
     friend class YChange;
     friend class YBitmapList;
     friend struct ListTies;
+    friend struct RowView;
     friend YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE, YBase *, YBase *(*)());
 };
 

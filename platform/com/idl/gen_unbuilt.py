@@ -34,6 +34,10 @@ def main():
             named = [p.strip().split(' ')[-1].lstrip('*') for p in params.split(',')] if params else []
             body = ''.join(f'(void){x}; ' for x in named if x != 'pResult')
             prop = e['kind'] != 1
+            # an object or string out is null on failure, as COM wants
+            ret = e['retcpp']
+            if ret is not None and (ret.endswith('*') or ret == 'BSTR') and e['kind'] in (1, 2):
+                body += 'if (pResult) { *pResult = nullptr; } '
             if prop:
                 call = 'return Unbuilt(true, nullptr);'
                 if e['retcpp'] is not None and e['kind'] == 2:

@@ -604,7 +604,9 @@ def emit_header(md, stem):
     o.append('')
     for t in md.types:
         if t['kind'] == 'enum':
-            o.append(f"typedef enum {t['name']} {{")
+            # a script may pass any 32-bit value for an enumeration: in C++
+            # the type holds every one of them, not only the named ones
+            o.append(f"#ifdef __cplusplus\ntypedef enum {t['name']} : int32_t {{\n#else\ntypedef enum {t['name']} {{\n#endif")
             for n, v in t['consts']:
                 o.append(f'    {n} = {v},')
             o.append(f"}} {t['name']};\n")

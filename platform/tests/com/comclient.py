@@ -193,6 +193,32 @@ class Client:
         return C.string_at(p, n).decode('utf-16-le')
 
 
+def global_memory(lib):
+    """Prototypes of the global-memory calls the clients exchange blocks with."""
+    lib.GlobalAlloc.restype = C.c_void_p
+    lib.GlobalAlloc.argtypes = [C.c_uint32, C.c_size_t]
+    lib.GlobalLock.restype = C.c_void_p
+    lib.GlobalSize.restype = C.c_size_t
+
+
+def block_of(lib, data):
+    """A moveable global block holding data: its handle."""
+    h = lib.GlobalAlloc(0x42, len(data))
+    p = lib.GlobalLock(C.c_void_p(h))
+    C.memmove(p, data, len(data))
+    lib.GlobalUnlock(C.c_void_p(h))
+    return h
+
+
+def bytes_of(lib, h):
+    """Every byte of a global block."""
+    n = lib.GlobalSize(C.c_void_p(h))
+    p = lib.GlobalLock(C.c_void_p(h))
+    data = C.string_at(p, n)
+    lib.GlobalUnlock(C.c_void_p(h))
+    return data
+
+
 def vcall(obj, slot, restype, *argtypes):
     """The function at slot of obj's table, this first."""
     vtbl = C.cast(C.c_void_p.from_address(obj).value, C.POINTER(C.c_void_p))

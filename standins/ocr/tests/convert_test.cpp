@@ -61,12 +61,31 @@ TEST_F(Converter, TextForms) {
 TEST_F(Converter, RtfAndHtml) {
     std::string rtf = Convert(115);
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
-    EXPECT_NE(rtf.find("wor-\\line"), std::string::npos);
+    EXPECT_NE(rtf.find("wor- ld"), std::string::npos);  // the paragraph flows
     EXPECT_NE(rtf.find("\\'e4"), std::string::npos);
     EXPECT_NE(rtf.find("\\fs36 A&B<c>\\tab x\\\\\\{y\\}"), std::string::npos);
     std::string html = Convert(133);
     EXPECT_NE(html.find("<title>My &lt;Doc&gt;</title>"), std::string::npos);
     EXPECT_NE(html.find("<p>A&amp;B&lt;c&gt; x\\{y}</p>"), std::string::npos);
+}
+
+// An edited page keeps a space element after each line end inside a
+// paragraph: every form reads as the page did before the edit.
+TEST_F(Converter, EditedLineEndsReadAsTheEngines) {
+    const std::string head = "[a;\"X\";P;\"Y\"]\n[d;\"\"]\n[p;P;2100;2970;300;300]\n";
+    const std::string space = "[v;32][b;-1;-1;-1;-1;-1;0] ";
+    std::ofstream(base + ".xdc", std::ios::binary) << head << "[v;12][b;1;2;3;4;90;0]Hello[h]wor-[N;S]\nld[N;H]\n";
+    const std::string engine[] = {Convert(103), Convert(104), Convert(115)};
+    std::ofstream(base + ".xdc", std::ios::binary)
+        << head << "[v;12][b;1;2;3;4;90;0]H[v;12][b;1;2;3;4;90;0]i" << space << "[N;S]" << space << "x[N;H]";
+    EXPECT_EQ(Convert(103), "Hi \nx\n");
+    std::ofstream(base + ".xdc", std::ios::binary)
+        << head << "[v;12][b;1;2;3;4;90;0]Hello" << space << "wor-[N;S]" << space << "ld[N;H]";
+    EXPECT_EQ(Convert(103), engine[0]);
+    EXPECT_EQ(Convert(104), engine[1]);
+    EXPECT_EQ(engine[1], "Hello world\n");
+    // the edit's characters take the size around them
+    EXPECT_NE(Convert(115).find("\\fs24 Hello wor- ld\\par"), std::string::npos) << Convert(115);
 }
 
 TEST_F(Converter, OtherCodesWriteNothing) {

@@ -1,18 +1,7 @@
-// YBitmapBase: the paint rectangles, and the Load and Save shortcuts, which
-// go through the file companion: until it exists each of them refuses with
-// "Operation not Allowed" and changes nothing.
+// YBitmapBase: the paint rectangles.
 #include "bitmap_internal.h"
 
 using namespace yx::classlib;
-
-namespace {
-
-int Refuse() {
-    YBase::RecordError(kNotAllowed);
-    return kNotAllowed;
-}
-
-} // namespace
 
 
 void YBitmapBase::GetRects(RECT *pSrc, RECT *pClipSrc, RECT *pDst, RECT *pClipDst) {
@@ -56,12 +45,3 @@ int YBitmapBase::SetDstRect(RECT *pRect) {
 int YBitmapBase::SetClipDstRect(RECT *pRect) {
     return StoreRect(this, 4, m_rcClipDst, pRect, &YBitmapBase::StartChanging, &YBitmapBase::EndChanging, m_bChangeNotification);
 }
-
-int YBitmapBase::Load(int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
-int YBitmapBase::Load(int, int, int, struct_file_information *) { return Refuse(); }
-int YBitmapBase::Load(char *, int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
-int YBitmapBase::Load(char *, int, int, int, struct_file_information *) { return Refuse(); }
-int YBitmapBase::Save(char *, int, int, int, UINT, _SAVEFILEOPTION *) { return Refuse(); }
-int YBitmapBase::Save(char *, int, int, int, int, UINT) { return Refuse(); }
-int YBitmapBase::Save(int, int, int, UINT, _SAVEFILEOPTION *) { return Refuse(); }
-int YBitmapBase::Save(int, int, int, int, UINT) { return Refuse(); }

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Drawings for the vector control's tests, made with ezdxf, and what ezdxf
+reads back from the control's own DXF files.
+
+  vector_fixtures.py make DIR        writes into DIR:
+      drawing.dxf   three layers with lines, circles, arcs, light-weight
+                    polylines and text, and a block inserted twice (R2000)
+      flat.dxf      the same without the block (R2000)
+      span.dxf      two lines spanning 1000 x 500 units from the origin (R12)
+  vector_fixtures.py same ORIG SAVED reads both with ezdxf and prints "same"
+                    when every layer holds the same entities with coordinates
+                    within 1e-6 (light-weight polylines as POLYLINE, closed
+                    ones as open ones back to their start; text by its
+                    string), else the differences
+  vector_fixtures.py big FILE N      an R12 file of N lines, circles and arcs
+                    on three layers, for the benchmark
+  vector_fixtures.py read FILE       reads FILE with ezdxf: its entity count and
+                    the seconds readfile took
+"""
+import os
+import sys
+
+import ezdxf
+
+
+def layers(doc):
+    doc.layers.add("walls", color=1)
+    doc.layers.add("doors", color=3)
+    doc.layers.add("notes", color=5)
+
+
+def shapes(msp):
+    msp.add_line((0, 0), (100, 50), dxfattribs={"layer": "walls"})
+    msp.add_line((10, 80), (90, 80), dxfattribs={"layer": "walls"})
+    msp.add_circle((50, 40), 12.5, dxfattribs={"layer": "doors"})
+    msp.add_arc((20, 20), 8, 30, 210, dxfattribs={"layer": "doors"})
+    msp.add_lwpolyline([(0, 0), (30, 5), (60, 0), (90, 25)], dxfattribs={"layer": "walls"})
+    msp.add_lwpolyline([(5, 60), (25, 60), (25, 70)], close=True, dxfattribs={"layer": "doors"})
+    msp.add_text("Room 12", dxfattribs={"layer": "notes", "height": 4, "insert": (30, 90)})
+
+
+def make(out):
+    doc = ezdxf.new("R2000")
+    layers(doc)
+    block = doc.blocks.new(name="MARK")
+    block.add_line((0, 0), (5, 5))
+    block.add_circle((0, 0), 2)
+    msp = doc.modelspace()
+    shapes(msp)
+    msp.add_blockref("MARK", (70, 60), dxfattribs={"layer": "notes"})
+    msp.add_blockref("MARK", (80, 10), dxfattribs={"layer": "notes", "xscale": 2, "yscale": 2})
+    doc.saveas(os.path.join(out, "drawing.dxf"))
+
+    doc = ezdxf.new("R2000")
+    layers(doc)
+    shapes(doc.modelspace())
+    doc.saveas(os.path.join(out, "flat.dxf"))
+
+    doc = ezdxf.new("R12")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (1000, 500))
+    msp.add_line((0, 500), (1000, 0))
+    doc.saveas(os.path.join(out, "span.dxf"))
+
+
+def entities(path):
+    """{layer: sorted [(TYPE, numbers...)]} of the model space."""
+    doc = ezdxf.readfile(path)
+    out = {}
+    for e in doc.modelspace():
+        t = e.dxftype()
+        layer = e.dxf.layer
+        if t == "LINE":
+            v = ("LINE",) + tuple(e.dxf.start)[:2] + tuple(e.dxf.end)[:2]
+        elif t == "CIRCLE":
+            v = ("CIRCLE",) + tuple(e.dxf.center)[:2] + (e.dxf.radius,)
+        elif t == "ARC":
+            v = ("ARC",) + tuple(e.dxf.center)[:2] + (e.dxf.radius, e.dxf.start_angle % 360, e.dxf.end_angle % 360)
+        elif t in ("LWPOLYLINE", "POLYLINE"):
+            pts = [tuple(p)[:2] for p in (e.get_points("xy") if t == "LWPOLYLINE" else e.points())]
+            # a closed outline is the open one back to its first vertex
+            if (e.closed if t == "LWPOLYLINE" else e.is_closed) and pts and pts[-1] != pts[0]:
+                pts.append(pts[0])
+            v = ("POLYLINE",) + tuple(c for p in pts for c in p)
+        elif t == "TEXT":
+            # the kernel places text by its font's ink, which does not map
+            # back to the DXF insert and height exactly: the text only
+            v = ("TEXT", e.dxf.text)
+        else:
+            v = (t,)
+        out.setdefault(layer, []).append(v)
+    for k in out:
+        out[k].sort(key=lambda v: tuple(str(x) if isinstance(x, str) else round(x, 3) for x in v))
+    return out
+
+
+def close(a, b):
+    if len(a) != len(b):
+        return False
+    for x, y in zip(a, b):
+        if isinstance(x, str) or isinstance(y, str):
+            if x != y:
+                return False
+        elif abs(x - y) > 1e-6:
+            return False
+    return True
+
+
+def same(orig, saved):
+    a, b = entities(orig), entities(saved)
+    bad = []
+    for layer in sorted(set(a) | set(b)):
+        ea, eb = a.get(layer, []), b.get(layer, [])
+        if len(ea) != len(eb):
+            bad.append("%s: %d entities, saved %d: %r / %r" % (layer, len(ea), len(eb), ea, eb))
+            continue
+        for x, y in zip(ea, eb):
+            if not close(x, y):
+                bad.append("%s: %r saved as %r" % (layer, x, y))
+    print("same" if not bad else "\n".join(bad))
+
+
+def big(path, n):
+    doc = ezdxf.new("R12")
+    for name in ("a", "b", "c"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    for i in range(n):
+        x, y = (i % 250) * 4.0, (i // 250) * 4.0
+        layer = "abc"[i % 3]
+        k = i % 3
+        if k == 0:
+            msp.add_line((x, y), (x + 3, y + 2), dxfattribs={"layer": layer})
+        elif k == 1:
+            msp.add_circle((x + 1.5, y + 1.5), 1.2, dxfattribs={"layer": layer})
+        else:
+            msp.add_arc((x + 1.5, y + 1.5), 1.4, 10, 200, dxfattribs={"layer": layer})
+    doc.saveas(path)
+
+
+def main():
+    cmd = sys.argv[1]
+    if cmd == "make":
+        make(sys.argv[2])
+    elif cmd == "same":
+        same(sys.argv[2], sys.argv[3])
+    elif cmd == "big":
+        big(sys.argv[2], int(sys.argv[3]))
+    elif cmd == "read":
+        import time
+        start = time.perf_counter()
+        doc = ezdxf.readfile(sys.argv[2])
+        took = time.perf_counter() - start
+        print("%d %.6f" % (len(doc.modelspace()), took))
+    else:
+        raise SystemExit("unknown command " + cmd)
+
+
+if __name__ == "__main__":
+    main()

@@ -159,30 +159,30 @@ void CYorlCtrl::PaintCanvasChange() {
     HDC dc = GetDC(wnd);
     if (!dc) return;
     HPALETTE old = nullptr;
-    if (m_palette) {
-        old = SelectPalette(dc, m_palette, st.ForePalette ? FALSE : TRUE);
+    if (m_core.palette) {
+        old = SelectPalette(dc, m_core.palette, st.ForePalette ? FALSE : TRUE);
         RealizePalette(dc);
     }
     ApplyPaintSettings();
     const int f = FrameWidth();
-    RECT dst = m_rect[kDst], clip = m_rect[kDstClip];
+    RECT dst = m_core.rect[kDst], clip = m_core.rect[kDstClip];
     OffsetRect(&dst, f, f);
     OffsetRect(&clip, f, f);
     const SIZE in = InnerClientSize();
     const RECT area{f, f, f + in.cx, f + in.cy};
     IntersectRect(&clip, &clip, &area);
-    RECT src = m_rect[kSrc], srcClip = m_rect[kSrcClip];
+    RECT src = m_core.rect[kSrc], srcClip = m_core.rect[kSrcClip];
     Y_RectToBitmap(m_bitmap, 0, &src);
     Y_RectToBitmap(m_bitmap, 0, &srcClip);
     IntersectRect(&srcClip, &srcClip, &changed);
     if (m_bitmap->uFlags & 0x80)
-        m_fx->efx->paintBitmap(dc, m_bitmap, &src, &srcClip, &dst, &clip, EFX_EFFECT_NONE, 1, 0, 1, 1, TRUE,
+        m_core.Efx().paintBitmap(dc, m_bitmap, &src, &srcClip, &dst, &clip, EFX_EFFECT_NONE, 1, 0, 1, 1, TRUE,
                                m_bitmap->crTransparency, 0, 0, static_cast<uint32_t>(m_rop3));
     else
         Y_PaintDC(dc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<DWORD>(m_rop3));
     UpdatePanWindow();
     RestorePaintSettings();
-    if (m_palette) SelectPalette(dc, old, TRUE);
+    if (m_core.palette) SelectPalette(dc, old, TRUE);
     ReleaseDC(wnd, dc);
 }
 
@@ -262,7 +262,7 @@ int CYorlCtrl::CommitLoadedPage(const struct_file_information &info, struct_YORL
         m_listCount = count;
     }
     AutoRects(false, nullptr, true);
-    m_request |= 0x07;
+    m_core.request |= 0x07;
     if (paint) RefreshStep();
     if (m_playing) AnimationTimerStep();
     return status;

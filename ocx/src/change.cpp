@@ -15,8 +15,8 @@ void CYorlCtrl::Sync() {
 }
 
 void CYorlCtrl::MarkChanged(uint32_t flags, bool fromBinding) {
-    if (m_fx) ++m_fx->pictureStamp;
-    m_request |= flags;
+    ++m_core.pictureStamp;
+    m_core.request |= flags;
     if (flags & 0x07) Sync();
     if (flags & 0x02) {
         m_dataChanged = fromBinding ? VARIANT_FALSE : VARIANT_TRUE;
@@ -46,7 +46,7 @@ void CYorlCtrl::TakeAnimationAttributes() {
 }
 
 void CYorlCtrl::EmptyBitmap() {
-    if (m_fx) ++m_fx->pictureStamp;
+    ++m_core.pictureStamp;
     EmptyForList(); // the animation stops and the alpha channel goes
     Sync();
     if (m_list) Y_DestroyBitmapList(m_list);
@@ -62,7 +62,7 @@ void CYorlCtrl::EmptyBitmap() {
 }
 
 void CYorlCtrl::AfterNewBitmap(bool fromBinding) {
-    if (m_fx) ++m_fx->pictureStamp;
+    ++m_core.pictureStamp;
     // 1. the list first
     if (m_list) {
         if (Allocated()) {
@@ -112,7 +112,7 @@ void CYorlCtrl::FinishNewBitmap(bool fromBinding) {
     AutoRects(false, nullptr, true);
     RebuildAnnContainer();
     UpdatePanWindow(0x10000000);
-    m_request |= 0x07;
+    m_core.request |= 0x07;
     Sync();
     m_dataChanged = fromBinding ? VARIANT_FALSE : VARIANT_TRUE;
     if (!EventsFrozen()) _DYorlEventsFire::Change(Events());

@@ -338,13 +338,13 @@ HRESULT CYorlCtrl::RemapHue(VARIANT_BOOL bUseMaskTable, VARIANT_BOOL bUseHTable,
 HRESULT CYorlCtrl::GetColorSet(DWORD, LONG, void *, DVTARGETDEVICE *, HDC, LOGPALETTE **ppColorSet) {
     if (!ppColorSet) return E_POINTER;
     *ppColorSet = nullptr;
-    const UINT n = m_palette ? GetPaletteEntries(m_palette, 0, 0, nullptr) : 256;
+    const UINT n = m_core.palette ? GetPaletteEntries(m_core.palette, 0, 0, nullptr) : 256;
     auto *lp = static_cast<LOGPALETTE *>(CoTaskMemAlloc(n * 4 + 8));
     if (!lp) return S_FALSE;
     lp->palVersion = 0x300;
     lp->palNumEntries = static_cast<WORD>(n);
-    if (m_palette) {
-        GetPaletteEntries(m_palette, 0, n, lp->palPalEntry);
+    if (m_core.palette) {
+        GetPaletteEntries(m_core.palette, 0, n, lp->palPalEntry);
     } else {
         RGBQUAD fixed[256] = {};
         Y_GetFixedPalette(fixed, 8);

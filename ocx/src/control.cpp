@@ -35,7 +35,8 @@ CYorlCtrl *LiveControl(LONG token) {
     return found;
 }
 
-CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath(this), m_annPath(this) {
+CYorlCtrl::CYorlCtrl(IUnknown *outer)
+    : YxComControl(outer, kInfo), m_bitmapPath(this), m_annPath(this), m_core(*this, CoreFields()) {
     // the bitmap records: the image, the backup, the load target and the previous page
     struct_YORL_Bitmap **records[] = {&m_bitmap, &m_backup, &m_loadTarget, &m_prevPage};
     for (int i = 0; i < 4; ++i) {
@@ -45,7 +46,7 @@ CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath
     m_panWinTitle = SysAllocString(u"PanWindow");
     HDC screen = GetDC(nullptr);
     if (screen) {
-        m_screenDepth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+        m_core.screenDepth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
         ReleaseDC(nullptr, screen);
     }
     std::strcpy(m_signature, "CYorlCtrl");
@@ -91,7 +92,8 @@ CYorlCtrl::~CYorlCtrl() {
         if (m_bitmap) Y_InitBitmap(m_bitmap, 0, 0, 0);
         Y_DestroyBitmapList(m_list);
     }
-    if (m_palette) DeleteObject(reinterpret_cast<HGDIOBJ>(m_palette));
+    if (m_core.palette) DeleteObject(reinterpret_cast<HGDIOBJ>(m_core.palette));
+    m_core.palette = nullptr;
     if (m_customCursor) DestroyCursor(m_customCursor);
     if (m_panCursor) DestroyCursor(m_panCursor);
     if (m_maskMem) {
@@ -321,7 +323,7 @@ void CYorlCtrl::DoPropExchange(YxPropExchange &px) {
     S(u"PanWinPointer", &p.PanWinPointer, 0);
     fellBack += !px.Picture(u"PanWinCursor", &m_panWinCursor);
     ExchangeHandOver(px);
-    m_frameWidth = p.FrameThickness + p.FrameOuterThickness + p.FrameInnerThickness;
+    m_core.frameWidth = p.FrameThickness + p.FrameOuterThickness + p.FrameInnerThickness;
     L(u"SavePage", &p.SavePage, 1);
     B(u"OLEDropAutoLoad", &p.OLEDropAutoLoad, true);
     L(u"WMFResolution", &p.WMFResolution, 0);

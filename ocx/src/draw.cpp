@@ -20,7 +20,6 @@ RECT Normalised(RECT r) {
 DrawFx &CYorlCtrl::Fx() {
     if (!m_fx) {
         m_fx.reset(new DrawFx);
-        m_fx->efx = &LibraryEffectCalls();
         // the scanning record starts at the library's markers
         tagTWAINPROPERTIES &t = m_fx->twain;
         t.uStructSize = 220;
@@ -37,7 +36,7 @@ DrawFx &CYorlCtrl::Fx() {
     return *m_fx;
 }
 
-void CYorlCtrl::SetEffectCalls(const EffectCalls *calls) { Fx().efx = calls ? calls : &LibraryEffectCalls(); }
+void CYorlCtrl::SetEffectCalls(const EffectCalls *calls) { m_core.SetEffectCalls(calls); }
 
 // ---- opening and closing a drawing context ---------------------------------------------
 HDC CYorlCtrl::OpenDrawing(bool text, HRESULT *hr) {
@@ -100,14 +99,14 @@ HDC CYorlCtrl::OpenDrawing(bool text, HRESULT *hr) {
         // only the area where the image shows, in client coordinates inside the frame
         const SIZE in = InnerClientSize();
         RECT area{f, f, f + in.cx, f + in.cy};
-        RECT clip = m_rect[kDstClip];
+        RECT clip = m_core.rect[kDstClip];
         OffsetRect(&clip, f, f);
         IntersectRect(&clip, &clip, &area);
         IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
         SetWindowOrgEx(dc, -f, -f, nullptr);
     } else {
         // client coordinates land on the bitmap pixels shown there
-        const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+        const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowOrgEx(dc, d.left, d.top, nullptr);
         SetWindowExtEx(dc, std::max<LONG>(1, YxSatWidth(&d)), std::max<LONG>(1, YxSatHeight(&d)), nullptr);

@@ -7,6 +7,7 @@
 #include <yx/yxtwain.h>
 
 #include "handover.h"
+#include "viewcore.h"
 
 #include <string>
 #include <vector>
@@ -18,34 +19,14 @@ std::string NarrowText(BSTR s);
 // An OLE colour as RGB (system colours through their table).
 COLORREF ColourOf(OLE_COLOR ole);
 
-// The effects library's calls the paint and the drawing methods make; the
-// default table names the library itself. Tests put a recording table in.
-struct EffectCalls {
-    int (*paintBitmap)(HDC, struct_YORL_Bitmap *, const RECT *, const RECT *, const RECT *, const RECT *, uint32_t,
-                       uint32_t, uint32_t, int, uint32_t, BOOL, COLORREF, uint32_t, COLORREF, uint32_t);
-    int (*paintTransition)(HDC, uint32_t, COLORREF, COLORREF, uint32_t, const RECT *, uint32_t, uint32_t, uint32_t, int,
-                           uint32_t, BOOL, COLORREF, uint32_t, COLORREF, uint32_t);
-    int (*drawFrame)(HDC, RECT *, uint32_t, uint32_t, COLORREF, uint32_t, COLORREF, COLORREF, uint32_t, COLORREF,
-                     COLORREF);
-    int (*gradientFill)(HDC, const RECT *, uint32_t, COLORREF, COLORREF, uint32_t);
-    int (*drawRotatedText)(HDC, const char *, const RECT *, int32_t, uint32_t, int32_t, int32_t, COLORREF, COLORREF,
-                           COLORREF, HFONT, HDC);
-    int (*drawShape)(HDC, uint32_t, const RECT *, COLORREF, HDC, const RECT *, uint32_t, COLORREF, uint32_t, COLORREF,
-                     uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t,
-                     int32_t, int32_t, COLORREF, HRGN);
-    // optional: lets the passes of one paint paint the picture once
-    BOOL (*holdPicture)(BOOL);
-};
-const EffectCalls &LibraryEffectCalls();
+// The effects library's calls (a recording table in tests), shared with the view core.
+using yxview::EffectCalls;
+using yxview::LibraryEffectCalls;
+using yxview::TransitionType;
 
 
-// Whether a paint-effect code is one the control accepts.
-bool ValidEffectCode(int code);
-// Whether a gradient style is one the control accepts.
-bool ValidGradientStyle(int style);
-// The transition type handed to the effects library for a transition style
-// (1 gradient, 2 pattern) and its gradient or pattern style.
-uint32_t TransitionType(int transitionStyle, int gradientStyle, int patternStyle);
+using yxview::ValidEffectCode;
+using yxview::ValidGradientStyle;
 // The extent of text turned by angle (tenths of a degree) with the shadow
 // depths added.
 SIZE TurnedExtent(SIZE extent, int angle, int shadowX, int shadowY);
@@ -89,12 +70,7 @@ struct DrawFx {
     HDC windowDC = nullptr;
     int windowUses = 0;
     // ---- effects ----
-    bool noPicture = false; // the last image paint showed no picture: erase first
-    // counts the changes and repaint requests that may have changed the
-    // picture's pixels: a pass loop keeps its picture while this stands
-    uint32_t pictureStamp = 0;
     bool transparentSet = false;
-    const EffectCalls *efx = nullptr;
     // the alpha channel read out of the bitmap
     OwnedRecord alpha;
     // ---- animation ----

@@ -18,20 +18,7 @@ constexpr UINT kNoOwnerZOrder = 0x0200;
 
 HGLOBAL HandleOf(OLE_HANDLE v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
-// The pause between passes, measured on the tick count (the effects' own
-// delays are too), resting the thread meanwhile.
-void PassDelay(DWORD ms) {
-    if (!ms) return;
-    const DWORD t0 = GetTickCount();
-    for (DWORD now = t0; now - t0 < ms; now = GetTickCount()) Sleep(1);
-}
-
-const EffectCalls kLibrary = {&Y_EfxPaintBitmap,       &Y_EfxPaintTransition, &Y_EfxDrawFrame, &Y_EfxGradientFillRect,
-                              &Y_EfxDrawRotated3dText, &Y_EfxDraw3dShape,     &Y_EfxHoldPicture};
-
 } // namespace
-
-const EffectCalls &LibraryEffectCalls() { return kLibrary; }
 
 std::string NarrowText(BSTR s) {
     std::string out;
@@ -44,28 +31,6 @@ COLORREF ColourOf(OLE_COLOR ole) {
     COLORREF c = 0;
     if (FAILED(OleTranslateColor(ole, nullptr, &c))) c = static_cast<COLORREF>(ole) & 0xFFFFFF;
     return c;
-}
-
-bool ValidEffectCode(int c) {
-    static const int ranges[][2] = {{0, 113},       {1000, 1001},   {2000, 2554},   {3000, 3005},   {4000, 4029},
-                                    {5000, 5263},   {6000, 6525},   {7000, 7263},   {8000, 8259},   {9000, 9001},
-                                    {10000, 10003}, {11000, 11006}, {12000, 12009}, {13000, 13007}, {14000, 14007},
-                                    {15000, 15035}, {16000, 16035}};
-    for (const auto &r : ranges)
-        if (c >= r[0] && c <= r[1]) return true;
-    return false;
-}
-
-bool ValidGradientStyle(int s) {
-    static const int ranges[][2] = {{0, 15}, {1000, 1015}, {2000, 2007}, {3000, 3001}, {4000, 4001}, {5000, 5007}};
-    for (const auto &r : ranges)
-        if (s >= r[0] && s <= r[1]) return true;
-    return false;
-}
-
-uint32_t TransitionType(int transitionStyle, int gradientStyle, int patternStyle) {
-    if (transitionStyle == 1) return static_cast<uint32_t>(gradientStyle <= 15 ? gradientStyle + 7 : gradientStyle);
-    return patternStyle >= 2 ? static_cast<uint32_t>(patternStyle - 1) : 0u;
 }
 
 uint32_t TextOptionWord(int style, int align, bool wordWrap) {
@@ -138,7 +103,7 @@ HRESULT CYorlCtrl::PutFrameWidth(SHORT *slot, SHORT v) {
     const int px = ScaleToPixels(v, false, false);
     if (px < 0 || px > 32767) return InvalidValue();
     *slot = static_cast<SHORT>(px);
-    m_frameWidth = st.FrameThickness + st.FrameInnerThickness + st.FrameOuterThickness;
+    m_core.frameWidth = st.FrameThickness + st.FrameInnerThickness + st.FrameOuterThickness;
     MarkChanged(0x01, false);
     return S_OK;
 }
@@ -281,98 +246,11 @@ YX_FRAME_COLOR(FrameInnerShadowColor, FrameInnerThickness)
 YX_FRAME_COLOR(FrameOuterHiliteColor, FrameOuterThickness)
 YX_FRAME_COLOR(FrameOuterShadowColor, FrameOuterThickness)
 
-// ---- the paint: frame, transition passes, effect passes -------------------------------------
-void CYorlCtrl::PaintFrame(HDC hdc, const RECT &client) {
-    if (!FrameWidth()) return;
-    RECT rc = client;
-    Fx().efx->drawFrame(hdc, &rc, static_cast<uint32_t>(st.FrameInnerStyle + st.FrameOuterStyle * 16),
-                        static_cast<uint32_t>(st.FrameThickness), static_cast<COLORREF>(st.FrameColor),
-                        static_cast<uint32_t>(st.FrameInnerThickness), static_cast<COLORREF>(st.FrameInnerShadowColor),
-                        static_cast<COLORREF>(st.FrameInnerHiliteColor), static_cast<uint32_t>(st.FrameOuterThickness),
-                        static_cast<COLORREF>(st.FrameOuterShadowColor), static_cast<COLORREF>(st.FrameOuterHiliteColor));
-}
-
+// ---- the pan window between paint passes -------------------------------------
 void CYorlCtrl::PassPanUpdate() {
     if (!m_panWnd) return;
     if (m_panFirstUpdate) m_panFirstUpdate = false;
     else UpdatePanWindow();
-}
-
-void CYorlCtrl::PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBRUSH back) {
-    DrawFx &fx = Fx();
-    if (fx.noPicture) {
-        // the last image paint left no picture: its ground goes first
-        fx.noPicture = false;
-        if (!st.Transparent) FillRect(hdc, &area, back);
-    }
-    if (st.TransitionStyle == 0) return;
-    const bool progress = st.TransitionEffect != 0 || st.PaintMaxPasses > 1;
-    if (progress) BeginProgress(&CYorlCtrl::ProgressCallback, false);
-    if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), 0, 0);
-    PassPanUpdate();
-    const bool gradient = st.TransitionStyle == 1;
-    const uint32_t type = TransitionType(st.TransitionStyle, st.GradientStyle, st.PatternStyle);
-    const COLORREF c1 = static_cast<COLORREF>(gradient ? st.GradientStartColor : st.PatternBackColor);
-    const COLORREF c2 = static_cast<COLORREF>(gradient ? st.GradientEndColor : st.PatternForeColor);
-    const uint32_t effect = m_noErase ? 0u : static_cast<uint32_t>(st.TransitionEffect);
-    const bool transparent = Allocated() && (m_bitmap->uFlags & 0x80);
-    const COLORREF key = Allocated() ? m_bitmap->crTransparency : 0;
-    int status = 1;
-    for (int pass = st.PaintPass; pass <= st.PaintMaxPasses && status == 1; ++pass) {
-        if (gradient || st.PatternStyle != 1)
-            status = fx.efx->paintTransition(hdc, type, c1, c2, static_cast<uint32_t>(st.GradientSteps), &clip, effect,
-                                             static_cast<uint32_t>(st.EffectGrain), static_cast<uint32_t>(st.EffectDelay),
-                                             pass, static_cast<uint32_t>(st.PaintMaxPasses), transparent, key,
-                                             static_cast<uint32_t>(st.WandSize), static_cast<COLORREF>(st.WandColor),
-                                             static_cast<uint32_t>(m_rop3));
-        PassDelay(static_cast<DWORD>(st.PaintNotificationDelay));
-        if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), static_cast<SHORT>(pass), 0);
-        PassPanUpdate();
-    }
-    st.PaintPass = 1;
-    if (progress) EndProgress(status, false);
-}
-
-void CYorlCtrl::PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const RECT &dst, const RECT &clip) {
-    DrawFx &fx = Fx();
-    const int effect = st.PaintEffect;
-    const bool real = effect != 0 && effect != 1000;
-    const bool transparent = (m_bitmap->uFlags & 0x80) != 0;
-    if (!real && st.PaintMaxPasses <= 1 && !transparent) {
-        Y_PaintDC(hdc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<DWORD>(m_rop3));
-        return;
-    }
-    // the first notification and pan-window update come before every image paint
-    const bool several = real || st.PaintMaxPasses > 1;
-    if (several) BeginProgress(&CYorlCtrl::ProgressCallback, false);
-    // Every pass paints the same picture: the library keeps it from one pass
-    // to the next unless something between them (a notification's handler)
-    // changed the image or asked for a repaint.
-    const bool hold = fx.efx->holdPicture && st.PaintMaxPasses > st.PaintPass;
-    const BOOL wasHeld = hold ? fx.efx->holdPicture(TRUE) : FALSE;
-    uint32_t stamp = fx.pictureStamp;
-    int status = 1;
-    for (int pass = st.PaintPass; pass <= st.PaintMaxPasses && status == 1; ++pass) {
-        if (hold && fx.pictureStamp != stamp) {
-            fx.efx->holdPicture(FALSE);
-            fx.efx->holdPicture(TRUE);
-        }
-        stamp = fx.pictureStamp;
-        status = fx.efx->paintBitmap(hdc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<uint32_t>(effect),
-                                     static_cast<uint32_t>(st.EffectGrain), static_cast<uint32_t>(st.EffectDelay), pass,
-                                     static_cast<uint32_t>(st.PaintMaxPasses), transparent, m_bitmap->crTransparency,
-                                     static_cast<uint32_t>(st.WandSize), static_cast<COLORREF>(st.WandColor),
-                                     static_cast<uint32_t>(m_rop3));
-        if (several) {
-            PassDelay(static_cast<DWORD>(st.PaintNotificationDelay));
-            if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), static_cast<SHORT>(pass), 1);
-            PassPanUpdate();
-        }
-    }
-    if (hold && !wasHeld) fx.efx->holdPicture(FALSE);
-    if (effect == 1001) fx.noPicture = true;
-    st.PaintPass = 1;
-    if (several) EndProgress(status, false);
 }
 
 // ---- 3D shapes and text -----------------------------------------------------------------------
@@ -426,7 +304,7 @@ HRESULT CYorlCtrl::DrawShape(SHORT shape, OLE_HANDLE background, SHORT *r) {
         } else {
             oldBitmap = SelectObject(memDC, reinterpret_cast<HGDIOBJ>(memBitmap));
             back = RECT{0, 0, w, h};
-            Fx().efx->gradientFill(memDC, &back, static_cast<uint32_t>(st.GradientStyle),
+            m_core.Efx().gradientFill(memDC, &back, static_cast<uint32_t>(st.GradientStyle),
                                    static_cast<COLORREF>(st.GradientStartColor),
                                    static_cast<COLORREF>(st.GradientEndColor), static_cast<uint32_t>(st.GradientSteps));
             backDC = memDC;
@@ -436,7 +314,7 @@ HRESULT CYorlCtrl::DrawShape(SHORT shape, OLE_HANDLE background, SHORT *r) {
         backDC = ImageDC(background, &status, &image, &locked);
     }
     if (status == 1) {
-        status = Fx().efx->drawShape(dc, static_cast<uint32_t>(static_cast<USHORT>(shape)), &shapeRc,
+        status = m_core.Efx().drawShape(dc, static_cast<uint32_t>(static_cast<USHORT>(shape)), &shapeRc,
                          static_cast<COLORREF>(st.PatternBackColor), backDC, &back, backStyle,
                          static_cast<COLORREF>(st.PatternForeColor), static_cast<uint32_t>(st.PatternStyle),
                          static_cast<COLORREF>(st.ShapeBorderColor), static_cast<uint32_t>(st.ShapeBorderStyle),
@@ -476,7 +354,7 @@ HRESULT CYorlCtrl::DrawText(BSTR text, OLE_HANDLE foreground, SHORT *r) {
     const RECT rc{st.TextLeft, st.TextTop, st.TextLeft + st.TextWidth, st.TextTop + st.TextHeight};
     if (status == 1) {
         const std::string s = NarrowText(text);
-        status = Fx().efx->drawRotatedText(dc, s.c_str(), &rc, st.TextAngle,
+        status = m_core.Efx().drawRotatedText(dc, s.c_str(), &rc, st.TextAngle,
                                            TextOptionWord(st.TextStyle, st.TextAlign, st.TextWordWrap != 0),
                                            st.ShadowXDepth, st.ShadowYDepth, static_cast<COLORREF>(st.DrawFontColor),
                                            static_cast<COLORREF>(st.ShadowColor),

@@ -16,7 +16,6 @@ template <class T> OLE_HANDLE ToHandle(T h) { return static_cast<OLE_HANDLE>(rei
 bool Turned(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
 
 // the object kinds of metafile device contexts
-constexpr DWORD kMetaDC = 4, kEnhMetaDC = 12;
 
 } // namespace
 
@@ -231,27 +230,7 @@ HRESULT CYorlCtrl::Render(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth,
     const RECT dst = DeviceRect(this, dc, fLeft, fTop, fWidth, fHeight);
     int status = CheckBitmap(false);
     if (status != 1) return ReportStatus(status, false, false, pResult);
-    ApplyPaintSettings();
-    const DWORD kind = GetObjectType(reinterpret_cast<HGDIOBJ>(dc));
-    const bool metafile = kind == kMetaDC || kind == kEnhMetaDC;
-    const int colours = GetDeviceCaps(dc, NUMCOLORS);
-    const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    // the bitonal scaling bits are for monochrome devices only
-    if (colours > 2 || colours < 0 || metafile || depth > 1) Y_SetDisplayMode(12, 0);
-    HPALETTE pal = Y_CreatePaintPalette(dc, m_bitmap), oldPal = nullptr;
-    if (pal) {
-        oldPal = SelectPalette(dc, pal, FALSE);
-        RealizePalette(dc);
-    }
-    RECT src = Rect(kSrc), srcClip = Rect(kSrcClip);
-    Y_RectToBitmap(m_bitmap, 0, &src);
-    Y_RectToBitmap(m_bitmap, 0, &srcClip);
-    status = Y_PaintDC(dc, m_bitmap, &src, &srcClip, &dst, nullptr, static_cast<DWORD>(m_rop3));
-    RestorePaintSettings();
-    if (pal) {
-        SelectPalette(dc, oldPal, TRUE);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
-    }
+    status = m_core.RenderOnto(dc, dst, nullptr, nullptr);
     auto print = Ann<int (*)(HDC, const RECT *, ANNHANDLE)>("Y_AnnPrint");
     if (EngineLoaded() && m_annContainer && print) {
         const RECT view = Rect(kSrc);

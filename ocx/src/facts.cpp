@@ -152,7 +152,7 @@ HRESULT CYorlCtrl::PutRes(bool vertical, SHORT v) {
             f(m_annContainer, v, 0);
     if (st.PaintSizeUseDPI) {
         AutoRects(false, nullptr, true);
-        m_request |= 0x01;
+        m_core.request |= 0x01;
         Sync();
         RefreshStep();
     }

@@ -52,7 +52,7 @@ void CYorlCtrl::TakenAway() {
         Y_CreateBitmap(m_bitmap, 1, 1, 1, 1, 0, nullptr, 2, nullptr, 0);
     }
     CacheFacts();
-    m_request |= 0x07;
+    m_core.request |= 0x07;
     Sync();
     m_dataChanged = VARIANT_TRUE;
     if (!EventsFrozen()) _DYorlEventsFire::Change(Events());
@@ -71,7 +71,7 @@ int CYorlCtrl::HandOverCallback(int code, BITMAPHANDOVER *, void *owner) {
         self->Sync();
         self->AutoRects(false, nullptr, true);
         const uint32_t flags = self->m_handOver.Valid() ? self->m_handOver.Block()->uFlags : 0;
-        self->m_request |= flags;
+        self->m_core.request |= flags;
         if (flags & 0x07) self->Sync();
         if (flags & 0x02) {
             self->m_dataChanged = VARIANT_TRUE;

@@ -523,7 +523,7 @@ HRESULT CYorlCtrl::get_BitmapDataPath(BSTR *p) {
 }
 
 HRESULT CYorlCtrl::put_BitmapDataPath(BSTR v) {
-    m_request &= ~0x20u;
+    m_core.request &= ~0x20u;
     // the running download's feed ends before a new one starts
     StopRunningFeeds();
     m_bitmapPath.SetPath(v ? v : u"");
@@ -538,14 +538,14 @@ HRESULT CYorlCtrl::put_BitmapDataPath(BSTR v) {
 }
 
 void CYorlCtrl::CloseBitmapDownload() {
-    m_request &= ~0x20u;
+    m_core.request &= ~0x20u;
     m_bitmapPath.Stop();
 }
 
 void CYorlCtrl::RequestDownloadClose() {
     // the download is closed outside its own notification
     if (HWND w = Window(); w && PostMessageA(w, WM_USER, 0, 0)) return;
-    m_request |= 0x20;
+    m_core.request |= 0x20;
 }
 
 // The two data paths of the control: the bitmap's and the annotations'.

@@ -72,36 +72,9 @@ bool CYorlCtrl::FrameAdjust(LPARAM lp, int *x, int *y, bool) {
 }
 
 // ---- palettes ----------------------------------------------------------------------------------
-LRESULT CYorlCtrl::OnQueryNewPalette() {
-    HWND w = Window();
-    HDC dc = w ? GetDC(w) : nullptr;
-    if (!dc) return 0;
-    m_screenDepth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    LRESULT answer = 0;
-    if (m_palette && !st.ForePalette) {
-        HPALETTE old = SelectPalette(dc, m_palette, FALSE);
-        const UINT changed = RealizePalette(dc);
-        SelectPalette(dc, old, FALSE);
-        if (changed > 0 && changed != GDI_ERROR) {
-            InvalidateRect(w, nullptr, FALSE);
-            answer = 1;
-        }
-    }
-    ReleaseDC(w, dc);
-    return answer;
-}
+LRESULT CYorlCtrl::OnQueryNewPalette() { return m_core.QueryNewPalette(false); }
 
-void CYorlCtrl::OnPaletteChanged(HWND changer) {
-    HWND w = Window();
-    if (!w || changer == w || !m_palette || st.ForePalette) return;
-    HDC dc = GetDC(w);
-    if (!dc) return;
-    HPALETTE old = SelectPalette(dc, m_palette, TRUE);
-    const UINT changed = RealizePalette(dc);
-    SelectPalette(dc, old, TRUE);
-    ReleaseDC(w, dc);
-    if ((changed > 0 && changed != GDI_ERROR) || st.Transparent) InvalidateRect(w, nullptr, FALSE);
-}
+void CYorlCtrl::OnPaletteChanged(HWND changer) { m_core.PaletteChanged(changer); }
 
 // ---- destruction ---------------------------------------------------------------------------------
 void CYorlCtrl::OnDeactivated() { OnDestroyMessage(); }

@@ -14,6 +14,7 @@
 #include <yx/yxdisplay.h>
 
 #include "drawfx.h"
+#include "viewcore.h"
 
 #include <memory>
 #include "imageio.h"
@@ -103,7 +104,7 @@ class CYorlCtrl;
 // never taken for an address).
 CYorlCtrl *LiveControl(LONG token);
 
-class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt {
+class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt, public yxview::ViewHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlCtrl(IUnknown *outer);
@@ -145,8 +146,8 @@ public:
     LONG Token() const { return m_token; }
     const char *Signature() const { return m_signature; }
     bool EnableProgress() const { return st.EnableProgressEvent != VARIANT_FALSE; }
-    int FrameWidth() const { return m_frameWidth; }
-    int ScreenDepth() const { return m_screenDepth; }
+    int FrameWidth() const { return m_core.frameWidth; }
+    int ScreenDepth() const { return m_core.screenDepth; }
     // Set by the container kind when the window is made.
     int Container() const { return m_container; }
 
@@ -170,48 +171,48 @@ private:
     void ExchangeHandOver(YxPropExchange &px);
 
 public:
-    // ---- view geometry (rectangles, scale units, automatic rectangles) ----
-    enum RectKind { kDst = 0, kDstClip, kSrc, kSrcClip };
+    // ---- view geometry (rectangles, scale units, automatic rectangles): the shared core ----
+    enum RectKind { kDst = yxview::kDst, kDstClip = yxview::kDstClip, kSrc = yxview::kSrc, kSrcClip = yxview::kSrcClip };
     // Scale units to pixels, as a position or a size on one axis; an
     // overflow, a division by 0 or a result that is not finite fires Error 6.
-    int ScaleToPixels(double v, bool size, bool vertical);
-    double PixelsToScale(double p, bool size, bool vertical);
-    void RecomputeScale();
-    void AutoRects(bool resized, const RECT *client, bool keepCentre);
+    int ScaleToPixels(double v, bool size, bool vertical) { return m_core.ScaleToPixels(v, size, vertical); }
+    double PixelsToScale(double p, bool size, bool vertical) { return m_core.PixelsToScale(p, size, vertical); }
+    void RecomputeScale() { m_core.RecomputeScale(); }
+    void AutoRects(bool resized, const RECT *client, bool keepCentre) { m_core.AutoRects(resized, client, keepCentre); }
     // The client size, with the width of each shown scroll bar added back.
-    SIZE ClientSizeWithBars() const;
-    int ScreenPpi(bool vertical) const;
-    RECT &Rect(int kind) { return m_rect[kind]; }
-    const RECT &Rect(int kind) const { return m_rect[kind]; }
-    int &Mask(int kind) { return m_mask[kind]; }
+    SIZE ClientSizeWithBars() const { return m_core.ClientSizeWithBars(); }
+    int ScreenPpi(bool vertical) const { return m_core.ScreenPpi(vertical); }
+    RECT &Rect(int kind) { return m_core.rect[kind]; }
+    const RECT &Rect(int kind) const { return m_core.rect[kind]; }
+    int &Mask(int kind) { return m_core.mask[kind]; }
     // The bitmap's display size (swapped for the turned view perspectives).
-    SIZE BitmapViewSize(bool useDpi) const;
+    SIZE BitmapViewSize(bool useDpi) const { return m_core.BitmapViewSize(useDpi); }
     bool Allocated() const { return m_bitmap && (m_bitmap->uFlags & 1); }
 
     // ---- painting ----
     void RefreshStep();
-    void Repaint(bool force);
+    void Repaint(bool force) { m_core.Repaint(force); }
     // A previous (higher) sibling of the window overlapping the screen area
     // (the whole window when null) has the transparent extended style.
-    bool TransparentAbove(const RECT *screenArea) const;
-    void RebuildPalette();
-    void ApplyPaintSettings();
-    void RestorePaintSettings();
+    bool TransparentAbove(const RECT *screenArea) const { return m_core.TransparentAbove(screenArea); }
+    void RebuildPalette() { m_core.RebuildPalette(); }
+    void ApplyPaintSettings() { m_core.ApplyPaintSettings(); }
+    void RestorePaintSettings() { m_core.RestorePaintSettings(); }
     uint32_t PanWinPaintFlags() const;
-    void CacheFacts();
-    SIZE InnerClientSize() const;
+    void CacheFacts() { m_core.CacheFacts(); }
+    SIZE InnerClientSize() const { return m_core.InnerClientSize(); }
 
     // ---- window, scrolling ----
-    void RecomputeScrollBars();
-    void ApplyAutoSize();
-    void ScrollBy(int dx, int dy, int code);
-    void OnScrollMessage(bool vertical, int code, int pos);
+    void RecomputeScrollBars() { m_core.RecomputeScrollBars(); }
+    void ApplyAutoSize() { m_core.ApplyAutoSize(); }
+    void ScrollBy(int dx, int dy, int code) { m_core.ScrollBy(dx, dy, code); }
+    void OnScrollMessage(bool vertical, int code, int pos) { m_core.OnScrollMessage(vertical, code, pos); }
     void SizeHandling();
     void SetAnnOffsets();
     static LRESULT PanWinCallback(HWND pan, HWND view, uint32_t code, RECT *rc, void *user);
-    int ScrollShift(bool vertical) const { return m_shift[vertical]; }
-    int ScrollRange(bool vertical) const { return m_range[vertical]; }
-    int LineStep(bool vertical) const { return m_line[vertical]; }
+    int ScrollShift(bool vertical) const { return m_core.shift[vertical]; }
+    int ScrollRange(bool vertical) const { return m_core.range[vertical]; }
+    int LineStep(bool vertical) const { return m_core.line[vertical]; }
 
     // ---- change propagation ----
     void Sync();
@@ -229,7 +230,7 @@ public:
     void TakeAnimationAttributes();
     HBITMAPLIST List() const { return m_list; }
     uint32_t ListIndex() const { return m_listIndex; }
-    uint32_t RequestFlags() const { return m_request; }
+    uint32_t RequestFlags() const { return m_core.request; }
     ANNHANDLE AnnContainer() const { return m_annContainer; }
 
     // ---- hand-over ----
@@ -666,12 +667,6 @@ public:
     HRESULT TwainCloseSession(OLE_HANDLE wnd, SHORT *r) override;
 #undef YX_FX_PROP
 
-    // The paint's frame around the image area (client rectangle).
-    void PaintFrame(HDC hdc, const RECT &client);
-    // Before the image: the erase a no-picture paint asked for and the transition passes.
-    void PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBRUSH back);
-    // The image: plainly, or in the effect passes.
-    void PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const RECT &dst, const RECT &clip);
     // Animation: start (status), stop, the step of timer 1, and the stop when the window goes.
     int StartAnimation();
     void StopAnimation();
@@ -688,6 +683,10 @@ public:
     void SetLoading(bool loading);
     // The animation facts of the last file information (InfoAnimation and its size).
     void NoteFileInformation(const struct_file_information &info);
+    // Before the image: the erase a no-picture paint asked for and the transition passes.
+    void PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBRUSH back) {
+        m_core.PaintBehindImage(hdc, area, clip, back);
+    }
     // Tests put a recording table of effect calls in (null: the library).
     void SetEffectCalls(const EffectCalls *calls);
     DrawFx &Fx();
@@ -1202,6 +1201,33 @@ public:
     HRESULT AnnPaste(SHORT *r) override;
     HRESULT SetMousePos(FLOAT x, FLOAT y, VARIANT_BOOL update, SHORT *r) override;
 
+    // ---- the view core's host ----
+    HWND ViewWindow() const override { return Window(); }
+    SIZE ViewExtent() const override { return ControlSize(); }
+    struct_YORL_Bitmap *ViewBitmap() const override { return m_bitmap; }
+    OLE_COLOR ViewBackColor() const override;
+    bool ViewInPlaceActive() const override { return InPlaceActive(); }
+    void ViewOverflow() override { OverflowError(); }
+    void ViewPaintNotification(SHORT pass, SHORT kind) override;
+    void ViewPainted() override;
+    void ViewScrolled() override;
+    void ViewResized() override;
+    void ViewBeginProgress() override { BeginProgress(&CYorlCtrl::ProgressCallback, false); }
+    void ViewEndProgress(int status) override { EndProgress(status, false); }
+    void ViewApplyExtent(SIZE size) override;
+    int ViewBorderPixels() const override;
+    void ViewBeforePaint(HDC hdc, const RECT &invalid) override { PaintOverlaysOff(hdc, invalid); }
+    void ViewAfterPaint(HDC hdc, const RECT &area) override;
+    HRGN ViewRegionClip() override { return PaintRgnClip(); }
+    void ViewPassUpdate() override { PassPanUpdate(); }
+    void ViewDimensionsChanged() override;
+    void ViewScrollBarsSet(LONG dstWidth, LONG dstHeight) override;
+    void ViewOffsetsMoved() override { SetAnnOffsets(); }
+    void ViewDstSettled() override;
+    void ViewScaleRecomputed() override;
+    void ViewRepainted() override;
+    void ViewUpdated() override;
+
 private:
     struct InteractDeleter {
         void operator()(struct Interact *p) const;
@@ -1251,30 +1277,10 @@ private:
     void DrawContent(HDC hdc, const RECT &area, const RECT &dst, bool metafile);
     int StartMag();
 
-    RECT m_rect[4] = {};
-    int m_mask[4] = {};
-    LONG m_refW = 0, m_refH = 0;
-    LONG m_convX = 0, m_convY = 0;
-    uint32_t m_request = 0;
     LONG m_rop3 = 0xCC0020;
     HCURSOR m_customCursor = nullptr, m_panCursor = nullptr;
-    // painting
-    HPALETTE m_palette = nullptr;
-    uint32_t m_savedMode = 0;
-    int m_paintNesting = 0;
-    bool m_noErase = false, m_forced = false, m_lastTransparent = false, m_forceInPlace = false;
+    bool m_forced = false, m_forceInPlace = false;
     VARIANT_BOOL m_dataChanged = VARIANT_FALSE;
-    RECT m_lastBounds{0, 0, 0, 0};
-    struct Facts {
-        bool allocated = false;
-        int width = 0, height = 0, xres = 0, yres = 0, bits = 0, colors = 0, order = 0;
-        bool hasPalette = false;
-        RGBQUAD palette[256] = {};
-    } m_facts;
-    // scrolling
-    int m_view[2] = {0, 0}, m_line[2] = {1, 1}, m_range[2] = {0, 0}, m_shift[2] = {0, 0};
-    bool m_inScrollUpdate = false, m_inSizing = false;
-    RECT m_rubber{0, 0, 0, 0};
     // lists and annotations
     HBITMAPLIST m_list = nullptr;
     uint32_t m_listIndex = 0, m_listCount = 0;
@@ -1313,7 +1319,7 @@ private:
     HWND m_hidden = nullptr;
     LONG m_token = 0;
     char m_signature[16] = {};
-    int m_screenDepth = 0, m_frameWidth = 0, m_container = 6;
+    int m_container = 6;
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
     int m_getBitmapDCs = 0;
@@ -1388,6 +1394,13 @@ public:
         VARIANT_BOOL PDFUseLibFonts;
         SHORT RasterizeViewportWidth, RasterizeViewportHeight, RasterizeViewMode;
     } st{};
+
+private:
+    // the references the view core reads the properties through
+    yxview::ViewFields CoreFields();
+    yxview::ViewCore m_core;
+
+public:
     BSTR m_dataField = nullptr, m_panWinTitle = nullptr;
     IDispatch *m_mouseIcon = nullptr, *m_panWinIcon = nullptr, *m_panWinCursor = nullptr;
     // what the last load of the stored properties found (tests and the benchmark read it)

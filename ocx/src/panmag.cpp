@@ -187,7 +187,7 @@ HRESULT CYorlCtrl::PutAutoPan(VARIANT_BOOL v) {
 int CYorlCtrl::StartMag() {
     if (!Window()) return -13;
     const uint32_t maskMode = st.MagGlassFlags == 0 ? 1 : 2;
-    return Y_StartMagGlassExt(Window(), m_bitmap, &m_rect[kDst], m_mag.width, m_mag.height, m_mag.zoom, m_mag.pen,
+    return Y_StartMagGlassExt(Window(), m_bitmap, &m_core.rect[kDst], m_mag.width, m_mag.height, m_mag.zoom, m_mag.pen,
                               m_mag.cursor, m_mag.back, m_mag.ellipse, m_mag.border, m_mag.threeD, PanWinPaintFlags(),
                               m_mask_, m_mask_ ? m_maskCount : 0, maskMode, m_mag.crosshair, m_mag.ignoreRgn,
                               m_mag.centre, st.EnableMagGlassEvent ? &CYorlCtrl::MagGlassCallback : nullptr, this);

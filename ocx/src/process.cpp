@@ -340,7 +340,7 @@ int CYorlCtrl::PicturizeCell(struct_YORL_Bitmap *cell, int x, int y, void *user)
     CYorlCtrl *c = job->control;
     HWND w = c->Window();
     if (!w || !cell) return 1;
-    const RECT &d = c->m_rect[kDst], &s = c->m_rect[kSrc];
+    const RECT &d = c->m_core.rect[kDst], &s = c->m_core.rect[kSrc];
     const double sw = static_cast<double>(s.right) - s.left, sh = static_cast<double>(s.bottom) - s.top;
     if (sw == 0 || sh == 0) return 1;
     const double fx = (YxSatWidth(&d)) / sw, fy = (YxSatHeight(&d)) / sh;
@@ -349,7 +349,7 @@ int CYorlCtrl::PicturizeCell(struct_YORL_Bitmap *cell, int x, int y, void *user)
                    static_cast<LONG>(std::trunc(fx * (x + job->cellWidth - s.left) + d.left)),
                    static_cast<LONG>(std::trunc(fy * (y + job->cellHeight - s.top) + d.top))};
     if (HDC dc = GetDC(w)) {
-        Y_PaintDC(dc, cell, nullptr, nullptr, &dst, &c->m_rect[kDstClip], SRCCOPY);
+        Y_PaintDC(dc, cell, nullptr, nullptr, &dst, &c->m_core.rect[kDstClip], SRCCOPY);
         ReleaseDC(w, dc);
     }
     return 1;

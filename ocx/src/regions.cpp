@@ -59,23 +59,14 @@ Interact &CYorlCtrl::Ix() {
 
 bool CYorlCtrl::MarkingActive() const { return m_ix && m_ix->activeShape != 0; }
 
-RECT CYorlCtrl::ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h) {
-    RECT rc;
-    rc.left = ScaleToPixels(l, false, false);
-    rc.top = ScaleToPixels(t, false, true);
-    rc.right = ScaleToPixels(std::ceil(static_cast<float>(l + w)), false, false);
-    rc.bottom = ScaleToPixels(std::ceil(static_cast<float>(t + h)), false, true);
-    if (rc.left > rc.right) std::swap(rc.left, rc.right);
-    if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
-    return rc;
-}
+RECT CYorlCtrl::ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h) { return m_core.ScaledRect(l, t, w, h); }
 
 // ---- the frame -------------------------------------------------------------------------------
 void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
     Interact &x = Ix();
     if (!hdc || !Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || x.frameHeld) return;
     const int f = FrameWidth();
-    RECT clip = m_rect[kDstClip];
+    RECT clip = m_core.rect[kDstClip];
     YxSatOffsetRect(&clip, f, f);
     if (Window()) {
         RECT client{};
@@ -84,7 +75,7 @@ void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
     }
     if (clipIn) IntersectRect(&clip, &clip, clipIn);
     if (IsRectEmpty(&clip)) return;
-    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+    const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
     const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
     RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
@@ -112,7 +103,7 @@ void CYorlCtrl::EraseRgnFrame() {
     if (!Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || !Window()) return;
     const int f = FrameWidth();
     const SIZE b = BitmapViewSize(false);
-    const RECT &d = m_rect[kDst];
+    const RECT &d = m_core.rect[kDst];
     RGNXFORM xf{0, YxSatWidth(&d), std::max<LONG>(1, b.cx), YxSatHeight(&d), std::max<LONG>(1, b.cy),
                 YxSatAdd(d.left, f), YxSatAdd(d.top, f)};
     if (xf.nXScalarNum == 0 || xf.nYScalarNum == 0) return;
@@ -431,26 +422,17 @@ HRESULT CYorlCtrl::put_PolygonY(SHORT i, FLOAT v) { return PolygonPoint(this, Ix
 
 // ---- painting with the region only ------------------------------------------------------------
 HRGN CYorlCtrl::PaintRgnClip() {
-    if (!st.PaintRgnOnly || !Allocated() || !Y_BitmapHasRgn(m_bitmap)) return nullptr;
-    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
-    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
-    if (!dw || !dh || !sw || !sh) return nullptr;
-    const int f = FrameWidth();
-    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
-                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
-    HRGN h = nullptr;
-    const int status = Y_GetBitmapRgnHandle(m_bitmap, &xf, &h);
+    int status = 1;
+    HRGN h = m_core.PaintRegion(&status);
     if (status != 1) {
         SHORT code = 0;
         ReportStatus(status, true, true, &code);
-        return nullptr;
     }
     return h;
 }
 
-// ---- marking with the mouse -------------------------------------------------------------------
 RGNXFORM CYorlCtrl::ClientToBitmapXForm() const {
-    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+    const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
     const LONG dw = std::max<LONG>(1, YxSatWidth(&d)), dh = std::max<LONG>(1, YxSatHeight(&d));
     const LONG sw = std::max<LONG>(1, YxSatWidth(&s)), sh = std::max<LONG>(1, YxSatHeight(&s));
     return RGNXFORM{0, sw, dw, sh, dh, YxSatLong(static_cast<int64_t>(s.left) * dw / sw - d.left),
@@ -463,7 +445,7 @@ void CYorlCtrl::DrawMarkOutline(bool lastSegment) {
     HDC dc = GetDC(Window());
     if (!dc) return;
     const int f = FrameWidth();
-    RECT clip = m_rect[kDstClip];
+    RECT clip = m_core.rect[kDstClip];
     YxSatOffsetRect(&clip, f, f);
     RECT client{};
     GetClientRect(Window(), &client);
@@ -500,7 +482,7 @@ void CYorlCtrl::MarkDown(int px, int py, WPARAM keys) {
     }
     const bool marking = x.markingMode != 0 && Allocated();
     if (st.AutoPan || m_playing || x.activeShape != 0 || !AmbientUserMode() || !(marking || x.autoRubber)) return;
-    RECT clip = m_rect[kDstClip];
+    RECT clip = m_core.rect[kDstClip];
     if (Window()) {
         RECT client{};
         GetClientRect(Window(), &client);
@@ -512,7 +494,7 @@ void CYorlCtrl::MarkDown(int px, int py, WPARAM keys) {
     if (!PtInRect(&clip, pt)) return;
     if (x.autoRubber) {
         DrawRubberBandOnClient(); // erase
-        m_rubber = RECT{px, py, px, py};
+        m_core.rubber = RECT{px, py, px, py};
         SetCapture(Window());
         x.rubberVisible = VARIANT_TRUE;
         DrawRubberBandOnClient();
@@ -562,7 +544,7 @@ void CYorlCtrl::MarkMove(int px, int py, WPARAM keys) {
     }
     if (x.activeShape == -1) {
         DrawRubberBandOnClient();
-        m_rubber.right = px, m_rubber.bottom = py;
+        m_core.rubber.right = px, m_core.rubber.bottom = py;
         DrawRubberBandOnClient();
         return;
     }
@@ -588,7 +570,7 @@ void CYorlCtrl::MarkUp(int px, int py, WPARAM) {
     }
     if (x.activeShape == -1) {
         DrawRubberBandOnClient();
-        m_rubber.right = px, m_rubber.bottom = py;
+        m_core.rubber.right = px, m_core.rubber.bottom = py;
         x.rubberVisible = VARIANT_FALSE;
         x.activeShape = 0;
         ReleaseCapture();

@@ -9,10 +9,6 @@
 namespace yxocx {
 namespace {
 
-bool SameRect(const RECT *a, const RECT *b) {
-    return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-
 constexpr char kOverlayClass[] = "ocx_capture";
 constexpr UINT_PTR kZoomTimer = 3;
 
@@ -54,7 +50,7 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void CYorlCtrl::DrawRubberBand(HDC hdc, const RECT *clip) {
     if (!hdc || !Ix().rubberVisible) return;
     const int f = FrameWidth();
-    RECT r = m_rubber;
+    RECT r = m_core.rubber;
     OffsetRect(&r, f, f);
     const int saved = SaveDC(hdc);
     if (clip) IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);
@@ -92,7 +88,7 @@ HRESULT CYorlCtrl::put_RubberBandVisible(VARIANT_BOOL v) {
 
 HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
     DrawRubberBandOnClient();
-    PutRectEdge(m_rubber, edge, v);
+    PutRectEdge(m_core.rubber, edge, v);
     DrawRubberBandOnClient();
     return S_OK;
 }
@@ -102,7 +98,7 @@ HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
         if (!p) return E_POINTER;                                                                              \
         *p = 0;                                                                                                \
         if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
-        const RECT &r = m_rubber;                                                                              \
+        const RECT &r = m_core.rubber;                                                                              \
         const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? YxSatWidth(&r) : YxSatHeight(&r); \
         *p = static_cast<FLOAT>(PixelsToScale(v, (E) >= 2, (E) % 2 == 1));                                     \
         return S_OK;                                                                                           \
@@ -116,7 +112,7 @@ YX_RUBBER(Height, 3)
 
 HRESULT CYorlCtrl::SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) {
     DrawRubberBandOnClient();
-    m_rubber = ScaledRect(l, t, w, h);
+    m_core.rubber = ScaledRect(l, t, w, h);
     DrawRubberBandOnClient();
     if (r) *r = 0;
     return S_OK;
@@ -163,49 +159,9 @@ HRESULT CYorlCtrl::put_EnableZoomInRect(VARIANT_BOOL v) {
 
 // ---- zooming onto a rectangle -------------------------------------------------------------------
 HRESULT CYorlCtrl::ZoomToRect(FLOAT l, FLOAT t, FLOAT fw, FLOAT fh, SHORT *r) {
-    const RECT R = ScaledRect(l, t, fw, fh);
-    const LONG rw = YxSatWidth(&R), rh = YxSatHeight(&R);
-    if (rw <= 0 || rh <= 0) return ReportStatus(-13, false, false, r);
-    const int f = FrameWidth();
-    const SIZE c = ClientSizeWithBars();
-    LONG w = c.cx - 2 * f, h = c.cy - 2 * f;
-    const RECT dst = m_rect[kDst], clip = m_rect[kDstClip];
-    const LONG dw = YxSatWidth(&dst), dh = YxSatHeight(&dst);
-    LONG fitW = 0, fitH = 0, nw = 0, nh = 0;
-    bool cutH = false, cutW = false;
-    for (;;) {
-        fitW = MulDiv(h, rw, rh), fitH = h;
-        if (w < fitW) fitW = w, fitH = MulDiv(w, rh, rw);
-        nw = MulDiv(dw, fitW, rw), nh = MulDiv(dh, fitH, rh);
-        bool again = false;
-        if (st.AutoScroll) {
-            if (!cutH && nw > w) h -= GetSystemMetrics(SM_CYHSCROLL), cutH = again = true;
-            if (!cutW && nh > h) w -= GetSystemMetrics(SM_CXVSCROLL), cutW = again = true;
-        }
-        if (!again) break;
-    }
-    const double lim = 2147483647.5;
-    for (double v : {(static_cast<double>(R.left) - dst.left) * fitW / rw, (static_cast<double>(R.top) - dst.top) * fitH / rh,
-                     (static_cast<double>(R.left) - clip.left) * fitW / rw, (static_cast<double>(R.top) - clip.top) * fitH / rh})
-        if (v > lim || v < -lim) return ReportStatus(-13, false, false, r);
-    // the edges are a script's: the differences may not fit before scaling
-    auto at = [&](LONG room, LONG fit, LONG from, LONG edge, LONG size) {
-        return YxSatSub((room - fit) / 2, YxSatMulDiv(YxSatSub(from, edge), fit, size));
-    };
-    RECT nd{0, 0, nw, nh};
-    YxSatOffsetRect(&nd, at(w, fitW, R.left, dst.left, rw), at(h, fitH, R.top, dst.top, rh));
-    RECT nc{0, 0, MulDiv(YxSatWidth(&clip), fitW, rw), MulDiv(YxSatHeight(&clip), fitH, rh)};
-    YxSatOffsetRect(&nc, at(w, fitW, R.left, clip.left, rw), at(h, fitH, R.top, clip.top, rh));
-    m_rect[kDst] = nd;
-    m_rect[kDstClip] = nc;
-    const SIZE b = BitmapViewSize(false);
-    const RECT &s = m_rect[kSrc];
-    if (Allocated() && YxSatWidth(&s) == b.cx && YxSatHeight(&s) == b.cy && SameRect(&s, &m_rect[kSrcClip])) {
-        st.PaintSizeMode = 4;
-        st.PaintZoomFactor = static_cast<FLOAT>(static_cast<double>(nw) / (YxSatWidth(&s)) * 100.0);
-    }
-    MarkChanged(0x01, false);
-    return ReportStatus(1, false, false, r);
+    const int status = m_core.ZoomToRect(ScaledRect(l, t, fw, fh));
+    if (status == 1) MarkChanged(0x01, false);
+    return ReportStatus(status, false, false, r);
 }
 
 // ---- the screen zoom ---------------------------------------------------------------------------

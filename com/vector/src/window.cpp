@@ -2,6 +2,8 @@
 // bars, cursors, input events, and the look and render-engine members.
 #include "vector.h"
 
+#include "cursor.h"
+
 namespace yxvector {
 
 namespace {
@@ -123,28 +125,8 @@ void CYorlVector::OnDraw(HDC hdc, const RECT &bounds, const RECT &) {
 }
 
 void CYorlVector::ApplyCursor() {
-    if (!AmbientUserMode() || m_mousePointer < 0) return;
-    if (m_mousePointer > 15) {
-        IPicture *pic = nullptr;
-        if (!m_mouseIcon || FAILED(m_mouseIcon->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic))))
-            return;
-        OLE_HANDLE h = 0;
-        pic->get_Handle(&h);
-        pic->Release();
-        HCURSOR c = OleIconToCursor(nullptr, reinterpret_cast<HICON>(static_cast<uintptr_t>(h)));
-        if (!c) return;
-        if (m_cursor) DestroyCursor(m_cursor);
-        m_cursor = c;
-        SetCursor(c);
-        return;
-    }
-    if (m_cursor) DestroyCursor(m_cursor);
-    m_cursor = nullptr;
-    static const LPCSTR kCursors[16] = {IDC_ARROW,    IDC_ARROW,    IDC_CROSS,  IDC_IBEAM,       IDC_ARROW,
-                                        IDC_SIZEALL,  IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE,    IDC_SIZEWE,
-                                        IDC_UPARROW,  IDC_WAIT,     IDC_NO,     IDC_APPSTARTING, IDC_HELP,
-                                        IDC_SIZEALL};
-    SetCursor(LoadCursorA(nullptr, kCursors[m_mousePointer]));
+    if (!AmbientUserMode()) return;
+    yxcom::SetPointerCursor(m_mousePointer, m_mouseIcon, &m_cursor);
 }
 
 bool CYorlVector::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {

@@ -1,0 +1,413 @@
+// The raster view control: it shows the current bitmap of a Raster object it
+// aggregates, painted, placed and scrolled by the view core the main control
+// shares.
+#pragma once
+
+#include "yxcomview_unbuilt.h"
+#include "yxcomraster.h"
+
+#include <yx/yxcomctl.h>
+#include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
+
+#include "handover.h"
+#include "viewcore.h"
+
+namespace yxrasterview {
+
+HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateSink(IUnknown *outer, const IID &iid, void **ppv);
+
+class CYorlRasterView;
+
+// The sink the inner Raster reports its changes to; it holds no reference
+// on the control.
+class CRasterSink final : public YxComObjectRoot, public YxComDispatchImpl<IIYorlRasterSink> {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit CRasterSink(IUnknown *outer) : YxComObjectRoot(outer) {}
+    YX_COM_IUNKNOWN
+    HRESULT Change(LONG nChange, LONG nReserved1, LONG nReserved2) override;
+    HRESULT RgnChange() override;
+    CYorlRasterView *view = nullptr;
+
+protected:
+    void *QueryItf(const IID &iid) override;
+};
+
+class CYorlRasterView final : public YxComControl, public IYorlRasterViewUnbuilt, public yxview::ViewHost {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit CYorlRasterView(IUnknown *outer);
+    YX_COM_IUNKNOWN
+    // the construction's result: the Raster's creation
+    HRESULT Constructed() const { return m_constructed; }
+
+    HRESULT Unbuilt(bool property, SHORT *code) override;
+    void OnRasterChange(LONG nChange, LONG r1, LONG r2);
+    void OnRasterRgnChange();
+
+    // ---- the Raster, stock and scale members ----
+    HRESULT get_BackColor(OLE_COLOR *p) override { return GetBackColor(p); }
+    HRESULT put_BackColor(OLE_COLOR v) override;
+    HRESULT get_BorderStyle(LONG *p) override;
+    HRESULT put_BorderStyle(LONG v) override;
+    HRESULT get_Enabled(VARIANT_BOOL *p) override { return GetEnabled(p); }
+    HRESULT put_Enabled(VARIANT_BOOL v) override;
+    HRESULT get_Window(LONG *p) override;
+    HRESULT get_MousePointer(LONG *p) override;
+    HRESULT put_MousePointer(LONG v) override;
+    HRESULT get_MouseIcon(IDispatch **p) override;
+    HRESULT put_MouseIcon(IDispatch *v) override;
+    HRESULT get_Appearance(RasterViewAppearanceConstants *p) override;
+    HRESULT put_Appearance(RasterViewAppearanceConstants v) override;
+    HRESULT get_Raster(IYorlRaster **p) override;
+    HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override;
+    HRESULT put_EnableMethodErrors(VARIANT_BOOL v) override;
+    HRESULT get_ScaleMode(LONG *p) override;
+    HRESULT put_ScaleMode(LONG v) override;
+    HRESULT get_ScaleTop(FLOAT *p) override;
+    HRESULT put_ScaleTop(FLOAT v) override;
+    HRESULT get_ScaleLeft(FLOAT *p) override;
+    HRESULT put_ScaleLeft(FLOAT v) override;
+    HRESULT get_ScaleHeight(FLOAT *p) override;
+    HRESULT put_ScaleHeight(FLOAT v) override;
+    HRESULT get_ScaleWidth(FLOAT *p) override;
+    HRESULT put_ScaleWidth(FLOAT v) override;
+
+    // ---- painting ----
+#define YX_VIEW_PROP(T, N)                                                                                       \
+    HRESULT get_##N(T *p) override;                                                                             \
+    HRESULT put_##N(T v) override;
+    YX_VIEW_PROP(VARIANT_BOOL, BackErase)
+    YX_VIEW_PROP(VARIANT_BOOL, Transparent)
+    YX_VIEW_PROP(VARIANT_BOOL, AutoRepaint)
+    YX_VIEW_PROP(VARIANT_BOOL, ForePalette)
+    YX_VIEW_PROP(VARIANT_BOOL, EnablePaint)
+    YX_VIEW_PROP(LONG, PaintROP3)
+    YX_VIEW_PROP(PaintDitherConstants, PaintDither)
+    YX_VIEW_PROP(BitonalScalingConstants, BitonalScaling)
+    YX_VIEW_PROP(PaintPaletteConstants, PaintPalette)
+    YX_VIEW_PROP(VARIANT_BOOL, PaintRgnOnly)
+    YX_VIEW_PROP(SHORT, PaintContrast)
+    YX_VIEW_PROP(SHORT, PaintGamma)
+    YX_VIEW_PROP(SHORT, PaintIntensity)
+    YX_VIEW_PROP(PaintScalingConstants, PaintScaling)
+    YX_VIEW_PROP(FLOAT, FrameThickness)
+    YX_VIEW_PROP(FLOAT, FrameInnerThickness)
+    YX_VIEW_PROP(FLOAT, FrameOuterThickness)
+    YX_VIEW_PROP(OLE_COLOR, FrameColor)
+    YX_VIEW_PROP(EfxFrameStyleConstants, FrameInnerStyle)
+    YX_VIEW_PROP(EfxFrameStyleConstants, FrameOuterStyle)
+    YX_VIEW_PROP(OLE_COLOR, FrameInnerHiliteColor)
+    YX_VIEW_PROP(OLE_COLOR, FrameInnerShadowColor)
+    YX_VIEW_PROP(OLE_COLOR, FrameOuterHiliteColor)
+    YX_VIEW_PROP(OLE_COLOR, FrameOuterShadowColor)
+    YX_VIEW_PROP(SHORT, PaintEffect)
+    YX_VIEW_PROP(TransitionStyleConstants, TransitionStyle)
+    YX_VIEW_PROP(SHORT, TransitionEffect)
+    YX_VIEW_PROP(SHORT, GradientStyle)
+    YX_VIEW_PROP(OLE_COLOR, GradientStartColor)
+    YX_VIEW_PROP(OLE_COLOR, GradientEndColor)
+    YX_VIEW_PROP(SHORT, GradientSteps)
+    YX_VIEW_PROP(PatternStyleConstants, PatternStyle)
+    YX_VIEW_PROP(OLE_COLOR, PatternForeColor)
+    YX_VIEW_PROP(OLE_COLOR, PatternBackColor)
+    YX_VIEW_PROP(SHORT, PaintEffectPass)
+    YX_VIEW_PROP(SHORT, PaintEffectMaxPasses)
+    YX_VIEW_PROP(SHORT, EffectGrain)
+    YX_VIEW_PROP(SHORT, EffectDelay)
+    YX_VIEW_PROP(SHORT, WandSize)
+    YX_VIEW_PROP(OLE_COLOR, WandColor)
+    YX_VIEW_PROP(SHORT, PaintNotificationDelay)
+    YX_VIEW_PROP(VARIANT_BOOL, EnableProgressStatus)
+    YX_VIEW_PROP(SHORT, TransitionDelay)
+    YX_VIEW_PROP(SHORT, PaintTransitionPass)
+    YX_VIEW_PROP(SHORT, PaintTransitionMaxPasses)
+    HRESULT ForceRepaint(SHORT *pRet) override;
+    HRESULT Render(LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet) override;
+    HRESULT RepaintRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, VARIANT_BOOL erase, SHORT *pRet) override;
+
+    // ---- geometry, scrolling and zoom ----
+    YX_VIEW_PROP(VARIANT_BOOL, AutoScroll)
+    YX_VIEW_PROP(VARIANT_BOOL, AutoSetRects)
+    YX_VIEW_PROP(PaintSizeModeConstants, PaintSizeMode)
+    YX_VIEW_PROP(FLOAT, PaintZoomFactor)
+    YX_VIEW_PROP(VARIANT_BOOL, PaintSizeUseDPI)
+    YX_VIEW_PROP(VARIANT_BOOL, AutoSize)
+    YX_VIEW_PROP(VARIANT_BOOL, AutoPan)
+#define YX_VIEW_RECT(N)                                                                                          \
+    YX_VIEW_PROP(FLOAT, N##Left) YX_VIEW_PROP(FLOAT, N##Top) YX_VIEW_PROP(FLOAT, N##Width) YX_VIEW_PROP(FLOAT, N##Height)
+    YX_VIEW_RECT(Dst)
+    YX_VIEW_RECT(DstClip)
+    YX_VIEW_RECT(Src)
+    YX_VIEW_RECT(SrcClip)
+#undef YX_VIEW_RECT
+#undef YX_VIEW_PROP
+    HRESULT SetDstRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT SetDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT SetSrcRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT SetSrcClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT get_ConvertX(FLOAT *p) override;
+    HRESULT get_ConvertY(FLOAT *p) override;
+    HRESULT ClientToBitmap(FLOAT x, FLOAT y, SHORT *pRet) override;
+    HRESULT BitmapToClient(FLOAT x, FLOAT y, SHORT *pRet) override;
+
+    // The run-time getters of the view families still to come: refused in
+    // design mode, as every run-time getter is, else not available yet.
+    HRESULT get_RgnFrameType(RgnFrameTypeConstants *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RgnFrameColor(OLE_COLOR *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AutoRubberBand(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandVisible(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_RubberBandHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *pResult) override {
+        (void)iIndex; (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassMaskCount(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_PrinterScaleWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_PrinterScaleHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_Floater(LONG *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterVisible(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipLeft(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipTop(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterDstClipHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_FloaterHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationPalette(SHORT iIndex, OLE_COLOR *pResult) override {
+        (void)iIndex; (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBitmap(LONG *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationWidth(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationHeight(FLOAT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBackColor(OLE_COLOR *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationBitsPerPixel(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationEnable(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_AnimationLoop(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_MagGlassFlags(SHORT *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+    HRESULT get_EnableMagGlassEvent(VARIANT_BOOL *pResult) override {
+        (void)pResult;
+        return DesignRefused();
+    }
+
+    // ---- the view core's host ----
+    HWND ViewWindow() const override { return Window(); }
+    SIZE ViewExtent() const override { return ControlSize(); }
+    struct_YORL_Bitmap *ViewBitmap() const override { return m_bitmap; }
+    OLE_COLOR ViewBackColor() const override { return BackColor(); }
+    bool ViewInPlaceActive() const override { return InPlaceActive(); }
+    void ViewOverflow() override;
+    void ViewPaintNotification(SHORT pass, SHORT kind) override;
+    void ViewPainted() override;
+    void ViewScrolled() override {}
+    void ViewResized() override {}
+    void ViewBeginProgress() override;
+    void ViewEndProgress(int status) override;
+    void ViewApplyExtent(SIZE size) override;
+    int ViewBorderPixels() const override;
+    HRGN ViewRegionClip() override;
+
+protected:
+    ~CYorlRasterView() override;
+    void *QueryItf(const IID &iid) override;
+    void DoPropExchange(YxPropExchange &px) override;
+    void OnActivated() override;
+    void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
+    bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
+    void OnSizeChanged() override;
+
+private:
+    HRESULT Report(int status, SHORT *pRet, bool force = false);
+    // a property through the control's own dispatch, as a script reaches it
+    HRESULT OwnGet(DISPID id, VARIANT *out);
+    HRESULT OwnPut(DISPID id, VARIANT value);
+    HRESULT Reject() { return Report(-13, nullptr); }
+    // a run-time-only getter in design mode: the error whatever EnableMethodErrors says
+    HRESULT RunTime() {
+        return AmbientUserMode() ? S_OK : ThrowError(static_cast<HRESULT>(0x8000FEBF), u"Get not supported in design mode");
+    }
+    HRESULT DesignRefused() {
+        if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
+        return Unbuilt(true, nullptr);
+    }
+    // the inner Raster's interface, or null (the caller releases it)
+    IYorlRaster *RasterItf();
+    void ReadBitmap();
+    // a change made pending; the update step when AutoRepaint says so
+    void Pending(uint32_t flags);
+    void Stored(DISPID id);
+    HRESULT RectGet(int kind, int edge, FLOAT *p);
+    HRESULT RectPut(int kind, int edge, FLOAT v, DISPID notify);
+    HRESULT SetRectMember(int kind, FLOAT l, FLOAT t, FLOAT w, FLOAT h, DISPID notify, SHORT *pRet);
+    HRESULT PutFrameWidth(SHORT *slot, FLOAT v, DISPID id);
+    HRESULT PutColor(LONG *slot, OLE_COLOR v, bool pending, uint32_t flags, DISPID id);
+    HRESULT PutShort(SHORT *slot, SHORT v, bool ok, bool ifChanged, uint32_t flags, DISPID id);
+    HRESULT PutBool(VARIANT_BOOL *slot, VARIANT_BOOL v, bool ifChanged, uint32_t flags, DISPID id);
+    HRESULT PutScaleValue(FLOAT *slot, FLOAT v, DISPID id, HRESULT (IYorlRaster::*put)(FLOAT));
+    void RecomputeScale();
+    void PushScale(IYorlRaster *r);
+    static int ProgressCallback(int percent, void *user);
+
+    HRESULT m_constructed = S_OK;
+    IUnknown *m_inner = nullptr;
+    CRasterSink *m_sink = nullptr;
+    IConnectionPoint *m_point = nullptr; // its references are the Raster's (ours): none kept
+    DWORD m_cookie = 0;
+    yxcom::HandOverView m_handed;
+    struct_YORL_Bitmap *m_bitmap = nullptr;
+    // the last Render: its device context, source, source clip and target
+    struct RenderRecord {
+        LONG dc = 0;
+        RECT src{}, srcClip{}, dst{};
+    } m_render;
+    HDC m_paintDC = nullptr;
+    LONG m_mousePointer = 0;
+    // AutoPan dragging: the flag and the last mouse point
+    bool m_panning = false;
+    POINT m_panAt{};
+    void EndPanning();
+    IDispatch *m_mouseIcon = nullptr;
+    HCURSOR m_cursor = nullptr; // the device context of the paint that runs
+    STATUSCALLBACK m_savedCallback = nullptr;
+    void *m_savedUser = nullptr;
+
+    struct Props {
+        SHORT ScaleMode = 3;
+        FLOAT ScaleLeft = 0, ScaleTop = 0, ScaleWidth = 0, ScaleHeight = 0;
+        VARIANT_BOOL EnableMethodErrors = VARIANT_TRUE;
+        VARIANT_BOOL AutoScroll = VARIANT_TRUE, AutoSetRects = VARIANT_TRUE, AutoRepaint = VARIANT_TRUE,
+                     AutoSize = VARIANT_FALSE;
+        SHORT PaintSizeMode = 0;
+        FLOAT PaintZoomFactor = 100;
+        VARIANT_BOOL PaintSizeUseDPI = VARIANT_FALSE;
+        SHORT PaintPalette = 0, BitonalScaling = 0, PaintScaling = 0, PaintDither = 0, PaintContrast = 0,
+              PaintIntensity = 0, PaintGamma = 100;
+        VARIANT_BOOL ForePalette = VARIANT_FALSE, Transparent = VARIANT_FALSE, BackErase = VARIANT_TRUE,
+                     PaintRgnOnly = VARIANT_FALSE, EnablePaint = VARIANT_TRUE;
+        LONG PaintROP3 = 0xCC0020;
+        SHORT FrameThickness = 0, FrameInnerStyle = 0, FrameInnerThickness = 0, FrameOuterStyle = 0,
+              FrameOuterThickness = 0;
+        LONG FrameColor = 0, FrameInnerHiliteColor = 0xFFFFFF, FrameInnerShadowColor = 0x808080,
+             FrameOuterHiliteColor = 0xFFFFFF, FrameOuterShadowColor = 0x808080;
+        SHORT TransitionStyle = 0, TransitionEffect = 0, GradientStyle = 0, GradientSteps = 0, PatternStyle = 0;
+        LONG GradientStartColor = 0, GradientEndColor = 0, PatternForeColor = 0, PatternBackColor = 0;
+        SHORT PaintEffect = 0, PaintEffectPass = 1, PaintEffectMaxPasses = 1, EffectGrain = 5, EffectDelay = 0,
+              WandSize = 0, PaintNotificationDelay = 0;
+        LONG WandColor = 0;
+        SHORT PaintTransitionPass = 1, PaintTransitionMaxPasses = 1, TransitionDelay = 0;
+        VARIANT_BOOL EnableProgressStatus = VARIANT_TRUE;
+        LONG BorderStyle = 1, Appearance = 1;
+        VARIANT_BOOL AutoPan = VARIANT_FALSE;
+    } st;
+    yxview::ViewCore m_core;
+};
+
+} // namespace yxrasterview

@@ -1,0 +1,914 @@
+// The raster view control over its aggregated Raster: registration, the
+// Raster's identity and change events, painting in each size mode against
+// ImageMagick, scrolling against netpbm, the paint's passes and the
+// design-mode refusals.
+#include <gtest/gtest.h>
+#include "yxcom_testing.h"
+#include "yxplat_testing.h"
+#include "variants.h"
+
+#include "yxcomview.h"
+#include "yxcomraster.h"
+
+#include <yx/yxcom.h>
+#include <yx/yxkernel.h>
+#include <yx/yxeffects.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Shell(const std::string &cmd) { return std::system(cmd.c_str()); }
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The RGB bytes of a PPM file.
+std::vector<BYTE> Ppm(const std::string &path, int *w, int *h) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    f >> magic >> *w >> *h >> max;
+    f.get();
+    std::vector<BYTE> px(static_cast<size_t>(*w) * *h * 3);
+    f.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
+    return px;
+}
+
+class View : public testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/yxcomviewXXXXXX";
+        dir = mkdtemp(t);
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        CoInitialize(nullptr);
+        YxTestSetScreen(24, 1024, 768, nullptr, 0);
+        YxTestSetScreenDpi(96, 96);
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO}) {
+            void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(m, nullptr) << dlerror();
+            modules.push_back(m);
+            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
+            ASSERT_NE(reg, nullptr);
+            ASSERT_EQ(reg(), S_OK) << so;
+        }
+    }
+    void TearDown() override {
+        for (auto &h : hosts) h->Destroy();
+        hosts.clear();
+        CoFreeUnusedLibraries();
+        for (void *m : modules) dlclose(m);
+        CoUninitialize();
+        unsetenv("YX_REGISTRY_DIR");
+        Shell("rm -rf '" + dir + "'");
+    }
+    YxComTestHost &Host(int w = 640, int h = 480, bool userMode = true) {
+        hosts.push_back(std::make_unique<YxComTestHost>());
+        YxComTestHost &host = *hosts.back();
+        if (!userMode) host.SetAmbient(-709, Bool(false));
+        EXPECT_EQ(host.Create(u"YorlRasterView.YorlRasterView.121", "YorlViewHost", w, h), S_OK);
+        return host;
+    }
+    // The view's Raster, as a client gets it (released by the caller).
+    IYorlRaster *Raster(YxComTestHost &host) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(u"Raster", &r), S_OK);
+        IYorlRaster *raster = nullptr;
+        if (r.vt == VT_DISPATCH && r.pdispVal)
+            r.pdispVal->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
+        VariantClear(&r);
+        return raster;
+    }
+    // A picture made by convert, handed to the Raster as a packed DIB.
+    void GiveDib(IYorlRaster *raster, const std::string &picture) {
+        const std::string bmp = dir + "/in.bmp";
+        ASSERT_EQ(Shell("convert " + picture + " BMP3:" + bmp), 0);
+        const std::string file = ReadAll(bmp);
+        ASSERT_GT(file.size(), 54u);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, file.size() - 14);
+        std::memcpy(GlobalLock(h), file.data() + 14, file.size() - 14);
+        GlobalUnlock(h);
+        SHORT ret = -1;
+        EXPECT_EQ(raster->SetDIB(static_cast<LONG>(reinterpret_cast<uintptr_t>(h)), &ret), S_OK);
+        EXPECT_EQ(ret, 0);
+        GlobalFree(h);
+    }
+    static float F(YxComTestHost &host, const OLECHAR *name) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_R4);
+        return r.fltVal;
+    }
+    static std::vector<BYTE> Shown(YxComTestHost &host, int w, int h) {
+        std::vector<BYTE> px(static_cast<size_t>(w) * h * 3);
+        EXPECT_TRUE(YxTestReadWindow(host.ControlWindow(), 0, 0, w, h, px.data()));
+        return px;
+    }
+    static std::vector<std::vector<LONG>> EventArgs(YxComTestHost &host, const char16_t *name) {
+        std::vector<std::vector<LONG>> out;
+        for (const auto &e : host.Events()) {
+            if (e.name != name) continue;
+            std::vector<LONG> a;
+            for (const VARIANT &v : e.args) {
+                VARIANT c;
+                VariantInit(&c);
+                VariantChangeType(&c, &v, 0, VT_I4);
+                a.push_back(c.lVal);
+            }
+            out.push_back(a);
+        }
+        return out;
+    }
+    std::string dir;
+    std::vector<void *> modules;
+    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+};
+
+TEST_F(View, RegistersBothClassesUnderTheirProgIds) {
+    CLSID view{}, sink{};
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
+    EXPECT_EQ(view, CLSID_YorlRasterView);
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterView.YorlRasterView", &view), S_OK);
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterSink.YorlRasterSink.121", &sink), S_OK);
+    EXPECT_EQ(sink, CLSID_IYorlRasterSink);
+    EXPECT_EQ(CLSIDFromProgID(u"IYorlRasterSink.IYorlRasterSink", &sink), S_OK);
+    // the keys as the registry file holds them: "[key]" then its values
+    const std::string reg = ReadAll(dir + "/registry.reg");
+    auto value = [&](const std::string &key, const std::string &name) {
+        const size_t at = reg.find("[HKEY_CLASSES_ROOT\\" + key + "]\n");
+        if (at == std::string::npos) return std::string("(no key)");
+        const size_t end = reg.find("\n[", at + 1);
+        const std::string body = reg.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string tag = (name.empty() ? std::string("@") : "\"" + name + "\"") + "=\"";
+        const size_t v = body.find(tag);
+        if (v == std::string::npos) return std::string("(key only)");
+        const size_t from = v + tag.size();
+        return body.substr(from, body.find('"', from) - from);
+    };
+    const std::string c = "CLSID\\{2550FCE7-8994-46B2-9F61-2D712FE4C1B5}";
+    EXPECT_EQ(value(c, ""), "Yorl Raster View Control (12.1)");
+    EXPECT_EQ(value(c + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(value(c + "\\MiscStatus\\1", ""), "131473");
+    EXPECT_EQ(value(c + "\\Control", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\Insertable", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\Programmable", ""), "(key only)");
+    EXPECT_EQ(value(c + "\\TypeLib", ""), "{DBA4CA52-8C52-497D-9683-0696AB5F8892}");
+    EXPECT_EQ(value(c + "\\Version", ""), "1.0");
+    EXPECT_EQ(value("YorlRasterView.YorlRasterView\\CurVer", ""), "YorlRasterView.YorlRasterView.121");
+    const std::string toolbox = value(c + "\\ToolboxBitmap32", ""), icon = value(c + "\\DefaultIcon", "");
+    EXPECT_EQ(toolbox.substr(toolbox.size() - 3), ", 1");
+    EXPECT_EQ(icon.substr(icon.size() - 3), ", 2");
+    const std::string k = "CLSID\\{BED9ABAA-F596-4CD1-AF0E-AC46D623857B}";
+    EXPECT_EQ(value(k, ""), "Yorl RasterSink Class");
+    EXPECT_EQ(value(k + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(value("IYorlRasterSink.IYorlRasterSink\\CurVer", ""), "YorlRasterSink.YorlRasterSink.121");
+    // and unregistration takes them away again
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));
+    ASSERT_NE(unreg, nullptr);
+    ASSERT_EQ(unreg(), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
+    EXPECT_NE(CLSIDFromProgID(u"YorlRasterSink.YorlRasterSink.121", &sink), S_OK);
+    EXPECT_EQ(ReadAll(dir + "/registry.reg").find("2550FCE7"), std::string::npos);
+}
+
+// The Raster answers the view's own identity; a picture set through it is
+// shown at once and reported with the Raster's change flags.
+TEST_F(View, RasterIsAggregatedAndItsChangesRepaint) {
+    YxComTestHost &host = Host();
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    IUnknown *unk = nullptr;
+    ASSERT_EQ(raster->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&unk)), S_OK);
+    IUnknown *control = nullptr;
+    host.Control()->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&control));
+    EXPECT_EQ(unk, control);
+    unk->Release();
+    control->Release();
+    IYorlRasterView *back = nullptr;
+    EXPECT_EQ(raster->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&back)), S_OK);
+    if (back) back->Release();
+    host.ClearEvents();
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x100 gradient:red-blue"));
+    const auto changes = EventArgs(host, u"Change");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (std::vector<LONG>{271, 0, 0}));
+    EXPECT_GE(EventArgs(host, u"Paint").size(), 1u);
+    EXPECT_EQ(F(host, u"DstWidth"), 200);
+    EXPECT_EQ(F(host, u"DstHeight"), 100);
+    raster->Release();
+}
+
+// In a 640 x 480 control (its client inside the border and the 3D edge):
+// each size mode and zoom, the window equals convert's sample of the
+// picture at the computed destination, BackColor elsewhere.
+TEST_F(View, SizeModesAndZoomsMatchTheSampledPicture) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 1000x700 gradient:yellow-navy -depth 8 " + in), 0);
+    YxComTestHost &host = Host(640, 480);
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    const struct {
+        SHORT mode;
+        float zoom;
+    } cases[] = {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 50}, {4, 200}};
+    for (const auto &c : cases) {
+        if (c.mode == 4) ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(c.zoom)), S_OK);
+        else ASSERT_EQ(host.Put(u"PaintSizeMode", I2(c.mode)), S_OK);
+        ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+        const int dw = static_cast<int>(F(host, u"DstWidth")), dh = static_cast<int>(F(host, u"DstHeight"));
+        const std::string out = dir + "/sampled.ppm";
+        ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample " + std::to_string(dw) + "x" +
+                        std::to_string(dh) + "! -flip " + out),
+                  0);
+        int ww = 0, hh = 0;
+        const std::vector<BYTE> want = Ppm(out, &ww, &hh);
+        RECT rc{};
+        GetClientRect(host.ControlWindow(), &rc);
+        const int W = rc.right, H = rc.bottom;
+        ASSERT_GT(W, 600);
+        const std::vector<BYTE> got = Shown(host, W, H);
+        long inside = 0, wrong = 0, outsideWrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const BYTE *g = &got[(static_cast<size_t>(y) * W + x) * 3];
+                const int sx = x - dl, sy = y - dt;
+                if (sx >= 0 && sy >= 0 && sx < dw && sy < dh) {
+                    const BYTE *e = &want[(static_cast<size_t>(sy) * dw + sx) * 3];
+                    ++inside;
+                    wrong += g[0] != e[0] || g[1] != e[1] || g[2] != e[2];
+                } else {
+                    outsideWrong += g[0] != 0x99 || g[1] != 0x66 || g[2] != 0x33;
+                }
+            }
+        EXPECT_GT(inside, 0) << "mode " << c.mode;
+        EXPECT_EQ(wrong, 0) << "mode " << c.mode << " zoom " << c.zoom;
+        EXPECT_EQ(outsideWrong, 0) << "mode " << c.mode << " zoom " << c.zoom;
+    }
+}
+
+// After a page scroll the visible part is pamcut's cut of the scaled picture.
+TEST_F(View, PageScrollShowsTheCutOfTheScaledPicture) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 1000x700 gradient:yellow-navy -depth 8 " + in), 0);
+    YxComTestHost &host = Host(640, 480);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    HWND w = host.ControlWindow();
+    SendMessageA(w, WM_HSCROLL, SB_LEFT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+    host.ClearEvents();
+    SendMessageA(w, WM_HSCROLL, SB_PAGERIGHT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(EventArgs(host, u"Scroll").size(), 2u);
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    ASSERT_LT(dl, 0);
+    ASSERT_LT(dt, 0);
+    RECT rc{};
+    GetClientRect(w, &rc);
+    const std::string scaled = dir + "/scaled.ppm", cut = dir + "/cut.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -sample 2000x1400! " + scaled), 0);
+    ASSERT_EQ(Shell("pamcut -left " + std::to_string(-dl) + " -top " + std::to_string(-dt) + " -width " +
+                    std::to_string(rc.right) + " -height " + std::to_string(rc.bottom) + " " + scaled + " > " + cut),
+              0);
+    int ww = 0, hh = 0;
+    const std::vector<BYTE> want = Ppm(cut, &ww, &hh);
+    ASSERT_EQ(ww, rc.right);
+    EXPECT_EQ(Shown(host, rc.right, rc.bottom), want);
+}
+
+// Three effect passes report each pass; EnablePaint False paints nothing.
+TEST_F(View, EffectPassesNotifyAndEnablePaintStopsThePaint) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 gradient:green-white"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintEffect", I2(1000)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"),
+              (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(F(host, u"PaintEffectPass"), 1);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> before = Shown(host, rc.right, rc.bottom);
+    ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x0000FF)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_TRUE(EventArgs(host, u"Paint").empty());
+    EXPECT_EQ(Shown(host, rc.right, rc.bottom), before);
+}
+
+// Render onto a virtual printer paints the picture scaled to the target, and
+// GetRasterViewParam (87) gives that device context and the rectangles;
+// through Invoke, with one by-reference long, it answers 20013 and writes
+// nothing.
+TEST_F(View, RenderOntoAPrinterAndItsRecord) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 200x150 gradient:green-white -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    YxTestDevice dev{};
+    dev.nBitsPerPixel = 24, dev.nWidth = 400, dev.nHeight = 300, dev.nTechnology = DT_RASPRINTER, dev.nDpiX = 192;
+    HDC printer = YxTestCreateDevice(&dev);
+    ASSERT_NE(printer, nullptr);
+    const LONG dc = static_cast<LONG>(reinterpret_cast<uintptr_t>(printer));
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"Render", {I4(dc), R4(0), R4(0), R4(400), R4(300)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    std::vector<BYTE> page(400 * 300 * 3);
+    ASSERT_TRUE(YxTestReadDc(printer, 0, 0, 400, 300, page.data()));
+    DeleteDC(printer);
+    const std::string out = dir + "/sampled.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample 400x300! -flip " + out), 0);
+    int ww = 0, hh = 0;
+    EXPECT_EQ(page, Ppm(out, &ww, &hh));
+
+    IYorlRasterView *view = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&view)), S_OK);
+    LONG record[15] = {-7};
+    for (LONG &v : record) v = -7;
+    LONG ret = -1;
+    EXPECT_EQ(view->GetRasterViewParam(87, record, &ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    const LONG want[15] = {-7, dc, 0, 0, 200, 150, 0, 0, 200, 150, 0, 0, 400, 300, -7};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(record[i], want[i]) << i;
+    EXPECT_EQ(view->GetRasterViewParam(86, record, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    view->Release();
+    LONG one[2] = {5, 6};
+    VARIANT byref;
+    VariantInit(&byref);
+    byref.vt = VT_I4 | VT_BYREF;
+    byref.plVal = &one[0];
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetRasterViewParam", {I4(87), byref}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    EXPECT_EQ(r.lVal, 20013);
+    EXPECT_EQ(one[0], 5);
+    EXPECT_EQ(one[1], 6);
+}
+
+// A second Raster takes the view's bitmap by reference: the view is left
+// without one, shows its BackColor and reads no freed image.
+TEST_F(View, BitmapTakenByReferenceLeavesTheViewEmpty) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 gradient:green-white"));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid), S_OK);
+    IYorlRaster *other = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&other)),
+              S_OK);
+    ASSERT_EQ(other->put_RefBitmap(VARIANT_TRUE), S_OK);
+    LONG value = 0;
+    ASSERT_EQ(raster->get_Bitmap(&value), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(other->put_Bitmap(value), S_OK);
+    const auto changes = EventArgs(host, u"Change");
+    ASSERT_FALSE(changes.empty());
+    std::vector<LONG> flags;
+    for (const auto &c : changes) flags.push_back(c[0]);
+    EXPECT_EQ(flags, (std::vector<LONG>{15, 271})) << "the item dropped, then no bitmap";
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> shown = Shown(host, rc.right, rc.bottom);
+    long other_ = 0;
+    for (size_t i = 0; i < shown.size(); i += 3) other_ += shown[i] != 0x99 || shown[i + 1] != 0x66 || shown[i + 2] != 0x33;
+    EXPECT_EQ(other_, 0);
+    FLOAT bw = -1;
+    EXPECT_EQ(other->get_BitmapWidth(&bw), S_OK);
+    EXPECT_EQ(bw, 100);
+    other->Release();
+    raster->Release();
+}
+
+// The stored control: olefile and a struct reader list the 80 names of the
+// property map in order (two of them under their saved names); the bag holds
+// the same names; a stored PaintGamma of 0 loads as the default, because
+// loading runs the setters.
+TEST_F(View, PropertyMapIsStoredInOrderAndLoadedThroughTheSetters) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"PaintContrast", I2(250)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(4)), S_OK);
+    const std::string file = dir + "/saved.stg", listing = dir + "/listing.txt";
+    ASSERT_EQ(host.SaveStorageFile(file.c_str()), S_OK);
+    ASSERT_EQ(Shell("/usr/bin/python3 " YX_SOURCE_DIR "/platform/tests/com/read_contents.py " + file + " > " + listing),
+              0);
+    std::istringstream lines(ReadAll(listing));
+    std::string line;
+    std::getline(lines, line); // the version
+    std::vector<std::string> names;
+    std::string contrast, passes;
+    while (std::getline(lines, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        names.push_back(name);
+        if (name == "PaintContrast") contrast = line;
+        if (name == "PaintEffectMaxPasses") passes = line;
+    }
+    ASSERT_EQ(names.size(), 80u);
+    EXPECT_EQ(names.front(), "BackColor");
+    EXPECT_EQ(names[5], "EnableMethodErrors");
+    EXPECT_EQ(names[65], "PaintPass");
+    EXPECT_EQ(names[71], "EnableProgressEvent");
+    EXPECT_EQ(names.back(), "OleDropAutoLoad");
+    EXPECT_EQ(contrast, "PaintContrast 2 250");
+    EXPECT_EQ(passes, "PaintEffectMaxPasses 2 4");
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    std::vector<std::string> bagNames;
+    for (auto &p : host.Bag()) {
+        if (p.first != u"_Version") bagNames.emplace_back(p.first.begin(), p.first.end());
+        if (p.first == u"PaintGamma") {
+            VariantClear(&p.second);
+            p.second.vt = VT_I2;
+            p.second.iVal = 0;
+        }
+    }
+    EXPECT_EQ(bagNames, names);
+    host.Destroy();
+    ASSERT_EQ(host.Create(u"YorlRasterView.YorlRasterView.121", "YorlViewHost", 320, 240, nullptr,
+                          YxComTestHost::Saved::Bag),
+              S_OK);
+    EXPECT_EQ(F(host, u"PaintGamma"), 100);
+    EXPECT_EQ(F(host, u"PaintContrast"), 250);
+    EXPECT_EQ(F(host, u"PaintEffectMaxPasses"), 4);
+}
+
+// Scale units: for twips and millimetres at 96 and 120 dpi and a user scale,
+// the Raster holds the view's scale (mode, client size) and both convert the
+// picture's width alike.
+TEST_F(View, ViewAndRasterConvertAlike) {
+    const struct {
+        int dpi;
+        SHORT mode;
+    } cases[] = {{96, 1}, {96, 6}, {120, 1}, {120, 6}, {96, 3}};
+    for (const auto &c : cases) {
+        YxTestSetScreenDpi(c.dpi, c.dpi);
+        YxComTestHost &host = Host(400, 300);
+        IYorlRaster *raster = Raster(host);
+        ASSERT_NE(raster, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 250x120 xc:gray"));
+        ASSERT_EQ(host.Put(u"ScaleMode", I4(c.mode)), S_OK);
+        RasterScaleModeConstants mode{};
+        ASSERT_EQ(raster->get_ScaleMode(&mode), S_OK);
+        EXPECT_EQ(mode, c.mode);
+        LONG cx = 0, cy = 0;
+        raster->get_ClientX(&cx);
+        raster->get_ClientY(&cy);
+        RECT rc{};
+        GetClientRect(host.ControlWindow(), &rc);
+        EXPECT_EQ(cx, rc.right + ((GetWindowLongPtrA(host.ControlWindow(), GWL_STYLE) & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0));
+        FLOAT width = 0;
+        ASSERT_EQ(raster->get_BitmapWidth(&width), S_OK);
+        EXPECT_FLOAT_EQ(width, F(host, u"SrcWidth")) << "dpi " << c.dpi << " mode " << c.mode;
+        raster->Release();
+    }
+    // a user scale: the Raster takes the view's values in order
+    YxComTestHost &host = Host(400, 300);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(host.Put(u"ScaleWidth", R4(1000)), S_OK);
+    EXPECT_EQ(F(host, u"ScaleMode"), 0);
+    FLOAT w = 0;
+    raster->get_ScaleWidth(&w);
+    EXPECT_EQ(w, 1000);
+    raster->Release();
+    YxTestSetScreenDpi(96, 96);
+}
+
+// A conversion that divides by a zero user scale sets the error information
+// and goes on with 0.
+TEST_F(View, ConversionByAZeroScaleGoesOnWithZero) {
+    YxComTestHost &host = Host(400, 300);
+    ASSERT_EQ(host.Put(u"ScaleWidth", R4(0)), S_OK);
+    SetErrorInfo(0, nullptr);
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    IErrorInfo *e = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &e), S_OK);
+    ASSERT_NE(e, nullptr);
+    BSTR text = nullptr;
+    e->GetDescription(&text);
+    EXPECT_EQ(std::u16string(text ? text : u""), u"Overflow in converting float to long/int");
+    SysFreeString(text);
+    e->Release();
+    IYorlRasterView *view = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlRasterView, reinterpret_cast<void **>(&view)), S_OK);
+    ASSERT_EQ(view->put_ScaleMode(3), S_OK);
+    FLOAT left = -1;
+    EXPECT_EQ(view->get_DstLeft(&left), S_OK);
+    EXPECT_EQ(left, 0);
+    view->Release();
+}
+
+// ZoomToRect: a rectangle twice as wide as high in a square view is shown
+// across the full width, centred vertically; an empty one gives -13.
+TEST_F(View, ZoomToRectFillsTheWidthAndCentres) {
+    YxComTestHost &host = Host(406, 406);
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x400 xc:gray"));
+    raster->Release();
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    ASSERT_EQ(rc.right, rc.bottom);
+    const int side = rc.right;
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomToRect", {R4(100), R4(100), R4(200), R4(100)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    const float scale = static_cast<float>(side) / 200;
+    EXPECT_EQ(F(host, u"DstWidth"), std::round(400 * scale));
+    EXPECT_EQ(F(host, u"DstLeft"), -std::round(100 * scale));
+    // the rectangle's middle row sits in the view's middle
+    EXPECT_NEAR(F(host, u"DstTop") + 150 * scale, side / 2.0f, 1.0f);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 4);
+    EXPECT_NEAR(F(host, u"PaintZoomFactor"), 100 * scale, 0.5f);
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomToRect", {R4(10), R4(10), R4(0), R4(5)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20013);
+}
+
+// MousePointer: 16 reads back 99, 100 and -1 are refused; an icon set as
+// MouseIcon is kept as a copy of the control's own.
+TEST_F(View, MousePointerAndItsIcon) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(16)), S_OK);
+    EXPECT_EQ(F(host, u"MousePointer"), 99);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(100)), S_OK);
+    ASSERT_EQ(host.Put(u"MousePointer", I4(-1)), S_OK);
+    EXPECT_EQ(F(host, u"MousePointer"), 99);
+    PICTDESC d{};
+    d.cbSizeofstruct = sizeof d;
+    d.picType = PICTYPE_ICON;
+    d.icon.hicon = LoadIconA(nullptr, IDI_APPLICATION);
+    IDispatch *icon = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&d, IID_IPictureDisp, FALSE, reinterpret_cast<void **>(&icon)), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = icon;
+    ASSERT_EQ(host.Put(u"MouseIcon", v), S_OK);
+    VARIANT back;
+    VariantInit(&back);
+    ASSERT_EQ(host.Get(u"MouseIcon", &back), S_OK);
+    ASSERT_EQ(back.vt, VT_DISPATCH);
+    EXPECT_NE(back.pdispVal, nullptr);
+    EXPECT_NE(back.pdispVal, icon) << "a copy of the control's own";
+    VariantClear(&back);
+    icon->Release();
+    // over the client area the icon's cursor is set
+    HWND w = host.ControlWindow();
+    EXPECT_EQ(SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+}
+
+// AutoPan: a left-button drag scrolls by the mouse's moves; AutoSize: a new
+// picture asks the site for its size plus the border and 3D edge.
+TEST_F(View, AutoPanDragsAndAutoSizeAsksTheSite) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x300 xc:gray"));
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    HWND w = host.ControlWindow();
+    SendMessageA(w, WM_HSCROLL, SB_LEFT, 0);
+    SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+    ASSERT_EQ(host.Put(u"AutoPan", Bool(true)), S_OK);
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 70));
+    EXPECT_EQ(F(host, u"DstLeft"), -20);
+    EXPECT_EQ(F(host, u"DstTop"), -30);
+    SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(80, 70));
+    SendMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(F(host, u"DstLeft"), -20) << "no drag after the release";
+
+    ASSERT_EQ(host.Put(u"AutoSize", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    const size_t before = host.PosRequests().size();
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 150x90 xc:white"));
+    raster->Release();
+    ASSERT_GT(host.PosRequests().size(), before);
+    const RECT pos = host.PosRequests().back();
+    const int edge = 3 * GetSystemMetrics(SM_CXBORDER);
+    EXPECT_EQ(pos.right - pos.left, 150 + 2 * edge);
+    EXPECT_EQ(pos.bottom - pos.top, 90 + 2 * edge);
+}
+
+// Transparent: the window takes the transparent style and gives up its
+// scroll bars, border and 3D edge.
+TEST_F(View, TransparentDropsTheBarsAndTheBorder) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"Transparent", Bool(true)), S_OK);
+    HWND w = host.ControlWindow();
+    EXPECT_TRUE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    EXPECT_EQ(F(host, u"AutoScroll"), 0);
+    EXPECT_EQ(F(host, u"BorderStyle"), 0);
+    EXPECT_EQ(F(host, u"Appearance"), 0);
+    EXPECT_EQ(F(host, u"AutoRepaint"), -1) << "held off only while the window changed";
+    ASSERT_EQ(host.Put(u"Transparent", Bool(false)), S_OK);
+    EXPECT_FALSE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
+// The frame bands: what the view draws around the image area equals
+// Y_EfxDrawFrame on a memory DC with the same arguments.
+TEST_F(View, FrameEqualsTheEffectsLibrarysOnAMemoryDc) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 400x300 gradient:red-blue"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"FrameThickness", R4(4)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameColor", I4(0x0000C0)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerThickness", R4(3)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerStyle", I4(1)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerHiliteColor", I4(0x00FFFF)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameInnerShadowColor", I4(0x404040)), S_OK);
+    ASSERT_EQ(host.Put(u"FrameOuterThickness", R4(2)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const int W = rc.right, H = rc.bottom, F = 9;
+    const std::vector<BYTE> got = Shown(host, W, H);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, W, H);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bmp));
+    RECT all{0, 0, W, H};
+    ASSERT_EQ(Y_EfxDrawFrame(mem, &all, 0 * 16 + 1, 4, 0x0000C0, 3, 0x404040, 0x00FFFF, 2, 0x808080, 0xFFFFFF), 1);
+    std::vector<BYTE> want(static_cast<size_t>(W) * H * 3);
+    ASSERT_TRUE(YxTestReadDc(mem, 0, 0, W, H, want.data()));
+    SelectObject(mem, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+    DeleteDC(mem);
+    long band = 0, wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x >= F && y >= F && x < W - F && y < H - F) continue;
+            const size_t i = (static_cast<size_t>(y) * W + x) * 3;
+            ++band;
+            wrong += got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2];
+        }
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(wrong, 0) << "of " << band;
+}
+
+// A wipe in three passes reports its progress; a ProgressStatus handler that
+// clears EnableProgressStatus stops the effect at that pass (-100).
+TEST_F(View, ClearingEnableProgressStatusStopsTheEffect) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 120x90 gradient:red-blue"));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintEffect", I2(2000)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"),
+              (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_FALSE(EventArgs(host, u"ProgressStatus").empty());
+    host.OnEvent(u"ProgressStatus", [](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        h.Put(u"EnableProgressStatus", Bool(false));
+    });
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(EventArgs(host, u"ProgressStatus").size(), 1u);
+    EXPECT_EQ(EventArgs(host, u"PaintNotification"), (std::vector<std::vector<LONG>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(F(host, u"PaintEffectPass"), 1);
+}
+
+// The window's answers: every key is the control's; a region change of the
+// Raster comes back as the view's RgnChange.
+TEST_F(View, WindowAnswersAndRegionChanges) {
+    YxComTestHost &host = Host(320, 240);
+    HWND w = host.ControlWindow();
+    EXPECT_EQ(SendMessageA(w, WM_GETDLGCODE, 0, 0), 133);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 xc:gray"));
+    host.ClearEvents();
+    SHORT ret = -1;
+    ASSERT_EQ(raster->SetRgnRect(10, 10, 20, 20, static_cast<RgnCombineModeConstants>(1), &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    raster->Release();
+}
+
+// On a palette screen the view builds a paint palette for a picture of its
+// own colours and every paint selects it, as a background palette unless
+// ForePalette says otherwise; WM_QUERYNEWPALETTE answers without a change
+// once the paint realized it.
+TEST_F(View, PaletteScreenSelectsThePaintPalette) {
+    YxTestSetScreen(8, 1024, 768, nullptr, 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 64x48 gradient:orange-purple -colors 16 -type Palette"));
+    raster->Release();
+    auto selections = [&](bool background) {
+        YxTestGdiLogStart();
+        EXPECT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        YxTestGdiLogStop();
+        int n = 0;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e{};
+            YxTestGdiLogGet(i, &e);
+            n += e.nKind == YX_GDILOG_SELECTPALETTE && e.hPalette && (e.bForceBackground != FALSE) == background;
+        }
+        return n;
+    };
+    EXPECT_GE(selections(true), 1);
+    EXPECT_EQ(SendMessageA(host.ControlWindow(), WM_QUERYNEWPALETTE, 0, 0), 0);
+    ASSERT_EQ(host.Put(u"ForePalette", Bool(true)), S_OK);
+    EXPECT_GE(selections(false), 1);
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+}
+
+// PaintRgnOnly: only the Raster's region shows the picture; the rest of the
+// image area is the background.
+TEST_F(View, PaintRgnOnlyShowsTheRegion) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x150 xc:#00FF00"));
+    SHORT ret = -1;
+    ASSERT_EQ(raster->SetRgnRect(50, 40, 60, 30, static_cast<RgnCombineModeConstants>(1), &ret), S_OK);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"PaintRgnOnly", Bool(true)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    const std::vector<BYTE> px = Shown(host, rc.right, rc.bottom);
+    auto at = [&](int x, int y) {
+        const BYTE *p = &px[(static_cast<size_t>(y) * rc.right + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(at(70, 50), 0x00FF00) << "inside the region";
+    EXPECT_EQ(at(10, 10), 0x996633) << "picture outside the region";
+    EXPECT_EQ(at(150, 100), 0x996633);
+    EXPECT_EQ(at(250, 200), 0x996633) << "beyond the picture";
+}
+
+// Property notifications: ScaleTop switches to the user scale and notifies 6
+// and 5; SetDstRect notifies 126; a refused edit leaves Enabled as it was.
+TEST_F(View, SettersNotifyAndTheContainerMayRefuse) {
+    YxComTestHost &host = Host(320, 240);
+    const size_t before = host.Changed().size();
+    ASSERT_EQ(host.Put(u"ScaleTop", R4(5)), S_OK);
+    std::vector<DISPID> got(host.Changed().begin() + static_cast<std::ptrdiff_t>(before), host.Changed().end());
+    EXPECT_NE(std::find(got.begin(), got.end(), 6), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), 5), got.end());
+    EXPECT_EQ(F(host, u"ScaleMode"), 0);
+    const size_t mid = host.Changed().size();
+    ASSERT_EQ(host.Call(u"SetDstRect", {R4(0), R4(0), R4(10), R4(10)}), S_OK);
+    EXPECT_EQ(std::vector<DISPID>(host.Changed().begin() + static_cast<std::ptrdiff_t>(mid), host.Changed().end()),
+              std::vector<DISPID>{126});
+    host.RefuseEdits(true);
+    host.Put(u"Enabled", Bool(false));
+    EXPECT_EQ(F(host, u"Enabled"), -1);
+    host.RefuseEdits(false);
+}
+
+// Geometry edge cases: fit of a 2000 x 1000 picture in a 500 x 500 view; a
+// client's DstLeft lost to a mode change but kept once through a resize;
+// PaintSizeUseDPI with a 192-dpi picture; ClientToBitmap without a picture.
+TEST_F(View, GeometryEdgeCases) {
+    YxComTestHost &host = Host(506, 506);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ClientToBitmap", {R4(1), R4(1)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20002) << "no picture";
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 2000x1000 xc:gray"));
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(3)), S_OK);
+    EXPECT_EQ(F(host, u"DstLeft"), 0);
+    EXPECT_EQ(F(host, u"DstWidth"), 500);
+    EXPECT_EQ(F(host, u"DstHeight"), 250);
+    EXPECT_EQ(F(host, u"PaintZoomFactor"), 25);
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(1)), S_OK);
+    EXPECT_EQ(F(host, u"DstLeft"), 0) << "the flags go with a mode change";
+    ASSERT_EQ(host.Put(u"DstLeft", R4(10)), S_OK);
+    SetWindowPos(host.ControlWindow(), nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(F(host, u"DstLeft"), 10) << "kept through one recomputation";
+    SetWindowPos(host.ControlWindow(), nullptr, 0, 0, 420, 320, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(F(host, u"DstLeft"), 0) << "and only one";
+    // the same picture at 192 dpi shows at half its size on a 96-dpi screen
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    ASSERT_EQ(raster->put_BitmapXRes(192), S_OK);
+    ASSERT_EQ(raster->put_BitmapYRes(192), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeUseDPI", Bool(true)), S_OK);
+    EXPECT_EQ(F(host, u"DstWidth"), 1000);
+    EXPECT_EQ(F(host, u"DstHeight"), 500);
+    EXPECT_EQ(F(host, u"SrcWidth"), 2000) << "the source keeps the pixels";
+    raster->Release();
+}
+
+// Range errors: -13 through the method-error mapping.
+TEST_F(View, OutOfRangeValuesAreRefused) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    const struct {
+        const char16_t *name;
+        VARIANT value;
+    } refused[] = {{u"PaintGamma", I2(0)},         {u"PaintContrast", I2(1001)}, {u"PaintSizeMode", I2(5)},
+                   {u"PaintZoomFactor", R4(-1)},   {u"PaintDither", I2(2)},      {u"PaintEffect", I2(114)},
+                   {u"PaintEffectMaxPasses", I2(65)}, {u"GradientSteps", I2(257)}, {u"BorderStyle", I4(2)}};
+    for (const auto &c : refused) {
+        VARIANT before;
+        VariantInit(&before);
+        ASSERT_EQ(host.Get(c.name, &before), S_OK);
+        EXPECT_EQ(host.Put(c.name, c.value), S_OK) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        VARIANT after;
+        VariantInit(&after);
+        ASSERT_EQ(host.Get(c.name, &after), S_OK);
+        VariantChangeType(&before, &before, 0, VT_R8);
+        VariantChangeType(&after, &after, 0, VT_R8);
+        EXPECT_EQ(before.dblVal, after.dblVal);
+    }
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 0);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(50)), S_OK);
+    EXPECT_EQ(F(host, u"PaintSizeMode"), 4);
+}
+
+// Design mode: the run-time getters refuse with the layer's error.
+TEST_F(View, DesignModeRefusesRunTimeGetters) {
+    YxComTestHost &host = Host(320, 240, false);
+    const char16_t *const listed[] = {
+        u"Raster", u"DstLeft", u"DstTop", u"DstWidth", u"DstHeight", u"DstClipLeft", u"DstClipTop", u"DstClipWidth",
+        u"DstClipHeight", u"SrcLeft", u"SrcTop", u"SrcWidth", u"SrcHeight", u"SrcClipLeft", u"SrcClipTop",
+        u"SrcClipWidth", u"SrcClipHeight", u"PaintROP3", u"RgnFrameType", u"RgnFrameColor", u"RgnMarkingMode",
+        u"AutoRubberBand", u"RubberBandVisible", u"RubberBandLeft", u"RubberBandTop", u"RubberBandWidth",
+        u"RubberBandHeight", u"MagGlassMaskCount", u"PrinterScaleWidth", u"PrinterScaleHeight", u"Floater",
+        u"FloaterVisible", u"FloaterDstLeft", u"FloaterDstTop", u"FloaterDstWidth", u"FloaterDstHeight",
+        u"FloaterDstClipLeft", u"FloaterDstClipTop", u"FloaterDstClipWidth", u"FloaterDstClipHeight", u"FloaterWidth",
+        u"FloaterHeight", u"AnimationBitmap", u"AnimationWidth", u"AnimationHeight", u"AnimationBackColor",
+        u"AnimationBitsPerPixel", u"AnimationEnable", u"AnimationLoop", u"MagGlassFlags", u"EnableMagGlassEvent",
+        u"ConvertX", u"ConvertY"};
+    for (const char16_t *name : listed) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Invoke(name, DISPATCH_PROPERTYGET, nullptr, 0, &r), DISP_E_EXCEPTION)
+            << std::string(name, name + std::char_traits<char16_t>::length(name));
+        VariantClear(&r);
+        const EXCEPINFO &ex = host.LastException();
+        EXPECT_EQ(static_cast<uint32_t>(ex.scode), 0x8000FEBFu) << std::string(name, name + std::char_traits<char16_t>::length(name));
+        EXPECT_EQ(std::u16string(ex.bstrDescription ? ex.bstrDescription : u""), u"Get not supported in design mode");
+    }
+    // saving reads none of them
+    EXPECT_EQ(host.SaveStream(), S_OK);
+}
+
+// A member of the later view families answers as not available.
+TEST_F(View, LaterMembersAnswerNotAvailable) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20016);
+}
+
+} // namespace

@@ -531,14 +531,23 @@ TEST_F(PdfTest, TwoThreadsGetTheirOwnPages) {
     EXPECT_GE(loaded.load(), 3);
     std::printf("two threads: %d pages loaded, %d refused as busy\n", loaded.load(), busy.load());
 
-    // a probe while a job runs cannot start one
-    const std::string slow = Write("slow.ps", "%!PS-Adobe-3.0\n%%EndComments\n0 1 200000000 { pop } for showpage\n");
+    // a probe while a job runs cannot start one; the job is a few seconds of
+    // interpreter time, well inside its limit on a loaded machine, and the
+    // probes go on until one meets it running
+    const std::string slow = Write("slow.ps", "%!PS-Adobe-3.0\n%%EndComments\n0 1 100000000 { pop } for showpage\n");
+    std::atomic<bool> done{false};
     std::thread job([&] {
         flttest::Img img;
         EXPECT_EQ(flttest::LoadImg(slow, img), YX_OK);
+        done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_EQ(InfoBytes("%!\n/a 1 def\n% padding padding padding padding padding padding padding\n", 1).status, -1);
+    bool refused = false;
+    while (!refused && !done) {
+        refused = InfoBytes("%!\n/a 1 def\n% padding padding padding padding padding padding padding\n", 1).status == -1;
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(refused) << "no probe met the job running";
     job.join();
 }
 

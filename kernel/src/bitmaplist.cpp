@@ -8,9 +8,11 @@ namespace {
 
 // The list record behind the handle (a block of this layer, kept locked).
 struct ListRecord {
+    uint32_t uMagic; // kListMagic while the list lives: any other global block is no list
     uint32_t uCount;
     struct_YORL_Bitmap *pItems;
 };
+constexpr uint32_t kListMagic = 0x7473694C; // "List"
 
 constexpr size_t kItem = sizeof(struct_YORL_Bitmap);
 
@@ -23,7 +25,10 @@ ListRecord *Reach(HBITMAPLIST hList) {
     if (!p)
         return nullptr;
     GlobalUnlock(hList);
-    return static_cast<ListRecord *>(p);
+    auto *pList = static_cast<ListRecord *>(p);
+    if (GlobalSize(hList) < sizeof(ListRecord) || pList->uMagic != kListMagic)
+        return nullptr;
+    return pList;
 }
 
 uint32_t ArrayBytes(uint32_t uCount) { return static_cast<uint32_t>(uCount * kItem); }
@@ -82,6 +87,7 @@ YX_API int Y_CreateBitmapList(HBITMAPLIST *phList) try {
         Y_OsFree(p);
         return YX_ERR_NO_MEMORY;
     }
+    static_cast<ListRecord *>(p)->uMagic = kListMagic;
     *phList = h;
     return YX_OK;
 } YX_CATCH(-1)
@@ -95,6 +101,7 @@ YX_API int Y_DestroyBitmapList(HBITMAPLIST hList) try {
         Remove(pList, 0, &item);
         Y_FreeBitmap(&item);
     }
+    pList->uMagic = 0;
     Y_OsFree(pList);
     return YX_OK;
 } YX_CATCH(-1)

@@ -167,10 +167,11 @@ public:
             SHORT r;
             return NewList(&r);
         }
+        // only a list the kernel made is taken, and before anything changes
+        uint32_t n = 0;
+        if (hList && (st = Y_GetBitmapListCount(given, &n)) != 1) return Ret(st);
         DoFreeList();
         if (hList) {
-            uint32_t n = 0;
-            st = Y_GetBitmapListCount(given, &n);
             HBITMAPLIST fresh = nullptr;
             if (st == 1 && n > 0)
                 st = IsTrue(m_refList) ? Y_MoveBitmapListItems(&fresh, given, 0, n)

@@ -352,7 +352,8 @@ TEST_F(RasterTest, HandOverBetweenRasters) {
 
 // Values the hand-over table does not know are never opened: forged
 // integers, a DIB from GetDIB, a freed block. Bitmap refuses them with -2
-// even while method errors are off; InsertBitmapListItem with -13.
+// even while method errors are off; InsertBitmapListItem with -13;
+// BitmapList changes nothing.
 TEST_F(RasterTest, RefusesValuesTheTableDoesNotKnow) {
     IYorlRaster *src = New(), *r = New();
     Make(src, 4, 4, RGB(3, 3, 3));
@@ -374,6 +375,10 @@ TEST_F(RasterTest, RefusesValuesTheTableDoesNotKnow) {
         SHORT ret = 0;
         EXPECT_EQ(r->InsertBitmapListItem(-1, v, &ret), S_OK);
         EXPECT_EQ(ret, 20013);
+        EXPECT_EQ(Mark(r), RGB(4, 4, 4));
+        EXPECT_EQ(Count(r), 1);
+        // only a list the kernel made is taken as a list
+        EXPECT_NE(r->put_BitmapList(v), E_FAIL);
         EXPECT_EQ(Mark(r), RGB(4, 4, 4));
         EXPECT_EQ(Count(r), 1);
     }

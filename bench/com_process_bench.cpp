@@ -5,7 +5,8 @@
 // events to a connected sink) and as the Y_ call made directly. The bitmap
 // is put back between runs with the timer stopped. The backup's copy alone
 // is measured too, into fresh memory (what each operation with progress
-// events pays) and into memory that already has its pages.
+// events pays), the fresh pages alone, and into memory that already has its
+// pages.
 #include "yxcomraster.h" // the generated headers before the kernel headers, whose macros share their enumerators
 #include "yxcomproc.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #undef CRP_OPTIMIZEDPALETTE
@@ -179,6 +181,22 @@ void BM_BackupCopy(benchmark::State &state) {
     Y_FreeBitmap(&b);
 }
 
+// Fresh pages of the backup's size, one byte written per page, and their
+// release: the system's zeroing of new memory, which no copy into fresh
+// memory avoids (the floor under BM_BackupCopy).
+void BM_BackupPagesOnly(benchmark::State &state) {
+    const long page = sysconf(_SC_PAGESIZE);
+    for (auto _ : state) {
+        struct_YORL_Bitmap fresh{};
+        Y_InitBitmap(&fresh, kW, kH, 24);
+        if (Y_AllocateBitmap(&fresh, 1) != 1) state.SkipWithError("the allocation failed");
+        auto *p = static_cast<volatile uint8_t *>(fresh.pData);
+        const size_t n = static_cast<size_t>(fresh.nBytesPerLine) * kH;
+        for (size_t i = 0; i < n; i += static_cast<size_t>(page)) p[i] = 1;
+        Y_FreeBitmap(&fresh);
+    }
+}
+
 // The same copy into a bitmap of the same geometry that already has its
 // pages: what any backup that reuses memory would still pay.
 void BM_BackupCopyWarm(benchmark::State &state) {
@@ -192,6 +210,7 @@ void BM_BackupCopyWarm(benchmark::State &state) {
 }
 
 BENCHMARK(BM_BackupCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackupPagesOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BackupCopyWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianObject)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -585,6 +585,16 @@ constexpr uint32_t kFastSlow = 0x80;
 // pattern no code covers); the coefficient in 16-31.
 // Band AC entry: bits used in 0-5, run in 8-11, size in 12-15; in 16-31 the
 // coefficient (size > 0) or the bits read after an EOB-run code (size 0, run < 15).
+// Sequential AC pair entry (64 bits, after the band table): bits used by
+// both symbols in 0-5, kFastSlow as above, bits used by the first alone in
+// 8-13, the first's step in 16-22 and the second's in 24-30 (kPairEnd for an
+// end of block or a pattern no code covers; 0 for no second symbol), the
+// first coefficient in 32-47 and the second in 48-63 (the first again when
+// there is no second).
+constexpr uint32_t kPairEnd = 64;
+inline const uint64_t *CmpPairTable(const uint32_t *pFast) {
+    return reinterpret_cast<const uint64_t *>(pFast + (2u << kFastBits));
+}
 const uint32_t *CmpFastTables(const uint32_t *pLookup, int nKind);
 void CmpFreeDerivedCache(YorlCmpThreadData &t);
 

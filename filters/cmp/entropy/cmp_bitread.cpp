@@ -266,26 +266,40 @@ int DecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock) {
     int32_t &pred = t.dec.aPredictor[c];
     pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(v));
     pBlock[0] = static_cast<int16_t>(pred);
-    // k: the next position; a step is the run plus one
+    // k: the next position; a step is the run plus one. A look-up gives one
+    // or two symbols; the second belongs to the block only while the first
+    // leaves a position for it.
+    const uint64_t *acPair = CmpPairTable(acFast);
     for (int k = 1; k <= 63;) {
         status = Refill(t, b);
         if (status != kCmpOk) break;
-        uint32_t e = acFast[FastIndex(b)];
+        uint64_t e = acPair[FastIndex(b)];
         if (e & kFastSlow) {
             const uint32_t e2 = LookAc(acLook, Top32(b));
             const int len = static_cast<int>(e2 >> 8), rs = static_cast<int>(e2 & 0xFF), s = rs & 15;
-            if (rs == 0) e = static_cast<uint32_t>(len); // EOB
-            else if (s == 0) e = static_cast<uint32_t>(len) | 16u << 8; // ZRL and its like
-            else
-                e = static_cast<uint32_t>(len + s) | static_cast<uint32_t>((rs >> 4) + 1) << 8 |
-                    static_cast<uint32_t>(static_cast<uint16_t>(Extend(BitsAfter(b, len, s), s))) << 16;
+            uint64_t n = static_cast<uint64_t>(len), step = kPairEnd, v = 0; // EOB
+            if (rs != 0 && s == 0) step = 16; // ZRL and its like
+            else if (rs != 0) {
+                n += static_cast<uint64_t>(s);
+                step = static_cast<uint64_t>((rs >> 4) + 1);
+                v = static_cast<uint16_t>(Extend(BitsAfter(b, len, s), s));
+            }
+            e = n | n << 8 | step << 16 | v << 32 | v << 48;
         }
-        Drop(b, static_cast<int>(e & 63));
-        const int step = static_cast<int>((e >> 8) & 31);
-        if (step == 0) break;
-        k += step;
-        if (k > 64) break;
-        pBlock[Natural ? kZigZag[k - 1] : k - 1] = static_cast<int16_t>(static_cast<int32_t>(e) >> 16);
+        // The second symbol is taken only where a symbol at a time would not
+        // have refilled between the two: the reads of the input, and with
+        // them where a cut or failing source stops the image, stay the same.
+        const int k1 = k + static_cast<int>((e >> 16) & 127);
+        const int n1 = static_cast<int>((e >> 8) & 63);
+        const bool two = k1 <= 63 && b.nValid - n1 >= 32;
+        Drop(b, two ? static_cast<int>(e & 63) : n1);
+        if (k1 > 64) break;
+        pBlock[Natural ? kZigZag[k1 - 1] : k1 - 1] = static_cast<int16_t>(e >> 32);
+        // no second symbol: the first is stored again at its place
+        const int k2 = two ? k1 + static_cast<int>((e >> 24) & 127) : k1;
+        if (k2 > 64) break;
+        pBlock[Natural ? kZigZag[k2 - 1] : k2 - 1] = static_cast<int16_t>(two ? e >> 48 : e >> 32);
+        k = k2;
     }
     t.in = b;
     return status;

@@ -105,6 +105,31 @@ void MakeFastTables(const Code *pCodes, int n, int nKind, uint32_t *pFast) {
     }
 }
 
+// The pair table of a sequential AC table: each index's entry, with the
+// symbol after it when the whole of that one (code and bits) lies inside the
+// index too. The next symbol's entry reads as the same one whatever the
+// index's unknown tail bits, since it uses only bits the index holds.
+void MakePairTable(const uint32_t *pSeq, uint64_t *pPair) {
+    constexpr int F = kFastBits;
+    for (uint32_t i = 0; i < (1u << F); ++i) {
+        const uint32_t e = pSeq[i];
+        const uint32_t n1 = e & 63;
+        const uint32_t step1 = (e >> 8) & 31;
+        const uint64_t v1 = e >> 16;
+        uint64_t out = n1 | (e & kFastSlow) | uint64_t{n1} << 8 | uint64_t{step1 ? step1 : kPairEnd} << 16 | v1 << 32 |
+                       v1 << 48;
+        if (!(e & kFastSlow) && step1 != 0 && n1 < F) {
+            const uint32_t e2 = pSeq[(i << n1) & ((1u << F) - 1)];
+            const uint32_t n2 = e2 & 63, step2 = (e2 >> 8) & 31;
+            // a code no table covers has no bits: it stays for the next look-up
+            if (!(e2 & kFastSlow) && n2 > 0 && n1 + n2 <= F)
+                out = (n1 + n2) | uint64_t{n1} << 8 | uint64_t{step1} << 16 | uint64_t{step2 ? step2 : kPairEnd} << 24 |
+                      v1 << 32 | uint64_t{e2 >> 16} << 48;
+        }
+        pPair[i] = out;
+    }
+}
+
 } // namespace
 
 const uint32_t *CmpFastTables(const uint32_t *pLookup, int nKind) {
@@ -134,10 +159,13 @@ int CmpMakeHuffmanDecoder(const uint8_t *pTable, int nKind, uint32_t **ppOut) {
         blockOf[i] = k;
     }
     const size_t size = (size_t{1} << W) + static_cast<size_t>(blocks) * (size_t{1} << (16 - W));
-    const size_t fast = static_cast<size_t>(nKind == 1 ? 1 : 2) << kFastBits;
+    // DC: one table; AC: the sequential and the band tables, then the pairs
+    // in 64-bit entries (size is even, so they stand aligned)
+    const size_t fast = static_cast<size_t>(nKind == 1 ? 1 : 4) << kFastBits;
     auto *t = static_cast<uint32_t *>(std::calloc(size + fast, sizeof(uint32_t)));
     if (!t) return kErrNoMemory;
     MakeFastTables(codes, n, nKind, t + size);
+    if (nKind == 2) MakePairTable(t + size, reinterpret_cast<uint64_t *>(t + size + (2u << kFastBits)));
     for (int i = 0; i < n; ++i) {
         const Code &c = codes[i];
         const uint32_t e = static_cast<uint32_t>(c.symbol) | static_cast<uint32_t>(c.len) << 8;

@@ -6,6 +6,7 @@
 
 #include <yx/yxplugin.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -270,6 +271,61 @@ TEST(CmpRobust, TruncatedFileDeliversTheRowsBeforeTheCut) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < o.w * 3; ++x)
             ASSERT_EQ(o.v[static_cast<size_t>(y) * o.w * 3 + x], full.v[static_cast<size_t>(y) * o.w * 3 + x]);
+}
+
+// Rows a load hands out before it ends, and its status.
+int RowsDelivered(const std::string &path, int *pRows) {
+    struct Count {
+        static int Row(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int nRow, int nRows,
+                       void *pUser) {
+            int &n = *static_cast<int *>(pUser);
+            n = std::max(n, nRow + nRows);
+            return YX_OK;
+        }
+    };
+    *pRows = 0;
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    const int status =
+        Y_LoadFile(path.c_str(), &bmp, 24, ORDER_RGB, LOAD_ALLOCATE | LOAD_STORE, Count::Row, pRows, nullptr, nullptr);
+    if (status == YX_OK) Y_FreeBitmap(&bmp);
+    return status;
+}
+
+// Where a file cut inside its entropy-coded data stops: the input is read as
+// far, and the same rows come out, however many symbols the decoder takes
+// per look-up. A q100 ramp with optimised tables and restart markers, cut
+// every 13 bytes; the rows are those the decoder gave before it took two
+// symbols at a time (YX_PRINT_CUTS prints the table anew).
+TEST(CmpRobust, CutFilesStopWhereTheyDid) {
+    const std::vector<uint8_t> full = ReadFile(std::string(YX_TEST_DATA_DIR) + "/cuts/gradient_q100_rst2.jpg");
+    ASSERT_GT(full.size(), 3000u);
+    // lines of: cut, status, rows
+    std::vector<std::array<long, 3>> want;
+    const std::string table = std::string(YX_TEST_DATA_DIR) + "/cuts/gradient_q100_rst2.txt";
+    if (FILE *t = std::fopen(table.c_str(), "r")) {
+        std::array<long, 3> w{};
+        while (std::fscanf(t, "%ld %ld %ld", &w[0], &w[1], &w[2]) == 3) want.push_back(w);
+        std::fclose(t);
+    }
+    const bool print = std::getenv("YX_PRINT_CUTS") != nullptr;
+    if (!print) ASSERT_FALSE(want.empty()) << table;
+    size_t k = 0;
+    for (size_t at = 400; at < full.size(); at += 13, ++k) {
+        const std::string f = Dir() + "/ramp_cut.jpg";
+        WriteFile(f, std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(at)));
+        int rows = 0;
+        const int status = RowsDelivered(f, &rows);
+        if (print) {
+            std::printf("%zu %d %d\n", at, status, rows);
+            continue;
+        }
+        ASSERT_LT(k, want.size());
+        EXPECT_EQ(want[k][0], static_cast<long>(at));
+        EXPECT_EQ(want[k][1], status) << at;
+        EXPECT_EQ(want[k][2], rows) << at;
+    }
+    if (!print) EXPECT_EQ(k, want.size());
 }
 
 int StopAtFirst(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *pUser) {

@@ -395,6 +395,12 @@ void Dynaset::Delete() {
     m_pos = pos;
 }
 
+void Dynaset::CancelUpdate() {
+    if (m_mode == kNoEdit) return;
+    m_mode = kNoEdit;
+    FetchAt(m_pos);
+}
+
 void Dynaset::Update() {
     if (!m_open) return;
     if (m_mode == kNoEdit) throw DbError(1005, "Update without Edit or AddNew");

@@ -43,6 +43,8 @@ public:
     void Edit();
     void Delete();
     void Update();
+    // Drops a pending Edit or AddNew; the current record is read again.
+    void CancelUpdate();
 
     bool CanAppend() const { return m_open && m_canAppend; }
     bool CanUpdate() const { return m_open && m_canUpdate; }

@@ -289,8 +289,10 @@ private:
     }
 
     // The current record into the Raster and the container. A null or empty
-    // column, or one that does not load, leaves both empty: the previous
-    // record's image never stands for this one.
+    // column, one that does not load or one whose record holds no image
+    // leaves the Raster empty (and the container too, but for annotations
+    // a record without an image carries): the previous record's image
+    // never stands for this one.
     int LoadCurrentRecord() {
         {
             RasterBitmap rb;
@@ -298,20 +300,20 @@ private:
         }
         ANNHANDLE tree = nullptr;
         int status = 1;
+        bool image = false;
         const bool empty = !Open() || m_db->FieldNull() || m_db->Field().empty();
-        if (!empty) status = ReadBlob(m_db->Field().data(), m_db->Field().size(), &tree);
+        if (!empty) status = ReadBlob(m_db->Field().data(), m_db->Field().size(), &tree, &image);
+        if (!image && m_raster && FAILED(m_raster->put_Bitmap(0)) && status == 1) status = -2;
         if (empty || status != 1) {
             if (tree) Y_AnnDestroy(tree, 0);
             tree = nullptr;
-            // the Raster shows nothing for this record
-            if (m_raster && FAILED(m_raster->put_Bitmap(0)) && status == 1) status = -2;
         }
         const int put = PutAnnotations(tree);
         return status == 1 ? put : status;
     }
 
     // The bound blob into the Raster (taken by reference) and a new tree.
-    int ReadBlob(const uint8_t *blob, size_t size, ANNHANDLE *tree) {
+    int ReadBlob(const uint8_t *blob, size_t size, ANNHANDLE *tree, bool *loaded) {
         if (!m_load) return -1;
         _LOADFILEOPTION opts{};
         Y_GetDefaultLoadFileOption(&opts);
@@ -322,6 +324,7 @@ private:
             const LOADINFOCALLBACK previous = Y_SetLoadInfoCallback(NoLoadInfo, this);
             int status = Y_LoadMemory(p, m_load, m_loadBits, 4, 0x53, nullptr, this, length, &opts, nullptr);
             if (status == 1) status = HandToRaster();
+            *loaded = status == 1;
             Y_SetLoadInfoCallback(previous, nullptr);
             return status;
         };

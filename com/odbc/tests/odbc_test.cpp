@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
+#include <tests/bound_cases.h>
 #include <yxcom_testkit.h>
 #include <yxplat_testing.h>
 
@@ -48,11 +49,6 @@ std::string ReadFile(const std::string &f) {
 uint32_t Le32(const std::string &s, size_t at) {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data() + at);
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-std::string Le(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-    return s;
 }
 std::string Hex(const std::string &s) {
     static const char *d = "0123456789ABCDEF";
@@ -372,30 +368,33 @@ TEST_F(OdbcTest, RowsWithoutAnImageEmptyTheRaster) {
     EXPECT_FALSE(Holds());
 }
 
-TEST_F(OdbcTest, BlobsOfTheOtherLayouts) {
-    const std::string ppm = ReadFile(P("c.pgm"));
-    const uint32_t n = static_cast<uint32_t>(ppm.size());
-    const std::string front = "DoDODOVA" + Le(24) + Le(n) + Le(0) + Le(0) + ppm;
-    const std::string bothEnds = front + "DoDODOVA" + Le(0) + Le(5) + Le(0) + Le(0);
-    const std::string alone = "DoDODOVA" + Le(0) + Le(0) + Le(0) + Le(0);
-    const std::string past = ppm + "DoDODOVA" + Le(0) + Le(n + 1) + Le(0) + Le(0);
-    std::ofstream(P("front.bin"), std::ios::binary) << front;
-    std::ofstream(P("both.bin"), std::ios::binary) << bothEnds;
-    std::ofstream(P("alone.bin"), std::ios::binary) << alone;
-    std::ofstream(P("past.bin"), std::ios::binary) << past;
-    ASSERT_TRUE(Shell("cd '" + dir + "' && sqlite3 t.db \"CREATE TABLE k(id INTEGER PRIMARY KEY, img BLOB); "
-                      "INSERT INTO k(img) VALUES (readfile('front.bin')), (readfile('both.bin')), "
-                      "(readfile('alone.bin')), (readfile('past.bin'));\""));
+TEST_F(OdbcTest, EveryLayoutOfTheRecord) {
+    // each layout in a row of its own, between rows that show an image, so
+    // a row without one cannot pass for it by keeping the previous image
+    const std::string gray = ReadFile(P("c.pgm"));
+    std::vector<bound_cases::Case> cases = bound_cases::Layouts(gray);
+    cases.push_back({"an image shorter than a record", bound_cases::TinyPbm(), 1});
+    ASSERT_TRUE(Shell("cd '" + dir + "' && sqlite3 t.db 'CREATE TABLE k(id INTEGER PRIMARY KEY, img BLOB)'"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string f = P("case" + std::to_string(i));
+        std::ofstream(f, std::ios::binary) << cases[i].blob;
+        ASSERT_TRUE(Shell("cd '" + dir + "' && sqlite3 t.db \"INSERT INTO k(img) VALUES (readfile('a.ppm')), "
+                          "(readfile('" + f + "'))\""));
+    }
+    std::ofstream(P("tiny.pbm"), std::ios::binary) << bound_cases::TinyPbm();
     ASSERT_EQ(Open("k"), VARIANT_TRUE);
-    const pnm_oracle::Image gray = Oracle(P("c.pgm"));
-    EXPECT_EQ(MaxDiff(Pixels(), gray), 0);
-    db->dbMoveNext();
-    EXPECT_EQ(MaxDiff(Pixels(), gray), 0); // the front record wins
-    db->dbMoveNext();
-    EXPECT_EQ(Changes(), 3u);
-    db->dbMoveNext();
-    EXPECT_FALSE(Holds()); // a range past the end reads nothing
-    EXPECT_EQ(Changes(), 4u);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (i) db->dbMoveNext();
+        ASSERT_TRUE(Holds());
+        sink.Clear();
+        db->dbMoveNext();
+        EXPECT_EQ(Changes(), 1u);
+        if (cases[i].expect == 1)
+            EXPECT_EQ(MaxDiff(Pixels(), Oracle(P(i + 1 == cases.size() ? "tiny.pbm" : "c.pgm"))), 0);
+        else
+            EXPECT_FALSE(Holds());
+    }
 }
 
 TEST_F(OdbcTest, EditsAppendsAndTheRasterGone) {

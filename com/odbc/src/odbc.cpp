@@ -17,6 +17,7 @@
 #include <yx/yxkernel.h>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -108,8 +109,9 @@ public:
         const bool cancels = m_db && m_db->EditMode() != 0;
         try {
             if (m_db) m_db->Edit();
-        } catch (const yxcom::DbError &) {
-            return Ret(-7);
+        } catch (const std::exception &) {
+            Ret(-7);
+            return S_OK;
         }
         if (!cancels) return S_OK;
         SHORT scratch = 0;
@@ -124,7 +126,7 @@ public:
         int status = 1;
         try {
             if (Open()) m_db->Close();
-        } catch (const yxcom::DbError &) {
+        } catch (const std::exception &) {
             status = -7;
         }
         m_db.reset(new (std::nothrow) yxcom::Dynaset);
@@ -140,7 +142,7 @@ public:
                 m_db->Requery();
                 *pRet = VARIANT_TRUE;
             }
-        } catch (const yxcom::DbError &) {
+        } catch (const std::exception &) {
             Ret(-7);
         }
         SHORT scratch = 0;
@@ -153,7 +155,7 @@ public:
         if (!m_db) return Ret(-1);
         try {
             m_db->Open(yxcom::AnsiText(pszConnect), yxcom::AnsiText(pszSQL), yxcom::AnsiText(pszField), iOptions);
-        } catch (const yxcom::DbError &) {
+        } catch (const std::exception &) {
             SHORT scratch = 0;
             yxcom::ReturnMethodError(Source(), -7, &scratch, true);
             return S_FALSE;
@@ -186,7 +188,11 @@ public:
                 status = BuildBlob(rb.bitmap, iFormat, iBitsPerPixel, iQuality, &blob, &size);
                 if (status == 1) {
                     const BYTE *p = static_cast<const BYTE *>(GlobalLock(blob));
-                    m_db->SetField(std::vector<uint8_t>(p, p + size));
+                    try {
+                        m_db->SetField(std::vector<uint8_t>(p, p + size));
+                    } catch (const std::bad_alloc &) {
+                        status = -1;
+                    }
                     GlobalUnlock(blob);
                     GlobalFree(blob);
                 }
@@ -194,11 +200,11 @@ public:
             // the record is updated also when the image could not be written
             try {
                 m_db->Update();
-            } catch (const yxcom::DbError &e) {
+            } catch (const std::exception &e) {
                 MessageBoxA(nullptr, e.what(), "Error!", MB_ICONERROR);
                 try {
                     m_db->CancelUpdate();
-                } catch (const yxcom::DbError &) {
+                } catch (const std::exception &) {
                 }
                 status = 0;
             }
@@ -264,7 +270,10 @@ private:
         if (!m_db || (needStatement && !m_db->IsOpen())) return S_OK;
         try {
             f();
-        } catch (const yxcom::DbError &) {
+        } catch (const std::bad_alloc &) {
+            Ret(-1);
+            return S_OK;
+        } catch (const std::exception &) {
             Ret(-7);
             return S_OK;
         }

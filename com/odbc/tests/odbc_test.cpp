@@ -327,6 +327,8 @@ TEST_F(OdbcTest, AnnotationsComeBackWithTheImage) {
     const std::string blob = Sql("SELECT hex(img) FROM images WHERE id = 1");
     const std::string ppm = ReadFile(P("a.ppm"));
     EXPECT_EQ(blob.substr(0, 4), Hex("P6"));
+    // a value that is no annotation handle is refused, raised whatever EnableMethodErrors says
+    EXPECT_EQ(db->put_AnnContainer(12345), static_cast<HRESULT>(0x800A0000u | 20013));
     // put 0 empties the container
     db->put_AnnContainer(0);
     db->get_AnnContainer(&h);

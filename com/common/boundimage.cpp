@@ -85,13 +85,18 @@ int WriteBoundBlob(HGLOBAL image, uint32_t imageLength, HGLOBAL annotations, uin
     const uint64_t total = uint64_t(imageLength) + annLength + kBoundMarkerSize;
     int status = image ? 1 : -13;
     HGLOBAL block = nullptr;
-    if (status == 1) {
+    if (status == 1 && total <= UINT32_MAX && GlobalSize(image) >= imageLength) {
+        // the image's block grown in place where it can be: the image stays at offset 0
+        block = GlobalReAlloc(image, static_cast<size_t>(total), GMEM_MOVEABLE | GMEM_ZEROINIT);
+        if (block) image = nullptr;
+    }
+    if (status == 1 && !block) {
         block = total <= UINT32_MAX ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(total)) : nullptr;
         if (!block) status = -1;
     }
     if (block) {
         BYTE *dst = static_cast<BYTE *>(GlobalLock(block));
-        if (imageLength) {
+        if (imageLength && image) {
             std::memcpy(dst, GlobalLock(image), imageLength);
             GlobalUnlock(image);
         }

@@ -59,10 +59,11 @@ using BoundPartLoader = std::function<int(const BYTE *bytes, uint32_t length)>;
 int ReadBoundBlob(const BYTE *blob, uint64_t size, const BoundPartLoader &loadImage,
                   const BoundPartLoader &loadAnnotations);
 
-// Builds a trailing-marker blob in one new global block (moveable,
-// zero-filled) of I + A + 24 bytes from an image block and an optional
-// annotation block (null or annLength 0 for none). The two blocks are freed
-// in every case. 1 with *out and *outSize set, -13 for no image, -1 when the
+// Builds a trailing-marker blob in one global block (moveable) of
+// I + A + 24 bytes from an image block and an optional annotation block
+// (null or annLength 0 for none): the image's block grown where it can be,
+// else a new one. The blocks given are freed (or become the blob) in every
+// case. 1 with *out and *outSize set, -13 for no image, -1 when the
 // block cannot be had.
 int WriteBoundBlob(HGLOBAL image, uint32_t imageLength, HGLOBAL annotations, uint32_t annLength, HGLOBAL *out,
                    uint32_t *outSize);

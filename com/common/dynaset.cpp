@@ -118,6 +118,7 @@ void Dynaset::Close() {
     m_field.clear();
     m_null = true;
     m_dirty = false;
+    m_stale = false;
     m_keys.clear();
     m_keyColumns.clear();
 }
@@ -216,6 +217,7 @@ void Dynaset::TableQuery() {
 }
 
 void Dynaset::Execute() {
+    m_stale = false;
     FreeStatement();
     SQLHSTMT stmt = nullptr;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &stmt), SQL_HANDLE_DBC, m_dbc, "statement");
@@ -244,6 +246,7 @@ void Dynaset::Execute() {
 }
 
 void Dynaset::FetchAt(long pos) {
+    if (m_stale) Execute();
     m_field.clear();
     m_null = true;
     m_dirty = false;
@@ -443,7 +446,15 @@ void Dynaset::Update() {
         throw;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+    const bool added = m_mode == kAddNew;
     m_mode = kNoEdit;
+    if (!added) {
+        // the row as written stays the current record; the cursor, a
+        // snapshot, is run again only when another row is wanted
+        m_dirty = false;
+        m_stale = true;
+        return;
+    }
     const long pos = m_pos;
     Execute();
     FetchAt(pos);

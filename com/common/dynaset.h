@@ -99,6 +99,7 @@ private:
     long m_options = 0;
     std::vector<uint8_t> m_field;
     bool m_null = true, m_dirty = false;
+    bool m_stale = false; // a row was written since the statement ran
 };
 
 } // namespace yxcom

@@ -17,6 +17,7 @@
 #include <yxcom_testkit.h>
 #include <yxplat_testing.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -462,6 +463,22 @@ TEST_F(OdbcTest, ADatabaseErrorInUpdateIsShownAndCancelled) {
     SHORT mode = -1;
     db->get_dbEditMode(&mode);
     EXPECT_EQ(mode, 0);
+}
+
+TEST_F(OdbcTest, UnregisteringLeavesTheTypeLibrary) {
+    auto upper = [](std::string t) {
+        for (char &c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string lib = "FB92CDC5-9FCB-4AAD-A737-BEB6F17D0C99";
+    std::string text = upper(RegistryText());
+    ASSERT_NE(text.find("YORLRASTERODBC.YORLRASTERODBC.121"), std::string::npos);
+    ASSERT_NE(text.find(lib), std::string::npos);
+    EXPECT_EQ(UnregisterServer(YX_COMODBC_SO), S_OK);
+    text = upper(RegistryText());
+    EXPECT_EQ(text.find("YORLRASTERODBC.YORLRASTERODBC"), std::string::npos);
+    EXPECT_NE(text.find(lib), std::string::npos);
+    EXPECT_EQ(UnregisterServer(YX_COMODBC_SO), S_OK); // nothing left: still S_OK
 }
 
 } // namespace

@@ -49,7 +49,8 @@ public:
     bool CanAppend() const { return m_open && m_canAppend; }
     bool CanUpdate() const { return m_open && m_canUpdate; }
     bool CanScroll() const { return m_open; }
-    bool CanRestart() const { return m_open; }
+    // a statement run with executeDirect (0x2000) cannot be run again
+    bool CanRestart() const { return m_open && !(m_options & 0x2000); }
     bool IsBOF() const { return m_bof; }
     bool IsEOF() const { return m_eof; }
     bool IsDeleted() const { return m_deleted; }

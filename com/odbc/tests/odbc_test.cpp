@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ class OdbcTest : public YxComKit {
 protected:
     void SetUp() override {
         YxComKit::SetUp();
+        // the driver manager keeps process-wide records it frees only with
+        // the process: it stays loaded, as in a host that links it, when
+        // the server goes
+        static void *const odbc = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE(odbc, nullptr);
         char t[] = "/tmp/yxcomodbcXXXXXX";
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;

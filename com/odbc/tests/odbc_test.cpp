@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
 #include <tests/bound_cases.h>
+#include <tests/raster_pixels.h>
 #include <yxcom_testkit.h>
 #include <yxplat_testing.h>
 
@@ -134,47 +135,12 @@ protected:
         raster->get_Bitmap(&v);
         return v != 0;
     }
-    // The Raster's current bitmap as 8-bit RGB, top row first.
-    pnm_oracle::Image Pixels() {
-        pnm_oracle::Image im;
-        LONG v = 0;
-        raster->get_Bitmap(&v);
-        if (!v) return im;
-        auto *block = static_cast<BITMAPHANDOVER *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(v))));
-        struct_YORL_Bitmap *bm = block->pBitmap;
-        RGBQUAD pal[256] = {};
-        if (bm->nBitsPerPixel <= 8) Y_GetBitmapColors(bm, 0, 1 << bm->nBitsPerPixel, pal);
-        im.width = bm->nWidth;
-        im.height = bm->nHeight;
-        im.channels = 3;
-        im.maxval = 255;
-        for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x) {
-                int px = x, py = y;
-                Y_PointToBitmap(bm, TOP_LEFT, &px, &py);
-                uint32_t c = Y_GetPixelColor(bm, py, px);
-                if ((c & 0xFF000000u) == 0x01000000u) {
-                    const RGBQUAD q = pal[c & 0xFF];
-                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-                }
-                im.samples.push_back(GetRValue(c));
-                im.samples.push_back(GetGValue(c));
-                im.samples.push_back(GetBValue(c));
-            }
-        GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(v)));
-        return im;
-    }
+    pnm_oracle::Image Pixels() { return raster_pixels::Of(raster); }
     pnm_oracle::Image Oracle(const std::string &file) {
         Shell("convert '" + file + "' -depth 8 ppm:'" + file + ".oracle.ppm'");
         return ReadPnm(file + ".oracle.ppm");
     }
-    static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {
-        if (a.width != b.width || a.height != b.height || a.samples.size() != b.samples.size()) return 1 << 20;
-        int d = 0;
-        for (size_t i = 0; i < a.samples.size(); ++i)
-            d = std::max(d, std::abs(static_cast<int>(a.samples[i]) - static_cast<int>(b.samples[i])));
-        return d;
-    }
+    static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) { return raster_pixels::MaxDiff(a, b); }
     std::u16string ErrorText() {
         IErrorInfo *info = nullptr;
         std::u16string text;

@@ -50,4 +50,15 @@ const ClassRow kRasterProcessRow = {"YorlRasterProcess",  ClassScript::Object,
                                     -1,
                                     -1};
 
+const ClassRow kRasterODBCRow = {"YorlRasterODBC",     ClassScript::Object,
+                                 u"Yorl Raster ODBC Object Library (12.1)",
+                                 u"YorlRasterODBC.YorlRasterODBC.121",
+                                 u"YorlRasterODBC.YorlRasterODBC",
+                                 nullptr,
+                                 u"Both",
+                                 0,
+                                 0,
+                                 1,
+                                 2};
+
 } // namespace yxcom

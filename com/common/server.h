@@ -69,6 +69,8 @@ extern const ClassRow kRasterFactoryRow;
 extern const ClassRow kRasterIORow;
 // The process server's class.
 extern const ClassRow kRasterProcessRow;
+// The ODBC server's class.
+extern const ClassRow kRasterODBCRow;
 
 // The script of a row, with its tokens still in it.
 std::string ClassScriptText(const ClassRow &row);

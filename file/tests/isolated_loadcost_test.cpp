@@ -41,7 +41,8 @@ long BoundFor(const std::string &name) {
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
-    return name == "libyxannotate.so" || name == "libyxocx.so" ? kScreenBound : kBound;
+    // the ODBC server links the annotation engine
+    return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ? kScreenBound : kBound;
 }
 
 long InUse() {

@@ -359,37 +359,35 @@ int CYorlCtrl::ReadBoundStream(IStream *stream, ANNHANDLE *ann) {
     Y_RedirectIO(StreamOpen, StreamRead, StreamWrite, StreamSeek, StreamClose, nullptr);
     BoundMarker m;
     int found = 0;
-    BYTE head[kBoundMarkerSize];
+    BYTE head[kBoundMarkerSize], tail[kBoundMarkerSize];
     LARGE_INTEGER at{};
-    ULONG got = 0;
+    ULONG got = 0, gotTail = 0;
     if (size >= kBoundMarkerSize) {
         stream->Seek(at, STREAM_SEEK_SET, nullptr);
-        if (stream->Read(head, sizeof head, &got) == S_OK && got == sizeof head && ReadBoundMarker(head, &m)) {
-            found = BoundMarkerFits(m, kBoundMarkerSize, size) ? 1 : -7;
-        } else {
-            at.QuadPart = -static_cast<LONGLONG>(kBoundMarkerSize);
-            stream->Seek(at, STREAM_SEEK_END, nullptr);
-            if (stream->Read(head, sizeof head, &got) == S_OK && got == sizeof head && ReadBoundMarker(head, &m))
-                found = BoundMarkerFits(m, 0, size - kBoundMarkerSize) ? 1 : -7;
-        }
+        const bool h = stream->Read(head, sizeof head, &got) == S_OK && got == sizeof head;
+        at.QuadPart = -static_cast<LONGLONG>(kBoundMarkerSize);
+        stream->Seek(at, STREAM_SEEK_END, nullptr);
+        const bool t = stream->Read(tail, sizeof tail, &gotTail) == S_OK && gotTail == sizeof tail;
+        if (h && t) found = yxcom::FindBoundMarkerAtEnds(head, tail, size, &m);
     }
     at.QuadPart = 0;
     stream->Seek(at, STREAM_SEEK_SET, nullptr);
     int status = found < 0 ? found : 1;
     _LOADFILEOPTION opts{};
     if (found == 1) {
+        // the image first; the annotations when it loaded or there was none
         if (m.imageLength) {
             PrepareLoad(&opts, 1, -1, true);
             status = Y_LoadFileOffset(static_cast<YFILE>(1), static_cast<int32_t>(m.imageOffset),
                                       static_cast<int32_t>(m.imageLength), m_loadTarget, st.DataLoadBits, 4, 0x53,
                                       LoadRowCallback, this, &opts, PreferredFormat());
             status = FinishLoad(status);
-            if (status == 1 && m.annLength && EngineLoaded())
-                if (auto f = Ann<int (*)(YFILE, int32_t, int32_t, ANNHANDLE *, void *)>("Y_AnnLoadOffset"))
-                    if (f(static_cast<YFILE>(1), static_cast<int32_t>(m.annOffset), static_cast<int32_t>(m.annLength), ann,
-                          nullptr) != 1)
-                        *ann = nullptr;
         }
+        if (status == 1 && m.annLength && EngineLoaded())
+            if (auto f = Ann<int (*)(YFILE, int32_t, int32_t, ANNHANDLE *, void *)>("Y_AnnLoadOffset"))
+                if (f(static_cast<YFILE>(1), static_cast<int32_t>(m.annOffset), static_cast<int32_t>(m.annLength), ann,
+                      nullptr) != 1)
+                    *ann = nullptr;
     } else if (found == 0) {
         PrepareLoad(&opts, 1, -1, true);
         status = Y_LoadFile("BOUNDDATA", m_loadTarget, st.DataLoadBits, 4, 0x53, LoadRowCallback, this, &opts,

@@ -28,6 +28,8 @@ using yxcom::kBoundMarkerSize;
 using yxcom::kBoundMarkerTag;
 using yxcom::ReadBoundMarker;
 using yxcom::WriteBoundMarker;
+using yxcom::DbError;
+using yxcom::Dynaset;
 
 void DeleteDropTarget(IDropTarget *target);
 

@@ -232,26 +232,20 @@ HRESULT CYorlCtrl::StopFeedLoad(SHORT *pResult) {
 // ---- the bound-image blob --------------------------------------------------------------------
 int CYorlCtrl::BoundBlobReader(const BYTE *blob, uint64_t size, SHORT bits, ANNHANDLE *annotations) {
     if (annotations) *annotations = nullptr;
-    if (!blob || size == 0 || size > UINT32_MAX) return -13;
-    BoundMarker m;
-    const int found = FindBoundMarker(blob, size, &m);
-    if (found < 0) return found;
-    int status = 1;
-    _LOADFILEOPTION opts{};
-    const BYTE *image = blob;
-    uint32_t length = static_cast<uint32_t>(size);
-    if (found) {
-        if (m.imageLength == 0) return 1;
-        image = blob + m.imageOffset;
-        length = m.imageLength;
-    }
-    PrepareLoad(&opts, 1, -1, true);
-    status = Y_LoadMemory(image, m_loadTarget, bits, 4, 0x53, LoadRowCallback, this, length, &opts, PreferredFormat());
-    status = FinishLoad(status);
-    if (status == 1 && found && m.annLength && EngineLoaded() && annotations)
-        if (auto load = Ann<int (*)(const void *, uint32_t, ANNHANDLE *, void *)>("Y_AnnLoadMemory"))
-            if (load(blob + m.annOffset, m.annLength, annotations, nullptr) != 1) *annotations = nullptr;
-    return status;
+    const auto image = [&](const BYTE *p, uint32_t length) {
+        _LOADFILEOPTION opts{};
+        PrepareLoad(&opts, 1, -1, true);
+        return FinishLoad(Y_LoadMemory(p, m_loadTarget, bits, 4, 0x53, LoadRowCallback, this, length, &opts,
+                                       PreferredFormat()));
+    };
+    // annotations that do not load leave the image loaded
+    const auto notes = [&](const BYTE *p, uint32_t length) {
+        if (annotations && EngineLoaded())
+            if (auto load = Ann<int (*)(const void *, uint32_t, ANNHANDLE *, void *)>("Y_AnnLoadMemory"))
+                if (load(p, length, annotations, nullptr) != 1) *annotations = nullptr;
+        return 1;
+    };
+    return yxcom::ReadBoundBlob(blob, size, image, notes);
 }
 
 int CYorlCtrl::BoundBlobWriter(int format, int bits, int quality, HGLOBAL *blob, uint32_t *size) {
@@ -280,27 +274,7 @@ int CYorlCtrl::BoundBlobWriter(int format, int bits, int quality, HGLOBAL *blob,
         GlobalFree(image);
         return status;
     }
-    const uint64_t total = uint64_t(imageSize) + annSize + kBoundMarkerSize;
-    HGLOBAL out = total <= UINT32_MAX ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(total)) : nullptr;
-    if (!out) {
-        GlobalFree(image);
-        if (ann) GlobalFree(ann);
-        return -1;
-    }
-    BYTE *dst = static_cast<BYTE *>(GlobalLock(out));
-    std::memcpy(dst, GlobalLock(image), imageSize);
-    GlobalUnlock(image);
-    if (annSize && ann) {
-        std::memcpy(dst + imageSize, GlobalLock(ann), annSize);
-        GlobalUnlock(ann);
-    }
-    WriteBoundMarker(dst + imageSize + annSize, BoundMarker{0, imageSize, imageSize, annSize});
-    GlobalUnlock(out);
-    GlobalFree(image);
-    if (ann) GlobalFree(ann);
-    *blob = out;
-    *size = static_cast<uint32_t>(total);
-    return 1;
+    return yxcom::WriteBoundBlob(image, imageSize, ann, annSize, blob, size);
 }
 
 } // namespace yxocx

@@ -11,6 +11,7 @@
 #include "yxplat_testing.h"
 #include "variants.h"
 #include "ocx_testkit.h"
+#include "tests/bound_cases.h"
 
 #include <sqlite3.h>
 
@@ -562,6 +563,26 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     bool null = false;
     EXPECT_NE(table.Blob(table.ids[1], &null).find("DoDODOVA"), std::string::npos);
     dlclose(engine);
+}
+
+// Every layout of the bound-image record, in the row between two others.
+TEST_F(Bound, EveryLayoutOfTheRecord) {
+    std::vector<bound_cases::Case> cases = bound_cases::Layouts(ReadFile(dir + "/b.ppm"));
+    cases.push_back({"an image shorter than a record", bound_cases::TinyPbm(), 1});
+    {
+        std::ofstream f(dir + "/tiny.pbm", std::ios::binary);
+        f << bound_cases::TinyPbm();
+    }
+    Bind();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        table.Put(table.ids[1], cases[i].blob);
+        EXPECT_EQ(cursor->MoveTo(0), S_OK);
+        EXPECT_NE(Shown(), "");
+        EXPECT_EQ(cursor->MoveTo(1), S_OK);
+        const std::string want = i + 1 == cases.size() ? Rgb(dir + "/tiny.pbm") : Rgb(dir + "/b.ppm");
+        EXPECT_EQ(Shown(), cases[i].expect == 1 ? want : "");
+    }
 }
 
 // A row's image fires Change like any new image, but as no change of the data.

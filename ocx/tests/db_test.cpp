@@ -8,6 +8,7 @@
 #include "yxplat_testing.h"
 #include "variants.h"
 #include "ocx_testkit.h"
+#include "tests/bound_cases.h"
 
 #include <cctype>
 #include <cstdio>
@@ -256,6 +257,35 @@ TEST_F(Db, AnnotatedRecordsRoundTrip) {
     ASSERT_EQ(host->Call(u"dbRequery", {}, &r), S_OK);
     EXPECT_EQ(Shown(), Rgb(dir + "/a.ppm"));
     dlclose(engine);
+}
+
+// Every layout of the bound-image record, each row after one that shows an image.
+TEST_F(Db, EveryLayoutOfTheRecord) {
+    std::vector<bound_cases::Case> cases = bound_cases::Layouts(ReadFile(dir + "/b.ppm"));
+    cases.push_back({"an image shorter than a record", bound_cases::TinyPbm(), 1});
+    {
+        std::ofstream f(dir + "/tiny.pbm", std::ios::binary);
+        f << bound_cases::TinyPbm();
+    }
+    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"CREATE TABLE k(id INTEGER PRIMARY KEY, img BLOB)\""), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string f = "case" + std::to_string(i);
+        std::ofstream(dir + "/" + f, std::ios::binary) << cases[i].blob;
+        ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"INSERT INTO k(img) VALUES (readfile(\\\"a.bmp\\\")), "
+                        "(readfile(\\\"" + f + "\\\"))\""),
+                  0);
+    }
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host->Call(u"dbOpen", {Str(connect), Str("SELECT id, img FROM k ORDER BY id"), Str("img"), I4(0)}, &r), S_OK);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (i) ASSERT_EQ(host->Call(u"dbMoveNext", {}), S_OK);
+        EXPECT_EQ(Shown(), Rgb(dir + "/a.ppm"));
+        ASSERT_EQ(host->Call(u"dbMoveNext", {}), S_OK);
+        const std::string want = i + 1 == cases.size() ? Rgb(dir + "/tiny.pbm") : Rgb(dir + "/b.ppm");
+        EXPECT_EQ(Shown(), cases[i].expect == 1 ? want : "");
+    }
 }
 
 TEST(Dynaset, IdentifiersAreQuoted) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
+#include "tests/raster_pixels.h"
 #include <yxcom_testkit.h>
 #include <yxplat_testing.h>
 
@@ -107,53 +108,13 @@ protected:
         return n;
     }
     // The current bitmap's pixels as 8-bit RGB, top row first.
-    pnm_oracle::Image Pixels() {
-        pnm_oracle::Image im;
-        LONG v = 0;
-        raster->get_Bitmap(&v);
-        if (!v) return im;
-        HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-        auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-        struct_YORL_Bitmap *bm = b->pBitmap;
-        GlobalUnlock(h);
-        RGBQUAD pal[256]{};
-        if (bm->nBitsPerPixel <= 8) Y_GetBitmapColors(bm, 0, 1 << bm->nBitsPerPixel, pal);
-        const bool turned = bm->nViewPerspective == 4 || bm->nViewPerspective == 5 || bm->nViewPerspective == 7 ||
-                            bm->nViewPerspective == 8;
-        im.width = turned ? bm->nHeight : bm->nWidth;
-        im.height = turned ? bm->nWidth : bm->nHeight;
-        im.channels = 3;
-        im.maxval = 255;
-        for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x) {
-                int px = x, py = y;
-                Y_PointToBitmap(bm, TOP_LEFT, &px, &py);
-                uint32_t c = Y_GetPixelColor(bm, py, px);
-                if ((c & 0xFF000000u) == 0x01000000u) {
-                    const RGBQUAD q = pal[c & 0xFF];
-                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-                } else if ((c & 0xFF000000u) == 0x04000000u) {
-                    const uint32_t g = (c & 0xFFFF) >> 8;
-                    c = RGB(g, g, g);
-                }
-                im.samples.push_back(GetRValue(c));
-                im.samples.push_back(GetGValue(c));
-                im.samples.push_back(GetBValue(c));
-            }
-        return im;
-    }
+    pnm_oracle::Image Pixels() { return raster_pixels::Of(raster); }
     pnm_oracle::Image Oracle(const std::string &file) {
         const std::string out = file + ".oracle.ppm";
         Shell("convert '" + file + "' -auto-orient -depth 8 ppm:'" + out + "'");
         return ReadPnm(out);
     }
-    static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {
-        if (a.width != b.width || a.height != b.height || a.samples.size() != b.samples.size()) return 1 << 20;
-        int d = 0;
-        for (size_t i = 0; i < a.samples.size(); ++i)
-            d = std::max(d, std::abs(static_cast<int>(a.samples[i]) - static_cast<int>(b.samples[i])));
-        return d;
-    }
+    static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) { return raster_pixels::MaxDiff(a, b); }
     void MakeThreePages(const std::string &tif) {
         Shell("convert -size 40x30 xc:red -size 40x30 gradient:blue-yellow -size 40x30 plasma:fractal -seed 4 "
             "-depth 8 -units PixelsPerInch -density 96 '" + tif + "'");

@@ -92,6 +92,9 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
             levels[i] = static_cast<uint8_t>((2 * pal[i].rgbRed + 5 * pal[i].rgbGreen + pal[i].rgbBlue + 4) >> 3);
         if (n == 2) oneIsWhite = levels[1] >= levels[0];
     }
+    // an 8-bit gray ramp: the samples are the levels
+    bool ramp = p->nBitsPerPixel == 8;
+    for (int i = 0; ramp && i < 256; ++i) ramp = levels[i] == i;
 
     YFILE fh = Y_RedirectedOpen(p->pszFile, kOpenCreate, Y_S_IWRITE);
     if (fh < 0) return -14;
@@ -123,8 +126,9 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     } freeText{text};
 
     const bool up = p->pBitmap->nViewPerspective == BOTTOM_LEFT;
-    if (form.nType == 6 && !form.bWide && !up && static_cast<uint64_t>(rows->nBytesPerLine) == samples) {
-        // raw 8-bit RGB rows without padding: many at a time, written past the buffer
+    const bool asIs = !form.bWide && (form.nType == 6 || (form.nType == 5 && ramp));
+    if (asIs && !up && static_cast<uint64_t>(rows->nBytesPerLine) == samples) {
+        // raw 8-bit RGB or gray-ramp rows without padding: many at a time, written past the buffer
         const int64_t batch = std::min<int64_t>(h, std::max<uint64_t>(1, (uint64_t{256} << 10) / samples));
         const OsBlock block(samples * static_cast<uint64_t>(batch));
         if (uint8_t *many = block.p) {
@@ -159,7 +163,7 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
             if (w % 8) text[len - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
             break;
         default:
-            if (form.nType == 6 && !form.bWide) { // raw 8-bit RGB: the row as it is
+            if (asIs) { // raw 8-bit RGB or a gray ramp: the row as it is
                 status = out.Write(buffer, static_cast<size_t>(samples));
                 if (status != YX_OK) return status;
                 continue;

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace yxocx {
+namespace yxcom {
 namespace {
 
 bool SameName(const std::string &a, const std::string &b) {
@@ -37,6 +37,17 @@ bool ReadText(SQLHSTMT stmt, SQLUSMALLINT col, std::string *out, bool *isNull) {
         out->append(buf, got);
         if (rc == SQL_SUCCESS) return true;
     }
+}
+
+// A statement, as opposed to a table name: what a record set would run as given.
+bool IsStatement(const std::string &sql) {
+    size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (i < sql.size() && (sql[i] == '{' || sql[i] == '(')) return true;
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    return word == "SELECT" || word == "CALL" || word == "WITH";
 }
 
 } // namespace
@@ -107,6 +118,7 @@ void Dynaset::Close() {
     m_field.clear();
     m_null = true;
     m_dirty = false;
+    m_stale = false;
     m_keys.clear();
     m_keyColumns.clear();
 }
@@ -130,6 +142,7 @@ void Dynaset::Open(const std::string &connect, const std::string &sql, const std
         char quote[8] = {};
         SQLSMALLINT qlen = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &qlen))) m_quote = quote;
+        if (!IsStatement(sql)) TableQuery();
         Execute();
         // the table of the column and the key that finds a row of it again
         char name[256] = {};
@@ -179,7 +192,32 @@ void Dynaset::Open(const std::string &connect, const std::string &sql, const std
     }
 }
 
+// The query of a table: its key columns (so the rows can be written back)
+// and the bound column, every identifier quoted.
+void Dynaset::TableQuery() {
+    std::string table = m_sql;
+    while (!table.empty() && std::isspace(static_cast<unsigned char>(table.back()))) table.pop_back();
+    table.erase(0, table.find_first_not_of(" \t\r\n"));
+    if (table.empty()) throw DbError(1001, "No table or statement");
+    std::vector<std::string> keys;
+    SQLHSTMT st = nullptr;
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &st))) {
+        if (SQL_SUCCEEDED(SQLPrimaryKeys(st, nullptr, 0, nullptr, 0,
+                                         reinterpret_cast<SQLCHAR *>(const_cast<char *>(table.c_str())), SQL_NTS)))
+            while (SQL_SUCCEEDED(SQLFetch(st))) {
+                std::string k;
+                bool null = false;
+                if (ReadText(st, 4, &k, &null) && !null && !SameName(k, m_fieldName)) keys.push_back(k);
+            }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+    std::string sql = "SELECT ";
+    for (const std::string &k : keys) sql += Quote(k) + ", ";
+    m_sql = sql + Quote(m_fieldName) + " FROM " + Quote(table);
+}
+
 void Dynaset::Execute() {
+    m_stale = false;
     FreeStatement();
     SQLHSTMT stmt = nullptr;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &stmt), SQL_HANDLE_DBC, m_dbc, "statement");
@@ -208,6 +246,7 @@ void Dynaset::Execute() {
 }
 
 void Dynaset::FetchAt(long pos) {
+    if (m_stale) Execute();
     m_field.clear();
     m_null = true;
     m_dirty = false;
@@ -359,6 +398,12 @@ void Dynaset::Delete() {
     m_pos = pos;
 }
 
+void Dynaset::CancelUpdate() {
+    if (m_mode == kNoEdit) return;
+    m_mode = kNoEdit;
+    FetchAt(m_pos);
+}
+
 void Dynaset::Update() {
     if (!m_open) return;
     if (m_mode == kNoEdit) throw DbError(1005, "Update without Edit or AddNew");
@@ -401,10 +446,18 @@ void Dynaset::Update() {
         throw;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+    const bool added = m_mode == kAddNew;
     m_mode = kNoEdit;
+    if (!added) {
+        // the row as written stays the current record; the cursor, a
+        // snapshot, is run again only when another row is wanted
+        m_dirty = false;
+        m_stale = true;
+        return;
+    }
     const long pos = m_pos;
     Execute();
     FetchAt(pos);
 }
 
-} // namespace yxocx
+} // namespace yxcom

@@ -1,5 +1,6 @@
 // A record set over the ODBC API that binds one long binary column: opened
-// with a connect string and the caller's statement, moved on a scrollable
+// with a connect string and the caller's statement (or a table name, which
+// becomes a query of the table's key and the column), moved on a scrollable
 // cursor, its column read in chunks and written back by prepared statements
 // on the row's key (identifiers quoted, values bound as parameters). Kept
 // free of the platform's headers: ODBC's own types would clash with them.
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace yxocx {
+namespace yxcom {
 
 // A database failure: the driver's diagnostics, or one of the record set's
 // own codes (1022 a row that could not be fetched, 1000+ misuse).
@@ -29,6 +30,8 @@ public:
     Dynaset &operator=(const Dynaset &) = delete;
 
     // Connects, runs the statement and fetches the first row. Throws DbError.
+    // SQL text that does not start with SELECT or CALL (or an ODBC escape)
+    // names a table.
     void Open(const std::string &connect, const std::string &sql, const std::string &field, long options);
     void Close();
     bool IsOpen() const { return m_open; }
@@ -40,11 +43,14 @@ public:
     void Edit();
     void Delete();
     void Update();
+    // Drops a pending Edit or AddNew; the current record is read again.
+    void CancelUpdate();
 
     bool CanAppend() const { return m_open && m_canAppend; }
     bool CanUpdate() const { return m_open && m_canUpdate; }
     bool CanScroll() const { return m_open; }
-    bool CanRestart() const { return m_open; }
+    // a statement run with executeDirect (0x2000) cannot be run again
+    bool CanRestart() const { return m_open && !(m_options & 0x2000); }
     bool IsBOF() const { return m_bof; }
     bool IsEOF() const { return m_eof; }
     bool IsDeleted() const { return m_deleted; }
@@ -73,6 +79,7 @@ public:
 
 private:
     void Execute();
+    void TableQuery();
     void FetchAt(long pos);
     void ReadRow();
     void Check(short rc, int type, void *handle, const char *what);
@@ -93,6 +100,7 @@ private:
     long m_options = 0;
     std::vector<uint8_t> m_field;
     bool m_null = true, m_dirty = false;
+    bool m_stale = false; // a row was written since the statement ran
 };
 
-} // namespace yxocx
+} // namespace yxcom

@@ -2,6 +2,7 @@
 // libraries into frames and samples, shown scaled in a child window, played
 // on the virtual clock, edited in memory and saved as AVI, WAV or MPEG.
 #include "av_media.h"
+#include "export_guard.h"
 
 #include <yx/yxkernel.h>
 #include <yx/yxmedia.h>
@@ -589,7 +590,7 @@ int ConvertList(void *pMedia, int nRate, HBITMAPLIST hList, bool take) {
 
 // ---- life ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMInit(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMInit(void *pMedia) try {
     if (!pMedia) return YX_ERR_PARAMETER;
     // a handle prepared before is prepared again in place
     if (Media *old = Of(pMedia)) {
@@ -608,9 +609,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMInit(void *pMedia) {
     }
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nMode) {
+YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nMode) try {
     Media *m = Of(pMedia);
     if (!m || !pszFile || !*pszFile || (nMode != 0 && nMode != 1)) return YX_ERR_PARAMETER;
     Hold(m);
@@ -618,9 +619,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nMode)
     const int r = yxmm::Decode(pszFile, nullptr, 0, c);
     if (r != 1) return r;
     return Install(m, c, nMode);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMLoadMemory(const char *pBuffer, void *pMedia, int32_t lSize) {
+YX_EXTERN_C YX_EXPORT int Y_MMLoadMemory(const char *pBuffer, void *pMedia, int32_t lSize) try {
     Media *m = Of(pMedia);
     if (!m || !pBuffer || lSize <= 0) return YX_ERR_PARAMETER;
     Hold(m);
@@ -628,16 +629,16 @@ YX_EXTERN_C YX_EXPORT int Y_MMLoadMemory(const char *pBuffer, void *pMedia, int3
     const int r = yxmm::Decode(nullptr, reinterpret_cast<const uint8_t *>(pBuffer), size_t(lSize), c);
     if (r != 1) return r;
     return Install(m, c, 0);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMCreate(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMCreate(void *pMedia) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     yxmm::Content c;
     return Install(m, c, 1);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMFree(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMFree(void *pMedia) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     StopTimer(m);
@@ -650,11 +651,11 @@ YX_EXTERN_C YX_EXPORT int Y_MMFree(void *pMedia) {
     delete m;
     std::memset(pMedia, 0, YX_MEDIA_HANDLE_SIZE);
     return 1;
-}
+} YX_CATCH(-1)
 
 // ---- window ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetPlayExt(void *pMedia, HWND hParent, int x, int y, int cx, int cy, DWORD dwStyle) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetPlayExt(void *pMedia, HWND hParent, int x, int y, int cx, int cy, DWORD dwStyle) try {
     Media *m = Of(pMedia);
     if (!m || !IsWindow(hParent) || cx < 0 || cy < 0) return YX_ERR_PARAMETER;
     if (m->window && IsWindow(m->window) && GetParent(m->window) != hParent) DestroyWindow(m->window);
@@ -673,9 +674,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetPlayExt(void *pMedia, HWND hParent, int x, int 
     Publish(m);
     Repaint(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMAdjustWin(void *pMedia, int x, int y, int cx, int cy) {
+YX_EXTERN_C YX_EXPORT int Y_MMAdjustWin(void *pMedia, int x, int y, int cx, int cy) try {
     Media *m = Of(pMedia);
     if (!m || cx < 0 || cy < 0) return YX_ERR_PARAMETER;
     if (!m->window || !IsWindow(m->window)) return YX_MM_ERR_WINDOW;
@@ -689,35 +690,35 @@ YX_EXTERN_C YX_EXPORT int Y_MMAdjustWin(void *pMedia, int x, int y, int cx, int 
     }
     Repaint(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetParentWin(void *pMedia, HWND hParent) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetParentWin(void *pMedia, HWND hParent) try {
     Media *m = Of(pMedia);
     if (!m || (hParent && !IsWindow(hParent))) return YX_ERR_PARAMETER;
     m->parent = hParent;
     if (hParent && m->window && IsWindow(m->window) && GetParent(m->window) != hParent) SetParent(m->window, hParent);
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetMessageWin(void *pMedia, HWND hWnd) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetMessageWin(void *pMedia, HWND hWnd) try {
     Media *m = Of(pMedia);
     if (!m || (hWnd && !IsWindow(hWnd))) return YX_ERR_PARAMETER;
     m->notify = hWnd;
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetWinVisible(void *pMedia, int bVisible) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetWinVisible(void *pMedia, int bVisible) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     m->visible = bVisible != 0;
     if (m->window && IsWindow(m->window)) ShowWindow(m->window, m->visible ? SW_SHOWNA : SW_HIDE);
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetSrcRect(void *pMedia, int x, int y, int cx, int cy) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetSrcRect(void *pMedia, int x, int y, int cx, int cy) try {
     Media *m = Of(pMedia);
     if (!m || x < 0 || y < 0 || cx <= 0 || cy <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -727,57 +728,57 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetSrcRect(void *pMedia, int x, int y, int cx, int
     m->src = RECT{x, y, cx, cy};
     Repaint(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetDstRect(void *pMedia, int x, int y, int cx, int cy) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetDstRect(void *pMedia, int x, int y, int cx, int cy) try {
     Media *m = Of(pMedia);
     if (!m || cx <= 0 || cy <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
     m->dst = RECT{x, y, cx, cy};
     Repaint(m);
     return 1;
-}
+} YX_CATCH(-1)
 
 // ---- settings ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetBalance(void *pMedia, int *pnBalance) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetBalance(void *pMedia, int *pnBalance) try {
     Media *m = Of(pMedia);
     if (!m || !pnBalance) return YX_ERR_PARAMETER;
     *pnBalance = m->balance;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetVolume(void *pMedia, int *pnVolume) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetVolume(void *pMedia, int *pnVolume) try {
     Media *m = Of(pMedia);
     if (!m || !pnVolume) return YX_ERR_PARAMETER;
     *pnVolume = m->volume;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetRate(void *pMedia, double *pdRate) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetRate(void *pMedia, double *pdRate) try {
     Media *m = Of(pMedia);
     if (!m || !pdRate) return YX_ERR_PARAMETER;
     *pdRate = m->rate;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetBalance(void *pMedia, int nBalance) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetBalance(void *pMedia, int nBalance) try {
     Media *m = Of(pMedia);
     if (!m || nBalance < -100 || nBalance > 100) return YX_ERR_PARAMETER;
     m->balance = nBalance;
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetVolume(void *pMedia, int nVolume) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetVolume(void *pMedia, int nVolume) try {
     Media *m = Of(pMedia);
     if (!m || nVolume < 0 || nVolume > 100) return YX_ERR_PARAMETER;
     m->volume = nVolume;
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetRate(void *pMedia, double dRate) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetRate(void *pMedia, double dRate) try {
     Media *m = Of(pMedia);
     if (!m || !(dRate >= 0.0 && dRate <= 2.0)) return YX_ERR_PARAMETER;
     // the clock restarts from the frame reached, at the new speed
@@ -790,26 +791,26 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetRate(void *pMedia, double dRate) {
     m->rate = dRate;
     if (was) StartTimer(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetTimeFormat(void *pMedia, int nFormat) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetTimeFormat(void *pMedia, int nFormat) try {
     Media *m = Of(pMedia);
     if (!m || (nFormat != YX_MM_TIME_FRAMES && nFormat != YX_MM_TIME_MS)) return YX_ERR_PARAMETER;
     if (nFormat == YX_MM_TIME_FRAMES && m->allocated && !Video(m)) return YX_MM_ERR_NO_VIDEO;
     m->timeFormat = nFormat;
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetTimeFormat(void *pMedia, int *pnFormat) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetTimeFormat(void *pMedia, int *pnFormat) try {
     Media *m = Of(pMedia);
     if (!m || !pnFormat) return YX_ERR_PARAMETER;
     *pnFormat = m->timeFormat;
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMConvertTime(void *pMedia, int32_t *plTarget, int nTargetFormat, int32_t lSource,
-                                          int nSourceFormat) {
+                                          int nSourceFormat) try {
     Media *m = Of(pMedia);
     auto known = [](int f) { return f == YX_MM_TIME_FRAMES || f == YX_MM_TIME_MS; };
     if (!m || !plTarget || !known(nTargetFormat) || !known(nSourceFormat)) return YX_ERR_PARAMETER;
@@ -819,29 +820,29 @@ YX_EXTERN_C YX_EXPORT int Y_MMConvertTime(void *pMedia, int32_t *plTarget, int n
     else if (nTargetFormat == YX_MM_TIME_MS) *plTarget = int32_t(std::lround(lSource * ms));
     else *plTarget = int32_t(std::floor(lSource / ms + 1e-9));
     return 1;
-}
+} YX_CATCH(-1)
 
 // ---- playing ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetEventCallback(YXMMEVENTPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetEventCallback(YXMMEVENTPROC pfn, void *pUser) try {
     std::lock_guard<std::mutex> lock(S().mu);
     S().callback = pfn, S().user = pUser;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetHandleEventCallback(void *pMedia, YXMMEVENTPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetHandleEventCallback(void *pMedia, YXMMEVENTPROC pfn, void *pUser) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     m->callback = pfn, m->user = pUser;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMIsPlaying(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMIsPlaying(void *pMedia) try {
     Media *m = Of(pMedia);
     return m && m->playing && !ReachedEnd(m) ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMPlay(void *pMedia, const char *pszHow) {
+YX_EXTERN_C YX_EXPORT int Y_MMPlay(void *pMedia, const char *pszHow) try {
     (void)pszHow;
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
@@ -852,9 +853,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMPlay(void *pMedia, const char *pszHow) {
     StartPlaying(m);
     Notify(m, YX_MM_EVENT_PLAY);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMPause(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMPause(void *pMedia) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     if (!m->playing) return 1;
@@ -863,18 +864,18 @@ YX_EXTERN_C YX_EXPORT int Y_MMPause(void *pMedia) {
     Repaint(m);
     Notify(m, YX_MM_EVENT_PAUSE);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMResume(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMResume(void *pMedia) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     if (!m->paused || m->playing) return 1;
     StartPlaying(m);
     Notify(m, YX_MM_EVENT_RESUME);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMStop(void *pMedia) {
+YX_EXTERN_C YX_EXPORT int Y_MMStop(void *pMedia) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     const bool was = m->playing || m->paused;
@@ -883,9 +884,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMStop(void *pMedia) {
     Repaint(m);
     if (was) Notify(m, YX_MM_EVENT_STOP);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMMarkClip(void *pMedia, int nFirst, int nEnd) {
+YX_EXTERN_C YX_EXPORT int Y_MMMarkClip(void *pMedia, int nFirst, int nEnd) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     const int length = Length(m);
@@ -893,16 +894,16 @@ YX_EXTERN_C YX_EXPORT int Y_MMMarkClip(void *pMedia, int nFirst, int nEnd) {
     m->clipEnd = std::clamp(nEnd, m->clipFirst, length);
     Publish(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetCurrentPos(void *pMedia, int32_t *plFrame) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetCurrentPos(void *pMedia, int32_t *plFrame) try {
     Media *m = Of(pMedia);
     if (!m || !plFrame) return YX_ERR_PARAMETER;
     *plFrame = ClockPos(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetCurrentPos(void *pMedia, int32_t lFrame) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetCurrentPos(void *pMedia, int32_t lFrame) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     m->pos = std::clamp(int(lFrame), 0, std::max(Length(m) - 1, 0));
@@ -913,9 +914,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetCurrentPos(void *pMedia, int32_t lFrame) {
     }
     Repaint(m);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetBitmap(void *pMedia, struct_YORL_Bitmap *pBitmap, int32_t lPos) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetBitmap(void *pMedia, struct_YORL_Bitmap *pBitmap, int32_t lPos) try {
     Media *m = Of(pMedia);
     if (!m || !pBitmap) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -926,7 +927,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMGetBitmap(void *pMedia, struct_YORL_Bitmap *pBitma
     const int at = std::min(int(lPos), int(v->frames.size()) - 1);
     if (lPos < 0) return YX_MM_ERR_FRAME;
     return BitmapFromFrame(*v, at, pBitmap);
-}
+} YX_CATCH(-1)
 
 // ---- editing ----
 
@@ -954,15 +955,15 @@ int PutFrame(void *pMedia, int32_t lFrame, struct_YORL_Bitmap *pBitmap, bool ins
 bool PartsValid(uint32_t u) { return u >= 1 && u <= 3; }
 } // namespace
 
-YX_EXTERN_C YX_EXPORT int Y_MMReplaceFrame(void *pMedia, int32_t lFrame, struct_YORL_Bitmap *pBitmap) {
+YX_EXTERN_C YX_EXPORT int Y_MMReplaceFrame(void *pMedia, int32_t lFrame, struct_YORL_Bitmap *pBitmap) try {
     return PutFrame(pMedia, lFrame, pBitmap, false);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMInsertFrame(void *pMedia, int32_t lFrame, struct_YORL_Bitmap *pBitmap) {
+YX_EXTERN_C YX_EXPORT int Y_MMInsertFrame(void *pMedia, int32_t lFrame, struct_YORL_Bitmap *pBitmap) try {
     return PutFrame(pMedia, lFrame, pBitmap, true);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMDeleteFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) {
+YX_EXTERN_C YX_EXPORT int Y_MMDeleteFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) try {
     Media *m = Of(pMedia);
     if (!m || !PartsValid(uParts) || lCount < 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -980,9 +981,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMDeleteFrames(void *pMedia, int32_t lFrame, int32_t
     }
     Refresh(m, false);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMCopyFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) {
+YX_EXTERN_C YX_EXPORT int Y_MMCopyFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) try {
     Media *m = Of(pMedia);
     if (!m || !PartsValid(uParts) || lCount <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -1020,11 +1021,13 @@ YX_EXTERN_C YX_EXPORT int Y_MMCopyFrames(void *pMedia, int32_t lFrame, int32_t l
         return YX_MM_ERR_CLIPBOARD;
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMIsClipboardReady(void) { return IsClipboardFormatAvailable(ClipFormat()) ? 1 : 0; }
+YX_EXTERN_C YX_EXPORT int Y_MMIsClipboardReady(void) try {
+    return IsClipboardFormatAvailable(ClipFormat()) ? 1 : 0;
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMPasteFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) {
+YX_EXTERN_C YX_EXPORT int Y_MMPasteFrames(void *pMedia, int32_t lFrame, int32_t lCount, uint32_t uParts) try {
     (void)lCount; // the clipboard's frames are pasted whole
     Media *m = Of(pMedia);
     if (!m || !PartsValid(uParts)) return YX_ERR_PARAMETER;
@@ -1083,11 +1086,11 @@ YX_EXTERN_C YX_EXPORT int Y_MMPasteFrames(void *pMedia, int32_t lFrame, int32_t 
     if (p) GlobalUnlock(g);
     CloseClipboard();
     return status;
-}
+} YX_CATCH(-1)
 
 // ---- streams ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMSetActive(void *pMedia, int nStream) {
+YX_EXTERN_C YX_EXPORT int Y_MMSetActive(void *pMedia, int nStream) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -1097,10 +1100,10 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetActive(void *pMedia, int nStream) {
     else m->audio = nStream;
     Refresh(m, true);
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMAddStream(void *pMedia, unsigned uType, void *pFormat, const char *pszCompressor,
-                                        int nRate, tagCOMPRESSIONOPTS *pOpts) {
+                                        int nRate, tagCOMPRESSIONOPTS *pOpts) try {
     (void)pszCompressor, (void)pOpts; // held decoded; the compressor is chosen at saving
     Media *m = Of(pMedia);
     if (!m || !pFormat || (uType != YX_MM_STREAM_VIDEO && uType != YX_MM_STREAM_AUDIO)) return YX_ERR_PARAMETER;
@@ -1126,18 +1129,18 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddStream(void *pMedia, unsigned uType, void *pFor
     if (uType == YX_MM_STREAM_AUDIO && m->audio < 0) m->audio = index;
     Refresh(m, false);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetStreamType(void *pMedia, int nStream, unsigned *puType) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetStreamType(void *pMedia, int nStream, unsigned *puType) try {
     Media *m = Of(pMedia);
     if (!m || !puType) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
     if (nStream < 0 || nStream >= int(m->streams.size())) return YX_MM_ERR_STREAM;
     *puType = unsigned(m->streams[size_t(nStream)].type);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMDeleteStream(void *pMedia, int nStream) {
+YX_EXTERN_C YX_EXPORT int Y_MMDeleteStream(void *pMedia, int nStream) try {
     Media *m = Of(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -1148,10 +1151,10 @@ YX_EXTERN_C YX_EXPORT int Y_MMDeleteStream(void *pMedia, int nStream) {
     ChooseActive(m);
     Refresh(m, true);
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, int32_t lSrcFrame, int32_t lDstFrame,
-                                           int32_t lCount) {
+                                           int32_t lCount) try {
     Media *m = Of(pMedia);
     if (!m || !pszFile || lSrcFrame < 0 || lDstFrame < 0 || lCount <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -1187,12 +1190,12 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, in
     std::copy(conv.begin(), conv.end(), a->samples.begin() + long(at));
     Refresh(m, false);
     return 1;
-}
+} YX_CATCH(-1)
 
 // ---- saving ----
 
 YX_EXTERN_C YX_EXPORT int Y_MMSaveFile(const char *pszFile, void *pMedia, int nType, const char *pszVideo,
-                                       const char *pszAudio, const char *pszAudioFormat, tagCOMPRESSIONOPTS *pOpts) {
+                                       const char *pszAudio, const char *pszAudioFormat, tagCOMPRESSIONOPTS *pOpts) try {
     Media *m = Of(pMedia);
     if (!m || !pszFile || !*pszFile) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
@@ -1233,35 +1236,35 @@ YX_EXTERN_C YX_EXPORT int Y_MMSaveFile(const char *pszFile, void *pMedia, int nT
     req.progress = ReportProgress;
     req.user = &p;
     return yxmm::Encode(pszFile, nType == FILE_WAV, req);
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMConvertFromBitmapList(void *pMedia, const char *pszFile, int nRate, int nReserved,
                                                     HBITMAPLIST hList, const char *pszVideo,
-                                                    tagCOMPRESSIONOPTS *pOpts) {
+                                                    tagCOMPRESSIONOPTS *pOpts) try {
     (void)pszFile, (void)nReserved, (void)pszVideo, (void)pOpts;
     return ConvertList(pMedia, nRate, hList, false);
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMTakeBitmapList(void *pMedia, const char *pszFile, int nRate, int nReserved,
-                                             HBITMAPLIST hList, const char *pszVideo, tagCOMPRESSIONOPTS *pOpts) {
+                                             HBITMAPLIST hList, const char *pszVideo, tagCOMPRESSIONOPTS *pOpts) try {
     (void)pszFile, (void)nReserved, (void)pszVideo, (void)pOpts;
     return ConvertList(pMedia, nRate, hList, true);
-}
+} YX_CATCH(-1)
 
 // ---- compressors and options ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMEnumVideoCompressors(void *pMedia, YXMMCOMPPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_MMEnumVideoCompressors(void *pMedia, YXMMCOMPPROC pfn, void *pUser) try {
     (void)pMedia;
     return EnumNames(yxmm::VideoCompressors(), pfn, pUser);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMEnumAudioCompressors(void *pMedia, YXMMCOMPPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_MMEnumAudioCompressors(void *pMedia, YXMMCOMPPROC pfn, void *pUser) try {
     (void)pMedia;
     return EnumNames(yxmm::AudioCompressors(), pfn, pUser);
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMEnumAudioFormats(void *pMedia, const char *pszCompressor, YXMMCOMPPROC pfn,
-                                               void *pUser) {
+                                               void *pUser) try {
     (void)pMedia;
     const std::string c = pszCompressor ? pszCompressor : "";
     if (!c.empty() && !Listed(yxmm::AudioCompressors(), pszCompressor)) return YX_MM_ERR_AUDIO_COMPRESSOR;
@@ -1278,9 +1281,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMEnumAudioFormats(void *pMedia, const char *pszComp
         names.push_back(yxmm::WavFormatName(flag));
     }
     return EnumNames(names, pfn, pUser);
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMIsOptionAvailable(const char *pszCompressor, int nType, int nOption) {
+YX_EXTERN_C YX_EXPORT int Y_MMIsOptionAvailable(const char *pszCompressor, int nType, int nOption) try {
     const bool video = nType == YX_MM_COMPRESSOR_VIDEO;
     if (!Listed(video ? yxmm::VideoCompressors() : yxmm::AudioCompressors(), pszCompressor)) return 0;
     const std::string c = pszCompressor;
@@ -1291,9 +1294,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMIsOptionAvailable(const char *pszCompressor, int n
     case YX_MM_OPTION_CONFIGURE: return 0;
     default: return 0;
     }
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMDisplayDlg(HWND hWnd, const char *pszCompressor, int nType, int nDlg) {
+YX_EXTERN_C YX_EXPORT int Y_MMDisplayDlg(HWND hWnd, const char *pszCompressor, int nType, int nDlg) try {
     const bool video = nType == YX_MM_COMPRESSOR_VIDEO;
     if (!Listed(video ? yxmm::VideoCompressors() : yxmm::AudioCompressors(), pszCompressor))
         return video ? YX_MM_ERR_VIDEO_COMPRESSOR : YX_MM_ERR_AUDIO_COMPRESSOR;
@@ -1307,9 +1310,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMDisplayDlg(HWND hWnd, const char *pszCompressor, i
     }
     MessageBoxA(hWnd, text.c_str(), nDlg == YX_MM_DLG_ABOUT ? "About" : "Configure", MB_OK | MB_ICONINFORMATION);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMGetDefaultCompressionOpts(tagCOMPRESSIONOPTS *pOpts) {
+YX_EXTERN_C YX_EXPORT int Y_MMGetDefaultCompressionOpts(tagCOMPRESSIONOPTS *pOpts) try {
     if (!pOpts) return YX_ERR_PARAMETER;
     static_assert(sizeof(tagCOMPRESSIONOPTS) == YX_MEDIA_OPTIONS_SIZE, "options are 316 bytes");
     std::memset(pOpts, 0, sizeof *pOpts);
@@ -1329,17 +1332,17 @@ YX_EXTERN_C YX_EXPORT int Y_MMGetDefaultCompressionOpts(tagCOMPRESSIONOPTS *pOpt
     pOpts->nIntraDcPrecision = 0;
     pOpts->nBitRate = 1152000;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMCheckCompressionOpts(void *pMedia, tagCOMPRESSIONOPTS *pOpts) {
+YX_EXTERN_C YX_EXPORT int Y_MMCheckCompressionOpts(void *pMedia, tagCOMPRESSIONOPTS *pOpts) try {
     if (pMedia && !Of(pMedia)) return YX_ERR_PARAMETER;
     if (!pOpts) return YX_ERR_PARAMETER;
     return OptionsValid(pOpts) ? 1 : YX_MM_ERR_OPTIONS;
-}
+} YX_CATCH(-1)
 
 // ---- recording ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMStartRecord(const char *pszFile, void *pMedia, int nDevice, int nFormat) {
+YX_EXTERN_C YX_EXPORT int Y_MMStartRecord(const char *pszFile, void *pMedia, int nDevice, int nFormat) try {
     Media *m = Of(pMedia);
     if (!m || !pszFile || !*pszFile || !yxmm::WavFormatName(nFormat)) return YX_ERR_PARAMETER;
     if (nDevice != YX_MM_RECORD_TONE && nDevice != YX_MM_RECORD_LINE) return YX_MM_ERR_DEVICE;
@@ -1351,9 +1354,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMStartRecord(const char *pszFile, void *pMedia, int
     S().recordDevice = nDevice, S().recordFormat = nFormat;
     S().recordTick = GetTickCount();
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMStopRecord(void) {
+YX_EXTERN_C YX_EXPORT int Y_MMStopRecord(void) try {
     Media *m;
     std::string file;
     int device, format;
@@ -1378,17 +1381,17 @@ YX_EXTERN_C YX_EXPORT int Y_MMStopRecord(void) {
     yxmm::Content c;
     c.streams.push_back(std::move(s));
     return Install(m, c, 1);
-}
+} YX_CATCH(-1)
 
 // ---- test hooks ----
 
-YX_EXTERN_C YX_EXPORT int Y_MMTestSetLineInput(const char *pszWavFile) {
+YX_EXTERN_C YX_EXPORT int Y_MMTestSetLineInput(const char *pszWavFile) try {
     std::lock_guard<std::mutex> lock(S().mu);
     S().lineInput = pszWavFile ? pszWavFile : "";
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_MMTestReadSoundOut(int16_t *pBuffer, int32_t nMax, int32_t *pnCount, int bClear) {
+YX_EXTERN_C YX_EXPORT int Y_MMTestReadSoundOut(int16_t *pBuffer, int32_t nMax, int32_t *pnCount, int bClear) try {
     if (!pnCount || nMax < 0 || (nMax > 0 && !pBuffer)) return YX_ERR_PARAMETER;
     std::lock_guard<std::mutex> lock(S().mu);
     auto &out = S().soundOut;
@@ -1397,4 +1400,4 @@ YX_EXTERN_C YX_EXPORT int Y_MMTestReadSoundOut(int16_t *pBuffer, int32_t nMax, i
     *pnCount = int32_t(pBuffer ? n : out.size());
     if (bClear) out.clear();
     return 1;
-}
+} YX_CATCH(-1)

@@ -15,6 +15,11 @@
 #define YX_MEDIA_OPTIONS_SIZE 316
 #define YX_MEDIA_EDITINFO_SIZE 72
 
+/* The handle as a type of its own (its fields are reached by offset). */
+typedef struct tagMEDIAHANDLE {
+    uint8_t bytes[YX_MEDIA_HANDLE_SIZE];
+} tagMEDIAHANDLE;
+
 /* Byte offsets of the handle's public fields (32-bit unless noted). */
 #define YX_MMH_WIDTH 20
 #define YX_MMH_HEIGHT 24

@@ -86,6 +86,10 @@ Media *Of(void *h) {
     return m;
 }
 
+// As Of; a handle of zeros (never prepared, or freed) is prepared first,
+// so that the loads take a freed handle again.
+Media *Prepared(void *h);
+
 Stream *Video(Media *m) { return m->video >= 0 && m->video < int(m->streams.size()) ? &m->streams[size_t(m->video)] : nullptr; }
 Stream *Audio(Media *m) { return m->audio >= 0 && m->audio < int(m->streams.size()) ? &m->streams[size_t(m->audio)] : nullptr; }
 
@@ -557,7 +561,7 @@ bool Listed(const std::vector<std::string> &names, const char *name) {
 }
 
 int ConvertList(void *pMedia, int nRate, HBITMAPLIST hList, bool take) {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m || !hList) return YX_ERR_PARAMETER;
     if (nRate < 1 || nRate > 120) return YX_MM_ERR_RATE;
     uint32_t count = 0;
@@ -590,6 +594,16 @@ int ConvertList(void *pMedia, int nRate, HBITMAPLIST hList, bool take) {
 
 // ---- life ----
 
+namespace {
+Media *Prepared(void *h) {
+    if (Media *m = Of(h)) return m;
+    if (!h) return nullptr;
+    const auto *b = static_cast<const uint8_t *>(h);
+    if (std::any_of(b, b + YX_MEDIA_HANDLE_SIZE, [](uint8_t c) { return c != 0; })) return nullptr;
+    return Y_MMInit(h) == 1 ? Of(h) : nullptr;
+}
+} // namespace
+
 YX_EXTERN_C YX_EXPORT int Y_MMInit(void *pMedia) try {
     if (!pMedia) return YX_ERR_PARAMETER;
     // a handle prepared before is prepared again in place
@@ -612,7 +626,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMInit(void *pMedia) try {
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nMode) try {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m || !pszFile || !*pszFile || (nMode != 0 && nMode != 1)) return YX_ERR_PARAMETER;
     Hold(m);
     yxmm::Content c;
@@ -622,7 +636,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nMode)
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMLoadMemory(const char *pBuffer, void *pMedia, int32_t lSize) try {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m || !pBuffer || lSize <= 0) return YX_ERR_PARAMETER;
     Hold(m);
     yxmm::Content c;
@@ -632,7 +646,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMLoadMemory(const char *pBuffer, void *pMedia, int3
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMCreate(void *pMedia) try {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     yxmm::Content c;
     return Install(m, c, 1);
@@ -831,7 +845,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetEventCallback(YXMMEVENTPROC pfn, void *pUser) t
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_MMSetHandleEventCallback(void *pMedia, YXMMEVENTPROC pfn, void *pUser) try {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m) return YX_ERR_PARAMETER;
     m->callback = pfn, m->user = pUser;
     return 1;
@@ -1343,7 +1357,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMCheckCompressionOpts(void *pMedia, tagCOMPRESSIONO
 // ---- recording ----
 
 YX_EXTERN_C YX_EXPORT int Y_MMStartRecord(const char *pszFile, void *pMedia, int nDevice, int nFormat) try {
-    Media *m = Of(pMedia);
+    Media *m = Prepared(pMedia);
     if (!m || !pszFile || !*pszFile || !yxmm::WavFormatName(nFormat)) return YX_ERR_PARAMETER;
     if (nDevice != YX_MM_RECORD_TONE && nDevice != YX_MM_RECORD_LINE) return YX_MM_ERR_DEVICE;
     std::lock_guard<std::mutex> lock(S().mu);

@@ -212,8 +212,14 @@ TEST_F(Media, PlaysOnTheVirtualClock) {
 }
 
 TEST_F(Media, RefusesBadFilesAndHandles) {
-    uint8_t handle[YX_MEDIA_HANDLE_SIZE] = {};
+    uint8_t handle[YX_MEDIA_HANDLE_SIZE];
+    std::memset(handle, 0x5A, sizeof handle);
     EXPECT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), YX_ERR_PARAMETER) << "not prepared";
+    std::memset(handle, 0, sizeof handle);
+    ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), 1) << "zeros: prepared by the load";
+    ASSERT_EQ(Y_MMFree(handle), 1);
+    ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), 1) << "freed: prepared again";
+    ASSERT_EQ(Y_MMFree(handle), 1);
     ASSERT_EQ(Y_MMInit(handle), 1);
     EXPECT_EQ(Y_MMLoad(File("missing.avi").c_str(), handle, 0), YX_ERR_OPEN);
     EXPECT_EQ(Y_MMLoad(File("bad.avi").c_str(), handle, 0), YX_ERR_FORMAT);

@@ -266,8 +266,8 @@ LRESULT CALLBACK PlayWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             if (s.right <= 0 || s.bottom <= 0) s = RECT{0, 0, v->width, v->height};
             if (d.right <= 0 || d.bottom <= 0) d = RECT{0, 0, r.right, r.bottom};
             SetStretchBltMode(dc, COLORONCOLOR);
-            // StretchDIBits counts the source's y from the bottom row
-            StretchDIBits(dc, d.left, d.top, d.right, d.bottom, s.left, v->height - s.top - s.bottom, s.right, s.bottom,
+            // a top-down DIB: the source's rows count from the top
+            StretchDIBits(dc, d.left, d.top, d.right, d.bottom, s.left, s.top, s.right, s.bottom,
                           dib.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
         }
         EndPaint(h, &ps);
@@ -442,6 +442,18 @@ int MpegFrame(struct_YORL_Bitmap *bm, int n, void *user, int *count) {
     return BitmapFromFrame(*f->v, n, bm);
 }
 
+struct MpegProgress {
+    STATUSCALLBACK cb = nullptr;
+    void *user = nullptr;
+    bool stopped = false;
+};
+int MpegReport(int percent, void *user) {
+    auto *p = static_cast<MpegProgress *>(user);
+    if (p->cb(percent, p->user) == 1) return 1;
+    p->stopped = true;
+    return -100;
+}
+
 // The MPEG frame-rate code nearest the video's rate.
 int MpegRateCode(double fps) {
     static const double kRates[5] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30};
@@ -449,6 +461,24 @@ int MpegRateCode(double fps) {
     for (int i = 0; i < 5; ++i)
         if (std::fabs(kRates[i] - fps) < std::fabs(kRates[best - 1] - fps)) best = i + 1;
     return best;
+}
+
+// The options' aspect (1 square, 2 4:3, 3 16:9, 4 2.11:1 display; 8 and 9
+// the CCIR 601 625- and 525-line pels) as the stream's code: MPEG-2 codes
+// the display aspect (CCIR 601 is 4:3), MPEG-1 the pel's height over width.
+int MpegAspect(int aspect, bool mpeg1, int w, int h) {
+    if (!mpeg1) return aspect >= 1 && aspect <= 4 ? aspect : 2;
+    if (aspect == 1) return 1;
+    if (aspect == 8) return 8;
+    if (aspect == 9) return 12;
+    static const double kPel[14] = {1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                                    0.9157, 0.9815, 1.0255, 1.0695, 1.0950, 1.1575, 1.2015};
+    const double display = aspect == 2 ? 4.0 / 3 : aspect == 3 ? 16.0 / 9 : 2.11;
+    const double pel = (double(w) / h) / display;
+    int best = 0;
+    for (int i = 1; i < 14; ++i)
+        if (std::fabs(kPel[i] - pel) < std::fabs(kPel[best] - pel)) best = i;
+    return best + 1;
 }
 
 int SaveMpeg(const char *file, Media *m, int type, const tagCOMPRESSIONOPTS &o) {
@@ -462,7 +492,7 @@ int SaveMpeg(const char *file, Media *m, int type, const tagCOMPRESSIONOPTS &o) 
     eo.nFieldPictures = o.nFieldPictures;
     eo.nFrameRateCode = o.nMpegFrameRate > 0 ? o.nMpegFrameRate : MpegRateCode(v->Fps());
     eo.nN = o.nFramesGOP > 0 ? o.nFramesGOP : -1;
-    eo.nAspectRatio = o.nAspectRatio;
+    eo.nAspectRatio = MpegAspect(o.nAspectRatio, type == FILE_MPEG1, v->width, v->height);
     eo.nProfile = o.nProfile, eo.nLevel = o.nLevel;
     eo.nChromaFormat = o.nChromaFormat;
     eo.nVideoFormat = o.nVideoFormat;
@@ -483,7 +513,14 @@ int SaveMpeg(const char *file, Media *m, int type, const tagCOMPRESSIONOPTS &o) 
     if (r == 1) {
         enc.nScaleStream = 1, enc.nScaleSource = 1;
         MpegFrames frames{v};
+        // the thread's callback is asked through a wrapper that turns any
+        // answer but 1 into -100, which the encoder ends with
+        MpegProgress p;
+        p.cb = Y_GetStatusCallBack(&p.user);
+        if (p.cb) Y_SetStatusCallBack(MpegReport, &p);
         r = api->putSeq(&enc, &eo, MpegFrame, &frames);
+        if (p.cb) Y_SetStatusCallBack(p.cb, p.user);
+        if (p.stopped) r = -100;
     }
     api->freeParams(&enc);
     return r;

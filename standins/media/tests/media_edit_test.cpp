@@ -285,6 +285,8 @@ TEST_F(MediaAv, SavesMpegWithTheOptions) {
         const char *probe; // codec, profile, aspect, pixel format, rate
     };
     for (const Case &c : {Case{FILE_MPEG1, 1, 3, 4, 8, 1, "mpeg1video,4:3,yuv420p,25/1"},
+                          // CCIR 601 625-line pels (0.9157): ffprobe's display aspect of 64 x 48
+                          Case{FILE_MPEG1, 8, 3, 4, 8, 1, "mpeg1video,712:489,yuv420p,25/1"},
                           Case{FILE_MPEG2, 2, 3, 4, 8, 1, "mpeg2video,Main,4:3,yuv420p,25/1"},
                           Case{FILE_MPEG2, 3, 5, 1, 6, 2, "mpeg2video,High,16:9,yuv422p,30/1"}}) {
         SCOPED_TRACE(c.probe);
@@ -298,13 +300,8 @@ TEST_F(MediaAv, SavesMpegWithTheOptions) {
         const std::string entries = c.type == FILE_MPEG1 ? "codec_name,pix_fmt,display_aspect_ratio,r_frame_rate"
                                                          : "codec_name,profile,pix_fmt,display_aspect_ratio,r_frame_rate";
         std::string got = Probe(out, "v", entries.c_str());
-        if (c.type == FILE_MPEG1) {
-            // MPEG-1 carries a pel aspect: square pels give the picture's own 4:3
-            EXPECT_EQ(got, c.probe);
-        } else {
-            EXPECT_EQ(got, c.probe);
-            EXPECT_EQ(Probe(out, "v", "level"), std::to_string(c.level));
-        }
+        EXPECT_EQ(got, c.probe);
+        if (c.type == FILE_MPEG2) EXPECT_EQ(Probe(out, "v", "level"), std::to_string(c.level));
         const std::string types = Trim(Sh("ffprobe -v error -show_entries frame=pict_type -of csv=p=0 '" +
                                            out + "' | tr -d '\\n,'"));
         EXPECT_EQ(types.size(), size_t(kFrames));
@@ -486,6 +483,13 @@ TEST_F(MediaAv, SaveProgressAndStop) {
     EXPECT_EQ(Y_MMSaveFile(File("stopped.avi").c_str(), m.h, FILE_AVI, "mjpeg", nullptr, nullptr, nullptr), -100);
     EXPECT_FALSE(Exists(File("stopped.avi")));
     EXPECT_LE(stop.seen.back(), 50);
+    // the MPEG encoder reports to the same callback
+    Progress mpeg;
+    mpeg.stopAt = 40;
+    Y_SetStatusCallBack(OnProgress, &mpeg);
+    EXPECT_EQ(Y_MMSaveFile(File("stopped.mpg").c_str(), m.h, FILE_MPEG2, nullptr, nullptr, nullptr, nullptr), -100);
+    EXPECT_FALSE(Exists(File("stopped.mpg")));
+    EXPECT_FALSE(mpeg.seen.empty());
 }
 
 // Two seconds of the tone device as soxi and sox see them; the line device
@@ -555,6 +559,46 @@ TEST_F(MediaAv, ConvertsBitmapLists) {
     EXPECT_EQ(Y_MMConvertFromBitmapList(t.h, nullptr, 0, 0, list, nullptr, nullptr), YX_MM_ERR_RATE);
     ASSERT_EQ(Y_MMTakeBitmapList(t.h, nullptr, 5, 0, list, nullptr, nullptr), 1);
     EXPECT_EQ(t.Field(YX_MMH_LENGTH), 4u);
+}
+
+LRESULT CALLBACK PaintHostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// The window shows the source rectangle of the frame at the destination
+// rectangle, pixel for pixel at 1:1; AdjustWin moves the window.
+TEST_F(MediaAv, PaintsTheSourceRectangle) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PaintHostProc;
+    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x72000));
+    wc.lpszClassName = "YxMediaPaintHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "YxMediaPaintHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    ASSERT_NE(host, nullptr);
+    {
+        Handle m;
+        ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), m.h, 0), 1);
+        ASSERT_EQ(Y_MMSetPlayExt(m.h, host, 0, 0, 30, 20, WS_CHILD | WS_VISIBLE), 1);
+        ASSERT_EQ(Y_MMSetSrcRect(m.h, 12, 8, 30, 20), 1);
+        ASSERT_EQ(Y_MMSetCurrentPos(m.h, 4), 1);
+        YxTestPump();
+        std::vector<uint8_t> shown(30 * 20 * 3);
+        ASSERT_TRUE(YxTestReadWindowTree(host, 0, 0, 30, 20, shown.data()));
+        const std::vector<uint8_t> frame = FfmpegFrame(File("raw.avi"), 4); // BGR
+        std::vector<uint8_t> want;
+        for (int y = 8; y < 28; ++y)
+            for (int x = 12; x < 42; ++x) {
+                const uint8_t *p = frame.data() + (size_t(y) * kW + size_t(x)) * 3;
+                want.insert(want.end(), {p[2], p[1], p[0]});
+            }
+        EXPECT_EQ(shown, want);
+        ASSERT_EQ(Y_MMAdjustWin(m.h, 40, 30, 30, 20), 1);
+        YxTestPump();
+        std::vector<uint8_t> moved(30 * 20 * 3);
+        ASSERT_TRUE(YxTestReadWindowTree(host, 40, 30, 30, 20, moved.data()));
+        EXPECT_EQ(moved, want);
+    }
+    DestroyWindow(host);
+    UnregisterClassA("YxMediaPaintHost", wc.hInstance);
 }
 
 // Rectangles, time formats and conversions.

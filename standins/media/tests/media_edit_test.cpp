@@ -311,6 +311,12 @@ TEST_F(MediaAv, SavesMpegWithTheOptions) {
         const std::vector<uint8_t> bytes = ReadAll(out);
         EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Yorvex user data"), std::string::npos);
         EXPECT_GE(Psnr(FfmpegFrame(out, 5), five), 30);
+        // and it plays back as ffmpeg decodes it
+        Handle back;
+        ASSERT_EQ(Y_MMLoad(out.c_str(), back.h, 0), 1);
+        EXPECT_EQ(back.Field(YX_MMH_LENGTH), uint32_t(kFrames));
+        EXPECT_EQ(back.Field(YX_MMH_WIDTH), uint32_t(kW));
+        EXPECT_GE(Psnr(Frame(back, 5), FfmpegFrame(out, 5)), 40);
     }
     tagCOMPRESSIONOPTS bad;
     Y_MMGetDefaultCompressionOpts(&bad);
@@ -397,6 +403,17 @@ TEST_F(MediaAv, EditsStreams) {
     EXPECT_EQ(Y_MMGetStreamType(m.h, 1, &type), 1);
     EXPECT_EQ(type, 2u);
     EXPECT_EQ(Y_MMGetStreamType(m.h, 2, &type), YX_MM_ERR_STREAM);
+    // a second video stream, made active: the handle describes it
+    bi.biWidth = 8, bi.biHeight = 4;
+    std::memcpy(format, &bi, sizeof bi);
+    ASSERT_EQ(Y_MMAddStream(m.h, YX_MM_STREAM_VIDEO, format, nullptr, 5, nullptr), 1);
+    EXPECT_EQ(m.Field(YX_MMH_WIDTH), 32u) << "the first stays active";
+    ASSERT_EQ(Y_MMSetActive(m.h, 2), 1);
+    EXPECT_EQ(m.Field(YX_MMH_WIDTH), 8u);
+    EXPECT_EQ(m.Field(YX_MMH_LENGTH), 0u);
+    EXPECT_EQ(m.Field(YX_MMH_FRAMERATE), 5u);
+    EXPECT_EQ(Y_MMSetActive(m.h, 3), YX_MM_ERR_STREAM);
+    ASSERT_EQ(Y_MMDeleteStream(m.h, 2), 1);
     EXPECT_EQ(Y_MMDeleteStream(m.h, 0), 1);
     EXPECT_EQ(m.Field(YX_MMH_STREAMS), 1u);
     EXPECT_EQ(m.Field(YX_MMH_WIDTH), 0u);
@@ -623,6 +640,22 @@ TEST_F(MediaAv, RectanglesAndTimes) {
     EXPECT_EQ(Y_MMIsOptionAvailable("rawvideo", YX_MM_COMPRESSOR_VIDEO, YX_MM_OPTION_QUALITY), 0);
     EXPECT_EQ(Y_MMIsOptionAvailable("nosuch", YX_MM_COMPRESSOR_VIDEO, YX_MM_OPTION_ABOUT), 0);
     EXPECT_EQ(Y_MMDisplayDlg(nullptr, "nosuch", YX_MM_COMPRESSOR_VIDEO, YX_MM_DLG_ABOUT), YX_MM_ERR_VIDEO_COMPRESSOR);
+    // the about and configure dialogs are the platform's message boxes
+    YxTestUserLogClear();
+    YxTestQueueMessageBoxAnswer(IDOK);
+    YxTestQueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(Y_MMDisplayDlg(nullptr, "mjpeg", YX_MM_COMPRESSOR_VIDEO, YX_MM_DLG_ABOUT), 1);
+    EXPECT_EQ(Y_MMDisplayDlg(nullptr, "pcm_u8", YX_MM_COMPRESSOR_AUDIO, YX_MM_DLG_CONFIGURE), 1);
+    EXPECT_EQ(Y_MMDisplayDlg(nullptr, "mjpeg", YX_MM_COMPRESSOR_VIDEO, 3), YX_ERR_PARAMETER);
+    ASSERT_EQ(YxTestUserLogCount(), 2);
+    YxTestUserLogEntry e;
+    ASSERT_TRUE(YxTestUserLogGet(0, &e));
+    EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
+    EXPECT_STREQ(e.szCaption, "About");
+    EXPECT_NE(std::string(e.szText).find("mjpeg"), std::string::npos);
+    ASSERT_TRUE(YxTestUserLogGet(1, &e));
+    EXPECT_STREQ(e.szCaption, "Configure");
+    YxTestUserLogClear();
 }
 
 } // namespace media_av

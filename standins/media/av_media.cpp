@@ -26,7 +26,10 @@ namespace {
 
 // Frames and samples held in memory are bounded, so that a file that
 // claims huge sizes cannot exhaust it.
-constexpr uint64_t kMaxBytes = uint64_t(3) << 30;
+constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+// Only the formats this library plays, read only from the file named (no
+// other protocol, no playlist or concatenation that would open more).
+constexpr const char *kFormats = "avi,wav,mpeg,mpegvideo,mpegts";
 
 // ffmpeg's own messages stay off the caller's terminal: statuses say enough.
 void Quiet() {
@@ -452,7 +455,13 @@ int Decode(const char *path, const uint8_t *data, size_t size, Content &out) {
             avio_context_free(&io);
         }
     };
-    if (avformat_open_input(&fc, data ? nullptr : path, nullptr, nullptr) < 0) {
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kFormats, 0);
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    const std::string url = data ? std::string() : std::string("file:") + path;
+    const int opened = avformat_open_input(&fc, data ? nullptr : url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (opened < 0) {
         freeIo();
         return YX_ERR_FORMAT;
     }

@@ -1093,8 +1093,11 @@ YX_EXTERN_C YX_EXPORT int Y_MMPasteFrames(void *pMedia, int32_t lFrame, int32_t 
     const auto *p = g ? static_cast<const uint8_t *>(GlobalLock(g)) : nullptr;
     ClipHeader hd{};
     if (p && size >= sizeof hd) std::memcpy(&hd, p, sizeof hd);
-    const size_t frameBytes = size_t(hd.width) * hd.height * 3;
-    const bool whole = p && hd.magic == kMagic && hd.channels <= 2 &&
+    // the block is checked before any size is formed from it
+    const bool sane = hd.width <= 16384 && hd.height <= 16384 && hd.frames <= (1u << 20) && hd.channels <= 2;
+    const size_t frameBytes = sane ? size_t(hd.width) * hd.height * 3 : 0;
+    const bool whole = p && sane && hd.magic == kMagic && (hd.frames == 0 || frameBytes > 0) &&
+                       frameBytes <= size / std::max<size_t>(hd.frames, 1) &&
                        size >= sizeof hd + frameBytes * hd.frames + size_t(hd.samples) * hd.channels * 2;
     if (whole) {
         Hold(m);

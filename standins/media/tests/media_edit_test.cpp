@@ -195,6 +195,11 @@ TEST_F(MediaAv, LoadsMemoryAndRefusesDamage) {
     EXPECT_TRUE(cut == 1 || cut < 0) << cut;
     if (cut == 1) EXPECT_LT(b.Field(YX_MMH_LENGTH), uint32_t(kFrames));
     EXPECT_EQ(Y_MMLoad(File("raw.avi").c_str(), b.h, 2), YX_ERR_PARAMETER) << "modes are 0 and 1";
+    // a playlist or a concatenation script that ffmpeg would follow opens nothing else
+    std::ofstream(File("list.ffconcat")) << "ffconcat version 1.0\nfile raw.avi\n";
+    std::ofstream(File("list.m3u8")) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.2,\nraw.avi\n#EXT-X-ENDLIST\n";
+    EXPECT_EQ(Y_MMLoad(File("list.ffconcat").c_str(), b.h, 0), YX_ERR_FORMAT);
+    EXPECT_EQ(Y_MMLoad(File("list.m3u8").c_str(), b.h, 0), YX_ERR_FORMAT);
 }
 
 // Every video compressor the enumeration lists, with sound, into AVI:

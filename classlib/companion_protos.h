@@ -122,39 +122,7 @@ int Y_InetGetParameters(...);
 int Y_InetCopyParameters(...);
 int Y_InetFreeParameters(...);
 
-/* media (yxmedia.so) */
-int Y_MMSetSrcRect(...);
-int Y_MMSetDstRect(...);
-int Y_MMLoadMemory(...);
-int Y_MMSaveFile(...);
-int Y_MMEnumAudioCompressors(...);
-int Y_MMEnumAudioFormats(...);
-int Y_MMEnumVideoCompressors(...);
-int Y_MMGetBitmap(...);
-int Y_MMSetTimeFormat(...);
-int Y_MMGetTimeFormat(...);
-int Y_MMResume(...);
-int Y_MMStartRecord(...);
-int Y_MMStopRecord(...);
-int Y_MMGetDefaultCompressionOpts(...);
-int Y_MMConvertFromBitmapList(...);
-int Y_MMAdjustWin(...);
-int Y_MMSetParentWin(...);
-int Y_MMSetMessageWin(...);
-int Y_MMSetWinVisible(...);
-int Y_MMReplaceFrame(...);
-int Y_MMInsertFrame(...);
-int Y_MMDeleteFrames(...);
-int Y_MMCopyFrames(...);
-int Y_MMPasteFrames(...);
-int Y_MMSetActive(...);
-int Y_MMAddStream(...);
-int Y_MMGetStreamType(...);
-int Y_MMCreate(...);
-int Y_MMIsClipboardReady(...);
-int Y_MMDeleteStream(...);
-int Y_MMIsOptionAvailable(...);
-int Y_MMDisplayDlg(...);
+/* media (yxmedia.so): from <yx/yxmedia.h> */
 
 /* thumbnail (yxthumbnail.so): Y_BrowseDir, from <yx/yxthumbnail.h> */
 

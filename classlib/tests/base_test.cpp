@@ -175,8 +175,8 @@ TEST_F(ErrorList, SwitchesAnswerThePreviousValue) {
     EXPECT_EQ(b.EnableStatusCallBack(1), 0u);
     EXPECT_EQ(b.IsStatusCallBackEnabled(), 1u);
     EXPECT_EQ(b.StatusCallBack(50), 1);
-    // the two registers and this one
-    EXPECT_EQ(YBase::m_nInstanceCounter, 3);
+    // the three registers (bitmaps, status, multimedia objects) and this one
+    EXPECT_EQ(YBase::m_nInstanceCounter, 4);
 }
 
 TEST_F(ErrorList, TheBaseManagerHasNoCompanions) {

@@ -37,8 +37,9 @@ TEST(Attachment, TheRegistersMakeTheListAndTheLastReleasesAtDetach) {
         Attached a;
         ASSERT_NE(a.lib, nullptr) << dlerror();
         ASSERT_NE(a.Sym<void>("_BitmapDictionary"), nullptr);
-        // the bitmap dictionary and the status dictionary
-        EXPECT_EQ(*a.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 2);
+        // the bitmap dictionary, the status dictionary and the multimedia
+        // object list
+        EXPECT_EQ(*a.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 3);
         EXPECT_NE(*a.Sym<void *>("_ZN5YBase12m_hErrorListE"), nullptr);
         EXPECT_EQ(a.Entry(0), 1);
         EXPECT_EQ(a.Load(0x1), 0x1UL);
@@ -53,7 +54,7 @@ TEST(Attachment, TheRegistersMakeTheListAndTheLastReleasesAtDetach) {
     // keeps one use after the detach
     Attached b;
     ASSERT_NE(b.lib, nullptr) << dlerror();
-    EXPECT_EQ(*b.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 2);
+    EXPECT_EQ(*b.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 3);
     EXPECT_EQ(b.Load(0x1), 0x1UL);
     EXPECT_EQ(b.Load(0x1), 0x1UL);
     dlclose(b.lib);

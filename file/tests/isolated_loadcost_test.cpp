@@ -22,22 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kBound = 128 * 1024;
-// Libraries that link Mesa or Tesseract: their own start-up is outside our
-// reach. They load only when a drawing is drawn through an engine, or when
-// an OCR document is opened.
+// Libraries that link Mesa, Tesseract or ffmpeg's libraries (whose decoders
+// bring glib's type system with them): their own start-up is outside our
+// reach. They load only when a drawing is drawn through an engine, an OCR
+// document is opened, or media is played.
 constexpr long kMesaBound = 512 * 1024;
 // The annotation library and the class library register their icons as
 // module resources at load (a host finds them with LoadIconA), and an icon's
 // colour bitmap is made compatible with the screen, which brings the screen's
 // 1024 x 768 surface.
 constexpr long kScreenBound = kBound + 1024 * 768 * 4;
-// The class library also builds its two registers in global memory as it is
+// The class library also builds its three registers in global memory as it is
 // attached: a process's first global block brings the platform's first chunk
 // of block records (4096 of them, zeroed, their pages untouched until used).
 constexpr long kGlobalChunk = 256 * 1024;
 
 long BoundFor(const std::string &name) {
-    for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so", "libyxocrengine.so"})
+    for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so", "libyxocrengine.so", "yxmedia.so"})
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;

@@ -1,6 +1,8 @@
 // Stand-in for the outside capture library: fake drivers that tests
 // describe, a capture window per client, and a synchronous capture of
 // test-pattern frames written as an uncompressed AVI work file.
+#include "export_guard.h"
+
 #include <yx/yxcapture.h>
 #include <yx/yxkernel.h>
 
@@ -176,7 +178,7 @@ void Pattern(int w, int h, int k, std::vector<uint8_t> &out) {
 } // namespace
 
 YX_EXTERN_C YX_EXPORT HWND Y_CapCreateWin(const char *pszTitle, DWORD dwStyle, int x, int y, int cx, int cy,
-                                          HWND hParent) {
+                                          HWND hParent) try {
     HINSTANCE self = YxModuleFromAddress(reinterpret_cast<const void *>(&CapWindowProc));
     {
         std::lock_guard<std::mutex> lock(S().mu);
@@ -202,9 +204,9 @@ YX_EXTERN_C YX_EXPORT HWND Y_CapCreateWin(const char *pszTitle, DWORD dwStyle, i
     S().windows[h] = std::move(c);
     S().last = h;
     return h;
-}
+} YX_CATCH(0)
 
-YX_EXTERN_C YX_EXPORT int Y_CapEnumDrivers(YXCAPENUMPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_CapEnumDrivers(YXCAPENUMPROC pfn, void *pUser) try {
     std::vector<Driver> drivers;
     {
         std::lock_guard<std::mutex> lock(S().mu);
@@ -217,9 +219,9 @@ YX_EXTERN_C YX_EXPORT int Y_CapEnumDrivers(YXCAPENUMPROC pfn, void *pUser) {
         if (!pfn(n - 1, d.name.c_str(), nullptr, pUser)) break;
     }
     return n;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapConnect(HWND hCap, int nDriver) {
+YX_EXTERN_C YX_EXPORT int Y_CapConnect(HWND hCap, int nDriver) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
     std::lock_guard<std::mutex> lock(S().mu);
@@ -229,17 +231,17 @@ YX_EXTERN_C YX_EXPORT int Y_CapConnect(HWND hCap, int nDriver) {
     }
     c->state.nConnected = nDriver;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapDisconnect(HWND hCap) {
+YX_EXTERN_C YX_EXPORT int Y_CapDisconnect(HWND hCap) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
     c->state.nConnected = -1;
     c->state.bPreview = c->state.bOverlay = FALSE;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapIsOptionAvailable(HWND hCap, int nOption) {
+YX_EXTERN_C YX_EXPORT int Y_CapIsOptionAvailable(HWND hCap, int nOption) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     Driver d;
     if (!c || !DriverOf(*c, &d)) return 0;
@@ -248,17 +250,17 @@ YX_EXTERN_C YX_EXPORT int Y_CapIsOptionAvailable(HWND hCap, int nOption) {
     const uint32_t bit = static_cast<uint32_t>(nOption);
     if (nOption > 0 && !(bit & (bit - 1))) return bit <= 0x800 && (d.waveBits & bit) ? 1 : 0;
     return nOption > 0 && nOption < 32 && (d.options >> nOption) & 1 ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapDisplayDlg(HWND hCap, int nDialog) {
+YX_EXTERN_C YX_EXPORT int Y_CapDisplayDlg(HWND hCap, int nDialog) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     Driver d;
     if (!c || !DriverOf(*c, &d) || nDialog < 0 || nDialog > 9 || !((d.options >> nDialog) & 1)) return YX_ERR_PARAMETER;
     ++c->state.nDialogs[nDialog];
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapGetVidFormat(HWND hCap, void *pBuffer, uint32_t *pnSize) {
+YX_EXTERN_C YX_EXPORT int Y_CapGetVidFormat(HWND hCap, void *pBuffer, uint32_t *pnSize) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     Driver d;
     if (!c || !pnSize || !DriverOf(*c, &d)) return YX_ERR_PARAMETER;
@@ -277,9 +279,9 @@ YX_EXTERN_C YX_EXPORT int Y_CapGetVidFormat(HWND hCap, void *pBuffer, uint32_t *
     std::memcpy(pBuffer, &bi, sizeof bi);
     *pnSize = sizeof bi;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetPreview(HWND hCap, BOOL bOn, float fFramesPerSec, int nReserved) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetPreview(HWND hCap, BOOL bOn, float fFramesPerSec, int nReserved) try {
     (void)nReserved;
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
@@ -287,18 +289,18 @@ YX_EXTERN_C YX_EXPORT int Y_CapSetPreview(HWND hCap, BOOL bOn, float fFramesPerS
     c->state.bPreview = bOn ? TRUE : FALSE;
     if (bOn) c->state.fPreviewRate = fFramesPerSec;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetOverlay(HWND hCap, BOOL bOn) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetOverlay(HWND hCap, BOOL bOn) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     Driver d;
     if (!c) return YX_ERR_PARAMETER;
     if (bOn && (!DriverOf(*c, &d) || !((d.options >> YX_CAP_OVERLAY) & 1))) return YX_ERR_NOT_AVAILABLE;
     c->state.bOverlay = bOn ? TRUE : FALSE;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetWorkFile(HWND hCap, const char *pszFile, int nSize) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetWorkFile(HWND hCap, const char *pszFile, int nSize) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
     if (pszFile) {
@@ -309,25 +311,25 @@ YX_EXTERN_C YX_EXPORT int Y_CapSetWorkFile(HWND hCap, const char *pszFile, int n
         c->state.nFileSize = nSize;
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapGetOptions(HWND hCap, YXCAPOPTIONS *pOptions) {
+YX_EXTERN_C YX_EXPORT int Y_CapGetOptions(HWND hCap, YXCAPOPTIONS *pOptions) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c || !pOptions) return YX_ERR_PARAMETER;
     *pOptions = c->options;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetOptions(HWND hCap, YXCAPOPTIONS *pOptions) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetOptions(HWND hCap, YXCAPOPTIONS *pOptions) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c || !pOptions) return YX_ERR_PARAMETER;
     if (!(pOptions->fFramesPerSec > 0 && pOptions->fFramesPerSec <= 1000) || pOptions->wTimeLimit < 0)
         return YX_ERR_PARAMETER;
     c->options = *pOptions;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapGetAudFromID(YXWAVEFORMATEX *pFormat, uint32_t uFormatBit) {
+YX_EXTERN_C YX_EXPORT int Y_CapGetAudFromID(YXWAVEFORMATEX *pFormat, uint32_t uFormatBit) try {
     if (!pFormat || !uFormatBit || (uFormatBit & (uFormatBit - 1)) || uFormatBit > 0x800) return YX_ERR_PARAMETER;
     int n = 0;
     while (!(uFormatBit >> n & 1)) ++n;
@@ -341,23 +343,23 @@ YX_EXTERN_C YX_EXPORT int Y_CapGetAudFromID(YXWAVEFORMATEX *pFormat, uint32_t uF
     f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
     *pFormat = f;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetAudFormat(HWND hCap, const YXWAVEFORMATEX *pFormat, int cbFormat) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetAudFormat(HWND hCap, const YXWAVEFORMATEX *pFormat, int cbFormat) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c || !pFormat || cbFormat < 16) return YX_ERR_PARAMETER;
     c->state.audio = *pFormat;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetStatusCB(HWND hCap, YXCAPSTATUSPROC pfn, void *pUser) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetStatusCB(HWND hCap, YXCAPSTATUSPROC pfn, void *pUser) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
     c->status = pfn, c->statusUser = pUser;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapStartCapture(HWND hCap) {
+YX_EXTERN_C YX_EXPORT int Y_CapStartCapture(HWND hCap) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     Driver d;
     if (!c || c->capturing || !DriverOf(*c, &d) || !c->state.szWorkFile[0]) return YX_ERR_PARAMETER;
@@ -400,19 +402,19 @@ YX_EXTERN_C YX_EXPORT int Y_CapStartCapture(HWND hCap) {
     ok = ok && std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(head.data(), 1, head.size(), f) == head.size();
     ok = std::fclose(f) == 0 && ok;
     return ok ? static_cast<int>(n) : YX_ERR_WRITE;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapStopCapture(HWND hCap) {
+YX_EXTERN_C YX_EXPORT int Y_CapStopCapture(HWND hCap) try {
     std::shared_ptr<CapWin> c = Of(hCap);
     if (!c) return YX_ERR_PARAMETER;
     c->stop = true;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_EXTERN_C YX_EXPORT int Y_CapSetMMCallbacks(HWND hCap, void *p1, void *p2, void *p3, void *p4) {
+YX_EXTERN_C YX_EXPORT int Y_CapSetMMCallbacks(HWND hCap, void *p1, void *p2, void *p3, void *p4) try {
     (void)p1, (void)p2, (void)p3, (void)p4;
     return Of(hCap) ? 1 : YX_ERR_PARAMETER;
-}
+} YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT void YxCapTestSetDrivers(const YxCapTestDriver *pDrivers, int nCount) {
     std::vector<Driver> drivers;

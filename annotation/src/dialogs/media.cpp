@@ -189,7 +189,7 @@ void ShowFrame(HWND dlg, Player *p, int timeEdit, int frameEdit, int frame) {
     std::snprintf(buf, sizeof buf, "%d", frame);
     SetDlgItemTextA(dlg, frameEdit, buf);
     int ms = 0;
-    if (M().convertTime) M().convertTime(Handle(p), &ms, YX_MM_TIME_FRAMES, frame, YX_MM_TIME_MS);
+    if (M().convertTime) M().convertTime(Handle(p), &ms, YX_MM_TIME_MS, frame, YX_MM_TIME_FRAMES);
     const int s = ms / 1000;
     std::snprintf(buf, sizeof buf, "%02d:%02d", s / 60, s % 60);
     SetDlgItemTextA(dlg, timeEdit, buf);

@@ -148,15 +148,15 @@ TEST_F(Media, OpensAndStepsLikeFfmpeg) {
         for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(int(want[i]) - int(shown[i])));
         EXPECT_LE(worst, c.tolerance) << c.name;
         int ms = -1;
-        EXPECT_EQ(Y_MMConvertTime(handle, &ms, YX_MM_TIME_FRAMES, 5, YX_MM_TIME_MS), 1);
+        EXPECT_EQ(Y_MMConvertTime(handle, &ms, YX_MM_TIME_MS, 5, YX_MM_TIME_FRAMES), 1);
         EXPECT_EQ(ms, 500);
         EXPECT_EQ(Y_MMFree(handle), 1);
         EXPECT_EQ(Y_MMFree(handle), YX_ERR_PARAMETER) << "freed";
     }
 }
 
-// Playing on the virtual clock at 10 frames a second: events 6 (play), 7
-// (pause), 9 (end of the marked clip); a current frame outside the clip
+// Playing on the virtual clock at 10 frames a second: events 6 (play), 8
+// (pause), 7 (the end of the marked clip stops); a current frame outside the clip
 // starts at its first frame; twice the rate, twice the frames.
 TEST_F(Media, PlaysOnTheVirtualClock) {
     uint8_t handle[YX_MEDIA_HANDLE_SIZE];
@@ -193,7 +193,7 @@ TEST_F(Media, PlaysOnTheVirtualClock) {
     EXPECT_EQ(Y_MMIsPlaying(handle), 0);
     Y_MMGetCurrentPos(handle, &pos);
     EXPECT_EQ(pos, 8) << "the last frame of the clip";
-    EXPECT_EQ(ev.codes, (std::vector<int>{YX_MM_EVENT_PLAY, YX_MM_EVENT_PAUSE, YX_MM_EVENT_PLAY, YX_MM_EVENT_END}));
+    EXPECT_EQ(ev.codes, (std::vector<int>{YX_MM_EVENT_PLAY, YX_MM_EVENT_PAUSE, YX_MM_EVENT_PLAY, YX_MM_EVENT_STOP}));
     EXPECT_EQ(ev.media, static_cast<void *>(handle));
     ASSERT_EQ(Y_MMPlay(handle, 0), 1);
     ASSERT_EQ(Y_MMStop(handle), 1);
@@ -212,13 +212,19 @@ TEST_F(Media, PlaysOnTheVirtualClock) {
 }
 
 TEST_F(Media, RefusesBadFilesAndHandles) {
-    uint8_t handle[YX_MEDIA_HANDLE_SIZE] = {};
+    uint8_t handle[YX_MEDIA_HANDLE_SIZE];
+    std::memset(handle, 0x5A, sizeof handle);
     EXPECT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), YX_ERR_PARAMETER) << "not prepared";
+    std::memset(handle, 0, sizeof handle);
+    ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), 1) << "zeros: prepared by the load";
+    ASSERT_EQ(Y_MMFree(handle), 1);
+    ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), handle, 0), 1) << "freed: prepared again";
+    ASSERT_EQ(Y_MMFree(handle), 1);
     ASSERT_EQ(Y_MMInit(handle), 1);
     EXPECT_EQ(Y_MMLoad(File("missing.avi").c_str(), handle, 0), YX_ERR_OPEN);
     EXPECT_EQ(Y_MMLoad(File("bad.avi").c_str(), handle, 0), YX_ERR_FORMAT);
     EXPECT_EQ(Y_MMLoad(nullptr, handle, 0), YX_ERR_PARAMETER);
-    EXPECT_EQ(Y_MMPlay(handle, 0), YX_ERR_PARAMETER) << "nothing loaded";
+    EXPECT_EQ(Y_MMPlay(handle, 0), YX_MM_ERR_NO_MEDIA) << "nothing loaded";
     uint8_t forged[YX_MEDIA_HANDLE_SIZE];
     std::memcpy(forged, handle, sizeof forged);
     forged[0] ^= 0x40;

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "YErrCode.h"
+TEST(Texts, Placeholder) { EXPECT_EQ(yorlvcl::GetErrorStr(1), ""); }

@@ -188,8 +188,11 @@ void TYORLImage::WndProc(TMessage &m) {
       return;
     case WM_DESTROY: WMDestroy(m); return;
     case WM_SIZE:
+      TCustomPanel::WndProc(m);
       m.Result = 0;
-      break;
+      // a scroll bar shown or hidden changes the client area, not the bounds
+      if (view_w_ != ClientWidth() - 2 * frame_width_ || view_h_ != ClientHeight() - 2 * frame_width_) Resize();
+      return;
     default: break;
   }
   TCustomPanel::WndProc(m);

@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +34,9 @@ inline std::string Shell(const std::string &cmd, int *status = nullptr) {
   if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return out;
 }
-inline int Run(const std::string &cmd) {
+inline int Sh(const std::string &cmd) {
   int st = -1;
-  Shell(cmd + " 2>&1", &st);
+  Shell("(" + cmd + ") 2>&1", &st);
   return st;
 }
 inline bool Have(const char *tool) { return !Shell(std::string("command -v ") + tool).empty(); }
@@ -97,7 +98,7 @@ class ImageTest : public testing::Test {
     delete form;
     yorlvcl::SetEffectCalls(nullptr);
     YxTestSetClockStep(0);
-    imagekit::Run("rm -rf '" + dir + "'");
+    imagekit::Sh("rm -rf '" + dir + "'");
   }
   yorlvcl::TYORLImage *NewImage(const char *name, vcl::TWinControl *parent) {
     auto *i = new yorlvcl::TYORLImage(form);
@@ -105,11 +106,15 @@ class ImageTest : public testing::Test {
     i->SetParent(parent);
     return i;
   }
-  /* The control's window pixels, painted now. */
+  /* The control's window pixels, painted now (w x h, cut to its client area). */
   std::vector<BYTE> Shown(yorlvcl::TYORLImage *c, int w, int h) {
     HWND wnd = c->Handle();
     InvalidateRect(wnd, nullptr, TRUE);
     UpdateWindow(wnd);
+    RECT rc;
+    GetClientRect(wnd, &rc);
+    w = std::min<int>(w, rc.right);
+    h = std::min<int>(h, rc.bottom);
     std::vector<BYTE> px(static_cast<size_t>(w) * h * 3);
     EXPECT_TRUE(YxTestReadWindow(wnd, 0, 0, w, h, px.data()));
     return px;

@@ -50,10 +50,11 @@ TEST_F(Change, InvertRunsWithProgressAndOneChange) {
 TEST_F(Change, StopThroughOnStatus) {
   Give(img);
   const std::vector<BYTE> before = Pixels(img->GetBitmap());
+  int changes = 0, calls = 0;
   for (bool errors : {false, true}) {
     SCOPED_TRACE(errors ? "method errors" : "quiet");
     img->SetEnableMethodErrors(errors);
-    int changes = 0, calls = 0;
+    changes = calls = 0;
     img->OnChange = [&](vcl::TObject *) { ++changes; };
     img->OnStatus = [&](vcl::TObject *, int) {
       if (++calls == 2) img->SetStatus(false);
@@ -81,6 +82,7 @@ TEST_F(Change, StopThroughOnStatus) {
   img->SetEnableMethodErrors(true);
   EXPECT_EQ(Invert(img), 1);
   EXPECT_FALSE(TYORLImage::OperationStopped());
+  EXPECT_EQ(changes, 1);
 }
 
 // The first control's handler processes the second: the second's progress

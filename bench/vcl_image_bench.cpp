@@ -1,7 +1,7 @@
 // The VCL image control's fitted paint of a 4000 x 3000 24-bit picture in an
 // 800 x 600 control, beside Y_PaintDC of the same rectangles into the same
-// device context; and one line scroll (WM_HSCROLL) beside ScrollWindow plus
-// the uncovered strip's Y_PaintDC; in one run.
+// device context; and one line scroll (WM_HSCROLL) beside moving the window's
+// pixels plus the uncovered strip's Y_PaintDC; in one run.
 #include <benchmark/benchmark.h>
 #include <yx/vcl/forms.h>
 #include <yx/yxdisplay.h>
@@ -100,7 +100,8 @@ void BM_ControlLineScroll(benchmark::State &state) {
   state.SetItemsProcessed(2 * state.iterations());
 }
 
-// The same two moves by hand: ScrollWindow, then the uncovered strip.
+// The same two moves by hand: the window's pixels moved (ScrollWindowEx, as
+// Win32's ScrollWindow moves them), then the uncovered strip painted.
 void BM_ScrollWindowAndStrip(benchmark::State &state) {
   Controls &c = TheControls();
   yorlvcl::TYORLImage *i = c.scroll;
@@ -111,7 +112,7 @@ void BM_ScrollWindowAndStrip(benchmark::State &state) {
   struct_YORL_Bitmap *b = i->GetBitmap();
   for (auto _ : state) {
     for (int dir : {1, -1}) {
-      ScrollWindow(w, -dir * line, 0, &view, &view);
+      ScrollWindowEx(w, -dir * line, 0, &view, &view, nullptr, nullptr, 0);  // the pixels move
       const int left = dir > 0 ? line : 0;  // the image's offset after the move
       const RECT strip = dir > 0 ? Rect(vw - line, 0, line, vh) : Rect(0, 0, line, vh);
       const RECT src = Rect(0, 0, kPW, kPH), dst = Rect(-left, 0, kPW, kPH);

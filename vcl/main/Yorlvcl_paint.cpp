@@ -348,6 +348,16 @@ void TYORLImage::Paint() {
         status = Y_PaintDC(dc, &bitmap_, &src, &src_clip, &painted_dst_, &paint_clip, rop_);
     } else if (rgn_only_) {
       Y_PaintRgnDC(dc, &bitmap_, &src, &src_clip, &painted_dst_, &paint_clip, rop_);
+    } else if (paint_effect_ == 1000 && !use_transparent_color_) {
+      // no effect: the one pass is the plain paint, and only the area to
+      // update is scaled (the context is clipped to it anyway)
+      paint_pass_ = 1;
+      if (notify) OnPaintNotify(this, 0, 1);
+      const RECT area = Cut(paint_clip, update);
+      status = Y_PaintDC(dc, &bitmap_, &src, &src_clip, &painted_dst_, &area, rop_);
+      ++paint_pass_;
+      Wait(notify_delay_);
+      if (notify) OnPaintNotify(this, 1, 1);
     } else {
       const uint32_t passes = paint_effect_ == 1000 ? 1 : max_passes_;
       paint_pass_ = 1;

@@ -12,6 +12,12 @@ using namespace vcl;
 
 namespace {
 
+// Win32's ScrollWindow: the pixels move and only the uncovered band is to
+// be painted (the platform's ScrollWindow repaints the whole rectangle).
+void MoveWindowPixels(HWND w, int dx, int dy, const RECT *scroll, const RECT *clip) {
+  ScrollWindowEx(w, dx, dy, scroll, clip, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+}
+
 // Clamps a wanted delta to what the position can move.
 int Clamp(int delta, int pos, int max) { return std::max(-pos, std::min(delta, max - pos)); }
 
@@ -190,7 +196,7 @@ void TYORLImage::SetUserHScroll(int Delta) {
   } else {
     hpos_ += Delta;
     dst_.left -= Delta;
-    if (HandleAllocated()) ScrollWindow(Handle(), -Delta, 0, nullptr, nullptr);
+    if (HandleAllocated()) MoveWindowPixels(Handle(), -Delta, 0, nullptr, nullptr);
   }
   scroll_repaint_ = false;
   if (auto_scroll_ && !Designing()) OnScroll(this);
@@ -207,7 +213,7 @@ void TYORLImage::SetUserVScroll(int Delta) {
   } else {
     vpos_ += Delta;
     dst_.top -= Delta;
-    if (HandleAllocated()) ScrollWindow(Handle(), 0, -Delta, nullptr, nullptr);
+    if (HandleAllocated()) MoveWindowPixels(Handle(), 0, -Delta, nullptr, nullptr);
   }
   scroll_repaint_ = false;
   if (auto_scroll_ && !Designing()) OnScroll(this);
@@ -278,7 +284,7 @@ void TYORLImage::ScrollImage(int DX, int DY) {
                   dst_.top + frame_width_ + dst_.bottom};
   RECT cut;
   if (!IntersectRect(&cut, &area, &client)) cut = RECT{0, 0, 0, 0};
-  ScrollWindow(w, -DX, -DY, &cut, &cut);
+  MoveWindowPixels(w, -DX, -DY, &cut, &cut);
   SetScrollPos(w, SB_HORZ, hpos_, TRUE);
   SetScrollPos(w, SB_VERT, vpos_, TRUE);
   ScrollChildren(DX, DY);

@@ -122,13 +122,31 @@ TEST_F(Effects, PassesEqualTheDirectCalls) {
   ReleaseDC(nullptr, screen);
 }
 
-// No effect is one pass whatever PaintMaxPasses says; a transition paints
-// its passes first; the waits between passes run on the tick count.
+// No effect is one pass whatever PaintMaxPasses says, painted as the
+// effects library paints effect 1000; a transition paints its passes
+// first; the waits between passes run on the tick count.
 TEST_F(Effects, OnePassWithoutEffectAndTransitionFirst) {
   img->SetPaintMaxPasses(5);
-  Shown(img, 160, 120);
-  EXPECT_EQ(g_passes.size(), 1u);
+  const std::vector<BYTE> got = Shown(img, 160, 120);
+  EXPECT_EQ(g_passes.size(), 0u);  // the plain paint, without the effects library
   EXPECT_EQ(notes, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {1, 1}}));
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 160, 120);
+  HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bmp));
+  const RECT src{0, 0, 100, 80};
+  ASSERT_EQ(Y_EfxPaintBitmap(mem, &picture, &src, &src, &src, &src, 1000, 5, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY), 1);
+  long wrong = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const BYTE *g = &got[(static_cast<size_t>(y) * 160 + x) * 3];
+      wrong += RGB(g[0], g[1], g[2]) != GetPixel(mem, x, y);
+    }
+  EXPECT_EQ(wrong, 0);
+  SelectObject(mem, old);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
   g_passes.clear();
   notes.clear();
   img->SetPaintMaxPasses(2);

@@ -9,28 +9,13 @@
 #include <yxplat_testing.h>
 
 #include "Yorlvcl.h"
+#include "bench_picture.h"
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
 constexpr int kPW = 4000, kPH = 3000, kW = 800, kH = 600;
-
-void Picture(struct_YORL_Bitmap *b, int w, int h) {
-  Y_InitBitmap(b, w, h, 24);
-  b->nViewPerspective = TOP_LEFT;
-  if (Y_AllocateBitmap(b, ALLOC_MAPPED) != 1) std::abort();
-  std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      row[3 * size_t(x)] = static_cast<uint8_t>(x * 7 + y);
-      row[3 * size_t(x) + 1] = static_cast<uint8_t>(y * 3);
-      row[3 * size_t(x) + 2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-    }
-    Y_PutBitmapRow(b, row.data(), y, static_cast<uint32_t>(row.size()));
-  }
-}
 
 struct Controls {
   vcl::TForm *form = nullptr;
@@ -47,7 +32,7 @@ struct Controls {
       c->SetBounds(0, top, kW, kH);
       top += kH;
       struct_YORL_Bitmap b;
-      Picture(&b, kPW, kPH);
+      bench_picture::MakePicture(&b, kPW, kPH);
       c->SetRefBitmap(true);
       c->SetBitmap(&b);
     }

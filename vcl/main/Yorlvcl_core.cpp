@@ -174,8 +174,16 @@ void TYORLImage::Resize() {
 void TYORLImage::WndProc(TMessage &m) {
   switch (m.Msg) {
     case 0x87D0:  // the dialog component processed the bitmap in place
-      BitmapChanged();
       m.Result = 0;
+      if (animating_) {
+        last_error_ = -16;
+      } else if (control_state_ & ycsInProcess) {
+        last_error_ = 0;
+      } else {
+        if (IsAllocated(&bitmap_) && list_)
+          Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+        BitmapChanged();
+      }
       return;
     case WM_HSCROLL: WMHScroll(m); return;
     case WM_VSCROLL: WMVScroll(m); return;
@@ -199,7 +207,7 @@ void TYORLImage::WndProc(TMessage &m) {
 }
 
 void TYORLImage::WMDestroy(TMessage &m) {
-  progress_event_ = false;
+  SetStatus(false);
   TCustomPanel::WndProc(m);
 }
 
@@ -212,7 +220,8 @@ bool TYORLImage::PaletteChanged(bool Foreground) {
     return false;
   }
   HPALETTE old = SelectPalette(dc, pal, Foreground ? FALSE : TRUE);
-  const bool changed = RealizePalette(dc) > 0;
+  const UINT mapped = RealizePalette(dc);
+  const bool changed = mapped != GDI_ERROR && mapped > 0;
   SelectPalette(dc, old, TRUE);
   ReleaseDC(Handle(), dc);
   if (palette_handle_) DeleteObject(reinterpret_cast<HGDIOBJ>(palette_handle_));
@@ -445,7 +454,8 @@ int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
   const bool wanted = Source && Source->nWidth != 0 && Source->nHeight != 0;
   // the control's own image given back: nothing moves and nothing is zeroed
   if (wanted && image_present_ &&
-      (Source == &bitmap_ || (IsAllocated(Source) && Source->pData && Source->pData == bitmap_.pData)))
+      (Source == &bitmap_ || (IsAllocated(Source) && ((Source->pData && Source->pData == bitmap_.pData) ||
+                                                      (Source->hData && Source->hData == bitmap_.hData)))))
     return 1;
   // the copy is taken before the current item goes, so a source that shares
   // its image data never reads freed memory

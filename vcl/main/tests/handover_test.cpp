@@ -230,3 +230,31 @@ TEST_F(HandOver, ViewPerspectiveWriter) {
   EXPECT_EQ(img->GetBitmap()->nViewPerspective, 2);
   Y_FreeBitmap(&a);
 }
+
+// The dialog component changed the bitmap in place and says so with 0x87D0:
+// the control takes the image as changed (its OCXBitmap copy goes), and
+// refuses while an operation of its own runs.
+TEST_F(HandOver, DataUpdatedMessage) {
+  struct_YORL_Bitmap a;
+  MakeBitmap(&a, 8, 8, 1);
+  img->SetRefBitmap(true);
+  img->SetBitmap(&a);
+  HGLOBAL copy = img->GetOCXBitmap();
+  int changes = 0;
+  img->OnChange = [&](vcl::TObject *) { ++changes; };
+  SendMessageA(img->Handle(), 0x87D0, 0, 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(YxHandOverKind(copy), 0);
+  img->OnStatus = [&](vcl::TObject *, int) {
+    SendMessageA(img->Handle(), 0x87D0, 0, 0);
+    EXPECT_EQ(img->LastError(), 0);
+  };
+  img->SetStatus(true);
+  changes = 0;
+  img->ChangeImage("Invert", [](struct_YORL_Bitmap *b) {
+    void *user = nullptr;
+    STATUSCALLBACK cb = Y_GetStatusCallBack(&user);
+    return cb ? cb(50, user) : 1;
+  });
+  EXPECT_EQ(changes, 1);  // the operation's own OnChange only
+}

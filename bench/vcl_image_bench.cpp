@@ -51,9 +51,20 @@ Controls &TheControls() {
   return *c;
 }
 
+// Each measured step kept out of line, so that an instruction count can be
+// taken of it alone (valgrind --toggle-collect).
 __attribute__((noinline)) void WindowRepaint(HWND w) {
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
+}
+
+__attribute__((noinline)) void DirectPaint(HDC dc, struct_YORL_Bitmap *b, const RECT &src, const RECT &dst) {
+  Y_PaintDC(dc, b, &src, &src, &dst, &dst, SRCCOPY);
+}
+
+__attribute__((noinline)) void ControlScrollRound(HWND w) {
+  SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessageA(w, WM_HSCROLL, SB_LINELEFT, 0);
 }
 
 RECT Rect(int l, int t, int w, int h) { return RECT{l, t, l + w, t + h}; }
@@ -70,7 +81,7 @@ void BM_PaintDCFit(benchmark::State &state) {
   const RECT src = Rect(i->SrcLeft(), i->SrcTop(), i->SrcWidth(), i->SrcHeight());
   const RECT dst = i->PaintedDstRect();
   HDC dc = GetDC(i->Handle());
-  for (auto _ : state) Y_PaintDC(dc, i->GetBitmap(), &src, &src, &dst, &dst, SRCCOPY);
+  for (auto _ : state) DirectPaint(dc, i->GetBitmap(), src, dst);
   ReleaseDC(i->Handle(), dc);
 }
 
@@ -78,11 +89,20 @@ void BM_PaintDCFit(benchmark::State &state) {
 void BM_ControlLineScroll(benchmark::State &state) {
   Controls &c = TheControls();
   HWND w = c.scroll->Handle();
-  for (auto _ : state) {
-    SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, 0);
-    SendMessageA(w, WM_HSCROLL, SB_LINELEFT, 0);
-  }
+  for (auto _ : state) ControlScrollRound(w);
   state.SetItemsProcessed(2 * state.iterations());
+}
+
+__attribute__((noinline)) void ManualScrollRound(HWND w, HDC dc, struct_YORL_Bitmap *b, int line, const RECT &view) {
+  const int vw = view.right, vh = view.bottom;
+  for (int dir : {1, -1}) {
+    ScrollWindowEx(w, -dir * line, 0, &view, &view, nullptr, nullptr, 0);  // the pixels move
+    const int left = dir > 0 ? line : 0;  // the image's offset after the move
+    const RECT strip = dir > 0 ? Rect(vw - line, 0, line, vh) : Rect(0, 0, line, vh);
+    const RECT src = Rect(0, 0, kPW, kPH), dst = Rect(-left, 0, kPW, kPH);
+    Y_PaintDC(dc, b, &src, &src, &dst, &strip, SRCCOPY);
+    ValidateRect(w, nullptr);
+  }
 }
 
 // The same two moves by hand: the window's pixels moved (ScrollWindowEx, as
@@ -95,16 +115,7 @@ void BM_ScrollWindowAndStrip(benchmark::State &state) {
   const RECT view = Rect(0, 0, vw, vh);
   HDC dc = GetDC(w);
   struct_YORL_Bitmap *b = i->GetBitmap();
-  for (auto _ : state) {
-    for (int dir : {1, -1}) {
-      ScrollWindowEx(w, -dir * line, 0, &view, &view, nullptr, nullptr, 0);  // the pixels move
-      const int left = dir > 0 ? line : 0;  // the image's offset after the move
-      const RECT strip = dir > 0 ? Rect(vw - line, 0, line, vh) : Rect(0, 0, line, vh);
-      const RECT src = Rect(0, 0, kPW, kPH), dst = Rect(-left, 0, kPW, kPH);
-      Y_PaintDC(dc, b, &src, &src, &dst, &strip, SRCCOPY);
-      ValidateRect(w, nullptr);
-    }
-  }
+  for (auto _ : state) ManualScrollRound(w, dc, b, line, view);
   ReleaseDC(w, dc);
   state.SetItemsProcessed(2 * state.iterations());
 }

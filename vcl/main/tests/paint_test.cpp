@@ -358,3 +358,32 @@ TEST_F(Paint, EmptyControlPaintsItsBackground) {
     ASSERT_EQ(got[i + 2], 0x33);
   }
 }
+
+// Child controls placed on the image keep their place over it while it
+// scrolls, and go back when a new image resets the scroll.
+TEST_F(Paint, ChildrenMoveWithTheImage) {
+  img->SetBounds(0, 0, 200, 150);
+  struct_YORL_Bitmap b;
+  imagekit::MakeBitmap(&b, 1200, 900);
+  img->SetRefBitmap(true);
+  img->SetBitmap(&b);
+  auto *child = new vcl::TPanel(form);
+  child->SetParent(img);
+  child->SetBounds(50, 40, 20, 20);
+  HWND w = img->Handle();
+  SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0);
+  const int dx = img->HScrollPos(), dy = img->VScrollPos();
+  ASSERT_GT(dx, 0);
+  ASSERT_GT(dy, 0);
+  EXPECT_EQ(child->Left(), 50 - dx);
+  EXPECT_EQ(child->Top(), 40 - dy);
+  // the child's place in bitmap coordinates is the same as before the scroll
+  EXPECT_EQ(img->XClientToBitmap(child->Left(), child->Top()), 50);
+  EXPECT_EQ(img->YClientToBitmap(child->Left(), child->Top()), 40);
+  imagekit::MakeBitmap(&b, 1200, 900, 3);
+  img->SetBitmap(&b);
+  EXPECT_EQ(img->HScrollPos(), 0);
+  EXPECT_EQ(child->Left(), 50);
+  EXPECT_EQ(child->Top(), 40);
+}

@@ -5,7 +5,10 @@
 
 #include <yx/vcl/sysutils.h>
 #include <yx/yxplugin.h>
+#include <yx/yxcapture.h>
 #include <yx/yxkernel.h>
+
+#include <cstddef>
 
 #include <cstdint>
 
@@ -20,19 +23,10 @@ YXVCL_API bool INFOROTATED(const struct_file_information *Info);
 YXVCL_API int INFOWIDTH(const struct_file_information *Info);
 YXVCL_API int INFOHEIGHT(const struct_file_information *Info);
 
-/* The wave format description: format tag first, extra size last. */
-#pragma pack(push, 1)
-struct WAVEFORMATDATA {
-  uint16_t wFormatTag;
-  uint16_t nChannels;
-  uint32_t nSamplesPerSec;
-  uint32_t nAvgBytesPerSec;
-  uint16_t nBlockAlign;
-  uint16_t wBitsPerSample;
-  uint16_t cbSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(WAVEFORMATDATA) == 18, "wave format record");
+/* The wave format description: format tag first, extra size last (the
+ * capture library's record). */
+using WAVEFORMATDATA = YXWAVEFORMATEX;
+static_assert(offsetof(WAVEFORMATDATA, cbSize) == 16, "wave format record");
 YXVCL_API int SIZEOF_WAVEFORMATDATA(const WAVEFORMATDATA *Format);
 
 /* The image-list window's records; their layout is the image-list library's. */

@@ -8,8 +8,7 @@
 #include <yxplat_testing.h>
 
 #include "Yorlvcl.h"
-
-#include <sys/wait.h>
+#include "vcl_testkit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,24 +21,15 @@
 
 namespace imagekit {
 
-/* What the shell command prints; its exit status in *status. */
-inline std::string Shell(const std::string &cmd, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
+using vcltest::Have;
+using vcltest::Shell;
+
+/* The command's exit status, its output dropped. */
 inline int Sh(const std::string &cmd) {
   int st = -1;
   Shell("(" + cmd + ") 2>&1", &st);
   return st;
 }
-inline bool Have(const char *tool) { return !Shell(std::string("command -v ") + tool).empty(); }
 
 /* The RGB bytes of a binary PPM. */
 inline std::vector<BYTE> Ppm(const std::string &path, int *w, int *h) {

@@ -383,11 +383,11 @@ namespace {
 
 // "ABOUT_BOX2": the product's name and version line over an OK button
 const YxDialogItem kAboutItems[] = {
-    {SS_CENTER, 0, 10, 10, 160, 10, -1, "STATIC", "Yorvex imaging toolkit", nullptr},
-    {SS_CENTER, 0, 10, 24, 160, 10, -1, "STATIC", "Version 12.1", nullptr},
-    {BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 65, 42, 50, 14, 1, "BUTTON", "OK", nullptr},
+    {SS_CENTER | WS_VISIBLE, 0, 10, 10, 160, 10, -1, "STATIC", "Yorvex imaging toolkit", nullptr},
+    {SS_CENTER | WS_VISIBLE, 0, 10, 24, 160, 10, -1, "STATIC", "Version 12.1", nullptr},
+    {BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 65, 42, 50, 14, 1, "BUTTON", "OK", nullptr},
 };
-const YxDialogTemplate kAboutBox2 = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
+const YxDialogTemplate kAboutBox2 = {WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
                                      0,
                                      0,
                                      0,

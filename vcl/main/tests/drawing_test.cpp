@@ -96,3 +96,34 @@ TEST_F(Drawing, NoContextRaises) {
   EXPECT_THROW(img->DrawLine(0, 0, 5, 5), EYorlImageError);
   EXPECT_EQ(img->LastError(), -2);
 }
+
+namespace {
+struct AboutSeen {
+  std::string title, texts;
+};
+BOOL CALLBACK CollectText(HWND w, LPARAM p) {
+  char t[128] = {};
+  GetWindowTextA(w, t, sizeof t);
+  reinterpret_cast<AboutSeen *>(p)->texts += std::string(t) + "|";
+  return TRUE;
+}
+BOOL PressOk(HWND dlg, void *ctx) {
+  auto *seen = static_cast<AboutSeen *>(ctx);
+  char t[64] = {};
+  GetWindowTextA(dlg, t, sizeof t);
+  seen->title = t;
+  EnumChildWindows(dlg, &CollectText, reinterpret_cast<LPARAM>(seen));
+  YxTestDlgClick(dlg, 1);
+  return FALSE;
+}
+}  // namespace
+
+// The about box shows the product and its version line and closes on OK.
+TEST_F(Drawing, AboutBoxClosesOnOk) {
+  AboutSeen seen;
+  YxTestSetDialogScript(&PressOk, &seen);
+  EXPECT_EQ(img->AboutBox(), 1);
+  YxTestSetDialogScript(nullptr, nullptr);
+  EXPECT_NE(seen.texts.find("Version 12.1|"), std::string::npos) << seen.texts;
+  EXPECT_NE(seen.texts.find("OK|"), std::string::npos) << seen.texts;
+}

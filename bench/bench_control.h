@@ -3,6 +3,7 @@
 // benchmarks show; the typed arguments are the control tests' own.
 #pragma once
 
+#include "bench_picture.h"
 #include "variants.h"
 
 #include <yx/yxcomctl.h>
@@ -47,18 +48,6 @@ inline ControlLibrary LoadControl() {
     return l;
 }
 
-// A w x h 24-bit picture of ramps and crossing bits, every row different.
-inline void MakePicture(struct_YORL_Bitmap *b, int w, int h) {
-    Y_CreateBitmap(b, 1, w, h, 24, 1, nullptr, 0, nullptr, 0);
-    std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            row[3 * size_t(x)] = static_cast<uint8_t>(x * 7 + y);
-            row[3 * size_t(x) + 1] = static_cast<uint8_t>(y * 3);
-            row[3 * size_t(x) + 2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-        }
-        Y_PutBitmapRow(b, row.data(), y, static_cast<uint32_t>(row.size()));
-    }
-}
+using bench_picture::MakePicture;
 
 } // namespace bench_control

@@ -275,7 +275,7 @@ class YXVCL_API TWinControl : public TControl {
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams &Params);
   virtual void DestroyWnd();
-  void DestroyWindowHandle();
+  virtual void DestroyWindowHandle();
   void CreateSubClass(TCreateParams &Params, const char *ClassName);
   /* The paint of the window: a custom control's Paint, then its graphic
    * children. */

@@ -1,0 +1,473 @@
+/* The image control: a panel that holds one bitmap (a copy of the handle of
+ * the current item of its bitmap list) and paints it scaled, scrolled, with
+ * paint effects, a background transition and a 3D frame; its operations
+ * follow one change protocol and report through one error road. */
+#pragma once
+
+#include "YErrCode.h"
+#include "Yxvclunt.h"
+
+#include <yx/vcl/controls.h>
+#include <yx/vcl/sysutils.h>
+#include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace yxview {
+struct EffectCalls;
+}
+
+namespace yorlvcl {
+
+using vcl::Exception;
+using vcl::TColor;
+using vcl::TComponent;
+using vcl::TObject;
+
+YXVCL_EXCEPTION(EYorlImageError, Exception)
+YXVCL_EXCEPTION(EInvalidFieldType, Exception)
+
+enum TYORLControlState : uint32_t { ycsCreating = 1, ycsDestroying = 2, ycsLoading = 4, ycsInProcess = 8, ycsUpdateView = 16 };
+enum TYORLRequiredState : uint32_t { yrsNewPalette = 1, yrsNewView = 2 };
+enum TInvalidateFlag : uint32_t { ifAbove = 1, ifBelow = 2, ifChild = 4, ifParent = 8, ifValidate = 16 };
+
+enum TBitonalScaling { btsNormal, btsFavorBlack, btsScaleToGray };
+enum TPaintDither { pdOrdered, pdDiffusion };
+enum TPaletteType { ppAuto, ppFixed, ppAutoNetscape, ppFixedNetscape };
+enum TPaintScaling { psNormal, psResample, psBicubic };
+enum TPaintSizeMode { smNormal, smStretch, smFitSides, smFit, smZoom };
+enum TTransitionStyle { etsNone, etsGradient, etsPattern };
+enum TPatternStyle { epsSolid, epsTransparent, epsHorzLine, epsVertLine, epsDownwarDiag, epsUpwardDiag, epsCross, epsDiagCross };
+enum TFrameInnerStyle { fisInset, fisRaised };
+enum TFrameOuterStyle { fosInset, fosRaised };
+enum TShapeBackStyle { sbsTransparent, sbsOpaque, sbsTranslucent, sbsTiledImage, sbsTranslucentTiledImage, sbsGradient, sbsTranslucentGradient };
+enum TShapeBorderStyle { sbrTransparent, sbrSolid, sbrDash, sbrDot, sbrDashDot, sbrDashDotDot };
+enum TShapeInnerBandStyle { sibNone, sibInset, sibRaised };
+enum TShapeOuterBandStyle { sobNone, sobInset, sobRaised };
+enum TTextAlign { etaLeftTop, etaLeftVcenter, etaLeftBottom, etaHcenterTop, etaHcenterVcenter, etaHcenterBottom, etaRightTop, etaRightVcenter, etaRightBottom };
+enum TTextStyle { etsNormal, etsInsetLight, etsInsetExtraLight, etsInsetHeavy, etsInsetExtraHeavy, etsRaisedLight, etsRaisedHeavy, etsDropShadow, etsBlockShadow, etsOutLineBlock, etsRaisedExtraHeavy, etsRaisedExtraLight };
+
+inline constexpr char kPaintNotificationEventName[] = "TPaintNotificationEvent";
+using TPaintNotificationEvent = vcl::TNamedEvent<void(TObject *, uint32_t, uint32_t), kPaintNotificationEventName>;
+inline constexpr char kStatusEventName[] = "TStatusEvent";
+using TStatusEvent = vcl::TNamedEvent<void(TObject *, int), kStatusEventName>;
+
+/* The effect codes and gradient styles the components accept. */
+YXVCL_API bool IsValidEffect(int Code);
+YXVCL_API bool IsValidGradientStyle(int Style);
+/* Waits Milliseconds on the tick count; the milliseconds that passed. */
+YXVCL_API uint32_t Delay(uint32_t Milliseconds, bool ProcessMessages);
+
+/* The effects library's calls the paint and the drawing make (the view
+ * core's table); tests put a recording table in, null puts the library back. */
+YXVCL_API void SetEffectCalls(const yxview::EffectCalls *Calls);
+
+class YXVCL_API TYORLImage : public vcl::TCustomPanel {
+  VCL_CLASS(TYORLImage, vcl::TCustomPanel)
+  explicit TYORLImage(TComponent *AOwner);
+  ~TYORLImage() override;
+
+  /* ---- hooks, in slot order ---- */
+  virtual void PrepareRelating() {}
+  virtual void ThroughUpdatingPanWindow() {}
+  virtual void AfterPaint(HDC) {}
+  virtual void ThroughRotate(double) {}
+  virtual void ThroughFastRotate(double) {}
+  virtual void ThroughSize(int, int, int, int) {}
+  virtual void ThroughShear() {}
+  virtual void ThroughRender(int, RECT *, RECT *, RECT *, RECT *) {}
+  virtual void ThroughAutoTrim() {}
+  virtual void ThroughSetBitmapXRes(int) {}
+  virtual void ThroughSetBitmapYRes(int) {}
+  virtual void ThroughForceRepaint() {}
+  virtual void BitmapChanged();
+  virtual void OnEndChange(struct_YORL_Bitmap *ABitmap);
+  virtual void UpdateViewState();
+  virtual void DataChange(TObject *) {}
+  // the operations of the later slots answer "Feature not supported" until they land
+  virtual int FastRotate(double Angle);
+  virtual int Load(const std::string &FileName, int A, int B, int C);
+  virtual int Rotate(double Angle, int Flags, TColor Fill);
+  virtual int StartMagGlass(int Width, int Height, int Zoom);
+  virtual int StopMagGlass();
+
+  /* ---- the bitmap and its hand-over ---- */
+  struct_YORL_Bitmap *GetBitmap();
+  void SetBitmap(struct_YORL_Bitmap *Value);
+  int AssignBitmap(struct_YORL_Bitmap *Source);
+  HGLOBAL GetOCXBitmap();
+  void SetOCXBitmap(HGLOBAL Value);
+  bool ImagePresent() const { return image_present_; }
+  HBITMAPLIST BitmapList() const { return list_; }
+  int BitmapListIndex() const { return list_index_; }
+
+  /* ---- guards and the change protocol ---- */
+  void IsProcessValid();
+  int AccessBitmap(const std::string &Name);
+  void InitializeImage();
+  void OnStartChange(struct_YORL_Bitmap *ABitmap);
+  /* One operation that changes the pixels of Bitmap in place, run by the
+   * protocol: the status (also in LastError), raised while method errors are on. */
+  int ChangeImage(const std::string &Name, const std::function<int(struct_YORL_Bitmap *)> &Call);
+  void New_Bitmap();
+  void RePrepareImage();
+  void SetBitmapData();
+  void SetSrcRects();
+  int ForceRepaint();
+  int RepaintRect(int Left, int Top, int Width, int Height, bool Erase);
+
+  /* ---- errors and progress ---- */
+  int LastError() const { return last_error_; }
+  int SetBitmapError(const std::string &Name, int Value);
+  [[noreturn]] void RaiseBitmapError(const std::string &Name, int Value);
+  [[noreturn]] void InvalidPropertyValue(const std::string &Name);
+  std::string GetErrorMessage() const { return GetErrorStr(last_error_); }
+  bool EnableMethodErrors() const { return method_errors_; }
+  void SetEnableMethodErrors(bool v) { method_errors_ = v; }
+  void ResetMethodErrors();
+  void RestoreMethodErrors();
+  bool EnableProgressEvent() const { return progress_event_; }
+  void SetStatus(bool Value);
+  void SetStatusCallBack();
+  void ResetStatusCallBack();
+  bool StatusCallBackSet() const { return status_set_; }
+  uint32_t ControlState() const { return control_state_; }
+  uint32_t RequiredState() const { return required_; }
+  static int StatusCall(int Percent, void *UserData);
+  /* The process-wide chain head and stop flags. */
+  static TYORLImage *StatusChainHead();
+  static bool OperationStopped();
+
+  /* ---- view state ---- */
+  int FrameWidth() const { return frame_width_; }
+  int ViewWidth() const { return view_w_; }
+  int ViewHeight() const { return view_h_; }
+  int SrcLeft() const { return src_.left; }
+  int SrcTop() const { return src_.top; }
+  int SrcWidth() const { return src_.right; }
+  int SrcHeight() const { return src_.bottom; }
+  int SrcClipLeft() const { return src_clip_.left; }
+  int SrcClipTop() const { return src_clip_.top; }
+  int SrcClipWidth() const { return src_clip_.right; }
+  int SrcClipHeight() const { return src_clip_.bottom; }
+  int DstLeft() const { return dst_.left; }
+  int DstTop() const { return dst_.top; }
+  int DstWidth() const { return dst_.right; }
+  int DstHeight() const { return dst_.bottom; }
+  int DstClipLeft() const { return dst_clip_.left; }
+  int DstClipTop() const { return dst_clip_.top; }
+  int DstClipWidth() const { return dst_clip_.right; }
+  int DstClipHeight() const { return dst_clip_.bottom; }
+  RECT PaintedDstRect() const { return painted_dst_; }
+  double ScaleX() const { return scale_x_; }
+  double ScaleY() const { return scale_y_; }
+  int HScrollPos() const { return hpos_; }
+  int VScrollPos() const { return vpos_; }
+  int HScrollMax() const { return hmax_; }
+  int VScrollMax() const { return vmax_; }
+  int HScrollLine() const { return hline_; }
+  int VScrollLine() const { return vline_; }
+  int ViewPerspective() const { return view_perspective_; }
+  void SetBitmapView(int Value);
+  int BitmapWidth() const { return bmp_w_; }
+  int BitmapHeight() const { return bmp_h_; }
+  int BitmapBits() const { return bmp_bits_; }
+  int BitmapBytesPerLine() const { return bmp_bpl_; }
+  int BitmapOrder() const { return bmp_order_; }
+  int BitmapXRes() const { return bmp_xres_; }
+  int BitmapYRes() const { return bmp_yres_; }
+  void SetBitmapXRes(int Value);
+  void SetBitmapYRes(int Value);
+  bool BitmapEnableTransparency() const { return bmp_transparency_; }
+  uint32_t RopCode() const { return rop_; }
+  void SetRopCode(uint32_t Value);
+  bool Painting() const { return painting_; }
+  static int PaintDepth();
+
+  /* ---- view geometry ---- */
+  void CalculateFit();
+  static int GetScaleDim(int Size, double Factor);
+  TPaintSizeMode PaintSizeMode() const { return size_mode_; }
+  void SetPaintSizeMode(TPaintSizeMode Value);
+  int GetPaintZoomFactor() const;
+  void SetPaintZoomFactor(int Percent);
+
+  /* ---- rectangles and scrolling ---- */
+  void SetDstLeft(int Value);
+  void SetDstTop(int Value);
+  void SetDstWidth(int Value);
+  void SetDstHeight(int Value);
+  void SetDstClipLeft(int Value);
+  void SetDstClipTop(int Value);
+  void SetDstClipWidth(int Value);
+  void SetDstClipHeight(int Value);
+  int SetDstRect(int Left, int Top, int Width, int Height);
+  int SetDstClipRect(int Left, int Top, int Width, int Height);
+  int SetSrcRect(int Left, int Top, int Width, int Height);
+  int SetSrcClipRect(int Left, int Top, int Width, int Height);
+  bool AutoScroll() const { return auto_scroll_; }
+  void SetAutoScroll(bool Value);
+  int HScrollStep() const { return hstep_; }
+  void SetHStep(int Value);
+  int VScrollStep() const { return vstep_; }
+  void SetVStep(int Value);
+  void SetUserHScroll(int Delta);
+  void SetUserVScroll(int Delta);
+  void ScrollImage(int DX, int DY);
+  void ScrollChildren(int DX, int DY);
+  int ZoomToRect(int Left, int Top, int Width, int Height);
+  int XClientToBitmap(int X, int Y);
+  int YClientToBitmap(int X, int Y);
+
+  /* ---- transparency ---- */
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool Value);
+  int EraseBackGround();
+  static bool IsTransparentWindow(HWND Window);
+  static bool ClientRectToScreen(HWND Window, RECT &Rect);
+  static bool ScreenRectToClient(HWND Window, RECT &Rect);
+  int FindControlIndex();
+  bool HasTransparentChildOnTop(const RECT &Rect);
+  bool HasTransparentWindowOnTop(const RECT &Rect);
+  int InvalidateWindowsDC(uint32_t Flags, const RECT *Rect, HDC DC);
+
+  /* ---- paint ---- */
+  void Paint() override;
+  int SetDisplayMode();
+  int Draw3dFrame(RECT Rect);
+  static int DeviceBitsPerPixel(HDC DC);
+  bool PaletteChanged(bool Foreground);
+  void UpdateYORLState();
+
+  /* ---- published core settings ---- */
+  bool AutoRepaint() const { return auto_repaint_; }
+  void SetAutoRepaint(bool v);
+  bool AutoSetRects() const { return auto_set_rects_; }
+  void SetAutoSetRects(bool v);
+  bool AutoSize() const { return auto_size_; }
+  void SetAutoSize(bool v) { auto_size_ = v; }
+  TColor BackColor() const { return back_color_; }
+  void SetBackColor(TColor v);
+  bool BackErase() const { return back_erase_; }
+  void SetBackErase(bool v) { back_erase_ = v; }
+  TBitonalScaling BitonalScaling() const { return bitonal_; }
+  void SetBitonalScaling(TBitonalScaling v);
+  int PaintContrast() const { return contrast_; }
+  void SetPaintContrast(int v);
+  TPaintDither PaintDither() const { return dither_; }
+  void SetPaintDither(TPaintDither v);
+  uint32_t PaintGamma() const { return gamma_; }
+  void SetPaintGamma(uint32_t v);
+  int PaintIntensity() const { return intensity_; }
+  void SetPaintIntensity(int v);
+  TPaletteType PaintPalette() const { return palette_type_; }
+  void SetPaintPalette(TPaletteType v);
+  bool PaintRgnOnly() const { return rgn_only_; }
+  void SetPaintRgnOnly(bool v);
+  TPaintScaling PaintScaling() const { return scaling_; }
+  void SetPaintScaling(TPaintScaling v);
+  bool PaintSizeUseDPI() const { return use_dpi_; }
+  void SetPaintSizeUseDPI(bool v);
+  bool RefBitmap() const { return ref_bitmap_; }
+  void SetRefBitmap(bool v) { ref_bitmap_ = v; }
+
+  /* ---- effects, frames and drawing ---- */
+  int PaintEffect() const { return paint_effect_; }
+  void SetPaintEffect(int v);
+  int TransitionEffect() const { return transition_effect_; }
+  void SetTransitionEffect(int v);
+  TTransitionStyle TransitionStyle() const { return transition_style_; }
+  void SetTransitionStyle(TTransitionStyle v) { transition_style_ = v; }
+  uint32_t EffectGrain() const { return grain_; }
+  void SetEffectGrain(uint32_t v);
+  uint32_t EffectDelay() const { return effect_delay_; }
+  void SetEffectDelay(uint32_t v) { effect_delay_ = v; }
+  uint32_t PaintMaxPasses() const { return max_passes_; }
+  void SetPaintMaxPasses(uint32_t v);
+  uint32_t PaintNotificationDelay() const { return notify_delay_; }
+  void SetPaintNotificationDelay(uint32_t v) { notify_delay_ = v; }
+  uint32_t PaintPass() const { return paint_pass_; }
+  void SetPaintPass(uint32_t v);
+  uint32_t GradientStyle() const { return gradient_style_; }
+  void SetGradientStyle(uint32_t v);
+  TColor GradientStartColor() const { return gradient_start_; }
+  void SetGradientStartColor(TColor v) { gradient_start_ = v; }
+  TColor GradientEndColor() const { return gradient_end_; }
+  void SetGradientEndColor(TColor v) { gradient_end_ = v; }
+  uint32_t GradientSteps() const { return gradient_steps_; }
+  void SetGradientSteps(uint32_t v);
+  TPatternStyle PatternStyle() const { return pattern_style_; }
+  void SetPatternStyle(TPatternStyle v) { pattern_style_ = v; }
+  TColor PatternForeColor() const { return pattern_fore_; }
+  void SetPatternForeColor(TColor v) { pattern_fore_ = v; }
+  TColor PatternBackColor() const { return pattern_back_; }
+  void SetPatternBackColor(TColor v) { pattern_back_ = v; }
+  bool UseTransparentColor() const { return use_transparent_color_; }
+  void SetUseTransparentColor(bool v) { use_transparent_color_ = v; }
+  TColor TransparentColor() const { return transparent_color_; }
+  void SetTransparentColor(TColor v) { transparent_color_ = v; }
+  uint32_t WandSize() const { return wand_size_; }
+  void SetWandSize(uint32_t v) { wand_size_ = v; }
+  TColor WandColor() const { return wand_color_; }
+  void SetWandColor(TColor v) { wand_color_ = v; }
+  uint32_t FrameThickness() const { return frame_thickness_; }
+  void SetFrameThickness(uint32_t v);
+  uint32_t FrameInnerThickness() const { return frame_inner_; }
+  void SetFrameInnerThickness(uint32_t v);
+  uint32_t FrameOuterThickness() const { return frame_outer_; }
+  void SetFrameOuterThickness(uint32_t v);
+  TColor FrameColor() const { return frame_color_; }
+  void SetFrameColor(TColor v);
+  TFrameInnerStyle FrameInnerStyle() const { return frame_inner_style_; }
+  void SetFrameInnerStyle(TFrameInnerStyle v);
+  TFrameOuterStyle FrameOuterStyle() const { return frame_outer_style_; }
+  void SetFrameOuterStyle(TFrameOuterStyle v);
+  TColor FrameInnerHiliteColor() const { return frame_inner_hilite_; }
+  void SetFrameInnerHiliteColor(TColor v);
+  TColor FrameOuterHiliteColor() const { return frame_outer_hilite_; }
+  void SetFrameOuterHiliteColor(TColor v);
+  TColor FrameInnerShadowColor() const { return frame_inner_shadow_; }
+  void SetFrameInnerShadowColor(TColor v);
+  TColor FrameOuterShadowColor() const { return frame_outer_shadow_; }
+  void SetFrameOuterShadowColor(TColor v);
+
+  // shape, shadow and text settings (stored only)
+  int ShapeLeft = 0, ShapeTop = 0, ShapeWidth = 0, ShapeHeight = 0;
+  TShapeBackStyle ShapeBackgroundStyle = sbsTransparent;
+  TShapeBorderStyle ShapeBorderStyle = sbrTransparent;
+  TColor ShapeBorderColor = 0;
+  uint32_t ShapeBorderThickness = 0, ShapeInnerBandThickness = 0, ShapeOuterBandThickness = 0;
+  TShapeInnerBandStyle ShapeInnerBandStyle = sibNone;
+  TShapeOuterBandStyle ShapeOuterBandStyle = sobNone;
+  TColor ShapeInnerBandHiliteColor = 0xFFFFFF, ShapeOuterBandHiliteColor = 0xFFFFFF;
+  TColor ShapeInnerBandShadowColor = 0x808080, ShapeOuterBandShadowColor = 0x808080;
+  TColor ShadowColor = 0;
+  int ShadowXDepth = 0, ShadowYDepth = 0;
+  int TextLeft = 0, TextTop = 0, TextWidth = 0, TextHeight = 0;
+  TTextAlign TextAlign = etaLeftTop;
+  TTextStyle TextStyle = etsNormal;
+  int TextAngle = 0;
+  bool TextWordWrap = false;
+  TColor TextHiliteColor = 0xFFFFFF;
+  int BackgroundImageLeft = 0, BackgroundImageTop = 0, BackgroundImageWidth = 0, BackgroundImageHeight = 0;
+  bool DrawPersistence = false;
+  int DrawMode = 4;  // copy
+  TColor DrawPenColor = 0;
+  int DrawPenStyle = 0;
+  int DrawPenWidth = 1;
+  TColor DrawFillColor = 0;
+  int DrawFillStyle = 1;  // clear
+  vcl::TFont *TextFont() { return text_font_; }
+  void SetTextFont(vcl::TFont *Value);
+
+  int DrawEllipse(int Left, int Top, int Width, int Height);
+  int DrawRectangle(int Left, int Top, int Width, int Height);
+  int DrawLine(int X1, int Y1, int X2, int Y2);
+  int DrawTextOut(int X, int Y, const std::string &Text);
+  int DrawTextStr(const std::string &Text, struct_YORL_Bitmap *ABitmap);
+  int DrawShape(uint32_t Shape, struct_YORL_Bitmap *ABitmap);
+  int DrawTextWidth(const std::string &Text);
+  int DrawTextHeight(const std::string &Text);
+  vcl::TCanvas *GetDrawCanvas(bool ForText);
+  void ReleaseDrawCanvas(vcl::TCanvas *Canvas);
+  void GetCtrlClientRect(RECT &Rect);
+  void SaveCanvas(vcl::TCanvas *Canvas);
+  void RestoreCanvas(vcl::TCanvas *Canvas);
+  virtual int TransformToRect(RECT &Rect, int Left, int Top, int Width, int Height);
+  virtual int TransformToPoint(POINT &Point, int X, int Y);
+  virtual int TransformFont(vcl::TCanvas *Canvas);
+  int AboutBox();
+  HDC GetBitmapDC();
+  void ReleaseBitmapDC();
+
+  /* ---- events ---- */
+  vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
+  TPaintNotificationEvent OnPaintNotify;
+  TStatusEvent OnStatus;
+
+  void WndProc(vcl::TMessage &Message) override;
+
+ protected:
+  void CreateParams(vcl::TCreateParams &Params) override;
+  void Resize() override;
+  void DestroyWindowHandle() override;
+
+ private:
+  std::string CtlName() const { return TComponent::Name(); }
+  void WMHScroll(vcl::TMessage &m);
+  void WMVScroll(vcl::TMessage &m);
+  void WMScroll(bool vertical, vcl::TMessage &m);
+  void WMDestroy(vcl::TMessage &m);
+  void DestroyOCXBitmapHandle();
+  void RepaintIfAuto();
+  bool Designing() const;
+  void FillInner(HDC dc, const RECT &inner, const RECT *exclude);
+  int SimpleFigure(const char *name, bool text, const std::function<void(vcl::TCanvas *)> &draw);
+  bool SetFramePart(uint32_t &part, uint32_t v);
+  void PaintRoad();
+
+  // image
+  struct_YORL_Bitmap bitmap_{};
+  struct_YORL_Bitmap backup_{};
+  bool image_present_ = false;
+  HBITMAPLIST list_ = nullptr;
+  int list_index_ = 0;
+  HGLOBAL ocx_block_ = nullptr;
+  // state
+  mutable int last_error_ = 1;
+  uint32_t control_state_ = 0, required_ = 0;
+  bool status_set_ = false, load_running_ = false, animating_ = false, painting_ = false, scroll_repaint_ = false;
+  bool method_errors_ = true, saved_method_errors_ = true, progress_event_ = false;
+  TYORLImage *prev_status_control_ = nullptr;
+  STATUSCALLBACK prev_status_callback_ = nullptr;
+  HPALETTE palette_handle_ = nullptr;
+  // view
+  int frame_width_ = 0, view_w_ = 0, view_h_ = 0;
+  RECT src_{}, src_clip_{}, dst_{}, dst_clip_{};  // left, top, width, height
+  RECT painted_dst_{};
+  double scale_x_ = 1.0, scale_y_ = 1.0;
+  int hpos_ = 0, vpos_ = 0, hmax_ = 0, vmax_ = 0, hline_ = 1, vline_ = 1;
+  int view_perspective_ = 0, bmp_w_ = 0, bmp_h_ = 0, bmp_bits_ = 0, bmp_bpl_ = 0, bmp_order_ = 0;
+  int bmp_xres_ = 0, bmp_yres_ = 0;
+  bool bmp_transparency_ = false;
+  uint32_t rop_ = SRCCOPY;
+  // settings
+  bool auto_repaint_ = true, auto_scroll_ = true, auto_set_rects_ = true, auto_size_ = false;
+  TColor back_color_ = vcl::clBtnFace;
+  bool back_erase_ = false, rgn_only_ = false, use_dpi_ = false, ref_bitmap_ = false, transparent_ = false;
+  TBitonalScaling bitonal_ = btsNormal;
+  int contrast_ = 0, intensity_ = 0;
+  uint32_t gamma_ = 100;
+  TPaintDither dither_ = pdOrdered;
+  TPaletteType palette_type_ = ppAuto;
+  TPaintScaling scaling_ = psNormal;
+  TPaintSizeMode size_mode_ = smNormal;
+  int hstep_ = 10, vstep_ = 10;
+  // effects
+  int paint_effect_ = 1000, transition_effect_ = 1000;
+  TTransitionStyle transition_style_ = etsNone;
+  uint32_t grain_ = 5, effect_delay_ = 0, max_passes_ = 1, notify_delay_ = 0, paint_pass_ = 0;
+  uint32_t gradient_style_ = 1000, gradient_steps_ = 16;
+  TColor gradient_start_ = 0xFF0000, gradient_end_ = 0;
+  TPatternStyle pattern_style_ = epsSolid;
+  TColor pattern_fore_ = 0, pattern_back_ = 0;
+  bool use_transparent_color_ = false;
+  TColor transparent_color_ = 0, wand_color_ = 0;
+  uint32_t wand_size_ = 0;
+  uint32_t frame_thickness_ = 0, frame_inner_ = 0, frame_outer_ = 0;
+  TColor frame_color_ = 0;
+  TFrameInnerStyle frame_inner_style_ = fisInset;
+  TFrameOuterStyle frame_outer_style_ = fosInset;
+  TColor frame_inner_hilite_ = 0xFFFFFF, frame_outer_hilite_ = 0xFFFFFF;
+  TColor frame_inner_shadow_ = 0x808080, frame_outer_shadow_ = 0x808080;
+  // drawing
+  vcl::TFont *text_font_ = nullptr;
+  vcl::TCanvas *spare_canvas_ = nullptr;
+  HDC bitmap_dc_ = nullptr;
+  HDC client_dc_ = nullptr;
+};
+
+}  // namespace yorlvcl

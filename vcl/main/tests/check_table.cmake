@@ -1,0 +1,10 @@
+# The committed status-text table is what its generator makes of the data file.
+execute_process(COMMAND ${PY} ${SRC}/make_errtexts.py ${SRC}/errtexts.txt ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_errtexts.py failed")
+endif()
+file(READ ${OUT} made)
+file(READ ${SRC}/YErrCode_table.inc committed)
+if(NOT made STREQUAL committed)
+  message(FATAL_ERROR "YErrCode_table.inc differs from what make_errtexts.py makes of errtexts.txt")
+endif()

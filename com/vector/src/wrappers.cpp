@@ -26,12 +26,6 @@ BSTR Wide(const char *s) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 
-template <class T> HRESULT Give(T *p, T v) {
-    if (!p) return E_POINTER;
-    *p = v;
-    return S_OK;
-}
-
 VARIANT_BOOL Bool(long v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 
 // What every wrapper shares: the control's token, EnableMethodErrors as it
@@ -73,7 +67,12 @@ public:
     explicit LayerWrapper(IUnknown *outer) : Wrapper(outer, &CLSID_YorlVectorLayer, &IID_IYorlVectorLayer) {}
     _VECTORLAYER ref{8, 0};
 
-    HRESULT get_ID(LONG *p) override { return Give(p, static_cast<LONG>(ref.nIndex)); }
+    HRESULT get_ID(LONG *p) override {
+        if (!p) return E_POINTER;
+        if (!Control()) return Report(-13, nullptr);
+        *p = ref.nIndex;
+        return S_OK;
+    }
     HRESULT get_Name(BSTR *p) override {
         if (!p) return E_POINTER;
         *p = nullptr;
@@ -154,7 +153,12 @@ public:
     explicit GroupWrapper(IUnknown *outer) : Wrapper(outer, &CLSID_YorlVectorGroup, &IID_IYorlVectorGroup) {}
     _VECTORGROUP ref{8, 0};
 
-    HRESULT get_ID(LONG *p) override { return Give(p, static_cast<LONG>(ref.nIndex)); }
+    HRESULT get_ID(LONG *p) override {
+        if (!p) return E_POINTER;
+        if (!Control()) return Report(-13, nullptr);
+        *p = ref.nIndex;
+        return S_OK;
+    }
     HRESULT get_Name(BSTR *p) override {
         if (!p) return E_POINTER;
         *p = nullptr;

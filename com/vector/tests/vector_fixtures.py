@@ -16,6 +16,10 @@ reads back from the control's own DXF files.
                     on three layers, for the benchmark
   vector_fixtures.py read FILE       reads FILE with ezdxf: its entity count and
                     the seconds readfile took
+  vector_fixtures.py list FILE       "layer NAME" for each layer of the table,
+                    "count NAME N" for the model-space entities of each layer,
+                    "group NAME" for each block (the kernel's groups)
+  vector_fixtures.py polylines FILE  "LAYER x,y x,y ..." for each polyline
 """
 import os
 import sys
@@ -55,6 +59,7 @@ def make(out):
     layers(doc)
     shapes(doc.modelspace())
     doc.saveas(os.path.join(out, "flat.dxf"))
+
 
     doc = ezdxf.new("R12")
     msp = doc.modelspace()
@@ -152,6 +157,25 @@ def main():
         doc = ezdxf.readfile(sys.argv[2])
         took = time.perf_counter() - start
         print("%d %.6f" % (len(doc.modelspace()), took))
+    elif cmd == "list":
+        doc = ezdxf.readfile(sys.argv[2])
+        for layer in doc.layers:
+            print("layer " + layer.dxf.name)
+        counts = {}
+        for e in doc.modelspace():
+            counts[e.dxf.layer] = counts.get(e.dxf.layer, 0) + 1
+        for name in sorted(counts):
+            print("count %s %d" % (name, counts[name]))
+        # the kernel's groups are the drawing's blocks, layouts too
+        for block in doc.blocks:
+            print("group " + block.name)
+    elif cmd == "polylines":
+        doc = ezdxf.readfile(sys.argv[2])
+        for e in doc.modelspace():
+            t = e.dxftype()
+            if t in ("LWPOLYLINE", "POLYLINE"):
+                pts = [tuple(p)[:2] for p in (e.get_points("xy") if t == "LWPOLYLINE" else e.points())]
+                print(e.dxf.layer + " " + " ".join("%g,%g" % p for p in pts))
     else:
         raise SystemExit("unknown command " + cmd)
 

@@ -168,22 +168,21 @@ TEST_F(VectorControl, AnswersTheContainersQuestions) {
 // the error always.
 TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
     SHORT r = 0;
-    EXPECT_EQ(m_v->EnumLayers(&r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(m_v->ShowScaleDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
     EXPECT_EQ(r, 20016);
     r = 0;
     EXPECT_EQ(m_v->ShowRotateDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
     EXPECT_EQ(r, 20016);
     LONG l = 7;
-    IYorlVectorObject *obj = reinterpret_cast<IYorlVectorObject *>(&l);
-    EXPECT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &obj),
-              static_cast<HRESULT>(0x800A0000 | 20016));
-    EXPECT_EQ(obj, nullptr);
+    IYxVectorContainer *c = reinterpret_cast<IYxVectorContainer *>(&l);
+    EXPECT_EQ(m_v->get_AutoContainer(&c), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(c, nullptr);
     m_v->put_EnableMethodErrors(VARIANT_FALSE);
     r = 0;
-    EXPECT_EQ(m_v->Copy(0, &r), S_OK);
+    EXPECT_EQ(m_v->AutoCopy(0, &r), S_OK);
     EXPECT_EQ(r, 20016);
     // a property has no pRet: it raises whatever EnableMethodErrors says
-    EXPECT_EQ(m_v->get_LayerCount(&l), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(m_v->get_UndoLevel(&l), static_cast<HRESULT>(0x800A0000 | 20016));
     tagVectorUserModeConstants mode{};
     EXPECT_EQ(m_v->get_VectorUserMode(&mode), static_cast<HRESULT>(0x800A0000 | 20016));
 }

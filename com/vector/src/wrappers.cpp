@@ -352,7 +352,7 @@ public:
         });
     }
     HRESULT put_ROP(tagVectorROPCode v) override {
-        if (v < VECTOR_R2_BLACK || v > VECTOR_R2_WHITE) return Report(Control() ? -13 : -13, nullptr);
+        if (v < VECTOR_R2_BLACK || v > VECTOR_R2_WHITE) return Report(-13, nullptr);
         return Put([&] {
             Head()->nROP = v;
             return 1;

@@ -10,11 +10,14 @@
 #include "yxcom_testkit.h"
 
 #include <yx/yxcomctl.h>
+#include <yx/yxcomraster.h>
 #include <yx/yxfile.h>
+#include <yx/yxkernel.h>
 #include <yx/yxveckernel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -620,6 +623,304 @@ TEST_F(VectorObjects, ClientEventsAndSelection) {
     m_v->get_ObjectRectHeight(&h);
     EXPECT_GT(w, 0);
     EXPECT_GT(h, 0);
+}
+
+} // namespace vecobjects
+
+namespace vecobjects {
+
+// A line of the window's drawing from its logical end points, inserted into
+// a new layer of a fresh control.
+class OneLine : public VectorObjects {
+protected:
+    void SetUp() override {
+        VectorObjects::SetUp();
+        const RECT view{0, 0, 400, 300};
+        ASSERT_EQ(Y_VecSetViewport(Drawing(), &view), 1);
+        BSTR name = Text("base");
+        SHORT r = -1;
+        ASSERT_EQ(m_v->AddLayer(name, VARIANT_TRUE, VARIANT_FALSE, 0, 0, &r), S_OK);
+        SysFreeString(name);
+        ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &m_line), S_OK);
+        const double pts[2][2] = {{10, 10}, {60, 40}};
+        for (LONG i = 0; i < 2; ++i) {
+            ASSERT_EQ(m_line->put_X(i, pts[i][0]), S_OK);
+            ASSERT_EQ(m_line->put_Y(i, pts[i][1]), S_OK);
+        }
+        ASSERT_EQ(m_line->Insert(0, &r), S_OK);
+        ASSERT_EQ(r, 0);
+        // a new layer is not active by itself
+        IYorlVectorLayer *base = nullptr;
+        ASSERT_EQ(m_v->GetLayerByIndex(0, &base), S_OK);
+        ASSERT_EQ(base->SetActive(&r), S_OK);
+        base->Release();
+        // the view fitted to what is drawn now
+        ASSERT_EQ(m_v->Reset(127), S_OK);
+    }
+    void TearDown() override {
+        if (m_line) m_line->Release();
+        m_line = nullptr;
+        VectorObjects::TearDown();
+    }
+    POINT Physical(double x, double y) {
+        SHORT r = -1;
+        EXPECT_EQ(m_v->LogicalToPhysical(x, y, 0, &r), S_OK);
+        DOUBLE px = 0, py = 0;
+        m_v->get_PhysicalX(&px);
+        m_v->get_PhysicalY(&py);
+        return POINT{static_cast<LONG>(px), static_cast<LONG>(py)};
+    }
+    IYorlVectorObject *m_line = nullptr;
+};
+
+// The inside tests take the left and top truncated and the far edges by
+// their ceiling: 0.9 past the ink's corner still holds it, 1.0 does not.
+TEST_F(OneLine, InsideTestsTruncateAndCeil) {
+    const POINT a = Physical(10, 10), b = Physical(60, 40);
+    const double l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    const double w = std::max(a.x, b.x) - l, h = std::max(a.y, b.y) - t;
+    SHORT r = -1;
+    ASSERT_EQ(m_v->GetObjectsRect(1, &r), S_OK);
+    DOUBLE rl = 0, rt = 0, rw = 0, rh = 0;
+    m_v->get_ObjectRectLeft(&rl);
+    m_v->get_ObjectRectTop(&rt);
+    m_v->get_ObjectRectWidth(&rw);
+    m_v->get_ObjectRectHeight(&rh);
+    // the objects' rectangle is the ink's, as the window shows it
+    EXPECT_EQ(rl, l);
+    EXPECT_EQ(rt, t);
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    VARIANT_BOOL in = VARIANT_FALSE;
+    ASSERT_EQ(m_v->IsObjectsInsideRect(l + 0.9, t + 0.9, w - 0.8, h - 0.8, 0, &in), S_OK);
+    EXPECT_EQ(in, VARIANT_TRUE);
+    ASSERT_EQ(m_line->IsInsideRect(l + 0.9, t + 0.9, w - 0.8, h - 0.8, &in), S_OK);
+    EXPECT_EQ(in, VARIANT_TRUE);
+    for (const double d : {1.0}) {
+        m_v->IsObjectsInsideRect(l + d, t, w, h, 0, &in);
+        EXPECT_EQ(in, VARIANT_FALSE);
+        m_line->IsInsideRect(l, t + d, w, h - d, &in);
+        EXPECT_EQ(in, VARIANT_FALSE);
+    }
+    // the far edges: a rectangle ending on the ink's last pixel leaves it out
+    m_line->IsInsideRect(l, t, w, h, &in);
+    EXPECT_EQ(in, VARIANT_FALSE);
+    m_line->IsInsideRect(l, t, w + 0.01, h + 0.01, &in);
+    EXPECT_EQ(in, VARIANT_TRUE);
+    // a new object is in no drawing
+    IYorlVectorObject *fresh = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &fresh), S_OK);
+    EXPECT_EQ(fresh->IsInsideRect(0, 0, 400, 300, &in), Err(20013));
+    EXPECT_EQ(fresh->IsInsideParallelogram(0, 0, 0, 100, 100, 0, &in), Err(20013));
+    fresh->Release();
+    // a change through the wrapper reaches the sinks' VectorEvent with the object
+    YxComRecordingSink sink;
+    ASSERT_EQ(sink.Connect(m_v, DIID__YorlVectorEvents), S_OK);
+    ASSERT_EQ(m_line->put_UserTag(77), S_OK);
+    LONG id = -1, seen = -2, tag = 0;
+    m_line->get_ID(&id);
+    for (const auto &e : sink.Events())
+        if (e.id == 15 && e.args[0].iVal == VECTOREVENT_SETOBJECT && e.args[4].vt == VT_DISPATCH &&
+            e.args[4].pdispVal) {
+            IYorlVectorObject *o = nullptr;
+            ASSERT_EQ(e.args[4].pdispVal->QueryInterface(IID_IYorlVectorObject, reinterpret_cast<void **>(&o)), S_OK);
+            o->get_ID(&seen);
+            o->get_UserTag(&tag);
+            o->Release();
+        }
+    sink.Disconnect();
+    EXPECT_EQ(seen, id);
+    EXPECT_EQ(tag, 77);
+}
+
+// A raster object hands out its own copy of the bitmap, alive until its
+// next access; a bitmap put checks its value before it touches the record.
+TEST_F(OneLine, RasterBitmapHandedOutAsTheWrappersCopy) {
+    HGLOBAL bare = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(struct_YORL_Bitmap));
+    auto *rec = static_cast<struct_YORL_Bitmap *>(GlobalLock(bare));
+    ASSERT_EQ(Y_CreateBitmap(rec, 1, 8, 6, 24, 1, nullptr, BOTTOM_LEFT, nullptr, 0), 1);
+    GlobalUnlock(bare);
+    YxHandOverRecord(bare, YXHANDOVER_RECORD);
+    const LONG value = static_cast<LONG>(reinterpret_cast<intptr_t>(bare));
+
+    IYorlVectorObject *raster = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_RASTER), &raster), S_OK);
+    EXPECT_EQ(raster->put_Bitmap(0), Err(20002));
+    EXPECT_EQ(raster->put_Bitmap(value), S_OK);
+    EXPECT_EQ(m_line->put_Bitmap(value), Err(20506));
+    ASSERT_EQ(raster->put_X(1, 30.0), S_OK);
+    ASSERT_EQ(raster->put_Y(1, 20.0), S_OK);
+    SHORT r = -1;
+    ASSERT_EQ(raster->Insert(0, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    LONG out = 0;
+    ASSERT_EQ(raster->get_Bitmap(&out), S_OK);
+    ASSERT_NE(out, 0);
+    HGLOBAL hb = reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(out));
+    EXPECT_EQ(YxHandOverKind(hb), YXHANDOVER_BLOCK);
+    auto *block = static_cast<BITMAPHANDOVER *>(GlobalLock(hb));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->uMagic, BITMAPHANDOVER_MAGIC);
+    EXPECT_EQ(block->pfnCallback, nullptr);
+    // pixels a client can still read once the member has returned
+    ASSERT_NE(block->pBitmap, nullptr);
+    EXPECT_TRUE(block->pBitmap->uFlags & 1);
+    EXPECT_EQ(block->pBitmap->nWidth, 8);
+    EXPECT_EQ(block->pBitmap->nHeight, 6);
+    std::vector<BYTE> row(static_cast<size_t>(block->pBitmap->nBytesPerLine));
+    EXPECT_EQ(Y_GetBitmapRow(block->pBitmap, row.data(), 5, static_cast<uint32_t>(row.size())), 24);
+    GlobalUnlock(hb);
+
+    // an unallocated record is refused, raised even with errors off
+    m_v->put_EnableMethodErrors(VARIANT_FALSE);
+    IYorlVectorObject *quiet = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_RASTER), &quiet), S_OK);
+    rec = static_cast<struct_YORL_Bitmap *>(GlobalLock(bare));
+    Y_FreeBitmap(rec);
+    GlobalUnlock(bare);
+    EXPECT_EQ(quiet->put_Bitmap(value), Err(20002));
+    EXPECT_EQ(quiet->put_Bitmap(12345), Err(20002));
+    quiet->Release();
+    YxHandOverForget(bare);
+    GlobalFree(bare);
+    raster->Release();
+}
+
+// Text, face names, groups and clones by their own rules.
+TEST_F(OneLine, TextGroupsAndClones) {
+    IYorlVectorObject *text = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_TEXT), &text), S_OK);
+    BSTR empty = Text("");
+    EXPECT_EQ(text->put_Text(empty), Err(20013));
+    EXPECT_EQ(text->put_Text(nullptr), Err(20013));
+    SysFreeString(empty);
+    EXPECT_EQ(text->put_FontFaceName(nullptr), Err(20013));
+    BSTR face = Text(std::string(40, 'f'));
+    ASSERT_EQ(text->put_FontFaceName(face), S_OK);
+    SysFreeString(face);
+    BSTR got = nullptr;
+    text->get_FontFaceName(&got);
+    EXPECT_EQ(Narrow(got), std::string(31, 'f'));
+    SysFreeString(got);
+    BSTR words = Text("Hello");
+    ASSERT_EQ(text->put_Text(words), S_OK);
+    SysFreeString(words);
+    text->put_CharHeight(5.0);
+    SHORT r = -1;
+    ASSERT_EQ(text->Insert(-1, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    text->get_Text(&got);
+    EXPECT_EQ(Narrow(got), "Hello");
+    SysFreeString(got);
+    VARIANT_BOOL italic = -1;
+    text->get_FontItalic(&italic);
+    EXPECT_EQ(italic, VARIANT_FALSE);
+    text->Release();
+
+    // a circle added to a group lands in it
+    BSTR g = Text("marks");
+    ASSERT_EQ(m_v->AddGroup(g, 3, 0, &r), S_OK);
+    SysFreeString(g);
+    IYorlVectorObject *circle = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_CIRCLE), &circle), S_OK);
+    circle->put_RadiusX(4.0);
+    ASSERT_EQ(circle->InsertInGroup(0, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    LONG group = -1;
+    EXPECT_EQ(circle->get_Group(&group), S_OK);
+    EXPECT_EQ(group, 0);
+    DOUBLE radius = 0;
+    circle->get_RadiusY(&radius);
+    EXPECT_EQ(radius, 4.0);
+    circle->Release();
+    IYorlVectorGroup *marks = nullptr;
+    ASSERT_EQ(m_v->GetGroupByIndex(0, &marks), S_OK);
+    YxComRecordingSink sink;
+    ASSERT_EQ(sink.Connect(m_v, DIID__YorlVectorEvents), S_OK);
+    ASSERT_EQ(marks->EnumObjects(0, &r), S_OK);
+    EXPECT_EQ(sink.Events().size(), 1u);
+    sink.Disconnect();
+    marks->Release();
+
+    // a clone shows an existing group only
+    IYorlVectorObject *clone = nullptr;
+    ASSERT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_CLONE), &clone), S_OK);
+    EXPECT_EQ(clone->put_CloneGroup(5), Err(20518));
+    EXPECT_EQ(clone->put_CloneGroup(0), S_OK);
+    LONG cg = -1;
+    clone->get_CloneGroup(&cg);
+    EXPECT_EQ(cg, 0);
+    DOUBLE s = -1;
+    EXPECT_EQ(m_line->get_ScaleX(&s), Err(20506));
+    EXPECT_EQ(s, 0.0);
+    clone->Release();
+}
+
+// CopyLayer takes the active layers for -1; CopyGroup has no such rule.
+TEST_F(OneLine, CopyLayerAndGroupBetweenControls) {
+    IYorlVector *src = nullptr;
+    ASSERT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&src)), S_OK);
+    BSTR file = Text(File("drawing.dxf"));
+    SHORT r = -1;
+    ASSERT_EQ(src->Load(file, &r), S_OK);
+    SysFreeString(file);
+    LONG token = 0;
+    src->get_Vector(&token);
+    IYorlVectorLayer *layer2 = nullptr;
+    ASSERT_EQ(src->GetLayerByIndex(2, &layer2), S_OK);
+    BSTR n = nullptr;
+    layer2->get_Name(&n);
+    const std::string name = Narrow(n);
+    SysFreeString(n);
+    layer2->Release();
+    const Listing want = List(File("drawing.dxf"));
+
+    ASSERT_EQ(m_v->CopyLayer(-1, token, 2, 0, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    IYorlVectorLayer *base = nullptr;
+    ASSERT_EQ(m_v->GetActiveLayer(&base), S_OK);
+    YxComRecordingSink sink;
+    ASSERT_EQ(sink.Connect(m_v, DIID__YorlVectorEvents), S_OK);
+    ASSERT_EQ(base->EnumObjects(0, &r), S_OK);
+    // the line already there and the copied layer's objects
+    EXPECT_EQ(static_cast<int>(sink.Events().size()), 1 + (want.counts.count(name) ? want.counts.at(name) : 0))
+        << name;
+    sink.Disconnect();
+    base->Release();
+    EXPECT_EQ(m_v->CopyLayer(0, 0, 0, 0, &r), Err(20013));
+    EXPECT_EQ(m_v->CopyLayer(0, token + 1000, 0, 0, &r), Err(20013));
+
+    BSTR g = Text("into");
+    ASSERT_EQ(m_v->AddGroup(g, 0, 0, &r), S_OK);
+    SysFreeString(g);
+    LONG before = 0, after = 0;
+    m_v->get_GroupCount(&before);
+    ASSERT_EQ(m_v->CopyGroup(0, token, 0, 0, &r), S_OK);
+    m_v->get_GroupCount(&after);
+    EXPECT_GE(after, before);
+    EXPECT_EQ(m_v->CopyGroup(-1, token, 0, 0, &r), Err(20518));
+    EXPECT_EQ(m_v->CopyGroup(0, 0, 0, 0, &r), Err(20013));
+    src->Release();
+}
+
+// The wrapper classes are registered; one a client makes names no control.
+TEST_F(VectorObjects, WrapperClassesRegisteredButEmpty) {
+    const std::string reg = RegistryText();
+    for (const char *id : {"YorlVectorObject.YorlVectorObject.121", "YorlVectorLayer.YorlVectorLayer.121",
+                           "YorlVectorGroup.YorlVectorGroup.121"})
+        EXPECT_NE(reg.find(id), std::string::npos) << id;
+    IYorlVectorLayer *layer = nullptr;
+    ASSERT_EQ(Create(u"YorlVectorLayer.YorlVectorLayer", IID_IYorlVectorLayer, reinterpret_cast<void **>(&layer)),
+              S_OK);
+    BSTR n = nullptr;
+    EXPECT_EQ(layer->get_Name(&n), Err(20013));
+    layer->Release();
+    IYorlVectorObject *obj = nullptr;
+    ASSERT_EQ(Create(u"YorlVectorObject.YorlVectorObject", IID_IYorlVectorObject, reinterpret_cast<void **>(&obj)),
+              S_OK);
+    LONG tag = 0;
+    EXPECT_EQ(obj->get_UserTag(&tag), Err(20013));
+    obj->Release();
 }
 
 } // namespace vecobjects

@@ -30,6 +30,17 @@ OLE_HANDLE PictureHandle(IDispatch *pic, SHORT wanted) {
     return h;
 }
 
+// An OLE picture that owns the metafile; without one the metafile goes.
+bool MakePicture(PICTDESC &pd, IDispatch **out) {
+    pd.cbSizeofstruct = 20;
+    if (SUCCEEDED(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(out))) && *out)
+        return true;
+    *out = nullptr;
+    if (pd.picType == PICTYPE_ENHMETAFILE) DeleteEnhMetaFile(pd.emf.hemf);
+    else DeleteMetaFile(pd.wmf.hmeta);
+    return false;
+}
+
 } // namespace
 
 HDC CYorlVector::RefDC() { return GetDC(Window()); }
@@ -53,15 +64,9 @@ HRESULT CYorlVector::ConvertToEMFPicture(LONG lLeft, LONG lTop, LONG lRight, LON
     ReleaseRefDC(dc);
     if (!emf) return Report(0, nullptr);
     PICTDESC pd{};
-    pd.cbSizeofstruct = 20;
     pd.picType = PICTYPE_ENHMETAFILE;
     pd.emf.hemf = emf;
-    if (FAILED(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(pRet))) || !*pRet) {
-        *pRet = nullptr;
-        DeleteEnhMetaFile(emf);
-        return Report(0, nullptr);
-    }
-    return S_OK;
+    return MakePicture(pd, pRet) ? S_OK : Report(0, nullptr);
 }
 
 HRESULT CYorlVector::ConvertFromEMFHandle(LONG hEMF, SHORT *pRet) {
@@ -98,17 +103,11 @@ HRESULT CYorlVector::ConvertToWMFPicture(LONG lLeft, LONG lTop, LONG lRight, LON
     ReleaseRefDC(dc);
     if (!wmf) return Report(0, nullptr);
     PICTDESC pd{};
-    pd.cbSizeofstruct = 20;
     pd.picType = PICTYPE_METAFILE;
     pd.wmf.hmeta = wmf;
     pd.wmf.xExt = r.right - r.left;
     pd.wmf.yExt = std::abs(r.bottom - r.top);
-    if (FAILED(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(pRet))) || !*pRet) {
-        *pRet = nullptr;
-        DeleteMetaFile(wmf);
-        return Report(0, nullptr);
-    }
-    return S_OK;
+    return MakePicture(pd, pRet) ? S_OK : Report(0, nullptr);
 }
 
 HRESULT CYorlVector::ConvertFromWMFHandle(LONG hWMF, SHORT *pRet) {

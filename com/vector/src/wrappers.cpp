@@ -60,33 +60,107 @@ protected:
     const IID *m_iid;
 };
 
-// ---- layers ----------------------------------------------------------------------
+// ---- layers and groups -----------------------------------------------------------
 
-class LayerWrapper final : public Wrapper<IYorlVectorLayerUnbuilt> {
+// The members layers and groups share: a reference, and every field through
+// get-descriptor, change, set, free.
+template <class Ref, class Desc> struct Kernel {
+    int (*get)(_VECTORHANDLE *, const Ref *, Desc *);
+    int (*set)(_VECTORHANDLE *, const Ref *, Desc *);
+    int (*free)(Desc *);
+    int (*remove)(_VECTORHANDLE *, const Ref *);
+    int (*empty)(_VECTORHANDLE *, const Ref *);
+    int (*enumerate)(_VECTORHANDLE *, const Ref *, VECTORENUMOBJECTSPROC, void *, uint32_t);
+};
+
+template <class Base, class Ref, class Desc> class Described : public Wrapper<Base> {
 public:
-    explicit LayerWrapper(IUnknown *outer) : Wrapper(outer, &CLSID_YorlVectorLayer, &IID_IYorlVectorLayer) {}
-    _VECTORLAYER ref{8, 0};
+    using K = Kernel<Ref, Desc>;
+    Described(IUnknown *outer, const CLSID *clsid, const IID *iid, const K &k) : Wrapper<Base>(outer, clsid, iid), m_k(k) {}
+    Ref ref{8, 0};
 
+    // the identifier stays after the item went, not after the control did
     HRESULT get_ID(LONG *p) override {
         if (!p) return E_POINTER;
-        if (!Control()) return Report(-13, nullptr);
+        if (!this->Control()) return this->Report(-13, nullptr);
         *p = ref.nIndex;
         return S_OK;
     }
     HRESULT get_Name(BSTR *p) override {
         if (!p) return E_POINTER;
         *p = nullptr;
-        return Read([&](const _VECTORLAYERDESC &d) { *p = Wide(d.szName); });
+        return Read([&](const Desc &d) { *p = Wide(d.szName); });
     }
-    HRESULT put_Name(BSTR v) override { return Change([&](_VECTORLAYERDESC &d) { PutName(d.szName, v); }); }
+    HRESULT put_Name(BSTR v) override { return Change([&](Desc &d) { PutName(d.szName, v); }); }
+    HRESULT get_UserTag(LONG *p) override {
+        if (!p) return E_POINTER;
+        return Read([&](const Desc &d) { *p = d.nUserTag; });
+    }
+    HRESULT put_UserTag(LONG v) override { return Change([&](Desc &d) { d.nUserTag = v; }); }
+    HRESULT Delete(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return m_k.remove(h, &ref); }); }
+    HRESULT Empty(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return m_k.empty(h, &ref); }); }
+    // VectorObjects once per object, through the control's own callback
+    HRESULT EnumObjects(SHORT nFlag, SHORT *pRet) override {
+        CYorlVector *ctl = this->Control();
+        if (!ctl) return this->Report(-13, pRet);
+        return this->Report(m_k.enumerate(ctl->Drawing(), &ref, &EnumObjectCB, ctl, static_cast<uint16_t>(nFlag)),
+                            pRet);
+    }
+
+protected:
+    template <class F> HRESULT Call(SHORT *pRet, F f) {
+        CYorlVector *ctl = this->Control();
+        return this->Report(ctl ? f(ctl->Drawing()) : -13, pRet);
+    }
+    template <class F> HRESULT Read(F f) {
+        CYorlVector *ctl = this->Control();
+        if (!ctl) return this->Report(-13, nullptr);
+        Desc d{};
+        d.nSize = sizeof d;
+        const int status = m_k.get(ctl->Drawing(), &ref, &d);
+        if (status == 1) f(d);
+        m_k.free(&d);
+        return this->Report(status, nullptr);
+    }
+    // 1 in *written when the kernel took the change
+    template <class F> HRESULT Change(F f, bool *written = nullptr) {
+        if (written) *written = false;
+        CYorlVector *ctl = this->Control();
+        if (!ctl) return this->Report(-13, nullptr);
+        Desc d{};
+        d.nSize = sizeof d;
+        int status = m_k.get(ctl->Drawing(), &ref, &d);
+        if (status == 1) {
+            f(d);
+            status = m_k.set(ctl->Drawing(), &ref, &d);
+        }
+        m_k.free(&d);
+        if (written) *written = status == 1;
+        return this->Report(status, nullptr);
+    }
+
+private:
+    const K &m_k;
+};
+
+using LayerBase = Described<IYorlVectorLayerUnbuilt, _VECTORLAYER, _VECTORLAYERDESC>;
+const LayerBase::K kLayerKernel = {&Y_VecGetLayer,    &Y_VecSetLayer,   &Y_VecFreeLayer,
+                                   &Y_VecDeleteLayer, &Y_VecEmptyLayer, &Y_VecEnumObjectsInLayer};
+
+class LayerWrapper final : public LayerBase {
+public:
+    explicit LayerWrapper(IUnknown *outer) : LayerBase(outer, &CLSID_YorlVectorLayer, &IID_IYorlVectorLayer, kLayerKernel) {}
+
     HRESULT get_Visible(VARIANT_BOOL *p) override {
         if (!p) return E_POINTER;
         return Read([&](const _VECTORLAYERDESC &d) { *p = Bool(d.bVisible); });
     }
+    // shown or hidden at once: the refresh step, then the repaint
     HRESULT put_Visible(VARIANT_BOOL v) override {
-        const HRESULT hr = Change([&](_VECTORLAYERDESC &d) { d.bVisible = static_cast<SHORT>(v); });
+        bool written = false;
+        const HRESULT hr = Change([&](_VECTORLAYERDESC &d) { d.bVisible = static_cast<SHORT>(v); }, &written);
         CYorlVector *ctl = Control();
-        if (hr == S_OK && ctl && m_lastOk) ctl->RefreshAndRepaint();
+        if (written && ctl) ctl->RefreshAndRepaint();
         return hr;
     }
     HRESULT get_Locked(VARIANT_BOOL *p) override {
@@ -96,120 +170,22 @@ public:
     HRESULT put_Locked(VARIANT_BOOL v) override {
         return Change([&](_VECTORLAYERDESC &d) { d.bLocked = static_cast<SHORT>(v); });
     }
-    HRESULT get_UserTag(LONG *p) override {
-        if (!p) return E_POINTER;
-        return Read([&](const _VECTORLAYERDESC &d) { *p = d.nUserTag; });
-    }
-    HRESULT put_UserTag(LONG v) override { return Change([&](_VECTORLAYERDESC &d) { d.nUserTag = v; }); }
-    HRESULT Delete(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return Y_VecDeleteLayer(h, &ref); }); }
-    HRESULT Empty(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return Y_VecEmptyLayer(h, &ref); }); }
     HRESULT SetActive(SHORT *pRet) override {
         return Call(pRet, [&](_VECTORHANDLE *h) { return Y_VecSetActiveLayer(h, &ref); });
     }
-    HRESULT EnumObjects(SHORT nFlag, SHORT *pRet) override {
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, pRet);
-        return Report(Y_VecEnumObjectsInLayer(ctl->Drawing(), &ref, &EnumObjectCB, ctl, static_cast<uint16_t>(nFlag)),
-                      pRet);
-    }
-
-private:
-    template <class F> HRESULT Call(SHORT *pRet, F f) {
-        CYorlVector *ctl = Control();
-        return Report(ctl ? f(ctl->Drawing()) : -13, pRet);
-    }
-    template <class F> HRESULT Read(F f) {
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, nullptr);
-        _VECTORLAYERDESC d{};
-        d.nSize = sizeof d;
-        const int status = Y_VecGetLayer(ctl->Drawing(), &ref, &d);
-        if (status == 1) f(d);
-        Y_VecFreeLayer(&d);
-        return Report(status, nullptr);
-    }
-    template <class F> HRESULT Change(F f) {
-        m_lastOk = false;
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, nullptr);
-        _VECTORLAYERDESC d{};
-        d.nSize = sizeof d;
-        int status = Y_VecGetLayer(ctl->Drawing(), &ref, &d);
-        if (status == 1) {
-            f(d);
-            status = Y_VecSetLayer(ctl->Drawing(), &ref, &d);
-        }
-        Y_VecFreeLayer(&d);
-        m_lastOk = status == 1;
-        return Report(status, nullptr);
-    }
-    bool m_lastOk = false;
 };
 
-// ---- groups ----------------------------------------------------------------------
+using GroupBase = Described<IYorlVectorGroupUnbuilt, _VECTORGROUP, _VECTORGROUPDESC>;
+const GroupBase::K kGroupKernel = {&Y_VecGetGroup,    &Y_VecSetGroup,   &Y_VecFreeGroup,
+                                   &Y_VecDeleteGroup, &Y_VecEmptyGroup, &Y_VecEnumObjectsInGroup};
 
-class GroupWrapper final : public Wrapper<IYorlVectorGroupUnbuilt> {
+class GroupWrapper final : public GroupBase {
 public:
-    explicit GroupWrapper(IUnknown *outer) : Wrapper(outer, &CLSID_YorlVectorGroup, &IID_IYorlVectorGroup) {}
-    _VECTORGROUP ref{8, 0};
+    explicit GroupWrapper(IUnknown *outer) : GroupBase(outer, &CLSID_YorlVectorGroup, &IID_IYorlVectorGroup, kGroupKernel) {}
 
-    HRESULT get_ID(LONG *p) override {
-        if (!p) return E_POINTER;
-        if (!Control()) return Report(-13, nullptr);
-        *p = ref.nIndex;
-        return S_OK;
-    }
-    HRESULT get_Name(BSTR *p) override {
-        if (!p) return E_POINTER;
-        *p = nullptr;
-        return Read([&](const _VECTORGROUPDESC &d) { *p = Wide(d.szName); });
-    }
-    HRESULT put_Name(BSTR v) override { return Change([&](_VECTORGROUPDESC &d) { PutName(d.szName, v); }); }
-    HRESULT get_UserTag(LONG *p) override {
-        if (!p) return E_POINTER;
-        return Read([&](const _VECTORGROUPDESC &d) { *p = d.nUserTag; });
-    }
-    HRESULT put_UserTag(LONG v) override { return Change([&](_VECTORGROUPDESC &d) { d.nUserTag = v; }); }
-    HRESULT Delete(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return Y_VecDeleteGroup(h, &ref); }); }
     HRESULT DeleteClones(LONG nFlags, SHORT *pRet) override {
         return Call(pRet,
                     [&](_VECTORHANDLE *h) { return Y_VecDeleteGroupClones(h, &ref, static_cast<uint32_t>(nFlags)); });
-    }
-    HRESULT Empty(SHORT *pRet) override { return Call(pRet, [&](_VECTORHANDLE *h) { return Y_VecEmptyGroup(h, &ref); }); }
-    HRESULT EnumObjects(SHORT nFlag, SHORT *pRet) override {
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, pRet);
-        return Report(Y_VecEnumObjectsInGroup(ctl->Drawing(), &ref, &EnumObjectCB, ctl, static_cast<uint16_t>(nFlag)),
-                      pRet);
-    }
-
-private:
-    template <class F> HRESULT Call(SHORT *pRet, F f) {
-        CYorlVector *ctl = Control();
-        return Report(ctl ? f(ctl->Drawing()) : -13, pRet);
-    }
-    template <class F> HRESULT Read(F f) {
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, nullptr);
-        _VECTORGROUPDESC d{};
-        d.nSize = sizeof d;
-        const int status = Y_VecGetGroup(ctl->Drawing(), &ref, &d);
-        if (status == 1) f(d);
-        Y_VecFreeGroup(&d);
-        return Report(status, nullptr);
-    }
-    template <class F> HRESULT Change(F f) {
-        CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, nullptr);
-        _VECTORGROUPDESC d{};
-        d.nSize = sizeof d;
-        int status = Y_VecGetGroup(ctl->Drawing(), &ref, &d);
-        if (status == 1) {
-            f(d);
-            status = Y_VecSetGroup(ctl->Drawing(), &ref, &d);
-        }
-        Y_VecFreeGroup(&d);
-        return Report(status, nullptr);
     }
 };
 
@@ -363,9 +339,10 @@ public:
         if (!ctl || m_fresh) return Report(-13, pRet);
         return Report(Y_VecDeleteObject(ctl->Drawing(), &m_desc, 0), pRet);
     }
+    // a new object's descriptor names nothing in the drawing yet
     HRESULT Explode(SHORT *pRet) override {
         CYorlVector *ctl = Control();
-        if (!ctl) return Report(-13, pRet);
+        if (!ctl || m_fresh) return Report(-13, pRet);
         return Report(Y_VecExplodeObject(ctl->Drawing(), &m_desc, 0), pRet);
     }
     HRESULT Insert(LONG nLayerIndex, SHORT *pRet) override {
@@ -666,8 +643,9 @@ public:
         if (!v) return Report(-2, nullptr);
         if (Kind() != VECTOR_RASTER) return Report(-506, nullptr);
         yxcom::HandOverView view;
-        if (yxcom::OpenHandOver(v, &view) != 1 || !view.Bitmap() || !(view.Bitmap()->uFlags & 1))
-            return Report(-2, nullptr, true);
+        if (yxcom::OpenHandOver(v, &view) != 1 || !view.Bitmap()) return Report(-2, nullptr);
+        // opened: from here a failure is raised whatever EnableMethodErrors says
+        if (!(view.Bitmap()->uFlags & 1)) return Report(-2, nullptr, true);
         const int loaded = Load();
         if (loaded != 1) return Report(loaded, nullptr);
         if (m_bitmap.uFlags & 1) Y_FreeBitmap(&m_bitmap);

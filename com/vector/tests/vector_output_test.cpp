@@ -1,13 +1,9 @@
 // The vector control's drawing going out: metafiles read by libwmf and
 // emf2svg, pictures, the clipboard between two controls, the default
 // printer, rendering into a device context and into a Raster's bitmap.
-#include "yxcomvector.h"
-
 #include "variants.h"
-#include "vflt_test_util.h"
-#include "vectorlink.h"
+#include "vector_kit.h"
 #include "yxcom_testing.h"
-#include "yxcom_testkit.h"
 #include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
@@ -31,15 +27,8 @@ namespace vecoutput {
 // the Raster's event interface, as its type library has it
 const IID DIID__YorlRasterEvents = {0x5790E5BA, 0x0553, 0x45DB, {0x9D, 0xC3, 0xA7, 0x29, 0xD4, 0xE5, 0x5B, 0x87}};
 
-const OLECHAR kProgId[] = u"YorlVector.YorlVectorCtrl";
-const char kFixtures[] = "/usr/bin/python3 " YX_SOURCE_DIR "/com/vector/tests/vector_fixtures.py";
-constexpr HRESULT Err(int n) { return static_cast<HRESULT>(0x800A0000 | n); }
-constexpr int W = 400, H = 300;
-
-BSTR Text(const std::string &s) {
-    std::u16string w(s.begin(), s.end());
-    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-}
+using namespace veckit;
+constexpr int W = kViewW, H = kViewH;
 
 void WriteFile(const std::string &path, const void *data, size_t n) {
     std::ofstream f(path, std::ios::binary);
@@ -90,41 +79,8 @@ int Ink(const std::vector<BYTE> &rgb) {
     return n;
 }
 
-class VectorOutput : public YxComKit {
+class VectorOutput : public VectorKit {
 protected:
-    void SetUp() override {
-        YxComKit::SetUp();
-        ASSERT_EQ(RegisterServer(YX_COMVECTOR_SO), S_OK);
-        m_v = Fresh();
-        ASSERT_NE(m_v, nullptr);
-        Output(std::string(kFixtures) + " make " + RegistryDir());
-    }
-    void TearDown() override {
-        if (m_v) m_v->Release();
-        m_v = nullptr;
-        SetErrorInfo(0, nullptr);
-        YxComKit::TearDown();
-    }
-    IYorlVector *Fresh() {
-        IYorlVector *v = nullptr;
-        EXPECT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);
-        return v;
-    }
-    std::string File(const char *name) const { return RegistryDir() + "/" + name; }
-    void Load(IYorlVector *v, const char *name) {
-        BSTR b = Text(File(name));
-        SHORT r = -1;
-        ASSERT_EQ(v->Load(b, &r), S_OK);
-        SysFreeString(b);
-        ASSERT_EQ(r, 0);
-        const RECT view{0, 0, W, H};
-        ASSERT_EQ(Y_VecSetViewport(Drawing(v), &view), 1);
-    }
-    static _VECTORHANDLE *Drawing(IYorlVector *v) {
-        LONG token = 0;
-        EXPECT_EQ(v->get_Vector(&token), S_OK);
-        return static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, token));
-    }
     std::vector<BYTE> Rendered(IYorlVector *v, int w = W, int h = H) {
         Canvas c(w, h);
         SHORT r = -1;
@@ -132,14 +88,13 @@ protected:
         EXPECT_EQ(r, 0);
         return c.Rgb();
     }
-    IYorlVector *m_v = nullptr;
 };
 
 // libwmf draws one shape per object of the Windows metafile, the lines at
 // the window points the control converts to; emf2svg's drawing of the
 // enhanced metafile has its ink where Render puts it.
 TEST_F(VectorOutput, MetafilesReadByLibwmfAndEmf2svg) {
-    Load(m_v, "flat.dxf");
+    Load("flat.dxf");
     LONG h = 0;
     ASSERT_EQ(m_v->ConvertToWMFHandle(0, 0, 0, 0, &h), S_OK);
     ASSERT_NE(h, 0);
@@ -206,7 +161,7 @@ TEST_F(VectorOutput, MetafilesReadByLibwmfAndEmf2svg) {
 // other kinds are refused by the EMF member; an EMF recorded by the
 // platform becomes the drawing's objects.
 TEST_F(VectorOutput, PicturesAndMetafilesComingIn) {
-    Load(m_v, "flat.dxf");
+    Load("flat.dxf");
     IDispatch *pic = nullptr;
     ASSERT_EQ(m_v->ConvertToEMFPicture(0, 0, 0, 0, &pic), S_OK);
     ASSERT_NE(pic, nullptr);
@@ -285,7 +240,7 @@ TEST_F(VectorOutput, PicturesAndMetafilesComingIn) {
 
 // Copy in one control, paste in another: the same drawing.
 TEST_F(VectorOutput, ClipboardBetweenTwoControls) {
-    Load(m_v, "flat.dxf");
+    Load("flat.dxf");
     IYorlVector *other = Fresh();
     ASSERT_NE(other, nullptr);
     SHORT r = -1;
@@ -316,7 +271,7 @@ TEST_F(VectorOutput, ClipboardBetweenTwoControls) {
 // draws into a memory DC of the page's size; a DC PrintStart did not hand
 // out is left alone.
 TEST_F(VectorOutput, PrintsOnePageOnTheDefaultPrinter) {
-    Load(m_v, "flat.dxf");
+    Load("flat.dxf");
     YxTestClearPrinters();
     // at the screen's resolution, so that text takes the same font
     HDC screen = GetDC(nullptr);
@@ -372,7 +327,7 @@ TEST_F(VectorOutput, PrintsOnePageOnTheDefaultPrinter) {
 // 7 and holds what Y_VecRealize draws; a bare record has nobody to tell.
 TEST_F(VectorOutput, RealizeTellsTheRasterOnce) {
     ASSERT_EQ(RegisterServer(YX_COMRASTER_SO), S_OK);
-    Load(m_v, "flat.dxf");
+    Load("flat.dxf");
     IDispatch *raster = nullptr;
     ASSERT_EQ(Create(u"YorlRaster.YorlRaster", &raster), S_OK);
     VARIANT out;
@@ -389,7 +344,7 @@ TEST_F(VectorOutput, RealizeTellsTheRasterOnce) {
     GlobalUnlock(hv);
     struct_YORL_Bitmap direct{};
     ASSERT_EQ(Y_CopyBitmap(&direct, bmp), 1);
-    ASSERT_EQ(Y_VecRealize(&direct, Drawing(m_v), 1), 1);
+    ASSERT_EQ(Y_VecRealize(&direct, Drawing(), 1), 1);
 
     YxComRecordingSink sink;
     ASSERT_EQ(sink.Connect(raster, DIID__YorlRasterEvents), S_OK);

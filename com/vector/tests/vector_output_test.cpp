@@ -251,7 +251,8 @@ TEST_F(VectorOutput, ClipboardBetweenTwoControls) {
     EXPECT_EQ(ready, VARIANT_TRUE);
     ASSERT_EQ(other->Paste(0, &r), S_OK);
     EXPECT_EQ(r, 0);
-    // the same objects on the same layers: the DXF each writes
+    // the same objects on the same layers: the DXF each writes (the dumps
+    // differ in the origin, which loading a file sets and pasting leaves)
     std::string dxf[2];
     IYorlVector *both[2] = {m_v, other};
     for (int i = 0; i < 2; ++i) {

@@ -33,14 +33,14 @@ inline std::string Narrow(BSTR b) {
     return s;
 }
 
-class VectorKit : public YxComKit {
+// A registered server and one control.
+class VectorClient : public YxComKit {
 protected:
     void SetUp() override {
         YxComKit::SetUp();
         ASSERT_EQ(RegisterServer(YX_COMVECTOR_SO), S_OK);
         m_v = Fresh();
         ASSERT_NE(m_v, nullptr);
-        Output(std::string(kFixtures) + " make " + RegistryDir());
     }
     void TearDown() override {
         if (m_v) m_v->Release();
@@ -48,10 +48,27 @@ protected:
         SetErrorInfo(0, nullptr);
         YxComKit::TearDown();
     }
+    // Another new control.
     IYorlVector *Fresh() {
         IYorlVector *v = nullptr;
         EXPECT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);
         return v;
+    }
+    // The drawing behind a control, through its token.
+    _VECTORHANDLE *Drawing(IYorlVector *v = nullptr) {
+        LONG token = 0;
+        EXPECT_EQ((v ? v : m_v)->get_Vector(&token), S_OK);
+        return static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, token));
+    }
+    IYorlVector *m_v = nullptr;
+};
+
+// With the drawings ezdxf makes.
+class VectorKit : public VectorClient {
+protected:
+    void SetUp() override {
+        VectorClient::SetUp();
+        Output(std::string(kFixtures) + " make " + RegistryDir());
     }
     std::string File(const char *name) const { return RegistryDir() + "/" + name; }
     // A drawing of the fixtures loaded, viewed as a 400 x 300 window shows it.
@@ -65,12 +82,6 @@ protected:
         const RECT view{0, 0, kViewW, kViewH};
         ASSERT_EQ(Y_VecSetViewport(Drawing(v), &view), 1);
     }
-    _VECTORHANDLE *Drawing(IYorlVector *v = nullptr) {
-        LONG token = 0;
-        EXPECT_EQ((v ? v : m_v)->get_Vector(&token), S_OK);
-        return static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, token));
-    }
-    IYorlVector *m_v = nullptr;
 };
 
 } // namespace veckit

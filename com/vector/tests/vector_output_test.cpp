@@ -238,6 +238,38 @@ TEST_F(VectorOutput, PicturesAndMetafilesComingIn) {
     in->Release();
 }
 
+// Render (hDC, 10, 20, 100, 50) draws into (10, 20, 110, 70) and nowhere else.
+TEST_F(VectorOutput, RenderKeepsToItsRectangle) {
+    Load("flat.dxf");
+    Canvas c(W, H);
+    SHORT r = -1;
+    ASSERT_EQ(m_v->Render(c.Handle(), 10, 20, 100, 50, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    const std::vector<BYTE> px = c.Rgb();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const BYTE *p = &px[(static_cast<size_t>(y) * W + x) * 3];
+            if (p[0] + p[1] + p[2] == 765) continue;
+            (x >= 10 && x < 110 && y >= 20 && y < 70 ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    // integers that name no device context or metafile: played into
+    // nothing, refused by the kernel, left alone
+    m_v->put_EnableMethodErrors(VARIANT_FALSE);
+    for (LONG forged : {12345, -7}) {
+        EXPECT_EQ(m_v->Render(forged, 0, 0, 10, 10, &r), S_OK);
+        r = 0;
+        EXPECT_EQ(m_v->ConvertFromEMFHandle(forged, &r), S_OK);
+        EXPECT_NE(r, 0);
+        r = 0;
+        EXPECT_EQ(m_v->ConvertFromWMFHandle(forged, &r), S_OK);
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(m_v->PrintEnd(forged), S_OK);
+    }
+}
+
 // Copy in one control, paste in another: the same drawing.
 TEST_F(VectorOutput, ClipboardBetweenTwoControls) {
     Load("flat.dxf");

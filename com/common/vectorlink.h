@@ -11,6 +11,7 @@ enum : DWORD {
     kTokenVecObject = 0x59564F30,  // an object descriptor
     kTokenContainer = 0x59564330,  // a container handle
     kTokenToolbar = 0x59565430,    // a tool bar handle
+    kTokenVecControl = 0x59564B30, // the vector control itself, for its wrappers
 };
 
 } // namespace yxcom

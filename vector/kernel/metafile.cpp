@@ -449,6 +449,9 @@ int CALLBACK Walk(HDC dc, HANDLETABLE *table, const ENHMETARECORD *rec, int nObj
 }
 
 int ReadEnhanced(HDC ref, _VECTORHANDLE *h, HENHMETAFILE mf) {
+    // a handle that names no enhanced metafile leaves the drawing as it was
+    ENHMETAHEADER head{};
+    if (!GetEnhMetaFileHeader(mf, sizeof head, &head)) return YX_ERR_VEC_METAFILE;
     int s = Y_VecEmpty(h);
     if (s != YX_OK) return s;
     HDC dc = CreateCompatibleDC(ref);
@@ -462,8 +465,6 @@ int ReadEnhanced(HDC ref, _VECTORHANDLE *h, HENHMETAFILE mf) {
     s = Y_VecAddLayer(h, &desc, &layer, 0);
     if (s == YX_OK) s = Y_VecSetActiveLayer(h, &layer);
     if (s == YX_OK) {
-        ENHMETAHEADER head{};
-        GetEnhMetaFileHeader(mf, sizeof head, &head);
         const RECT bounds{head.rclBounds.left, head.rclBounds.top, head.rclBounds.right, head.rclBounds.bottom};
         Reader r{h, dc};
         EnumEnhMetaFile(dc, mf, Walk, &r, &bounds);

@@ -564,6 +564,13 @@ TEST(Metafile, EventsAndFailures) {
     EXPECT_EQ(Objects(&d).size(), 1u);
     log.answer = nullptr;
 
+    // integers that name no metafile are refused before the drawing empties
+    for (intptr_t forged : {12345, -7}) {
+        EXPECT_EQ(Y_VecConvertFromEMF(nullptr, &d, reinterpret_cast<HENHMETAFILE>(forged)), YX_ERR_VEC_METAFILE);
+        EXPECT_EQ(Y_VecConvertFromWMF(nullptr, &d, reinterpret_cast<HMETAFILE>(forged)), YX_ERR_VEC_METAFILE);
+    }
+    EXPECT_EQ(Objects(&d).size(), 1u);
+
     // a failing add (a locked layer's drawing refuses) frees the drawing
     d->pfnCallback = nullptr;
     Y_VecSetLocked(&d, 1);

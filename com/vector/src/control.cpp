@@ -4,6 +4,7 @@
 #include "vector.h"
 
 #include "vectorlink.h"
+#include "wrappers.h"
 
 #include <dlfcn.h>
 
@@ -103,9 +104,17 @@ CYorlVector::CYorlVector(IUnknown *outer) : YxComControl(outer, kInfo), m_path(t
     m_loadFormat.Format = -1;
     m_loadFormat.Flags = 4096;
     m_libs.Load();
+    m_selfToken = YxComPointerToken(yxcom::kTokenVecControl, this);
 }
 
 CYorlVector::~CYorlVector() {
+    // the wrappers still held answer "invalid parameter" from now on
+    if (m_selfToken) YxComPointerRevoke(m_selfToken);
+    for (HDC dc : m_printing) {
+        EndPage(dc);
+        EndDoc(dc);
+        DeleteDC(dc);
+    }
     StopFeed();
     m_path.Stop();
     Y_VecSetEventCallback(&m_vec, m_prevCB, m_prevUser, nullptr, nullptr);
@@ -218,13 +227,16 @@ int CYorlVector::EventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, v
         }
     }
     if (code != kBracketEvent && !self->EventsFrozen()) {
-        // the object and layer wrappers come with the layer and object members
         const _VECTORPOINT *a = ev->pPoint1, *b = ev->pPoint2;
         const SHORT err = ev->nErrorCode == 1 ? 0 : static_cast<SHORT>(20000 - ev->nErrorCode);
+        IYorlVectorObject *obj = ev->pObject ? NewObject(self, *ev->pObject, false) : nullptr;
+        IYorlVectorLayer *layer = ev->pLayer ? NewLayer(self, *ev->pLayer) : nullptr;
         _YorlVectorEventsFire::VectorEvent(self->Events(), static_cast<SHORT>(code), static_cast<SHORT>(ev->nStatus),
-                                           static_cast<LONG>(level), err, nullptr, nullptr, a ? a->x : 0.0,
+                                           static_cast<LONG>(level), err, obj, layer, a ? a->x : 0.0,
                                            a ? a->y : 0.0, a ? a->z : 0.0, b ? b->x : 0.0, b ? b->y : 0.0,
                                            b ? b->z : 0.0, static_cast<LONG>(ev->dwFlags));
+        if (obj) obj->Release();
+        if (layer) layer->Release();
     }
     if (self->m_prevCB) return self->m_prevCB(vec, level, ev, self->m_prevUser);
     return 1;

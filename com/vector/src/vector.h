@@ -11,6 +11,8 @@
 
 #include "status.h"
 
+#include <vector>
+
 namespace yxvector {
 
 HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);
@@ -168,11 +170,89 @@ public:
     HRESULT get_LogicalY(DOUBLE *p) override;
     HRESULT get_LogicalZ(DOUBLE *p) override;
 
+    // layers, groups, objects, enumeration and hit testing
+    HRESULT AddLayer(BSTR pszName, VARIANT_BOOL bVisible, VARIANT_BOOL bLocked, LONG nUserTag, LONG nFlags,
+                     SHORT *pRet) override;
+    HRESULT get_LayerCount(LONG *p) override;
+    HRESULT GetLayerByName(BSTR pszName, IYorlVectorLayer **pRet) override;
+    HRESULT GetLayerByIndex(LONG nIndex, IYorlVectorLayer **pRet) override;
+    HRESULT GetActiveLayer(IYorlVectorLayer **pRet) override;
+    HRESULT CopyLayer(LONG nLayerDstIndex, LONG hVectorSrc, LONG nLayerSrcIndex, SHORT nFlags, SHORT *pRet) override;
+    HRESULT EnumLayers(SHORT *pRet) override;
+    HRESULT AddGroup(BSTR pszName, LONG nUserTag, LONG nFlags, SHORT *pRet) override;
+    HRESULT CopyGroup(LONG nGroupDstIndex, LONG hVectorSrc, LONG nGroupSrcIndex, SHORT nFlags, SHORT *pRet) override;
+    HRESULT GetGroupByName(BSTR pszName, IYorlVectorGroup **pRet) override;
+    HRESULT GetGroupByIndex(LONG nIndex, IYorlVectorGroup **pRet) override;
+    HRESULT get_GroupCount(LONG *p) override;
+    HRESULT EnumGroups(SHORT *pRet) override;
+    HRESULT get_CurrentObject(IYorlVectorObject **p) override;
+    HRESULT AddNewObject(tagVectorObjectType ObjectType, IYorlVectorObject **pRet) override;
+    HRESULT CopyObject(LONG hObjectSrc, LONG hVectorSrc, LONG nLayerDstIndex, SHORT *pRet) override;
+    HRESULT EnumObjects(SHORT nFlag, SHORT *pRet) override;
+    HRESULT EnumVertices(SHORT nFlag, SHORT *pRet) override;
+    HRESULT DeleteObjects(SHORT nFlag, SHORT *pRet) override;
+    HRESULT ExplodeObjects(LONG nFlag, SHORT *pRet) override;
+    HRESULT SelectAllObjects(VARIANT_BOOL bSelected) override;
+    HRESULT IsAnObjectSelected(VARIANT_BOOL *pRet) override;
+    HRESULT IsAnObjectHidden(VARIANT_BOOL *pRet) override;
+    HRESULT HitTest(DOUBLE X, DOUBLE Y, VARIANT_BOOL *pRet) override;
+    HRESULT GetObjectsParallelogram(SHORT nFlag, SHORT *pRet) override;
+    HRESULT get_ObjectParallelogramLeftTopX(DOUBLE *p) override;
+    HRESULT get_ObjectParallelogramLeftTopY(DOUBLE *p) override;
+    HRESULT get_ObjectParallelogramLeftTopZ(DOUBLE *p) override;
+    HRESULT get_ObjectParallelogramRightBottomX(DOUBLE *p) override;
+    HRESULT get_ObjectParallelogramRightBottomY(DOUBLE *p) override;
+    HRESULT get_ObjectParallelogramRightBottomZ(DOUBLE *p) override;
+    HRESULT GetObjectsRect(SHORT nFlag, SHORT *pRet) override;
+    HRESULT get_ObjectRectLeft(DOUBLE *p) override;
+    HRESULT get_ObjectRectTop(DOUBLE *p) override;
+    HRESULT get_ObjectRectWidth(DOUBLE *p) override;
+    HRESULT get_ObjectRectHeight(DOUBLE *p) override;
+    HRESULT IsObjectsInsideRect(DOUBLE fLeft, DOUBLE fTop, DOUBLE fWidth, DOUBLE fHeight, SHORT nFlag,
+                                VARIANT_BOOL *pRet) override;
+    HRESULT IsObjectsInsideParallelogram(DOUBLE x1, DOUBLE y1, DOUBLE z1, DOUBLE x2, DOUBLE y2, DOUBLE z2,
+                                         SHORT nFlag, VARIANT_BOOL *pRet) override;
+    HRESULT VectorEvent(SHORT nEvent, SHORT nStatus, SHORT *pRet) override;
+
+    // metafiles, clipboard, printing and bitmaps
+    HRESULT ConvertToEMFHandle(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, LONG *pRet) override;
+    HRESULT ConvertToEMFPicture(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, IDispatch **pRet) override;
+    HRESULT ConvertFromEMFHandle(LONG hEMF, SHORT *pRet) override;
+    HRESULT ConvertFromEMFPicture(IDispatch *pic, SHORT *pRet) override;
+    HRESULT ConvertToWMFHandle(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, LONG *pRet) override;
+    HRESULT ConvertToWMFPicture(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, IDispatch **pRet) override;
+    HRESULT ConvertFromWMFHandle(LONG hWMF, SHORT *pRet) override;
+    HRESULT ConvertFromWMFPicture(IDispatch *pic, SHORT *pRet) override;
+    HRESULT ClipboardReady(VARIANT_BOOL *pRet) override;
+    HRESULT Copy(LONG nFlags, SHORT *pRet) override;
+    HRESULT Paste(LONG nFlags, SHORT *pRet) override;
+    HRESULT PrintStart(LONG *pRet) override;
+    HRESULT PrintEnd(LONG hDC) override;
+    HRESULT Render(LONG hDC, LONG nLeft, LONG nTop, LONG nWidth, LONG nHeight, SHORT *pRet) override;
+    HRESULT Realize(LONG Bitmap, VARIANT_BOOL bEraseBkgnd, SHORT *pRet) override;
+
     // the kernel's event callback of the drawing
     static int EventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user);
 
     _VECTORHANDLE *Drawing() { return &m_vec; }
     const RuntimeLibs &Libs() const { return m_libs; }
+
+    // for the wrappers and the exported callbacks: the control behind a
+    // wrapper's token, none once the control has gone
+    LONG SelfToken() const { return m_selfToken; }
+    static CYorlVector *FromToken(LONG token);
+    VARIANT_BOOL MethodErrors() const { return m_enableErrors; }
+    bool Stopping() const { return m_stopEnum != 0; }
+    void Repaint();
+    void RefreshAndRepaint() {
+        Refresh();
+        Repaint();
+    }
+    int OnEnumObject(_VECTOROBJECT *obj);
+    int OnEnumLayer(_VECTORLAYER *layer);
+    int OnEnumGroup(_VECTORGROUP *group);
+    int OnEnumVertex(_VECTORPOINT *pt);
+    int OnSelectObject(_VECTOROBJECT *obj);
 
 protected:
     ~CYorlVector() override;
@@ -202,8 +282,11 @@ private:
         SetModified();
         PropertyChanged(id);
     }
-    void Repaint();
     void Refresh();
+    // the reference device context of the conversions, released by the caller
+    HDC RefDC();
+    void ReleaseRefDC(HDC dc);
+    int LayerOf(_VECTORHANDLE *vec, LONG index, _VECTORLAYER *layer);
     void UpdateScrollBars();
     void InternalReset() { ResetView(VECTOR_RESET_ALL_FLAGS, true); }
     void ResetView(LONG flags, bool internal);
@@ -253,6 +336,13 @@ private:
     POINT m_physical{0, 0};
     _VECTORPOINT m_logical{};
     _VECTOROBJECT *m_current = nullptr;
+    _VECTOROBJECT m_object{};
+    RECT m_objectRect{};
+    _VECTORPOINT m_objMin{}, m_objMax{};
+    VARIANT_BOOL m_selecting = VARIANT_FALSE;
+    LONG m_selfToken = 0;
+    // device contexts PrintStart handed out and not yet ended
+    std::vector<HDC> m_printing;
     struct_file_information m_loadFormat{};
     HFEEDLOAD m_feed = nullptr;
     LONG m_readyState = 0;

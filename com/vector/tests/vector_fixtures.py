@@ -16,6 +16,17 @@ reads back from the control's own DXF files.
                     on three layers, for the benchmark
   vector_fixtures.py read FILE       reads FILE with ezdxf: its entity count and
                     the seconds readfile took
+  vector_fixtures.py list FILE       "layer NAME" for each layer of the table,
+                    "count NAME N" for the model-space entities of each layer,
+                    "group NAME" for each block (the kernel's groups)
+  vector_fixtures.py polylines FILE  "LAYER x,y x,y ..." for each polyline
+  vector_fixtures.py wmfshapes WMF   the shapes wmf2svg (libwmf) draws of a
+                    Windows metafile (a placeable header added from its window
+                    extent): "TAG n n n ..." per shape, in the SVG's numbers
+  vector_fixtures.py emfmask EMF W H PIXELS
+                    the EMF drawn by emf2svg-conv and rsvg-convert at W x H
+                    against the RGB bytes in PIXELS: "ink OURS THEIRS" and the
+                    per mille of ink of either not within a pixel of the other
 """
 import os
 import sys
@@ -55,6 +66,7 @@ def make(out):
     layers(doc)
     shapes(doc.modelspace())
     doc.saveas(os.path.join(out, "flat.dxf"))
+
 
     doc = ezdxf.new("R12")
     msp = doc.modelspace()
@@ -138,6 +150,65 @@ def big(path, n):
     doc.saveas(path)
 
 
+def wmfshapes(path):
+    import re
+    import struct
+    import subprocess
+    import xml.etree.ElementTree as ET
+    bits = open(path, "rb").read()
+    pos, ext, org = 18, None, (0, 0)
+    while pos + 6 <= len(bits):
+        size, fn = struct.unpack_from("<IH", bits, pos)
+        if fn == 0x020C:
+            ext = struct.unpack_from("<hh", bits, pos + 6)[::-1]
+        if fn == 0x020B:
+            org = struct.unpack_from("<hh", bits, pos + 6)[::-1]
+        if size < 3:
+            break
+        pos += 2 * size
+    if ext is None:
+        raise SystemExit("no window extent")
+    place = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, org[0], org[1], org[0] + ext[0], org[1] + ext[1], 1440, 0)
+    check = 0
+    for i in range(0, 20, 2):
+        check ^= struct.unpack_from("<H", place, i)[0]
+    wmf = path + ".placed.wmf"
+    svg = path + ".svg"
+    open(wmf, "wb").write(place + struct.pack("<H", check) + bits)
+    subprocess.run(["wmf2svg", "-o", svg, wmf], check=True)
+    root = ET.parse(svg).getroot()
+    shapes = ("path", "polyline", "polygon", "ellipse", "circle", "line", "text", "rect")
+    for e in root.iter():
+        tag = e.tag.split("}")[-1]
+        if tag not in shapes:
+            continue
+        # a white rectangle the size of the picture is the background
+        nums = []
+        for k in ("x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "rx", "ry", "r", "width", "height", "points", "d"):
+            if k in e.attrib:
+                nums += re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", e.attrib[k])
+        print(tag + " " + " ".join(nums))
+
+
+def emfmask(path, w, h, pixels):
+    import os
+    import subprocess
+    import numpy as np
+    from PIL import Image
+    svg, png = path + ".svg", path + ".png"
+    subprocess.run(["emf2svg-conv", "-i", path, "-o", svg], check=True, capture_output=True)
+    subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", png, svg], check=True)
+    im = Image.open(png).convert("RGBA")
+    bg = Image.new("RGBA", im.size, "white")
+    bg.alpha_composite(im)
+    theirs = np.array(bg.convert("L")) < 200
+    ours = np.frombuffer(open(pixels, "rb").read(), np.uint8).reshape(h, w, 3).min(axis=2) < 200
+    grow = lambda m: np.logical_or.reduce([np.roll(np.roll(m, dy, 0), dx, 1) for dy in (-1, 0, 1) for dx in (-1, 0, 1)])
+    bad = (ours & ~grow(theirs)).sum() + (theirs & ~grow(ours)).sum()
+    print("ink %d %d" % (ours.sum(), theirs.sum()))
+    print("permille %d" % (1000 * bad // max(ours.sum() + theirs.sum(), 1)))
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "make":
@@ -152,6 +223,29 @@ def main():
         doc = ezdxf.readfile(sys.argv[2])
         took = time.perf_counter() - start
         print("%d %.6f" % (len(doc.modelspace()), took))
+    elif cmd == "list":
+        doc = ezdxf.readfile(sys.argv[2])
+        for layer in doc.layers:
+            print("layer " + layer.dxf.name)
+        counts = {}
+        for e in doc.modelspace():
+            counts[e.dxf.layer] = counts.get(e.dxf.layer, 0) + 1
+        for name in sorted(counts):
+            print("count %s %d" % (name, counts[name]))
+        # the kernel's groups are the drawing's blocks, layouts too
+        for block in doc.blocks:
+            print("group " + block.name)
+    elif cmd == "polylines":
+        doc = ezdxf.readfile(sys.argv[2])
+        for e in doc.modelspace():
+            t = e.dxftype()
+            if t in ("LWPOLYLINE", "POLYLINE"):
+                pts = [tuple(p)[:2] for p in (e.get_points("xy") if t == "LWPOLYLINE" else e.points())]
+                print(e.dxf.layer + " " + " ".join("%g,%g" % p for p in pts))
+    elif cmd == "wmfshapes":
+        wmfshapes(sys.argv[2])
+    elif cmd == "emfmask":
+        emfmask(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
     else:
         raise SystemExit("unknown command " + cmd)
 

@@ -4,6 +4,7 @@
 #include "yxcomvector.h"
 
 #include "variants.h"
+#include "vector_kit.h"
 #include "vflt_test_util.h"
 #include "vectorlink.h"
 #include "yxcom_testing.h"
@@ -67,31 +68,8 @@ BSTR Bstr(const std::string &s) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 
-class VectorControl : public YxComKit {
+class VectorControl : public veckit::VectorClient {
 protected:
-    void SetUp() override {
-        YxComKit::SetUp();
-        ASSERT_EQ(RegisterServer(YX_COMVECTOR_SO), S_OK);
-        ASSERT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&m_v)), S_OK);
-    }
-    void TearDown() override {
-        if (m_v) m_v->Release();
-        m_v = nullptr;
-        SetErrorInfo(0, nullptr);
-        YxComKit::TearDown();
-    }
-    // Another new control.
-    IYorlVector *Fresh() {
-        IYorlVector *v = nullptr;
-        EXPECT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);
-        return v;
-    }
-    // The drawing behind the control, through its token.
-    _VECTORHANDLE *Drawing() {
-        LONG token = 0;
-        EXPECT_EQ(m_v->get_Vector(&token), S_OK);
-        return static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, token));
-    }
     std::string Dump() {
         VARIANT a;
         EXPECT_EQ(m_v->SaveArray(FILE_VECTOR_DUMP, &a), S_OK);
@@ -99,7 +77,6 @@ protected:
         VariantClear(&a);
         return s;
     }
-    IYorlVector *m_v = nullptr;
 };
 
 TEST_F(VectorControl, RegistersBothProgIdsAsAControl) {
@@ -168,22 +145,21 @@ TEST_F(VectorControl, AnswersTheContainersQuestions) {
 // the error always.
 TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
     SHORT r = 0;
-    EXPECT_EQ(m_v->EnumLayers(&r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(m_v->ShowScaleDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
     EXPECT_EQ(r, 20016);
     r = 0;
     EXPECT_EQ(m_v->ShowRotateDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
     EXPECT_EQ(r, 20016);
     LONG l = 7;
-    IYorlVectorObject *obj = reinterpret_cast<IYorlVectorObject *>(&l);
-    EXPECT_EQ(m_v->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &obj),
-              static_cast<HRESULT>(0x800A0000 | 20016));
-    EXPECT_EQ(obj, nullptr);
+    IYxVectorContainer *c = reinterpret_cast<IYxVectorContainer *>(&l);
+    EXPECT_EQ(m_v->get_AutoContainer(&c), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(c, nullptr);
     m_v->put_EnableMethodErrors(VARIANT_FALSE);
     r = 0;
-    EXPECT_EQ(m_v->Copy(0, &r), S_OK);
+    EXPECT_EQ(m_v->AutoCopy(0, &r), S_OK);
     EXPECT_EQ(r, 20016);
     // a property has no pRet: it raises whatever EnableMethodErrors says
-    EXPECT_EQ(m_v->get_LayerCount(&l), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(m_v->get_UndoLevel(&l), static_cast<HRESULT>(0x800A0000 | 20016));
     tagVectorUserModeConstants mode{};
     EXPECT_EQ(m_v->get_VectorUserMode(&mode), static_cast<HRESULT>(0x800A0000 | 20016));
 }

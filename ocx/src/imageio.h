@@ -29,7 +29,8 @@ using yxcom::kBoundMarkerTag;
 using yxcom::ReadBoundMarker;
 using yxcom::WriteBoundMarker;
 
-void DeleteDropTarget(IDropTarget *target);
+class ControlDrop;
+void DeleteDropTarget(IDropTarget *target, ControlDrop *host);
 
 
 struct IoState {
@@ -96,6 +97,7 @@ struct IoState {
     int boundColumn = -1;
     BindState *bind = nullptr;
     IDropTarget *drop = nullptr; // the control's drop target (its references are the control's)
+    ControlDrop *dropHost = nullptr;
 };
 
 } // namespace yxocx

@@ -44,8 +44,9 @@ void CYorlCtrl::IoShutdown() {
     EndInfo();
     if (io.dropRegistered && Window()) RevokeDragDrop(Window());
     io.dropRegistered = false;
-    DeleteDropTarget(io.drop);
+    DeleteDropTarget(io.drop, io.dropHost);
     io.drop = nullptr;
+    io.dropHost = nullptr;
     if (io.clientDC) ReleaseDC(Window(), io.clientDC);
     io.clientDC = nullptr;
     if (io.bitmapDC) Y_DeleteYorlDC(io.bitmapDC);

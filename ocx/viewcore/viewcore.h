@@ -108,6 +108,8 @@ public:
     virtual void ViewBeforePaint(HDC, const RECT & /*invalid*/) {}
     virtual void ViewAfterPaint(HDC, const RECT & /*area*/) {}
     virtual HRGN ViewRegionClip() { return nullptr; }
+    // the paint without a bitmap, after the background (dst: the destination)
+    virtual void ViewPaintNoBitmap(HDC, const RECT & /*dst*/) {}
     // before every image paint and after each pass
     virtual void ViewPassUpdate() {}
     virtual void ViewDimensionsChanged() {}

@@ -106,6 +106,7 @@ CYorlRasterView::~CYorlRasterView() {
     if (m_inner) m_inner->Release();
     if (m_cursor) DestroyCursor(m_cursor);
     if (m_mouseIcon) m_mouseIcon->Release();
+    yxview::DeleteDropTarget(m_drop);
 }
 
 HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv) {
@@ -122,6 +123,10 @@ HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv) {
 
 void *CYorlRasterView::QueryItf(const IID &iid) {
     if (iid == IID_IDispatch || iid == IID_IYorlRasterView) return static_cast<IYorlRasterView *>(this);
+    if (iid == IID_IDropTarget) {
+        if (!m_drop) m_drop = yxview::NewDropTarget(*this);
+        return m_drop;
+    }
     if (iid == IID_IYorlRaster && m_inner) {
         // the aggregated object's interface; the reference it took is the caller's to take again
         void *p = nullptr;
@@ -526,6 +531,7 @@ void CYorlRasterView::OnActivated() {
     }
     m_core.AutoRects(false, nullptr, true);
     m_core.RecomputeScrollBars();
+    RegisterDrop(m_dropAllowed != VARIANT_FALSE);
 }
 
 void CYorlRasterView::OnSizeChanged() {
@@ -570,6 +576,10 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
                 site->Release();
             }
         }
+        return false;
+    case WM_DESTROY:
+        if (m_dropRegistered) RevokeDragDrop(Window());
+        m_dropRegistered = false;
         return false;
     case WM_MOVE:
         // what shows through a transparent control moved with it

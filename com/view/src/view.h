@@ -12,6 +12,7 @@
 
 #include "handover.h"
 #include "viewcore.h"
+#include "drop.h"
 
 namespace yxrasterview {
 
@@ -35,7 +36,10 @@ protected:
     void *QueryItf(const IID &iid) override;
 };
 
-class CYorlRasterView final : public YxComControl, public IYorlRasterViewUnbuilt, public yxview::ViewHost {
+class CYorlRasterView final : public YxComControl,
+                              public IYorlRasterViewUnbuilt,
+                              public yxview::ViewHost,
+                              public yxview::DropHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlRasterView(IUnknown *outer);
@@ -314,6 +318,16 @@ public:
     void ViewApplyExtent(SIZE size) override;
     int ViewBorderPixels() const override;
     HRGN ViewRegionClip() override;
+    void ViewPaintNoBitmap(HDC hdc, const RECT &dst) override;
+
+    // ---- files dropped on the window ----
+    HRESULT get_OleDropAllowed(VARIANT_BOOL *p) override;
+    HRESULT put_OleDropAllowed(VARIANT_BOOL v) override;
+    HRESULT get_OleDropAutoLoad(VARIANT_BOOL *p) override;
+    HRESULT put_OleDropAutoLoad(VARIANT_BOOL v) override;
+    IUnknown *DropOwner() override { return static_cast<IYorlRasterView *>(this); }
+    bool DropAllowed() const override { return m_dropAllowed != VARIANT_FALSE; }
+    bool DroppedFile(const std::string &name, bool readable) override;
 
 protected:
     ~CYorlRasterView() override;
@@ -376,6 +390,11 @@ private:
     void EndPanning();
     IDispatch *m_mouseIcon = nullptr;
     HCURSOR m_cursor = nullptr; // the device context of the paint that runs
+    // the drop target, made on first use, and whether the window is registered with it
+    IDropTarget *m_drop = nullptr;
+    bool m_dropRegistered = false;
+    VARIANT_BOOL m_dropAllowed = VARIANT_FALSE;
+    void RegisterDrop(bool on);
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 
@@ -406,6 +425,7 @@ private:
         VARIANT_BOOL EnableProgressStatus = VARIANT_TRUE;
         LONG BorderStyle = 1, Appearance = 1;
         VARIANT_BOOL AutoPan = VARIANT_FALSE;
+        VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
     } st;
     yxview::ViewCore m_core;
 };

@@ -58,7 +58,7 @@ protected:
         CoInitialize(nullptr);
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         YxTestSetScreenDpi(96, 96);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO}) {
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMIO_SO}) {
             void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(m, nullptr) << dlerror();
             modules.push_back(m);
@@ -179,7 +179,7 @@ TEST_F(View, RegistersBothClassesUnderTheirProgIds) {
     EXPECT_EQ(value(k + "\\InprocServer32", "ThreadingModel"), "Both");
     EXPECT_EQ(value("IYorlRasterSink.IYorlRasterSink\\CurVer", ""), "YorlRasterSink.YorlRasterSink.121");
     // and unregistration takes them away again
-    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));  // the view's
     ASSERT_NE(unreg, nullptr);
     ASSERT_EQ(unreg(), S_OK);
     EXPECT_NE(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
@@ -909,6 +909,114 @@ TEST_F(View, LaterMembersAnswerNotAvailable) {
     VariantInit(&r);
     ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
     EXPECT_EQ(r.iVal, 20016);
+}
+
+// Files dragged onto the window: refused until OleDropAllowed, then the
+// first of three reported, and loaded into the Raster only with OleDropAutoLoad.
+TEST_F(View, DroppedFilesReportTheFirstAndLoadItWhenAsked) {
+    for (const char *spec : {"40x30", "7x5", "9x9"})
+        ASSERT_EQ(Shell(std::string("convert -size ") + spec + " xc:red " + dir + "/f" + spec + ".bmp"), 0);
+    const std::vector<std::string> files = {dir + "/f40x30.bmp", dir + "/f7x5.bmp", dir + "/f9x9.bmp"};
+    YxComTestHost &host = Host(320, 240);
+    const struct {
+        bool allowed, autoLoad;
+        DWORD effect;
+        bool fired;
+        float width;
+    } cases[] = {{false, true, DROPEFFECT_NONE, false, 0}, {true, false, DROPEFFECT_COPY, true, 0},
+                 {true, true, DROPEFFECT_COPY, true, 40}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(c.allowed)), S_OK);
+        ASSERT_EQ(host.Put(u"OleDropAutoLoad", Bool(c.autoLoad)), S_OK);
+        host.ClearEvents();
+        DWORD effect = 0;
+        host.DragFiles(files, 10, 10, &effect);
+        // the window is no drop target at all while drops are not allowed
+        if (c.allowed) EXPECT_EQ(effect, c.effect) << c.autoLoad;
+        std::vector<std::u16string> names;
+        for (const auto &e : host.Events())
+            if (e.name == u"OleDropFile" && e.args.size() == 1 && e.args[0].vt == VT_BSTR) names.push_back(e.args[0].bstrVal);
+        const std::u16string first(files[0].begin(), files[0].end());
+        EXPECT_EQ(names, c.fired ? std::vector<std::u16string>{first} : std::vector<std::u16string>{})
+            << c.allowed << c.autoLoad;
+        EXPECT_EQ(F(host, u"DstWidth"), c.width) << c.allowed << c.autoLoad;
+    }
+    // a source offering only the "FileName" format is taken like a shell's
+    IDataObject *data = nullptr;
+    ASSERT_EQ(YxComCreateDataObject(&data), S_OK);
+    const std::string name = files[1];
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, name.size() + 1);
+    std::memcpy(GlobalLock(h), name.c_str(), name.size() + 1);
+    GlobalUnlock(h);
+    FORMATETC fe{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("FileName")), nullptr, DVASPECT_CONTENT, -1,
+                 TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = h;
+    ASSERT_EQ(data->SetData(&fe, &medium, TRUE), S_OK);
+    IDropTarget *target = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IDropTarget, reinterpret_cast<void **>(&target)), S_OK);
+    DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(target->DragOver(0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(F(host, u"DstWidth"), 7);
+    // not allowed: the target itself offers no effect and reports nothing
+    ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(false)), S_OK);
+    host.ClearEvents();
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(EventArgs(host, u"OleDropFile").empty());
+    ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(true)), S_OK);
+    // a source with neither format: the effect is none and its answer comes back
+    IDataObject *empty = nullptr;
+    ASSERT_EQ(YxComCreateDataObject(&empty), S_OK);
+    host.ClearEvents();
+    effect = DROPEFFECT_COPY;
+    EXPECT_NE(target->Drop(empty, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(EventArgs(host, u"OleDropFile").empty());
+    empty->Release();
+    target->Release();
+    data->Release();
+}
+
+// In design mode the paint without a bitmap shows the control's icon at the
+// top left; in run mode only BackColor.
+TEST_F(View, DesignModeShowsTheIconWithoutABitmap) {
+    for (bool userMode : {false, true}) {
+        YxComTestHost &host = Host(100, 80, userMode);
+        ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+        ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+        ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+        InvalidateRect(host.ControlWindow(), nullptr, FALSE);
+        const std::vector<BYTE> got = Shown(host, 32, 32);
+        // the icon the module registered, drawn over BackColor on a memory DC
+        HICON icon = LoadIconA(YxModuleFromAddress(dlsym(modules[1], "DllRegisterServer")), MAKEINTRESOURCEA(2));
+        ASSERT_NE(icon, nullptr);
+        HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, 32, 32);
+        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bm));
+        HBRUSH back = CreateSolidBrush(0x00336699);
+        RECT all{0, 0, 32, 32};
+        FillRect(mem, &all, back);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+        if (!userMode) DrawIcon(mem, 0, 0, icon);
+        std::vector<BYTE> want(32 * 32 * 3);
+        ASSERT_TRUE(YxTestReadDc(mem, 0, 0, 32, 32, want.data()));
+        SelectObject(mem, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(got, want) << "user mode " << userMode;
+        if (!userMode) EXPECT_NE(std::count(got.begin(), got.end(), 0), 0) << "the icon shows";
+    }
 }
 
 } // namespace

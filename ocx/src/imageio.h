@@ -10,6 +10,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxcom.h>
 
+#include "devices.h"
 #include "dynaset.h"
 
 #include <cstdint>
@@ -82,9 +83,8 @@ struct IoState {
 
     // ---- device contexts and print jobs ----
     HDC bitmapDC = nullptr;
-    HDC clientDC = nullptr;
-    SHORT clientDCCount = 0;
-    std::vector<HDC> printJobs; // handed out by PrintStart, still open
+    yxview::ClientDC client; // GetClientDC's, with its use count
+    yxview::PrintJobs printJobs; // handed out by PrintStart, still open
     bool dropRegistered = false;
     // the record set of the db members (one per control; replaced by dbClose)
     std::unique_ptr<Dynaset> db;

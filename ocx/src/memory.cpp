@@ -47,15 +47,10 @@ void CYorlCtrl::IoShutdown() {
     DeleteDropTarget(io.drop, io.dropHost);
     io.drop = nullptr;
     io.dropHost = nullptr;
-    if (io.clientDC) ReleaseDC(Window(), io.clientDC);
-    io.clientDC = nullptr;
+    io.client.Drop(Window());
     if (io.bitmapDC) Y_DeleteYorlDC(io.bitmapDC);
     io.bitmapDC = nullptr;
-    for (HDC dc : io.printJobs) {
-        AbortDoc(dc);
-        DeleteDC(dc);
-    }
-    io.printJobs.clear();
+    io.printJobs.AbortAll();
 }
 
 // ---- global blocks ----------------------------------------------------------------------------

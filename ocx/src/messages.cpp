@@ -32,10 +32,7 @@ SHORT ButtonsOf(WPARAM keys) {
 
 // ---- what goes with the window ----------------------------------------------------------------
 void CYorlCtrl::ReleaseClientDCOnDestroy() {
-    // the count goes to 0: a later ReleaseClientDC finds nothing to release
-    io.clientDCCount = 0;
-    if (io.clientDC) ReleaseDC(Window(), io.clientDC);
-    io.clientDC = nullptr;
+    io.client.Drop(Window());
 }
 void CYorlCtrl::RevokeDropOnDestroy() {
     // the registration made at activation or by OLEDropAllowed; a new window registers again

@@ -68,8 +68,6 @@ HGLOBAL DeviceBitmapToDib(HDC hdc, HBITMAP bitmap, HPALETTE palette);
 int DibToBitmap(struct_YORL_Bitmap *bitmap, HGLOBAL dib);
 RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RECT *sourceClip, const RECT &dest,
                         const RECT *destClip);
-// A device context on the profile's default printer, or null.
-HDC DefaultPrinterDC();
 // Redirected file calls over an IStream, current per thread.
 using yxcom::CurrentStream;
 using yxcom::SetCurrentStream;
@@ -147,6 +145,7 @@ public:
     const char *Signature() const { return m_signature; }
     bool EnableProgress() const { return st.EnableProgressEvent != VARIANT_FALSE; }
     int FrameWidth() const { return m_core.frameWidth; }
+    yxview::ViewCore &Core() { return m_core; }
     int ScreenDepth() const { return m_core.screenDepth; }
     // Set by the container kind when the window is made.
     int Container() const { return m_container; }
@@ -751,7 +750,7 @@ public:
     void IoShutdown();
     // for the window messages: closing the data path's download, the client DC
     void CloseBitmapDownload();
-    HDC ClientDC() const { return io.clientDC; }
+    HDC ClientDC() const { return io.client.dc; }
     // the palette a LoadInfo handler's palette flag hands the engine
     RGBQUAD *LoadInfoPalette() { return io.liPalette; }
     // both data paths arrive here and go to their families

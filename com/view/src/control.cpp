@@ -580,6 +580,7 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
     case WM_DESTROY:
         if (m_dropRegistered) RevokeDragDrop(Window());
         m_dropRegistered = false;
+        m_client.Drop(Window());
         return false;
     case WM_MOVE:
         // what shows through a transparent control moved with it

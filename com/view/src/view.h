@@ -12,6 +12,7 @@
 
 #include "handover.h"
 #include "viewcore.h"
+#include "devices.h"
 #include "drop.h"
 
 namespace yxrasterview {
@@ -205,14 +206,6 @@ public:
         (void)pResult;
         return DesignRefused();
     }
-    HRESULT get_PrinterScaleWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_PrinterScaleHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
     HRESULT get_Floater(LONG *pResult) override {
         (void)pResult;
         return DesignRefused();
@@ -329,6 +322,18 @@ public:
     bool DropAllowed() const override { return m_dropAllowed != VARIANT_FALSE; }
     bool DroppedFile(const std::string &name, bool readable) override;
 
+    // ---- printing, device contexts, palettes ----
+    HRESULT get_PrinterScaleWidth(FLOAT *p) override;
+    HRESULT get_PrinterScaleHeight(FLOAT *p) override;
+    HRESULT PrintStart(LONG *pRet) override;
+    HRESULT PrintNewPage(LONG hDC) override;
+    HRESULT PrintEnd(LONG hDC) override;
+    HRESULT GetClientDC(LONG *pRet) override;
+    HRESULT ReleaseClientDC(SHORT *pRet) override;
+    HRESULT GetPalette(LONG hDC, LONG *pRet) override;
+    HRESULT WindowLevel(SHORT *pRet) override;
+    HRESULT PicturizeCallBack(LONG pBitmap, LONG x, LONG y, LONG *pRet) override;
+
 protected:
     ~CYorlRasterView() override;
     void *QueryItf(const IID &iid) override;
@@ -336,6 +341,10 @@ protected:
     void OnActivated() override;
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
     bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
+    bool OnGetDisplayString(DISPID id, std::u16string *out) override;
+    bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override;
+    bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
     void OnSizeChanged() override;
 
 private:
@@ -395,6 +404,9 @@ private:
     bool m_dropRegistered = false;
     VARIANT_BOOL m_dropAllowed = VARIANT_FALSE;
     void RegisterDrop(bool on);
+    yxview::PrintJobs m_printJobs;
+    yxview::ClientDC m_client;
+    HRESULT PrinterScale(bool vertical, FLOAT *p);
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 

@@ -9,10 +9,12 @@
 
 #include "yxcomview.h"
 #include "yxcomraster.h"
+#include "viewlink.h"
 
 #include <yx/yxcom.h>
 #include <yx/yxkernel.h>
 #include <yx/yxeffects.h>
+#include <yx/yximgproc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +57,11 @@ protected:
         char t[] = "/tmp/yxcomviewXXXXXX";
         dir = mkdtemp(t);
         setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        setenv("YX_PROFILE_DIR", dir.c_str(), 1);
         CoInitialize(nullptr);
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         YxTestSetScreenDpi(96, 96);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMIO_SO}) {
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMIO_SO, YX_COMPROCESS_SO}) {
             void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(m, nullptr) << dlerror();
             modules.push_back(m);
@@ -74,6 +77,7 @@ protected:
         for (void *m : modules) dlclose(m);
         CoUninitialize();
         unsetenv("YX_REGISTRY_DIR");
+        unsetenv("YX_PROFILE_DIR");
         Shell("rm -rf '" + dir + "'");
     }
     YxComTestHost &Host(int w = 640, int h = 480, bool userMode = true) {
@@ -1017,6 +1021,248 @@ TEST_F(View, DesignModeShowsTheIconWithoutABitmap) {
         EXPECT_EQ(got, want) << "user mode " << userMode;
         if (!userMode) EXPECT_NE(std::count(got.begin(), got.end(), 0), 0) << "the icon shows";
     }
+}
+
+// A two-page job on the default printer: each page equals convert's sample;
+// a device context the control did not hand out is refused and left alone.
+TEST_F(View, PrintsTwoPagesOnTheDefaultPrinter) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 200x150 gradient:orange-teal -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    WriteProfileStringA("windows", "device", "");
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    EXPECT_EQ(r.lVal, 0) << "no default printer";
+    EXPECT_EQ(F(host, u"PrinterScaleWidth"), 0);
+    YxTestPrinter prn{"ViewDefault", nullptr, 24, 100, 400, 300};
+    ASSERT_TRUE(YxTestAddPrinter(&prn));
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "ViewDefault,winspool,LPT1:"));
+    EXPECT_EQ(F(host, u"PrinterScaleWidth"), 400);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(5)), S_OK); // inches: 300 printer pixels at 100 dpi
+    EXPECT_FLOAT_EQ(F(host, u"PrinterScaleHeight"), 3.0f);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    const int job = YxTestPrintJobCount();
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    const LONG dc = r.lVal;
+    ASSERT_NE(dc, 0);
+    for (int page = 0; page < 2; ++page) {
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"Render", {I4(dc), R4(0), R4(0), R4(400), R4(300)}, &r), S_OK);
+        EXPECT_EQ(r.iVal, 0);
+        ASSERT_EQ(host.Call(page == 0 ? u"PrintNewPage" : u"PrintEnd", {I4(dc)}), S_OK);
+    }
+    YxTestPrintJob rec{};
+    ASSERT_TRUE(YxTestGetPrintJob(job, &rec));
+    EXPECT_STREQ(rec.szDocument, "YORL GRAPHIC");
+    EXPECT_EQ(rec.nState, YX_JOB_DONE);
+    ASSERT_EQ(rec.nPages, 2);
+    const std::string sampled = dir + "/sampled.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample 400x300! -flip " + sampled), 0);
+    int ww = 0, hh = 0;
+    const std::vector<BYTE> want = Ppm(sampled, &ww, &hh);
+    for (int page = 0; page < 2; ++page) {
+        std::vector<BYTE> got(400 * 300 * 3);
+        ASSERT_TRUE(YxTestReadPrintPage(job, page, 0, 0, 400, 300, got.data()));
+        EXPECT_EQ(got, want) << "page " << page;
+    }
+    // ended, and a screen device context: -13, and the screen's stays usable
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    HDC screen = GetDC(nullptr);
+    for (LONG other : {dc, static_cast<LONG>(reinterpret_cast<uintptr_t>(screen)), 0}) {
+        EXPECT_EQ(host.Call(u"PrintEnd", {I4(other)}), DISP_E_EXCEPTION);
+        EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+        EXPECT_EQ(host.Call(u"PrintNewPage", {I4(other)}), DISP_E_EXCEPTION);
+    }
+    EXPECT_GT(GetDeviceCaps(screen, BITSPIXEL), 0);
+    ReleaseDC(nullptr, screen);
+    WriteProfileStringA("windows", "device", "");
+    YxTestClearPrinters();
+}
+
+// The window's device context is shared by count; a paint palette needs a
+// bitmap; a tile of the processing object is painted where it shows.
+TEST_F(View, ClientDcPaletteAndPicturizedTiles) {
+    YxComTestHost &host = Host(200, 150);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    auto call = [&](const char16_t *name, std::initializer_list<VARIANT> args) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Call(name, args, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    };
+    EXPECT_EQ(call(u"GetPalette", {I4(0)}), 0);
+    // without a bitmap: -2, raised with method errors on
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Call(u"WindowLevel", {}), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20002u);
+    EXPECT_EQ(host.Call(u"GetPalette", {I4(0)}), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20002u);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    const LONG a = call(u"GetClientDC", {}), b = call(u"GetClientDC", {});
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(call(u"ReleaseClientDC", {}), 0);
+    EXPECT_EQ(call(u"GetClientDC", {}), a) << "still held once";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call(u"ReleaseClientDC", {}), 0);
+    // a palette picture: its paint palette is the caller's
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 40x30 gradient:red-blue -colors 16 -type Palette"));
+    raster->Release();
+    HDC screen = GetDC(nullptr);
+    const LONG pal = call(u"GetPalette", {I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(screen)))});
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(pal, 0);
+    EXPECT_GT(GetPaletteEntries(reinterpret_cast<HPALETTE>(static_cast<uintptr_t>(pal)), 0, 0, nullptr), 0u);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(pal)));
+    // a red 10 x 10 tile at (5, 5) of the picture shown at 200 %
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    const std::vector<BYTE> before = Shown(host, 80, 60);
+    struct_YORL_Bitmap tile{};
+    ASSERT_EQ(Y_InitBitmap(&tile, 10, 10, 24), 1);
+    ASSERT_EQ(Y_AllocateBitmap(&tile, ALLOC_MAPPED), 1);
+    BYTE row[30];
+    for (int x = 0; x < 10; ++x) row[x * 3] = 0, row[x * 3 + 1] = 0, row[x * 3 + 2] = 255; // blue, green, red
+    for (int y = 0; y < 10; ++y) ASSERT_EQ(Y_PutBitmapRow(&tile, row, y, sizeof row), 30);
+    // a forged integer paints nothing
+    EXPECT_EQ(call(u"PicturizeCallBack", {I4(0x1234), I4(5), I4(5)}), 1);
+    EXPECT_EQ(Shown(host, 80, 60), before);
+    const LONG token = YxComPointerToken(yxcom::kTokenBitmap, &tile);
+    EXPECT_EQ(call(u"PicturizeCallBack", {I4(token), I4(5), I4(5)}), 1);
+    YxComPointerRevoke(token);
+    const std::vector<BYTE> after = Shown(host, 80, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const BYTE *g = &after[(static_cast<size_t>(y) * 80 + x) * 3], *o = &before[(static_cast<size_t>(y) * 80 + x) * 3];
+            const bool inTile = x >= 10 && x < 30 && y >= 10 && y < 30;
+            if (inTile) EXPECT_TRUE(g[0] == 255 && g[1] == 0 && g[2] == 0) << x << "," << y;
+            else EXPECT_TRUE(g[0] == o[0] && g[1] == o[1] && g[2] == o[2]) << x << "," << y;
+        }
+    Y_FreeBitmap(&tile);
+
+    // the processing object's road: with the view's own paint off, only the tiles it hands show
+    ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    InvalidateRect(host.ControlWindow(), nullptr, FALSE);
+    const std::vector<BYTE> blank = Shown(host, 80, 60);
+    ASSERT_EQ(Shell("mkdir -p " + dir + "/tiles && for c in red lime blue yellow; do convert -size 8x8 xc:$c BMP3:" +
+                    dir + "/tiles/$c.bmp; done"),
+              0);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterProcess.YorlRasterProcess", &clsid), S_OK);
+    IDispatch *proc = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&proc)), S_OK);
+    OLECHAR name[] = u"Picturize";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    ASSERT_EQ(proc->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    VARIANT vr;
+    VariantInit(&vr);
+    ASSERT_EQ(host.Get(u"Raster", &vr), S_OK);
+    const std::u16string folder(dir.begin(), dir.end());
+    VARIANT args[5];
+    for (VARIANT &a : args) VariantInit(&a);
+    args[4] = vr;
+    args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString((folder + u"/tiles").c_str());
+    args[2] = I4(PICTURIZE_LOADALL);
+    args[1] = R4(8);
+    args[0] = R4(8);
+    DISPPARAMS dp{args, nullptr, 5, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO ei{};
+    EXPECT_EQ(proc->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, &ei, nullptr), S_OK)
+        << [&] {
+               const std::u16string d = ei.bstrDescription ? ei.bstrDescription : u"";
+               return std::string(d.begin(), d.end());
+           }();
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrHelpFile);
+    EXPECT_EQ(result.iVal, 0);
+    VariantClear(&args[3]);
+    VariantClear(&vr);
+    proc->Release();
+    const std::vector<BYTE> tiled = Shown(host, 80, 60);
+    long pure = 0; // pixels of the tiles' colours: each channel 0 or 255
+    for (size_t i = 0; i + 2 < tiled.size(); i += 3)
+        pure += (tiled[i] == 0 || tiled[i] == 255) && (tiled[i + 1] == 0 || tiled[i + 1] == 255) && tiled[i + 2] == 0;
+    EXPECT_GT(pure, 0) << "the cells reached the window";
+    EXPECT_NE(tiled, blank);
+}
+
+// What a property browser shows: value texts, "99 - Custom" last, the effect
+// and gradient texts of the effects library's table, the stock pages.
+TEST_F(View, PropertyBrowsingTexts) {
+    struct EffectName {
+        LONG code;
+        const char *name;
+    };
+    static const EffectName kTable[] = {
+#include "effect_names.inc"
+    };
+    YxComTestHost &host = Host(100, 80);
+    IPerPropertyBrowsing *ppb = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&ppb)), S_OK);
+    auto display = [&](DISPID id) {
+        BSTR b = nullptr;
+        std::u16string out = ppb->GetDisplayString(id, &b) == S_OK && b ? std::u16string(b) : u"(none)";
+        SysFreeString(b);
+        return out;
+    };
+    CALPOLESTR names{};
+    CADWORD cookies{};
+    ASSERT_EQ(ppb->GetPredefinedStrings(-521, &names, &cookies), S_OK);
+    ASSERT_EQ(names.cElems, 17u);
+    EXPECT_EQ(std::u16string(names.pElems[16]), u"99 - Custom");
+    EXPECT_EQ(cookies.pElems[16], 99u);
+    for (ULONG i = 0; i < names.cElems; ++i) CoTaskMemFree(names.pElems[i]);
+    CoTaskMemFree(names.pElems);
+    CoTaskMemFree(cookies.pElems);
+    ASSERT_EQ(ppb->GetPredefinedStrings(99, &names, &cookies), S_OK);
+    EXPECT_EQ(names.cElems, 36u);
+    for (ULONG i = 0; i < names.cElems; ++i) CoTaskMemFree(names.pElems[i]);
+    CoTaskMemFree(names.pElems);
+    CoTaskMemFree(cookies.pElems);
+    // (member, value put, display string)
+    const struct {
+        const char16_t *name;
+        DISPID id;
+        VARIANT value;
+        std::u16string text;
+    } cases[] = {{u"PaintSizeMode", 35, I2(3), u"3 - Fit"},
+                 {u"ScaleMode", 5, I2(6), u"6 - Millimeter"},
+                 {u"BorderStyle", -504, I4(0), u"0 - None"},
+                 {u"AutoScroll", 11, Bool(false), u"False"},
+                 {u"OleDropAutoLoad", 175, Bool(true), u"True"},
+                 {u"GradientStyle", 99, I2(5007), u"5007 - Cone from right-bottom"}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(host.Put(c.name, c.value), S_OK);
+        EXPECT_EQ(display(c.id), c.text) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    }
+    for (size_t k : {size_t(0), size_t(1), size_t(700), size_t(1500), sizeof kTable / sizeof kTable[0] - 1}) {
+        ASSERT_EQ(host.Put(u"PaintEffect", I2(static_cast<SHORT>(kTable[k].code))), S_OK);
+        const std::string want = std::to_string(kTable[k].code) + " - " + kTable[k].name;
+        EXPECT_EQ(display(96), std::u16string(want.begin(), want.end()));
+    }
+    EXPECT_EQ(display(13), u"(none)") << "DstLeft has no text";
+    CLSID page{};
+    EXPECT_EQ(ppb->MapPropertyToPage(-522, &page), S_OK);
+    EXPECT_EQ(page, CLSID_StockPicturePage);
+    EXPECT_EQ(ppb->MapPropertyToPage(45, &page), S_OK);
+    EXPECT_EQ(page, CLSID_StockColorPage);
+    ppb->Release();
 }
 
 } // namespace

@@ -17,24 +17,12 @@ struct Interact {
     Interact();
     ~Interact();
 
-    // ---- regions and marking ----
-    SHORT markingMode = 0;
-    SHORT frameType = 0;
-    int pattern = 0;
-    bool frameHeld = false;   // the frame type reads 0 while the frame is erased
-    int activeShape = 0;      // 0 none, 1..4 as the marking mode, -1 the rubber band
-    HGLOBAL pointMem = nullptr;
-    POINT *points = nullptr;
-    int pointCount = 0;
-    int pointRoom = 0;
-    int modifier = 0;         // 0 none, 1 Shift, 2 Ctrl
+    // ---- regions (marking is the core's, CYorlCtrl::m_mark) ----
     HGLOBAL polyMem = nullptr;
     SHORT polySize = 0;
     bool leftDown = false;    // for the stock Click
 
-    // ---- rubber band, panning, screen zoom ----
-    VARIANT_BOOL rubberVisible = VARIANT_FALSE;
-    VARIANT_BOOL autoRubber = VARIANT_FALSE;
+    // ---- panning, screen zoom ----
     bool panning = false;
     POINT panLast{0, 0};
     HWND overlay = nullptr;

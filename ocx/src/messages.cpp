@@ -19,11 +19,6 @@ bool SameRect(const RECT *a, const RECT *b) {
 
 constexpr UINT kHyperlinkMessage = 0x601;
 
-SHORT ShiftNow() {
-    return static_cast<SHORT>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                              (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-}
-
 SHORT ButtonsOf(WPARAM keys) {
     return static_cast<SHORT>(((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0));
 }
@@ -227,13 +222,7 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         return true;
     case WM_TIMER:
         if (wp == 2) {
-            Interact &ix = Ix();
-            if (ix.frameType != 2) {
-                KillTimer(Window(), 2);
-            } else {
-                ix.pattern = (ix.pattern + 2) % 8;
-                DrawRgnFrameOnClient();
-            }
+            m_mark.FrameTick();
             *result = 0;
             return true;
         }
@@ -255,7 +244,7 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         if (Enabled()) {
             Ix().leftDown = true;
-            FireMouseDown(1, ShiftNow(), x, y);
+            FireMouseDown(1, yxview::ShiftState(), x, y);
         }
         MarkDown(x, y, wp);
         return true;
@@ -267,14 +256,14 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         }
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         MarkMove(x, y, wp);
-        if (Enabled()) FireMouseMove(ButtonsOf(wp), ShiftNow(), x, y);
+        if (Enabled()) FireMouseMove(ButtonsOf(wp), yxview::ShiftState(), x, y);
         return true;
     case WM_LBUTTONUP:
         *result = 0;
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         MarkUp(x, y, wp);
         if (Enabled()) {
-            FireMouseUp(1, ShiftNow(), x, y);
+            FireMouseUp(1, yxview::ShiftState(), x, y);
             if (Ix().leftDown) {
                 Ix().leftDown = false;
                 FireClick();
@@ -292,9 +281,9 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
                 Ix().leftDown = false;
                 FireDblClick();
             } else if (msg == WM_RBUTTONUP) {
-                FireMouseUp(2, ShiftNow(), x, y);
+                FireMouseUp(2, yxview::ShiftState(), x, y);
             } else {
-                FireMouseDown(2, ShiftNow(), x, y);
+                FireMouseDown(2, yxview::ShiftState(), x, y);
             }
         }
         if (msg == WM_RBUTTONDOWN && Window()) SetFocus(Window());

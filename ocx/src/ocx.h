@@ -15,6 +15,7 @@
 
 #include "drawfx.h"
 #include "viewcore.h"
+#include "marking.h"
 
 #include <memory>
 #include "imageio.h"
@@ -102,7 +103,7 @@ class CYorlCtrl;
 // never taken for an address).
 CYorlCtrl *LiveControl(LONG token);
 
-class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt, public yxview::ViewHost {
+class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt, public yxview::ViewHost, public yxview::MarkHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlCtrl(IUnknown *outer);
@@ -1234,11 +1235,9 @@ private:
     std::unique_ptr<struct Interact, InteractDeleter> m_ix;
     HRESULT RegionChange(int status, SHORT *r);
     RECT ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h);
-    RGNXFORM ClientToBitmapXForm() const;
     void MarkDown(int x, int y, WPARAM keys);
     void MarkMove(int x, int y, WPARAM keys);
     void MarkUp(int x, int y, WPARAM keys);
-    void DrawMarkOutline(bool lastSegment);
     bool FrameAdjust(LPARAM lp, int *x, int *y, bool shrunk);
     HRESULT FloaterEdge(int edge, FLOAT v, bool clip);
     HRESULT RubberPut(int edge, FLOAT v);
@@ -1400,6 +1399,13 @@ private:
     yxview::ViewCore m_core;
 
 public:
+    // region marking, the rubber band and the region frame, on the core
+    yxview::Marking m_mark{m_core, *this};
+    COLORREF MarkFrameColor() const override { return static_cast<COLORREF>(st.RgnFrameColor); }
+    void MarkFreeRegion() override { Y_FreeBitmapRgn(m_bitmap); }
+    void MarkRegionChanged() override;
+    void MarkRubberBandDone() override;
+
     BSTR m_dataField = nullptr, m_panWinTitle = nullptr;
     IDispatch *m_mouseIcon = nullptr, *m_panWinIcon = nullptr, *m_panWinCursor = nullptr;
     // what the last load of the stored properties found (tests and the benchmark read it)

@@ -47,41 +47,19 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 // ---- the rubber band --------------------------------------------------------------------
-void CYorlCtrl::DrawRubberBand(HDC hdc, const RECT *clip) {
-    if (!hdc || !Ix().rubberVisible) return;
-    const int f = FrameWidth();
-    RECT r = m_core.rubber;
-    OffsetRect(&r, f, f);
-    const int saved = SaveDC(hdc);
-    if (clip) IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);
-    if (f && Window()) {
-        const SIZE in = InnerClientSize();
-        IntersectClipRect(hdc, f, f, f + in.cx, f + in.cy);
-    }
-    SetROP2(hdc, R2_XORPEN);
-    SelectObject(hdc, GetStockObject(NULL_BRUSH));
-    SelectObject(hdc, GetStockObject(WHITE_PEN));
-    Rectangle(hdc, r.left, r.top, r.right, r.bottom);
-    RestoreDC(hdc, saved);
-}
-
-void CYorlCtrl::DrawRubberBandOnClient() {
-    if (!Window() || !Ix().rubberVisible) return;
-    HDC dc = GetDC(Window());
-    DrawRubberBand(dc, nullptr);
-    ReleaseDC(Window(), dc);
-}
+void CYorlCtrl::DrawRubberBand(HDC hdc, const RECT *clip) { m_mark.DrawRubberBand(hdc, clip); }
+void CYorlCtrl::DrawRubberBandOnClient() { m_mark.DrawRubberBandOnClient(); }
 
 HRESULT CYorlCtrl::get_RubberBandVisible(VARIANT_BOOL *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = Ix().rubberVisible;
+    *p = m_mark.rubberVisible;
     return S_OK;
 }
 HRESULT CYorlCtrl::put_RubberBandVisible(VARIANT_BOOL v) {
     DrawRubberBandOnClient();
-    Ix().rubberVisible = v ? VARIANT_TRUE : VARIANT_FALSE;
+    m_mark.rubberVisible = v ? VARIANT_TRUE : VARIANT_FALSE;
     DrawRubberBandOnClient();
     return S_OK;
 }
@@ -122,12 +100,12 @@ HRESULT CYorlCtrl::get_AutoRubberBand(VARIANT_BOOL *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = Ix().autoRubber;
+    *p = m_mark.autoRubber;
     return S_OK;
 }
 HRESULT CYorlCtrl::put_AutoRubberBand(VARIANT_BOOL v) {
-    Ix().markingMode = 0;
-    Ix().autoRubber = v ? VARIANT_TRUE : VARIANT_FALSE;
+    m_mark.mode = 0;
+    m_mark.autoRubber = v ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

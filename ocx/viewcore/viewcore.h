@@ -138,6 +138,7 @@ class ViewCore {
 public:
     ViewCore(ViewHost &host, const ViewFields &fields) : m_host(host), f(fields) {}
     ViewCore(const ViewCore &) = delete;
+    ViewHost &Host() const { return m_host; }
     ViewCore &operator=(const ViewCore &) = delete;
     ~ViewCore();
 

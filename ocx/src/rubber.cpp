@@ -65,9 +65,7 @@ HRESULT CYorlCtrl::put_RubberBandVisible(VARIANT_BOOL v) {
 }
 
 HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
-    DrawRubberBandOnClient();
-    PutRectEdge(m_core.rubber, edge, v);
-    DrawRubberBandOnClient();
+    m_mark.PutRubberEdge(edge, v);
     return S_OK;
 }
 
@@ -76,9 +74,7 @@ HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
         if (!p) return E_POINTER;                                                                              \
         *p = 0;                                                                                                \
         if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
-        const RECT &r = m_core.rubber;                                                                              \
-        const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? YxSatWidth(&r) : YxSatHeight(&r); \
-        *p = static_cast<FLOAT>(PixelsToScale(v, (E) >= 2, (E) % 2 == 1));                                     \
+        *p = static_cast<FLOAT>(m_mark.RubberEdge(E));                                                         \
         return S_OK;                                                                                           \
     }                                                                                                          \
     HRESULT CYorlCtrl::put_RubberBand##N(FLOAT v) { return RubberPut(E, v); }
@@ -89,9 +85,7 @@ YX_RUBBER(Height, 3)
 #undef YX_RUBBER
 
 HRESULT CYorlCtrl::SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) {
-    DrawRubberBandOnClient();
-    m_core.rubber = ScaledRect(l, t, w, h);
-    DrawRubberBandOnClient();
+    m_mark.SetRubber(ScaledRect(l, t, w, h));
     if (r) *r = 0;
     return S_OK;
 }

@@ -114,6 +114,24 @@ void Marking::DrawRubberBandOnClient() {
     ReleaseDC(Window(), dc);
 }
 
+double Marking::RubberEdge(int edge) {
+    const RECT &r = m_core.rubber;
+    const double v = edge == 0 ? r.left : edge == 1 ? r.top : edge == 2 ? YxSatWidth(&r) : YxSatHeight(&r);
+    return m_core.PixelsToScale(v, edge >= 2, edge % 2 == 1);
+}
+
+void Marking::PutRubberEdge(int edge, FLOAT v) {
+    DrawRubberBandOnClient();
+    m_core.PutRectEdge(m_core.rubber, edge, v);
+    DrawRubberBandOnClient();
+}
+
+void Marking::SetRubber(const RECT &r) {
+    DrawRubberBandOnClient();
+    m_core.rubber = r;
+    DrawRubberBandOnClient();
+}
+
 // ---- marking ------------------------------------------------------------------------------------
 void Marking::DrawOutline(bool lastSegment) {
     HWND w = Window();

@@ -45,6 +45,11 @@ public:
     void FrameTick();
     void DrawRubberBand(HDC hdc, const RECT *clip);
     void DrawRubberBandOnClient();
+    // The band's edge (left, top, width, height) in scale units; a put
+    // erases the band, moves or sizes it and draws it again.
+    double RubberEdge(int edge);
+    void PutRubberEdge(int edge, FLOAT v);
+    void SetRubber(const RECT &r);
 
     // Left button down at an image-area point: a marking or a band starts
     // when the point lies in the marking area. The caller has checked that

@@ -14,6 +14,7 @@
 #include "viewcore.h"
 #include "devices.h"
 #include "drop.h"
+#include "marking.h"
 
 namespace yxrasterview {
 
@@ -40,7 +41,8 @@ protected:
 class CYorlRasterView final : public YxComControl,
                               public IYorlRasterViewUnbuilt,
                               public yxview::ViewHost,
-                              public yxview::DropHost {
+                              public yxview::DropHost,
+                              public yxview::MarkHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlRasterView(IUnknown *outer);
@@ -162,42 +164,6 @@ public:
 
     // The run-time getters of the view families still to come: refused in
     // design mode, as every run-time getter is, else not available yet.
-    HRESULT get_RgnFrameType(RgnFrameTypeConstants *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RgnFrameColor(OLE_COLOR *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AutoRubberBand(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandVisible(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
     HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *pResult) override {
         (void)iIndex; (void)pResult;
         return DesignRefused();
@@ -322,6 +288,33 @@ public:
     bool DropAllowed() const override { return m_dropAllowed != VARIANT_FALSE; }
     bool DroppedFile(const std::string &name, bool readable) override;
 
+    // ---- marking and the rubber band ----
+    HRESULT get_RgnFrameType(RgnFrameTypeConstants *p) override;
+    HRESULT put_RgnFrameType(RgnFrameTypeConstants v) override;
+    HRESULT get_RgnFrameColor(OLE_COLOR *p) override;
+    HRESULT put_RgnFrameColor(OLE_COLOR v) override;
+    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *p) override;
+    HRESULT put_RgnMarkingMode(RgnMarkingModeConstants v) override;
+    HRESULT get_AutoRubberBand(VARIANT_BOOL *p) override;
+    HRESULT put_AutoRubberBand(VARIANT_BOOL v) override;
+    HRESULT get_RubberBandVisible(VARIANT_BOOL *p) override;
+    HRESULT put_RubberBandVisible(VARIANT_BOOL v) override;
+    HRESULT get_RubberBandLeft(FLOAT *p) override;
+    HRESULT put_RubberBandLeft(FLOAT v) override;
+    HRESULT get_RubberBandTop(FLOAT *p) override;
+    HRESULT put_RubberBandTop(FLOAT v) override;
+    HRESULT get_RubberBandWidth(FLOAT *p) override;
+    HRESULT put_RubberBandWidth(FLOAT v) override;
+    HRESULT get_RubberBandHeight(FLOAT *p) override;
+    HRESULT put_RubberBandHeight(FLOAT v) override;
+    HRESULT SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    COLORREF MarkFrameColor() const override { return m_rgnFrameColor; }
+    void MarkFreeRegion() override;
+    void MarkRegionChanged() override;
+    void MarkRubberBandDone() override;
+    void ViewBeforePaint(HDC hdc, const RECT &invalid) override;
+    void ViewAfterPaint(HDC hdc, const RECT &area) override;
+
     // ---- printing, device contexts, palettes ----
     HRESULT get_PrinterScaleWidth(FLOAT *p) override;
     HRESULT get_PrinterScaleHeight(FLOAT *p) override;
@@ -404,6 +397,13 @@ private:
     bool m_dropRegistered = false;
     VARIANT_BOOL m_dropAllowed = VARIANT_FALSE;
     void RegisterDrop(bool on);
+    // the mouse, the keys and the annotation messages; true when taken
+    bool OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result);
+    bool ImagePoint(LPARAM lp, bool signedPoint, int *x, int *y) const;
+    void FireMouse(int kind, SHORT button, int x, int y);
+    HRESULT RubberGet(int edge, FLOAT *p);
+    void NotifyRegionChanged();
+    COLORREF m_rgnFrameColor = 0x0000FF;
     yxview::PrintJobs m_printJobs;
     yxview::ClientDC m_client;
     HRESULT PrinterScale(bool vertical, FLOAT *p);
@@ -440,6 +440,7 @@ private:
         VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
     } st;
     yxview::ViewCore m_core;
+    yxview::Marking m_mark{m_core, *this};
 };
 
 } // namespace yxrasterview

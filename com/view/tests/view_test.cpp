@@ -1265,4 +1265,232 @@ TEST_F(View, PropertyBrowsingTexts) {
     ppb->Release();
 }
 
+// ---- the mouse, the keys and region marking ------------------------------------------------------
+void Drag(HWND w, POINT from, POINT to, int steps = 4, WPARAM keys = 0) {
+    YxTestMouse(w, WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON | keys);
+    for (int i = 1; i <= steps; ++i)
+        YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps,
+                    MK_LBUTTON | keys);
+    YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, keys);
+}
+
+// A member of the view's Raster by name, as a script calls it.
+LONG RasterCall(IYorlRaster *raster, const OLECHAR *name, std::initializer_list<VARIANT> args = {}) {
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    if (raster->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id) != S_OK) return -99999;
+    std::vector<VARIANT> rev(args.begin(), args.end());
+    std::reverse(rev.begin(), rev.end());
+    DISPPARAMS dp{rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    VARIANT r;
+    VariantInit(&r);
+    if (raster->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &dp, &r, nullptr, nullptr) != S_OK)
+        return -99998;
+    VariantChangeType(&r, &r, 0, VT_I4);
+    return r.lVal;
+}
+
+class Marking : public View {
+protected:
+    void SetUp() override {
+        View::SetUp();
+        YxTestResetInput();
+    }
+    void TearDown() override {
+        YxTestSetKeyState(VK_SHIFT, FALSE);
+        YxTestSetKeyState(VK_CONTROL, FALSE);
+        YxTestResetInput();
+        View::TearDown();
+    }
+    // a 100 x 80 picture at 200 % without a border: client pixels are half bitmap pixels
+    YxComTestHost &Shown(IYorlRaster **raster) {
+        YxComTestHost &host = Host(320, 240);
+        EXPECT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+        EXPECT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+        EXPECT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+        *raster = Raster(host);
+        EXPECT_NE(*raster, nullptr);
+        if (*raster) GiveDib(*raster, "-size 100x80 xc:gray");
+        EXPECT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+        return host;
+    }
+};
+
+// Drags mark the Raster's bitmap through the view's zoom: the rectangle
+// exactly, Shift adds, Ctrl subtracts, a plain click removes, the ellipse
+// within 1% of ImageMagick's, freehand stops at 16384 points.
+TEST_F(Marking, DragsMarkTheRastersRegion) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
+    HWND w = host.ControlWindow();
+    host.ClearEvents();
+    Drag(w, {20, 10}, {80, 50});
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20);
+    YxTestSetKeyState(VK_SHIFT, TRUE);
+    Drag(w, {120, 100}, {140, 120}, 2, MK_SHIFT);
+    YxTestSetKeyState(VK_SHIFT, FALSE);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20 + 10 * 10);
+    YxTestSetKeyState(VK_CONTROL, TRUE);
+    Drag(w, {20, 10}, {40, 30}, 2, MK_CONTROL);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20 + 10 * 10 - 10 * 10);
+    YxTestMouse(w, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 5, 5, 0);
+    EXPECT_EQ(RasterCall(raster, u"HasRgn"), 0) << "a plain click removes the region";
+    // the ellipse of the box (0, 0)-(50, 50) in bitmap pixels: a region leaves the right and
+    // bottom edges out, so ImageMagick's ellipse fills pixels 0..48 (centre 24, radius 24.5)
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(3)), S_OK);
+    Drag(w, {0, 0}, {100, 100});
+    const LONG ellipse = RasterCall(raster, u"GetRgnArea");
+    const std::string mask = dir + "/mask.pgm";
+    ASSERT_EQ(Shell("convert -size 100x80 xc:black -fill white +antialias -draw 'ellipse 24,24 24.5,24.5 0,360' -depth 8 pgm:" +
+                    mask),
+              0);
+    const std::string pgm = ReadAll(mask);
+    long white = 0;
+    for (size_t i = pgm.size() - 100 * 80; i < pgm.size(); ++i) white += static_cast<BYTE>(pgm[i]) == 255;
+    EXPECT_NEAR(ellipse, white, white / 50.0) << "ImageMagick's mask has " << white;
+    // freehand: what the mouse does after 16384 points is not in the region
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(4)), S_OK);
+    YxTestMouse(w, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    for (int i = 0; i < 16383; ++i) {
+        const int k = i % 4;
+        YxTestMouse(w, WM_MOUSEMOVE, k == 1 || k == 2 ? 60 : 10, k >= 2 ? 60 : 10, MK_LBUTTON);
+    }
+    for (int i = 0; i < 50; ++i) YxTestMouse(w, WM_MOUSEMOVE, 150, 110, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 150, 110, 0);
+    EXPECT_EQ(RasterCall(raster, u"RgnWidth"), 25);
+    EXPECT_EQ(RasterCall(raster, u"RgnHeight"), 25);
+    raster->Release();
+}
+
+// A rubber-band drag: RubberBand and RgnChange fire, the band reads back in
+// scale units and is no longer visible; the marking mode's range and its
+// precedence.
+TEST_F(Marking, RubberBandDragReadsBackInScaleUnits) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"AutoRubberBand", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(1)), S_OK); // twips: 15 a pixel at 96 dpi
+    host.ClearEvents();
+    Drag(host.ControlWindow(), {10, 20}, {70, 60});
+    EXPECT_EQ(EventArgs(host, u"RubberBand").size(), 1u);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(host.Get(u"RubberBandVisible", &v), S_OK);
+    EXPECT_EQ(v.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(F(host, u"RubberBandLeft"), 150);
+    EXPECT_EQ(F(host, u"RubberBandTop"), 300);
+    EXPECT_EQ(F(host, u"RubberBandWidth"), 900);
+    EXPECT_EQ(F(host, u"RubberBandHeight"), 600);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"RgnMarkingMode", I2(-1)), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+    EXPECT_EQ(host.Put(u"RgnMarkingMode", I2(5)), DISP_E_EXCEPTION);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(2)), S_OK);
+    ASSERT_EQ(host.Get(u"AutoRubberBand", &v), S_OK);
+    EXPECT_EQ(v.boolVal, VARIANT_FALSE) << "a marking mode clears AutoRubberBand";
+}
+
+// Events of the mouse and the keys: the frame taken off each point, nothing
+// outside the image area, nothing but MouseMove while Enabled is False.
+TEST_F(Marking, MouseAndKeyEventsWithTheFrameTakenOff) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"FrameThickness", R4(4)), S_OK);
+    HWND w = host.ControlWindow();
+    const int f = 4;
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON); // in the frame
+    YxTestMouse(w, WM_LBUTTONUP, 2, 2, 0);
+    EXPECT_TRUE(host.Events().empty());
+    YxTestSetKeyState(VK_SHIFT, TRUE);
+    YxTestMouse(w, WM_LBUTTONDOWN, 30, 40, MK_LBUTTON | MK_SHIFT);
+    YxTestSetKeyState(VK_SHIFT, FALSE);
+    YxTestMouse(w, WM_MOUSEMOVE, 31, 41, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 31, 41, 0);
+    YxTestMouse(w, WM_RBUTTONDOWN, 50, 60, MK_RBUTTON);
+    YxTestMouse(w, WM_RBUTTONUP, 50, 60, 0);
+    SendMessageA(w, WM_CHAR, 'a', 0);
+    YxTestSetKeyState(VK_CONTROL, TRUE);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    SendMessageA(w, WM_KEYUP, 'A', 0);
+    EXPECT_EQ(SendMessageA(w, 0x600, 7, 8), 0);
+    SendMessageA(w, 0x601, 9, 10);
+    std::vector<std::pair<std::u16string, std::vector<LONG>>> got;
+    for (const auto &e : host.Events()) {
+        if (e.name == u"Paint" || e.name == u"PaintNotification") continue;
+        std::vector<LONG> a;
+        for (const VARIANT &v : e.args) {
+            VARIANT c;
+            VariantInit(&c);
+            VariantChangeType(&c, &v, 0, VT_I4);
+            a.push_back(c.lVal);
+        }
+        got.emplace_back(e.name, a);
+    }
+    const std::vector<std::pair<std::u16string, std::vector<LONG>>> want = {
+        {u"Click", {}},
+        {u"MouseDown", {1, 1, 30 - f, 40 - f}},
+        {u"MouseMove", {1, 0, 31 - f, 41 - f}},
+        {u"MouseUp", {1, 0, 31 - f, 41 - f}},
+        {u"Click", {}},
+        {u"MouseDown", {2, 0, 50 - f, 60 - f}},
+        {u"MouseUp", {2, 0, 50 - f, 60 - f}},
+        {u"KeyPress", {'a'}},
+        {u"KeyDown", {'A', 2}},
+        {u"KeyUp", {'A', 0}},
+        {u"YxAnnEvent", {0x600, 7, 8}},
+        {u"YxAnnEvent", {0x601, 9, 10}},
+    };
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(host.Put(u"Enabled", Bool(false)), S_OK);
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 30, 40, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 32, 42, 0);
+    YxTestMouse(w, WM_LBUTTONUP, 32, 42, 0);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    std::vector<std::u16string> names;
+    for (const auto &e : host.Events()) names.push_back(e.name);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"MouseMove"});
+}
+
+// The region frame: type 2's outline moves every 100 ms of the virtual
+// clock, type 3 fills the region with RgnFrameColor.
+TEST_F(Marking, RegionFrameAnimatesAndColours) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 xc:black")); // the fill mixes into what it covers
+    EXPECT_EQ(RasterCall(raster, u"SetRgnRect", {R4(10), R4(10), R4(50), R4(40), I2(1)}), 0);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"RgnFrameType", I2(2)), S_OK);
+    YxTestPump();
+    const std::vector<BYTE> a = View::Shown(host, 200, 160);
+    YxTestAdvanceClock(60);
+    YxTestPump();
+    EXPECT_EQ(View::Shown(host, 200, 160), a) << "not before the tick";
+    YxTestAdvanceClock(40);
+    YxTestPump();
+    const std::vector<BYTE> b = View::Shown(host, 200, 160);
+    EXPECT_NE(a, b) << "the outline moves on the tick";
+    ASSERT_EQ(host.Put(u"RgnFrameColor", I4(0x00FF00)), S_OK);
+    ASSERT_EQ(host.Put(u"RgnFrameType", I2(3)), S_OK);
+    YxTestPump();
+    const std::vector<BYTE> c = View::Shown(host, 200, 160);
+    long green = 0;
+    for (size_t i = 0; i < c.size(); i += 3) green += c[i] == 0 && c[i + 1] == 255 && c[i + 2] == 0;
+    EXPECT_EQ(green, 100L * 80) << "the region (50 x 40 bitmap pixels at 200 %) in the colour";
+}
+
 } // namespace

@@ -33,15 +33,6 @@ struct Interact {
     SHORT savedPaintEffect = 0, savedMaxPasses = 0;
     HCURSOR savedCursor = nullptr;
 
-    // ---- floater ----
-    HGLOBAL floaterMem = nullptr;
-    struct_YORL_Bitmap *floater = nullptr;
-    RECT floaterDst{0, 0, 0, 0}, floaterClip{0, 0, 0, 0};
-    HBITMAP floaterImage = nullptr, floaterBack = nullptr, floaterWork = nullptr;
-    HRGN floaterShape = nullptr; // the shape at (0, 0) for the rendered size
-    bool floaterDrawn = false;
-    VARIANT_BOOL floaterVisible = VARIANT_TRUE;
-
     // ---- annotations ----
     ANNMOUSEPOS *mouse = nullptr;   // the record while a mouse event is fired
     bool toolSyncGuard = false;     // the control sets the tool bar's tool

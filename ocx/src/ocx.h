@@ -15,6 +15,7 @@
 
 #include "drawfx.h"
 #include "viewcore.h"
+#include "floater.h"
 #include "marking.h"
 
 #include <memory>
@@ -992,9 +993,7 @@ public:
     void DrawRubberBandOnClient();
     void EraseFloater(HDC hdc);
     void DrawFloater(HDC hdc);
-    void MoveFloater(int x, int y);
-    void RenderFloater(const RECT &at);
-    void FreeFloater();
+    HRESULT FloaterSize(bool vertical, FLOAT *p);
     void OverlayKey(WPARAM vk);
     void OverlayMouseMove();
     void EndZoomIn();
@@ -1239,7 +1238,6 @@ private:
     void MarkMove(int x, int y, WPARAM keys);
     void MarkUp(int x, int y, WPARAM keys);
     bool FrameAdjust(LPARAM lp, int *x, int *y, bool shrunk);
-    HRESULT FloaterEdge(int edge, FLOAT v, bool clip);
     HRESULT RubberPut(int edge, FLOAT v);
     ANNHANDLE AnnObject(OLE_HANDLE h);
     HRESULT AnnStatus(int status, bool forced, SHORT *r);
@@ -1401,6 +1399,7 @@ private:
 public:
     // region marking, the rubber band and the region frame, on the core
     yxview::Marking m_mark{m_core, *this};
+    yxview::Floater m_floater{m_core};
     COLORREF MarkFrameColor() const override { return static_cast<COLORREF>(st.RgnFrameColor); }
     void MarkFreeRegion() override { Y_FreeBitmapRgn(m_bitmap); }
     void MarkRegionChanged() override;

@@ -19,15 +19,6 @@ Interact::Interact() = default;
 Interact::~Interact() {
     if (polyMem) GlobalFree(polyMem);
     if (annData) GlobalFree(annData);
-    if (floaterShape) DeleteObject(reinterpret_cast<HGDIOBJ>(floaterShape));
-    for (HBITMAP b : {floaterImage, floaterBack, floaterWork})
-        if (b) DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    if (floater) Y_FreeBitmap(floater);
-    if (floaterMem) {
-        YxHandOverForget(floaterMem);
-        GlobalUnlock(floaterMem);
-        GlobalFree(floaterMem);
-    }
 }
 
 void CYorlCtrl::InteractDeleter::operator()(Interact *p) const {

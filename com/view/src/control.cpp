@@ -66,6 +66,7 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
     YxComControl::PutBorderStyle(1);
     YxComControl::PutAppearance(1);
     m_mark.rubberVisible = VARIANT_TRUE;
+    m_floater.visible = VARIANT_FALSE;
     // the inner Raster: aggregated, the control its controlling unknown
     CLSID clsid{};
     m_constructed = CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid);

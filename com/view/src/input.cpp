@@ -124,11 +124,16 @@ void CYorlRasterView::MarkRubberBandDone() {
     NotifyRegionChanged();
 }
 
-// The overlays around a paint: the band erased before it, the frame and the band after it.
-void CYorlRasterView::ViewBeforePaint(HDC hdc, const RECT &invalid) { m_mark.DrawRubberBand(hdc, &invalid); }
+// The overlays around a paint: the floater and the band taken off before it; the frame, the
+// band and the floater, on top, after it.
+void CYorlRasterView::ViewBeforePaint(HDC hdc, const RECT &invalid) {
+    m_floater.Erase(hdc);
+    m_mark.DrawRubberBand(hdc, &invalid);
+}
 void CYorlRasterView::ViewAfterPaint(HDC hdc, const RECT &area) {
     m_mark.DrawFrame(hdc, &area);
     m_mark.DrawRubberBand(hdc, &area);
+    m_floater.Draw(hdc);
 }
 
 // ---- the mouse and the keys ------------------------------------------------------------------------

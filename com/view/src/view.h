@@ -14,6 +14,7 @@
 #include "viewcore.h"
 #include "devices.h"
 #include "drop.h"
+#include "floater.h"
 #include "marking.h"
 
 namespace yxrasterview {
@@ -172,54 +173,6 @@ public:
         (void)pResult;
         return DesignRefused();
     }
-    HRESULT get_Floater(LONG *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterVisible(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
     HRESULT get_AnimationPalette(SHORT iIndex, OLE_COLOR *pResult) override {
         (void)iIndex; (void)pResult;
         return DesignRefused();
@@ -315,6 +268,30 @@ public:
     void ViewBeforePaint(HDC hdc, const RECT &invalid) override;
     void ViewAfterPaint(HDC hdc, const RECT &area) override;
 
+    // ---- the floater ----
+    HRESULT get_Floater(LONG *p) override;
+    HRESULT put_Floater(LONG v) override;
+    HRESULT get_FloaterVisible(VARIANT_BOOL *p) override;
+    HRESULT put_FloaterVisible(VARIANT_BOOL v) override;
+#define YX_VIEW_FLOATER_EDGE(N)                                                                                  \
+    HRESULT get_Floater##N(FLOAT *p) override;                                                                 \
+    HRESULT put_Floater##N(FLOAT v) override;
+    YX_VIEW_FLOATER_EDGE(DstLeft)
+    YX_VIEW_FLOATER_EDGE(DstTop)
+    YX_VIEW_FLOATER_EDGE(DstWidth)
+    YX_VIEW_FLOATER_EDGE(DstHeight)
+    YX_VIEW_FLOATER_EDGE(DstClipLeft)
+    YX_VIEW_FLOATER_EDGE(DstClipTop)
+    YX_VIEW_FLOATER_EDGE(DstClipWidth)
+    YX_VIEW_FLOATER_EDGE(DstClipHeight)
+#undef YX_VIEW_FLOATER_EDGE
+    HRESULT get_FloaterWidth(FLOAT *p) override;
+    HRESULT get_FloaterHeight(FLOAT *p) override;
+    HRESULT SetFloaterDstRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT SetFloaterDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *pRet) override;
+    HRESULT GetFloaterHandle(LONG *pRet) override;
+
     // ---- printing, device contexts, palettes ----
     HRESULT get_PrinterScaleWidth(FLOAT *p) override;
     HRESULT get_PrinterScaleHeight(FLOAT *p) override;
@@ -402,6 +379,8 @@ private:
     bool ImagePoint(LPARAM lp, bool signedPoint, int *x, int *y) const;
     void FireMouse(int kind, SHORT button, int x, int y);
     HRESULT RubberGet(int edge, FLOAT *p);
+    HRESULT FloaterGet(int edge, bool clip, FLOAT *p);
+    HRESULT FloaterSize(bool vertical, FLOAT *p);
     void NotifyRegionChanged();
     COLORREF m_rgnFrameColor = 0x0000FF;
     yxview::PrintJobs m_printJobs;
@@ -441,6 +420,7 @@ private:
     } st;
     yxview::ViewCore m_core;
     yxview::Marking m_mark{m_core, *this};
+    yxview::Floater m_floater{m_core};
 };
 
 } // namespace yxrasterview

@@ -1493,4 +1493,81 @@ TEST_F(Marking, RegionFrameAnimatesAndColours) {
     EXPECT_EQ(green, 100L * 80) << "the region (50 x 40 bitmap pixels at 200 %) in the colour";
 }
 
+// A floater cut by an elliptic region sits over the image: inside the
+// ellipse its pixels, elsewhere the image; a move restores where it was
+// without a repaint; 0 removes it.
+TEST_F(Marking, FloaterIsShownThroughItsRegionAndMovesWithoutARepaint) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x150 gradient:yellow-navy"));
+    raster->Release();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    const int W = 200, H = 150;
+    const std::vector<BYTE> background = View::Shown(host, W, H);
+    // the floater's source: a red 40 x 30 picture in a second Raster, its region an ellipse
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
+    IYorlRaster *source = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&source)),
+              S_OK);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(source, "-size 40x30 xc:red"));
+    EXPECT_EQ(RasterCall(source, u"SetRgnEllipse", {R4(0), R4(0), R4(40), R4(30), I2(1)}), 0);
+    LONG handle = 0;
+    ASSERT_EQ(source->get_Bitmap(&handle), S_OK);
+    ASSERT_EQ(host.Put(u"Floater", I4(handle)), S_OK);
+    ASSERT_EQ(host.Put(u"FloaterVisible", Bool(true)), S_OK);
+    // the bounds of the ellipse leave its right and bottom edges out
+    EXPECT_EQ(F(host, u"FloaterWidth"), 39);
+    EXPECT_EQ(F(host, u"FloaterHeight"), 29);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetFloaterHandle", {}, &r), S_OK);
+    HRGN shape = reinterpret_cast<HRGN>(static_cast<uintptr_t>(static_cast<uint32_t>(r.lVal)));
+    ASSERT_NE(shape, nullptr);
+    auto composite = [&](int left, int top) {
+        std::vector<BYTE> want = background;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (PtInRegion(shape, x, y)) {
+                    BYTE *p = &want[(static_cast<size_t>(top + y) * W + left + x) * 3];
+                    p[0] = 255, p[1] = 0, p[2] = 0;
+                }
+        return want;
+    };
+    EXPECT_EQ(View::Shown(host, W, H), composite(0, 0));
+    host.ClearEvents();
+    ASSERT_EQ(host.Put(u"FloaterDstLeft", R4(100)), S_OK);
+    ASSERT_EQ(host.Put(u"FloaterDstTop", R4(20)), S_OK);
+    ASSERT_EQ(host.Call(u"SetFloaterDstRect", {R4(110), R4(30), R4(39), R4(29)}), S_OK); // the same size: a move
+    EXPECT_TRUE(EventArgs(host, u"Paint").empty()) << "moves paint no image";
+    EXPECT_EQ(View::Shown(host, W, H), composite(110, 30));
+    // the point test: the ellipse's centre, and a corner of its box
+    VARIANT_BOOL in = VARIANT_FALSE;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"IsPtInFloater", {R4(130), R4(45)}, &r), S_OK);
+    in = r.boolVal;
+    EXPECT_EQ(in, VARIANT_TRUE);
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"IsPtInFloater", {R4(111), R4(31)}, &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    // a repaint keeps it on top; 0 removes it
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(View::Shown(host, W, H), composite(110, 30));
+    ASSERT_EQ(host.Put(u"Floater", I4(0)), S_OK);
+    VariantInit(&r);
+    ASSERT_EQ(host.Get(u"Floater", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0);
+    EXPECT_EQ(View::Shown(host, W, H), background);
+    // a forged value is refused and changes nothing
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"Floater", I4(0x4321)), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+    source->Release();
+}
+
 } // namespace

@@ -25,13 +25,8 @@ struct Interact {
     // ---- panning, screen zoom ----
     bool panning = false;
     POINT panLast{0, 0};
-    HWND overlay = nullptr;
-    RECT capture{0, 0, 0, 0};
-    bool firstCapturePending = false;
-    bool zoomEnding = false;
     VARIANT_BOOL savedAutoScroll = 0, savedAutoRepaint = 0, savedBackErase = 0;
     SHORT savedPaintEffect = 0, savedMaxPasses = 0;
-    HCURSOR savedCursor = nullptr;
 
     // ---- annotations ----
     ANNMOUSEPOS *mouse = nullptr;   // the record while a mouse event is fired

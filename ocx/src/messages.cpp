@@ -80,11 +80,8 @@ bool CYorlCtrl::OnDestroyMessage() {
     ReleaseClientDCOnDestroy();
     StopAnimationOnDestroy();
     RevokeDropOnDestroy();
-    if (m_ix) {
-        Interact &x = *m_ix;
-        if (w) KillTimer(w, 2), KillTimer(w, 3);
-        if (x.overlay) EndZoomIn();
-    }
+    if (m_ix && w) KillTimer(w, 2), KillTimer(w, 3);
+    if (m_zoom.Running()) EndZoomIn();
     if (m_panWnd) {
         HWND pan = m_panWnd;
         m_panWnd = nullptr;
@@ -227,14 +224,7 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
             return true;
         }
         if (wp == 3) {
-            KillTimer(Window(), 3);
-            Interact &ix = Ix();
-            if (ix.overlay) {
-                POINT p{};
-                GetCursorPos(&p);
-                CaptureAt(p, true);
-            }
-            ix.firstCapturePending = false;
+            m_zoom.Tick();
             *result = 0;
             return true;
         }

@@ -17,6 +17,7 @@
 #include "viewcore.h"
 #include "floater.h"
 #include "marking.h"
+#include "screenzoom.h"
 
 #include <memory>
 #include "imageio.h"
@@ -104,7 +105,11 @@ class CYorlCtrl;
 // never taken for an address).
 CYorlCtrl *LiveControl(LONG token);
 
-class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt, public yxview::ViewHost, public yxview::MarkHost {
+class CYorlCtrl final : public YxComControl,
+                        public _DYorlUnbuilt,
+                        public yxview::ViewHost,
+                        public yxview::MarkHost,
+                        public yxview::ZoomHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlCtrl(IUnknown *outer);
@@ -994,11 +999,7 @@ public:
     void EraseFloater(HDC hdc);
     void DrawFloater(HDC hdc);
     HRESULT FloaterSize(bool vertical, FLOAT *p);
-    void OverlayKey(WPARAM vk);
-    void OverlayMouseMove();
     void EndZoomIn();
-    void CaptureAt(POINT p, bool first);
-    void DrawCaptureOutline();
     LRESULT AnnEventMessage(WPARAM code, LPARAM lp);
     LRESULT AnnHyperlinkMessage(WPARAM block, LPARAM object);
     void FireSelection(ANNHANDLE object, bool hyperlinkMenu);
@@ -1400,6 +1401,18 @@ public:
     // region marking, the rubber band and the region frame, on the core
     yxview::Marking m_mark{m_core, *this};
     yxview::Floater m_floater{m_core};
+    // the screen zoom, on the core
+    yxview::ScreenZoom m_zoom{m_core, *this};
+    void ZoomStarted() override;
+    void ZoomEnded(LONG x, LONG y) override;
+    bool ZoomMayCapture(bool first) override;
+    void ZoomTake(struct_YORL_Bitmap &shot, int status, bool first) override;
+    float ZoomFactor() const override { return st.PaintZoomFactor; }
+    double ZoomCaptureFactor() const override { return st.PaintZoomFactor > 0 ? st.PaintZoomFactor : 100.0; }
+    void ZoomSetFactor(float z) override;
+    void ZoomAutoRepaint(bool on) override { st.AutoRepaint = on ? VARIANT_TRUE : VARIANT_FALSE; }
+    bool ZoomOutlined() const override { return st.EnableZoomInRect != VARIANT_FALSE; }
+    HCURSOR ZoomCursor(bool in) override;
     COLORREF MarkFrameColor() const override { return static_cast<COLORREF>(st.RgnFrameColor); }
     void MarkFreeRegion() override { Y_FreeBitmapRgn(m_bitmap); }
     void MarkRegionChanged() override;

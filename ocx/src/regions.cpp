@@ -24,11 +24,6 @@ Interact::~Interact() {
 void CYorlCtrl::InteractDeleter::operator()(Interact *p) const {
     if (!p) return;
     // the control is going: its windows report to nobody any more
-    if (HWND ov = p->overlay) {
-        p->overlay = nullptr;
-        SetWindowLongPtrA(ov, 0, 0);
-        DestroyWindow(ov);
-    }
     if (CAnnToolbar *t = p->toolbar) {
         p->toolbar = nullptr;
         ReleaseEmbeddedToolbar(t);

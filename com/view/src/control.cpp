@@ -584,6 +584,7 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
         m_dropRegistered = false;
         m_client.Drop(Window());
         KillTimer(Window(), yxview::Marking::kFrameTimer);
+        m_zoom.End();
         return false;
     case WM_MOVE:
         // what shows through a transparent control moved with it

@@ -228,8 +228,9 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
                                                   static_cast<LONG>(lp));
         break;
     case WM_TIMER:
-        if (wp != yxview::Marking::kFrameTimer) return false;
-        m_mark.FrameTick();
+        if (wp == yxview::Marking::kFrameTimer) m_mark.FrameTick();
+        else if (wp == yxview::ScreenZoom::kTimer) m_zoom.Tick();
+        else return false;
         break;
     default: return false;
     }

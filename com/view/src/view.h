@@ -16,6 +16,7 @@
 #include "drop.h"
 #include "floater.h"
 #include "marking.h"
+#include "screenzoom.h"
 
 namespace yxrasterview {
 
@@ -43,7 +44,8 @@ class CYorlRasterView final : public YxComControl,
                               public IYorlRasterViewUnbuilt,
                               public yxview::ViewHost,
                               public yxview::DropHost,
-                              public yxview::MarkHost {
+                              public yxview::MarkHost,
+                              public yxview::ZoomHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlRasterView(IUnknown *outer);
@@ -292,6 +294,20 @@ public:
     HRESULT IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *pRet) override;
     HRESULT GetFloaterHandle(LONG *pRet) override;
 
+    // ---- the screen zoom ----
+    HRESULT get_EnableZoomInRect(VARIANT_BOOL *p) override;
+    HRESULT put_EnableZoomInRect(VARIANT_BOOL v) override;
+    HRESULT ZoomIn(SHORT *pRet) override;
+    void ZoomStarted() override;
+    void ZoomEnded(LONG x, LONG y) override;
+    bool ZoomMayCapture(bool first) override;
+    void ZoomTake(struct_YORL_Bitmap &shot, int status, bool first) override;
+    float ZoomFactor() const override { return st.PaintZoomFactor; }
+    void ZoomSetFactor(float z) override;
+    void ZoomAutoRepaint(bool on) override;
+    bool ZoomOutlined() const override { return st.EnableZoomInRect != VARIANT_FALSE; }
+    HCURSOR ZoomCursor(bool atLeast100) override;
+
     // ---- printing, device contexts, palettes ----
     HRESULT get_PrinterScaleWidth(FLOAT *p) override;
     HRESULT get_PrinterScaleHeight(FLOAT *p) override;
@@ -417,10 +433,16 @@ private:
         LONG BorderStyle = 1, Appearance = 1;
         VARIANT_BOOL AutoPan = VARIANT_FALSE;
         VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
+        VARIANT_BOOL EnableZoomInRect = VARIANT_TRUE;
     } st;
     yxview::ViewCore m_core;
     yxview::Marking m_mark{m_core, *this};
     yxview::Floater m_floater{m_core};
+    yxview::ScreenZoom m_zoom{m_core, *this};
+    struct ZoomSaved {
+        VARIANT_BOOL autoScroll, autoRepaint, backErase;
+        SHORT paintEffect, maxPasses;
+    } m_zoomSaved{};
 };
 
 } // namespace yxrasterview

@@ -911,7 +911,7 @@ TEST_F(View, LaterMembersAnswerNotAvailable) {
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
     VARIANT r;
     VariantInit(&r);
-    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
     EXPECT_EQ(r.iVal, 20016);
 }
 
@@ -1568,6 +1568,100 @@ TEST_F(Marking, FloaterIsShownThroughItsRegionAndMovesWithoutARepaint) {
     EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
     DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
     source->Release();
+}
+
+// ZoomIn: each capture is ImageMagick's crop of the screen at the cursor,
+// handed to the Raster; the keys double the zoom; Escape puts the five
+// properties back and reports the last capture; a zoom of 0 takes the
+// whole screen.
+TEST_F(Marking, ZoomInCapturesTheScreenAtTheCursor) {
+    // a known picture on the virtual screen, dumped for convert
+    HDC sdc = GetDC(nullptr);
+    for (int y = 0; y < 768; y += 16)
+        for (int x = 0; x < 1024; x += 16) {
+            HBRUSH b = CreateSolidBrush(RGB((x / 16) * 4, (y / 16) * 5, ((x + y) / 16) * 2));
+            RECT rc{x, y, x + 16, y + 16};
+            FillRect(sdc, &rc, b);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+        }
+    std::vector<BYTE> screen(1024 * 768 * 3);
+    ASSERT_TRUE(YxTestReadDc(sdc, 0, 0, 1024, 768, screen.data()));
+    ReleaseDC(nullptr, sdc);
+    const std::string screenFile = dir + "/screen.ppm";
+    {
+        std::ofstream f(screenFile, std::ios::binary);
+        f << "P6\n1024 768\n255\n";
+        f.write(reinterpret_cast<const char *>(screen.data()), static_cast<std::streamsize>(screen.size()));
+    }
+    YxComTestHost &host = Host(200, 160);
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    auto check = [&](int l, int t, int w, int h, const char *what) {
+        ASSERT_EQ(RasterCall(raster, u"BitmapWidth"), w) << what;
+        ASSERT_EQ(RasterCall(raster, u"BitmapHeight"), h) << what;
+        const std::string crop = dir + "/crop.ppm";
+        ASSERT_EQ(Shell("convert " + screenFile + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                        std::to_string(l) + "+" + std::to_string(t) + " +repage " + crop),
+                  0);
+        int cw = 0, ch = 0;
+        const std::vector<BYTE> want = Ppm(crop, &cw, &ch);
+        long wrong = 0;
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3) {
+                const LONG c = RasterCall(raster, u"Pixel", {R4(static_cast<float>(x)), R4(static_cast<float>(y))});
+                const BYTE *e = &want[(static_cast<size_t>(y) * w + x) * 3];
+                wrong += (c & 0xFF) != e[0] || ((c >> 8) & 0xFF) != e[1] || ((c >> 16) & 0xFF) != e[2];
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    SetCursorPos(300, 200);
+    host.ClearEvents();
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    HWND capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    char cls[32] = {};
+    GetClassNameA(capture, cls, sizeof cls);
+    EXPECT_STREQ(cls, "ocx_capture");
+    YxTestAdvanceClock(200);
+    YxTestPump();
+    check(200, 120, 200, 160, "the first capture at 100 %");
+    for (int i = 0; i < 3; ++i) SendMessageA(capture, WM_KEYDOWN, 0x6B, 0);
+    EXPECT_EQ(F(host, u"PaintZoomFactor"), 800);
+    check(288, 190, 25, 20, "at 800 %");
+    SetCursorPos(600, 400);
+    YxTestMouse(capture, WM_MOUSEMOVE, 600, 400, 0);
+    check(588, 390, 25, 20, "after a move");
+    SendMessageA(capture, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(IsWindow(capture));
+    const auto done = EventArgs(host, u"ZoomInDone");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (std::vector<LONG>{588, 390}));
+    VARIANT v;
+    for (const char16_t *name : {u"AutoScroll", u"AutoRepaint", u"BackErase"}) {
+        VariantInit(&v);
+        ASSERT_EQ(host.Get(name, &v), S_OK);
+        EXPECT_EQ(v.boolVal, VARIANT_TRUE);
+    }
+    EXPECT_EQ(F(host, u"PaintEffect"), 0);
+    EXPECT_EQ(F(host, u"PaintEffectMaxPasses"), 3);
+    // a zoom of 0: the whole screen, without a fault
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(0)), S_OK);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}), S_OK);
+    YxTestAdvanceClock(200);
+    YxTestPump();
+    EXPECT_EQ(RasterCall(raster, u"BitmapWidth"), 1024);
+    EXPECT_EQ(RasterCall(raster, u"BitmapHeight"), 768);
+    capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    YxTestMouse(capture, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    EXPECT_FALSE(IsWindow(capture));
+    raster->Release();
 }
 
 } // namespace

@@ -219,7 +219,8 @@ public:
     // ---- the view core's host ----
     HWND ViewWindow() const override { return Window(); }
     SIZE ViewExtent() const override { return ControlSize(); }
-    struct_YORL_Bitmap *ViewBitmap() const override { return m_bitmap; }
+    // a load's page while its rows are painted, else the Raster's bitmap
+    struct_YORL_Bitmap *ViewBitmap() const override { return m_loading ? m_loading : m_bitmap; }
     OLE_COLOR ViewBackColor() const override { return BackColor(); }
     bool ViewInPlaceActive() const override { return InPlaceActive(); }
     void ViewOverflow() override;
@@ -293,6 +294,12 @@ public:
     HRESULT SetFloaterDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
     HRESULT IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *pRet) override;
     HRESULT GetFloaterHandle(LONG *pRet) override;
+
+    // ---- painting while loading ----
+    HRESULT BitmapLoadCallback(LONG pFileInfo, LONG pBitmap, LONG pBuffer, LONG uFlags, LONG nRow, LONG nRows,
+                               LONG *pRet) override;
+    HRESULT get_PaintWhileLoad(VARIANT_BOOL *p) override;
+    HRESULT put_PaintWhileLoad(VARIANT_BOOL v) override;
 
     // ---- the screen zoom ----
     HRESULT get_EnableZoomInRect(VARIANT_BOOL *p) override;
@@ -378,6 +385,7 @@ private:
         RECT src{}, srcClip{}, dst{};
     } m_render;
     HDC m_paintDC = nullptr;
+    struct_YORL_Bitmap *m_loading = nullptr; // the page a load callback paints
     LONG m_mousePointer = 0;
     // AutoPan dragging: the flag and the last mouse point
     bool m_panning = false;
@@ -434,6 +442,7 @@ private:
         VARIANT_BOOL AutoPan = VARIANT_FALSE;
         VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
         VARIANT_BOOL EnableZoomInRect = VARIANT_TRUE;
+        VARIANT_BOOL PaintWhileLoad = VARIANT_FALSE;
     } st;
     yxview::ViewCore m_core;
     yxview::Marking m_mark{m_core, *this};

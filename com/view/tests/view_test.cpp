@@ -1664,4 +1664,58 @@ TEST_F(Marking, ZoomInCapturesTheScreenAtTheCursor) {
     raster->Release();
 }
 
+// PaintWhileLoad: the I/O object's row callback paints each batch where the
+// paint puts it, bottom-up files with negative counts: with the view's own
+// paint off, the window after the load equals the plain paint.
+TEST_F(View, PaintWhileLoadPaintsTheRowsAsTheyArrive) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 300x200 gradient:magenta-lime -depth 8 " + in), 0);
+    ASSERT_EQ(Shell("convert " + in + " BMP3:" + dir + "/in.bmp"), 0);
+    ASSERT_EQ(Shell("convert " + in + " -quality 90 " + dir + "/in.jpg"), 0);
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"PaintWhileLoad", Bool(true)), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
+    IDispatch *io = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&io)), S_OK);
+    OLECHAR name[] = u"Load";
+    LPOLESTR names[] = {name};
+    DISPID load = 0;
+    ASSERT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    for (const char *file : {"in.bmp", "in.jpg"}) {
+        ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+        ASSERT_EQ(host.Put(u"BackColor", I4(0)), S_OK);
+        VARIANT raster;
+        VariantInit(&raster);
+        ASSERT_EQ(host.Get(u"Raster", &raster), S_OK);
+        const std::string path = dir + "/" + file;
+        const std::u16string wide(path.begin(), path.end());
+        VARIANT args[5];
+        for (VARIANT &a : args) VariantInit(&a);
+        args[4] = raster;
+        args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
+        args[2] = I2(0);
+        args[1] = I4(0);
+        args[0] = I4(-1);
+        DISPPARAMS dp{args, nullptr, 5, 0};
+        VARIANT ret;
+        VariantInit(&ret);
+        ASSERT_EQ(io->Invoke(load, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr), S_OK) << file;
+        EXPECT_EQ(ret.iVal, 0) << file;
+        VariantClear(&args[3]);
+        VariantClear(&raster);
+        const std::vector<BYTE> loaded = Shown(host, rc.right, rc.bottom);
+        ASSERT_EQ(host.Put(u"EnablePaint", Bool(true)), S_OK);
+        ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        const std::vector<BYTE> painted = Shown(host, rc.right, rc.bottom);
+        long picture = 0;
+        for (size_t i = 0; i + 2 < painted.size(); i += 3) picture += painted[i] | painted[i + 1] | painted[i + 2] ? 1 : 0;
+        EXPECT_GT(picture, 300L * 190) << file;
+        EXPECT_EQ(loaded, painted) << file << ": the rows painted while loading";
+    }
+    io->Release();
+}
+
 } // namespace

@@ -54,6 +54,9 @@ public:
     HRESULT Constructed() const { return m_constructed; }
 
     HRESULT Unbuilt(bool property, SHORT *code) override;
+    // GetRasterViewParam through Invoke takes an array of at least 14 longs
+    HRESULT Invoke(DISPID id, const IID &riid, LCID lcid, WORD flags, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *ei,
+                   UINT *argErr) override;
     void OnRasterChange(LONG nChange, LONG r1, LONG r2);
     void OnRasterRgnChange();
 
@@ -410,6 +413,8 @@ private:
     yxview::PrintJobs m_printJobs;
     yxview::ClientDC m_client;
     HRESULT PrinterScale(bool vertical, FLOAT *p);
+    // the record of the last Render into elements 1 to 13: 1, or 0 for another dispid
+    LONG RenderParams(LONG dispid, LONG *record) const;
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 

@@ -382,6 +382,32 @@ TEST_F(View, RenderOntoAPrinterAndItsRecord) {
     EXPECT_EQ(r.lVal, 20013);
     EXPECT_EQ(one[0], 5);
     EXPECT_EQ(one[1], 6);
+    // an array of at least 14 longs takes the record from element 1; a shorter one is refused untouched
+    for (ULONG n : {15u, 13u}) {
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, n);
+        ASSERT_NE(sa, nullptr);
+        LONG *cells = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(sa, reinterpret_cast<void **>(&cells)), S_OK);
+        for (ULONG i = 0; i < n; ++i) cells[i] = -7;
+        SafeArrayUnaccessData(sa);
+        VARIANT arr;
+        VariantInit(&arr);
+        arr.vt = VT_ARRAY | VT_I4;
+        arr.parray = sa;
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"GetRasterViewParam", {I4(87), arr}, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        ASSERT_EQ(SafeArrayAccessData(sa, reinterpret_cast<void **>(&cells)), S_OK);
+        if (n == 15) {
+            EXPECT_EQ(r.lVal, 1);
+            for (int i = 0; i < 15; ++i) EXPECT_EQ(cells[i], want[i]) << i;
+        } else {
+            EXPECT_EQ(r.lVal, 20013);
+            for (ULONG i = 0; i < n; ++i) EXPECT_EQ(cells[i], -7) << i;
+        }
+        SafeArrayUnaccessData(sa);
+        SafeArrayDestroy(sa);
+    }
 }
 
 // A second Raster takes the view's bitmap by reference: the view is left

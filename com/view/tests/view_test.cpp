@@ -993,6 +993,29 @@ TEST_F(View, DroppedFilesReportTheFirstAndLoadItWhenAsked) {
     EXPECT_EQ(target->Drop(data, 0, POINTL{5, 5}, &effect), S_OK);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
     EXPECT_EQ(F(host, u"DstWidth"), 7);
+    // a "FileName" block without a terminator is read within its size
+    {
+        IDataObject *bare = nullptr;
+        ASSERT_EQ(YxComCreateDataObject(&bare), S_OK);
+        const std::string third = files[2];
+        HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, third.size());
+        std::memcpy(GlobalLock(b), third.data(), third.size());
+        GlobalUnlock(b);
+        STGMEDIUM m{};
+        m.tymed = TYMED_HGLOBAL;
+        m.hGlobal = b;
+        ASSERT_EQ(bare->SetData(&fe, &m, TRUE), S_OK);
+        host.ClearEvents();
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->Drop(bare, 0, POINTL{5, 5}, &effect), S_OK);
+        const std::u16string want(third.begin(), third.end());
+        std::vector<std::u16string> got;
+        for (const auto &e : host.Events())
+            if (e.name == u"OleDropFile" && e.args.size() == 1 && e.args[0].vt == VT_BSTR) got.push_back(e.args[0].bstrVal);
+        EXPECT_EQ(got, std::vector<std::u16string>{want});
+        EXPECT_EQ(F(host, u"DstWidth"), 9);
+        bare->Release();
+    }
     // not allowed: the target itself offers no effect and reports nothing
     ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(false)), S_OK);
     host.ClearEvents();

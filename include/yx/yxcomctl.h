@@ -529,9 +529,10 @@ YX_DEFINE_GUID_EXTERN(IID_IRunnableObject)
 YX_DEFINE_GUID_EXTERN(IID_IPointerInactive)
 YX_DEFINE_GUID_EXTERN(IID_ISpecifyPropertyPages)
 YX_DEFINE_GUID_EXTERN(IID_IPerPropertyBrowsing)
-// The system's stock property pages (fonts, colours).
+// The system's stock property pages (fonts, colours, pictures).
 YX_DEFINE_GUID_EXTERN(CLSID_StockFontPage)
 YX_DEFINE_GUID_EXTERN(CLSID_StockColorPage)
+YX_DEFINE_GUID_EXTERN(CLSID_StockPicturePage)
 
 // ---- URL monikers ------------------------------------------------------------------
 // A URL moniker binds to storage as an IStream, asynchronously: the bind

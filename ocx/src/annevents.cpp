@@ -19,11 +19,6 @@ struct LinkBlock {
     uint32_t previous;
 };
 
-SHORT KeyShift() {
-    return static_cast<SHORT>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                              (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-}
-
 } // namespace
 
 int CYorlCtrl::SelectionArray(ANNHANDLE object, VARIANT *out, SHORT *count, bool automationWhenEmpty) {
@@ -120,7 +115,7 @@ LRESULT CYorlCtrl::AnnEventMessage(WPARAM code, LPARAM lp) {
         ANNMOUSEPOS *outer = x.mouse;
         x.mouse = rec;
         const SHORT button = static_cast<SHORT>(rec->uKeyFlags & 0x13);
-        const SHORT shift = KeyShift();
+        const SHORT shift = yxview::ShiftState();
         const LONG mx = static_cast<LONG>(PixelsToScale(rec->x, false, false));
         const LONG my = static_cast<LONG>(PixelsToScale(rec->y, false, true));
         if (fire) {

@@ -1,6 +1,7 @@
 // What property browsers see: predefined strings with their values and the
 // display string of the current value.
 #include "ocx.h"
+#include "browse.h"
 
 #include <cstdlib>
 #include <string>
@@ -26,7 +27,6 @@ const BrowseTable kTables[] = {
     {{168}, {u"0 - Solid", u"1 - Dash", u"2 - Dot", u"3 - Dash-Dot", u"4 - Dash-Dot-Dot", u"5 - Transparent", u"6 - Inside Solid"}},
     {{170}, {u"0 - Solid", u"1 - Transparent", u"2 - Horizontal Line", u"3 - Vertical Line", u"4 - Upward Diagonal", u"5 - Downward Diagonal", u"6 - Cross", u"7 - Diagonal Cross"}},
     {{177}, {u"0 - None", u"1 - Gradient", u"2 - Pattern"}},
-    {{179}, {u"1000 - Line left to right", u"1001 - Line right to left", u"1002 - Line top to bottom", u"1003 - Line bottom to top", u"1004 - Line left-top to right-bottom", u"1005 - Line left-bottom to right-top", u"1006 - Line right-top to left-bottom", u"1007 - Line right-bottom to left-top", u"1008 - Line2 left and right to center", u"1009 - Line2 center to left and right", u"1010 - Line2 top and bottom to center", u"1011 - Line2 center to top and bottom", u"1012 - Line2 left-top and right-bottom to center", u"1013 - Line2 center to left-top and right-bottom", u"1014 - Line2 right-top and left-bottom to center", u"1015 - Line2 center to right-top and left-bottom", u"2000 - Angle to left-top", u"2001 - Angle to left-bottom", u"2002 - Angle to right-top", u"2003 - Angle to right-bottom", u"2004 - Angle from left-top", u"2005 - Angle from left-bottom", u"2006 - Angle from right-top", u"2007 - Angle from right-bottom", u"3000 - Rectangle to center", u"3001 - Rectangle from center", u"4000 - Ellipse to center", u"4001 - Ellipse from center", u"5000 - Cone from left", u"5001 - Cone from right", u"5002 - Cone from top", u"5003 - Cone from bottom", u"5004 - Cone from left-top", u"5005 - Cone from left-bottom", u"5006 - Cone from right-top", u"5007 - Cone from right-bottom"}},
     {{183}, {u"0 - Solid", u"1 - Transparent", u"2 - Horizontal Line", u"3 - Vertical Line", u"4 - Downward Diagonal", u"5 - Upward Diagonal", u"6 - Cross", u"7 - Diagonal Cross"}},
     {{199, 218}, {u"0 - None", u"1 - Inset", u"2 - Raised"}},
     {{203}, {u"0 - Transparent", u"1 - Opaque", u"2 - Translucent", u"3 - Tiled Image", u"4 - Translucent Tiled Image", u"5 - Gradient", u"6 - Translucent Gradient"}},
@@ -57,27 +57,7 @@ LONG ValueOf(const char16_t *s) {
     return neg ? -v : v;
 }
 
-// The effect codes and their names, shared with the dialogs and the effects.
-struct EffectName {
-    LONG code;
-    const char *name;
-};
-const EffectName kEffects[] = {
-#include "effect_names.inc"
-};
-
-// "CODE - NAME" for every effect, made once.
-const std::vector<std::u16string> &EffectStrings() {
-    static const auto *strings = [] {
-        auto *v = new std::vector<std::u16string>;
-        for (const EffectName &e : kEffects) {
-            const std::string s = std::to_string(e.code) + " - " + e.name;
-            v->emplace_back(s.begin(), s.end());
-        }
-        return v;
-    }();
-    return *strings;
-}
+using yxview::EffectTexts;
 
 // Older effect numbers 0..113 and the codes they became, where known; 0
 // where no current code is recorded for the number.
@@ -95,18 +75,15 @@ LONG OldEffect(LONG v) {
 
 bool IsEffect(DISPID id) { return id == 3 || id == 178; }
 
-bool GradientCode(LONG v) {
-    return (v >= 1000 && v <= 1015) || (v >= 2000 && v <= 2007) || (v >= 3000 && v <= 3001) ||
-           (v >= 4000 && v <= 4001) || (v >= 5000 && v <= 5007);
-}
-
 } // namespace
 
 bool CYorlCtrl::PredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) {
     if (IsEffect(id)) {
-        const std::vector<std::u16string> &strings = EffectStrings();
-        for (size_t i = 0; i < strings.size(); ++i)
-            out->push_back({strings[i], static_cast<DWORD>(kEffects[i].code)});
+        for (const yxview::CodeText &e : EffectTexts()) out->push_back({e.text, static_cast<DWORD>(e.code)});
+        return true;
+    }
+    if (id == 179) {
+        for (const yxview::CodeText &g : yxview::GradientTexts()) out->push_back({g.text, static_cast<DWORD>(g.code)});
         return true;
     }
     const BrowseTable *t = Find(id);
@@ -118,18 +95,16 @@ bool CYorlCtrl::PredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) 
 bool CYorlCtrl::DisplayString(DISPID id, LONG value, std::u16string *out) {
     if (IsEffect(id)) {
         if (value >= 0 && value <= 113) value = OldEffect(value);
-        out->clear();
-        const std::vector<std::u16string> &strings = EffectStrings();
-        for (size_t i = 0; i < strings.size(); ++i)
-            if (kEffects[i].code == value) *out = strings[i];
+        *out = yxview::EffectText(value);
+        return true;
+    }
+    if (id == 179) {
+        if (value >= 0 && value <= 16) value = kOldGradients[value];
+        *out = yxview::GradientText(value);
         return true;
     }
     const BrowseTable *t = Find(id);
     if (!t) return false;
-    if (id == 179) {
-        if (value >= 0 && value <= 16) value = kOldGradients[value];
-        if (!GradientCode(value)) value = ValueOf(*t->strings.begin());
-    }
     for (const char16_t *s : t->strings)
         if (ValueOf(s) == value) return *out = s, true;
     if (id == 217) return *out = *t->strings.begin(), true;
@@ -143,7 +118,7 @@ bool CYorlCtrl::OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *
 
 bool CYorlCtrl::OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) {
     if (id == 91) return DataFieldName(cookie, out);
-    if (!Find(id) && !IsEffect(id)) return false;
+    if (!Find(id) && !IsEffect(id) && id != 179) return false;
     VariantInit(out);
     out->vt = VT_I2;
     out->iVal = static_cast<SHORT>(cookie);

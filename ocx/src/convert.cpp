@@ -166,18 +166,6 @@ RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RE
     return out;
 }
 
-HDC DefaultPrinterDC() {
-    char device[81] = {};
-    GetProfileStringA("windows", "device", "", device, sizeof device);
-    char *name = device, *driver = std::strchr(name, ',');
-    if (!driver) return nullptr;
-    *driver++ = 0;
-    char *port = std::strchr(driver, ',');
-    if (!port) return nullptr;
-    *port++ = 0;
-    return CreateDCA(driver, name, port, nullptr);
-}
-
 // ---- byte arrays in VARIANTs -----------------------------------------------------------
 VariantBytes ReadVariantBytes(const VARIANT &v) {
     VariantBytes b;

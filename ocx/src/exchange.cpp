@@ -291,21 +291,17 @@ HRESULT CYorlCtrl::ReleaseBitmapDC(SHORT *pResult) {
 HRESULT CYorlCtrl::GetClientDC(OLE_HANDLE *pResult) {
     if (!pResult) return E_POINTER;
     *pResult = 0;
-    if (io.clientDCCount == 0 && Window()) io.clientDC = GetDC(Window());
-    if (!io.clientDC) {
+    HDC dc = io.client.Get(Window());
+    if (!dc) {
         SHORT code = 0;
         return ReportStatus(0, false, false, &code);
     }
-    ++io.clientDCCount;
-    *pResult = ToHandle(io.clientDC);
+    *pResult = ToHandle(dc);
     return S_OK;
 }
 
 HRESULT CYorlCtrl::ReleaseClientDC(SHORT *pResult) {
-    if (io.clientDCCount > 0 && --io.clientDCCount == 0 && io.clientDC) {
-        ReleaseDC(Window(), io.clientDC);
-        io.clientDC = nullptr;
-    }
+    io.client.Release(Window());
     if (pResult) *pResult = 0;
     return S_OK;
 }
@@ -314,38 +310,18 @@ HRESULT CYorlCtrl::ReleaseClientDC(SHORT *pResult) {
 HRESULT CYorlCtrl::PrintStart(OLE_HANDLE *pResult) {
     if (!pResult) return E_POINTER;
     *pResult = 0;
-    HDC dc = DefaultPrinterDC();
-    if (!dc) return S_OK;
-    DOCINFOA di{};
-    di.cbSize = sizeof di;
-    di.lpszDocName = "YORL GRAPHIC";
-    if (StartDocA(dc, &di) > 0) {
-        StartPage(dc);
-        io.printJobs.push_back(dc);
-        *pResult = ToHandle(dc);
-    } else {
-        DeleteDC(dc);
-    }
+    if (HDC dc = io.printJobs.Start()) *pResult = ToHandle(dc);
     return S_OK;
 }
 
 // Only a job this control started and has not ended is touched.
 HRESULT CYorlCtrl::PrintNewPage(OLE_HANDLE hDC) {
-    HDC dc = FromHandle<HDC>(hDC);
-    if (std::find(io.printJobs.begin(), io.printJobs.end(), dc) == io.printJobs.end()) return S_OK;
-    EndPage(dc);
-    StartPage(dc);
+    io.printJobs.NewPage(FromHandle<HDC>(hDC));
     return S_OK;
 }
 
 HRESULT CYorlCtrl::PrintEnd(OLE_HANDLE hDC) {
-    HDC dc = FromHandle<HDC>(hDC);
-    auto it = std::find(io.printJobs.begin(), io.printJobs.end(), dc);
-    if (it == io.printJobs.end()) return S_OK;
-    io.printJobs.erase(it);
-    EndPage(dc);
-    EndDoc(dc);
-    DeleteDC(dc);
+    io.printJobs.End(FromHandle<HDC>(hDC));
     return S_OK;
 }
 
@@ -353,20 +329,8 @@ static HRESULT PrinterScale(CYorlCtrl *c, bool vertical, FLOAT *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = c->RunTimeOnly(); FAILED(hr)) return hr;
-    HDC dc = DefaultPrinterDC();
-    if (!dc) return S_OK;
-    const int px = GetDeviceCaps(dc, vertical ? PHYSICALHEIGHT : PHYSICALWIDTH) -
-                   2 * GetDeviceCaps(dc, vertical ? PHYSICALOFFSETY : PHYSICALOFFSETX);
-    // pixels of the printer in the scale units: physical units follow its resolution
-    double v = px;
-    const int mode = c->st.ScaleMode;
-    if (mode >= 1 && mode <= 7 && mode != 3) {
-        const int dpi = GetDeviceCaps(dc, vertical ? LOGPIXELSY : LOGPIXELSX);
-        v = c->PixelsToScale(dpi > 0 ? double(px) * c->ScreenPpi(vertical) / dpi : px, true, vertical);
-    } else {
-        v = c->PixelsToScale(px, true, vertical);
-    }
-    DeleteDC(dc);
+    double v = 0;
+    if (!yxview::PrinterScale(c->Core(), c->st.ScaleMode, vertical, &v)) return S_OK;
     *p = static_cast<FLOAT>(v);
     return S_OK;
 }

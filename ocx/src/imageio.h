@@ -10,6 +10,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxcom.h>
 
+#include "devices.h"
 #include "dynaset.h"
 
 #include <cstdint>
@@ -31,7 +32,8 @@ using yxcom::WriteBoundMarker;
 using yxcom::DbError;
 using yxcom::Dynaset;
 
-void DeleteDropTarget(IDropTarget *target);
+class ControlDrop;
+void DeleteDropTarget(IDropTarget *target, ControlDrop *host);
 
 
 struct IoState {
@@ -83,9 +85,8 @@ struct IoState {
 
     // ---- device contexts and print jobs ----
     HDC bitmapDC = nullptr;
-    HDC clientDC = nullptr;
-    SHORT clientDCCount = 0;
-    std::vector<HDC> printJobs; // handed out by PrintStart, still open
+    yxview::ClientDC client; // GetClientDC's, with its use count
+    yxview::PrintJobs printJobs; // handed out by PrintStart, still open
     bool dropRegistered = false;
     // the record set of the db members (one per control; replaced by dbClose)
     std::unique_ptr<Dynaset> db;
@@ -98,6 +99,7 @@ struct IoState {
     int boundColumn = -1;
     BindState *bind = nullptr;
     IDropTarget *drop = nullptr; // the control's drop target (its references are the control's)
+    ControlDrop *dropHost = nullptr;
 };
 
 } // namespace yxocx

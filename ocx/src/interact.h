@@ -17,42 +17,16 @@ struct Interact {
     Interact();
     ~Interact();
 
-    // ---- regions and marking ----
-    SHORT markingMode = 0;
-    SHORT frameType = 0;
-    int pattern = 0;
-    bool frameHeld = false;   // the frame type reads 0 while the frame is erased
-    int activeShape = 0;      // 0 none, 1..4 as the marking mode, -1 the rubber band
-    HGLOBAL pointMem = nullptr;
-    POINT *points = nullptr;
-    int pointCount = 0;
-    int pointRoom = 0;
-    int modifier = 0;         // 0 none, 1 Shift, 2 Ctrl
+    // ---- regions (marking is the core's, CYorlCtrl::m_mark) ----
     HGLOBAL polyMem = nullptr;
     SHORT polySize = 0;
     bool leftDown = false;    // for the stock Click
 
-    // ---- rubber band, panning, screen zoom ----
-    VARIANT_BOOL rubberVisible = VARIANT_FALSE;
-    VARIANT_BOOL autoRubber = VARIANT_FALSE;
+    // ---- panning, screen zoom ----
     bool panning = false;
     POINT panLast{0, 0};
-    HWND overlay = nullptr;
-    RECT capture{0, 0, 0, 0};
-    bool firstCapturePending = false;
-    bool zoomEnding = false;
     VARIANT_BOOL savedAutoScroll = 0, savedAutoRepaint = 0, savedBackErase = 0;
     SHORT savedPaintEffect = 0, savedMaxPasses = 0;
-    HCURSOR savedCursor = nullptr;
-
-    // ---- floater ----
-    HGLOBAL floaterMem = nullptr;
-    struct_YORL_Bitmap *floater = nullptr;
-    RECT floaterDst{0, 0, 0, 0}, floaterClip{0, 0, 0, 0};
-    HBITMAP floaterImage = nullptr, floaterBack = nullptr, floaterWork = nullptr;
-    HRGN floaterShape = nullptr; // the shape at (0, 0) for the rendered size
-    bool floaterDrawn = false;
-    VARIANT_BOOL floaterVisible = VARIANT_TRUE;
 
     // ---- annotations ----
     ANNMOUSEPOS *mouse = nullptr;   // the record while a mouse event is fired

@@ -44,17 +44,13 @@ void CYorlCtrl::IoShutdown() {
     EndInfo();
     if (io.dropRegistered && Window()) RevokeDragDrop(Window());
     io.dropRegistered = false;
-    DeleteDropTarget(io.drop);
+    DeleteDropTarget(io.drop, io.dropHost);
     io.drop = nullptr;
-    if (io.clientDC) ReleaseDC(Window(), io.clientDC);
-    io.clientDC = nullptr;
+    io.dropHost = nullptr;
+    io.client.Drop(Window());
     if (io.bitmapDC) Y_DeleteYorlDC(io.bitmapDC);
     io.bitmapDC = nullptr;
-    for (HDC dc : io.printJobs) {
-        AbortDoc(dc);
-        DeleteDC(dc);
-    }
-    io.printJobs.clear();
+    io.printJobs.AbortAll();
 }
 
 // ---- global blocks ----------------------------------------------------------------------------

@@ -19,11 +19,6 @@ bool SameRect(const RECT *a, const RECT *b) {
 
 constexpr UINT kHyperlinkMessage = 0x601;
 
-SHORT ShiftNow() {
-    return static_cast<SHORT>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                              (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-}
-
 SHORT ButtonsOf(WPARAM keys) {
     return static_cast<SHORT>(((keys & MK_LBUTTON) ? 1 : 0) | ((keys & MK_RBUTTON) ? 2 : 0) | ((keys & MK_MBUTTON) ? 4 : 0));
 }
@@ -32,10 +27,7 @@ SHORT ButtonsOf(WPARAM keys) {
 
 // ---- what goes with the window ----------------------------------------------------------------
 void CYorlCtrl::ReleaseClientDCOnDestroy() {
-    // the count goes to 0: a later ReleaseClientDC finds nothing to release
-    io.clientDCCount = 0;
-    if (io.clientDC) ReleaseDC(Window(), io.clientDC);
-    io.clientDC = nullptr;
+    io.client.Drop(Window());
 }
 void CYorlCtrl::RevokeDropOnDestroy() {
     // the registration made at activation or by OLEDropAllowed; a new window registers again
@@ -88,11 +80,8 @@ bool CYorlCtrl::OnDestroyMessage() {
     ReleaseClientDCOnDestroy();
     StopAnimationOnDestroy();
     RevokeDropOnDestroy();
-    if (m_ix) {
-        Interact &x = *m_ix;
-        if (w) KillTimer(w, 2), KillTimer(w, 3);
-        if (x.overlay) EndZoomIn();
-    }
+    if (m_ix && w) KillTimer(w, 2), KillTimer(w, 3);
+    if (m_zoom.Running()) EndZoomIn();
     if (m_panWnd) {
         HWND pan = m_panWnd;
         m_panWnd = nullptr;
@@ -230,25 +219,12 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         return true;
     case WM_TIMER:
         if (wp == 2) {
-            Interact &ix = Ix();
-            if (ix.frameType != 2) {
-                KillTimer(Window(), 2);
-            } else {
-                ix.pattern = (ix.pattern + 2) % 8;
-                DrawRgnFrameOnClient();
-            }
+            m_mark.FrameTick();
             *result = 0;
             return true;
         }
         if (wp == 3) {
-            KillTimer(Window(), 3);
-            Interact &ix = Ix();
-            if (ix.overlay) {
-                POINT p{};
-                GetCursorPos(&p);
-                CaptureAt(p, true);
-            }
-            ix.firstCapturePending = false;
+            m_zoom.Tick();
             *result = 0;
             return true;
         }
@@ -258,7 +234,7 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         if (Enabled()) {
             Ix().leftDown = true;
-            FireMouseDown(1, ShiftNow(), x, y);
+            FireMouseDown(1, yxview::ShiftState(), x, y);
         }
         MarkDown(x, y, wp);
         return true;
@@ -270,14 +246,14 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         }
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         MarkMove(x, y, wp);
-        if (Enabled()) FireMouseMove(ButtonsOf(wp), ShiftNow(), x, y);
+        if (Enabled()) FireMouseMove(ButtonsOf(wp), yxview::ShiftState(), x, y);
         return true;
     case WM_LBUTTONUP:
         *result = 0;
         if (!FrameAdjust(lp, &x, &y, true)) return true;
         MarkUp(x, y, wp);
         if (Enabled()) {
-            FireMouseUp(1, ShiftNow(), x, y);
+            FireMouseUp(1, yxview::ShiftState(), x, y);
             if (Ix().leftDown) {
                 Ix().leftDown = false;
                 FireClick();
@@ -295,9 +271,9 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
                 Ix().leftDown = false;
                 FireDblClick();
             } else if (msg == WM_RBUTTONUP) {
-                FireMouseUp(2, ShiftNow(), x, y);
+                FireMouseUp(2, yxview::ShiftState(), x, y);
             } else {
-                FireMouseDown(2, ShiftNow(), x, y);
+                FireMouseDown(2, yxview::ShiftState(), x, y);
             }
         }
         if (msg == WM_RBUTTONDOWN && Window()) SetFocus(Window());

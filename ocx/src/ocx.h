@@ -15,6 +15,9 @@
 
 #include "drawfx.h"
 #include "viewcore.h"
+#include "floater.h"
+#include "marking.h"
+#include "screenzoom.h"
 
 #include <memory>
 #include "imageio.h"
@@ -68,8 +71,6 @@ HGLOBAL DeviceBitmapToDib(HDC hdc, HBITMAP bitmap, HPALETTE palette);
 int DibToBitmap(struct_YORL_Bitmap *bitmap, HGLOBAL dib);
 RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RECT *sourceClip, const RECT &dest,
                         const RECT *destClip);
-// A device context on the profile's default printer, or null.
-HDC DefaultPrinterDC();
 // Redirected file calls over an IStream, current per thread.
 using yxcom::CurrentStream;
 using yxcom::SetCurrentStream;
@@ -104,7 +105,11 @@ class CYorlCtrl;
 // never taken for an address).
 CYorlCtrl *LiveControl(LONG token);
 
-class CYorlCtrl final : public YxComControl, public _DYorlUnbuilt, public yxview::ViewHost {
+class CYorlCtrl final : public YxComControl,
+                        public _DYorlUnbuilt,
+                        public yxview::ViewHost,
+                        public yxview::MarkHost,
+                        public yxview::ZoomHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlCtrl(IUnknown *outer);
@@ -147,6 +152,7 @@ public:
     const char *Signature() const { return m_signature; }
     bool EnableProgress() const { return st.EnableProgressEvent != VARIANT_FALSE; }
     int FrameWidth() const { return m_core.frameWidth; }
+    yxview::ViewCore &Core() { return m_core; }
     int ScreenDepth() const { return m_core.screenDepth; }
     // Set by the container kind when the window is made.
     int Container() const { return m_container; }
@@ -751,7 +757,7 @@ public:
     void IoShutdown();
     // for the window messages: closing the data path's download, the client DC
     void CloseBitmapDownload();
-    HDC ClientDC() const { return io.clientDC; }
+    HDC ClientDC() const { return io.client.dc; }
     // the palette a LoadInfo handler's palette flag hands the engine
     RGBQUAD *LoadInfoPalette() { return io.liPalette; }
     // both data paths arrive here and go to their families
@@ -992,14 +998,8 @@ public:
     void DrawRubberBandOnClient();
     void EraseFloater(HDC hdc);
     void DrawFloater(HDC hdc);
-    void MoveFloater(int x, int y);
-    void RenderFloater(const RECT &at);
-    void FreeFloater();
-    void OverlayKey(WPARAM vk);
-    void OverlayMouseMove();
+    HRESULT FloaterSize(bool vertical, FLOAT *p);
     void EndZoomIn();
-    void CaptureAt(POINT p, bool first);
-    void DrawCaptureOutline();
     LRESULT AnnEventMessage(WPARAM code, LPARAM lp);
     LRESULT AnnHyperlinkMessage(WPARAM block, LPARAM object);
     void FireSelection(ANNHANDLE object, bool hyperlinkMenu);
@@ -1235,13 +1235,10 @@ private:
     std::unique_ptr<struct Interact, InteractDeleter> m_ix;
     HRESULT RegionChange(int status, SHORT *r);
     RECT ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h);
-    RGNXFORM ClientToBitmapXForm() const;
     void MarkDown(int x, int y, WPARAM keys);
     void MarkMove(int x, int y, WPARAM keys);
     void MarkUp(int x, int y, WPARAM keys);
-    void DrawMarkOutline(bool lastSegment);
     bool FrameAdjust(LPARAM lp, int *x, int *y, bool shrunk);
-    HRESULT FloaterEdge(int edge, FLOAT v, bool clip);
     HRESULT RubberPut(int edge, FLOAT v);
     ANNHANDLE AnnObject(OLE_HANDLE h);
     HRESULT AnnStatus(int status, bool forced, SHORT *r);
@@ -1401,6 +1398,26 @@ private:
     yxview::ViewCore m_core;
 
 public:
+    // region marking, the rubber band and the region frame, on the core
+    yxview::Marking m_mark{m_core, *this};
+    yxview::Floater m_floater{m_core};
+    // the screen zoom, on the core
+    yxview::ScreenZoom m_zoom{m_core, *this};
+    void ZoomStarted() override;
+    void ZoomEnded(LONG x, LONG y) override;
+    bool ZoomMayCapture(bool first) override;
+    void ZoomTake(struct_YORL_Bitmap &shot, int status, bool first) override;
+    float ZoomFactor() const override { return st.PaintZoomFactor; }
+    double ZoomCaptureFactor() const override { return st.PaintZoomFactor > 0 ? st.PaintZoomFactor : 100.0; }
+    void ZoomSetFactor(float z) override;
+    void ZoomAutoRepaint(bool on) override { st.AutoRepaint = on ? VARIANT_TRUE : VARIANT_FALSE; }
+    bool ZoomOutlined() const override { return st.EnableZoomInRect != VARIANT_FALSE; }
+    HCURSOR ZoomCursor(bool in) override;
+    COLORREF MarkFrameColor() const override { return static_cast<COLORREF>(st.RgnFrameColor); }
+    void MarkFreeRegion() override { Y_FreeBitmapRgn(m_bitmap); }
+    void MarkRegionChanged() override;
+    void MarkRubberBandDone() override;
+
     BSTR m_dataField = nullptr, m_panWinTitle = nullptr;
     IDispatch *m_mouseIcon = nullptr, *m_panWinIcon = nullptr, *m_panWinCursor = nullptr;
     // what the last load of the stored properties found (tests and the benchmark read it)

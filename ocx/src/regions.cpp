@@ -10,9 +10,6 @@
 namespace yxocx {
 namespace {
 
-constexpr int kFreehandPoints = 16384;
-constexpr UINT_PTR kFrameTimer = 2;
-
 RGNXFORM Identity() { return RGNXFORM{0, 1, 1, 1, 1, 0, 0}; }
 
 } // namespace
@@ -20,31 +17,13 @@ RGNXFORM Identity() { return RGNXFORM{0, 1, 1, 1, 1, 0, 0}; }
 // ---- the state record --------------------------------------------------------------------
 Interact::Interact() = default;
 Interact::~Interact() {
-    if (pointMem) {
-        GlobalUnlock(pointMem);
-        GlobalFree(pointMem);
-    }
     if (polyMem) GlobalFree(polyMem);
     if (annData) GlobalFree(annData);
-    if (floaterShape) DeleteObject(reinterpret_cast<HGDIOBJ>(floaterShape));
-    for (HBITMAP b : {floaterImage, floaterBack, floaterWork})
-        if (b) DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    if (floater) Y_FreeBitmap(floater);
-    if (floaterMem) {
-        YxHandOverForget(floaterMem);
-        GlobalUnlock(floaterMem);
-        GlobalFree(floaterMem);
-    }
 }
 
 void CYorlCtrl::InteractDeleter::operator()(Interact *p) const {
     if (!p) return;
     // the control is going: its windows report to nobody any more
-    if (HWND ov = p->overlay) {
-        p->overlay = nullptr;
-        SetWindowLongPtrA(ov, 0, 0);
-        DestroyWindow(ov);
-    }
     if (CAnnToolbar *t = p->toolbar) {
         p->toolbar = nullptr;
         ReleaseEmbeddedToolbar(t);
@@ -57,64 +36,14 @@ Interact &CYorlCtrl::Ix() {
     return *m_ix;
 }
 
-bool CYorlCtrl::MarkingActive() const { return m_ix && m_ix->activeShape != 0; }
+bool CYorlCtrl::MarkingActive() const { return m_mark.Active(); }
 
 RECT CYorlCtrl::ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h) { return m_core.ScaledRect(l, t, w, h); }
 
 // ---- the frame -------------------------------------------------------------------------------
-void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
-    Interact &x = Ix();
-    if (!hdc || !Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || x.frameHeld) return;
-    const int f = FrameWidth();
-    RECT clip = m_core.rect[kDstClip];
-    YxSatOffsetRect(&clip, f, f);
-    if (Window()) {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        IntersectRect(&clip, &clip, &client);
-    }
-    if (clipIn) IntersectRect(&clip, &clip, clipIn);
-    if (IsRectEmpty(&clip)) return;
-    const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
-    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
-    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
-    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
-                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
-    const int saved = SaveDC(hdc);
-    IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
-    if (x.frameType == 3)
-        Y_ColorBitmapRgn(hdc, m_bitmap, &xf, static_cast<COLORREF>(st.RgnFrameColor));
-    else
-        Y_FrameBitmapRgn(hdc, m_bitmap, &xf, x.pattern);
-    RestoreDC(hdc, saved);
-    if (x.frameType == 2 && x.activeShape == 0 && Window()) SetTimer(Window(), kFrameTimer, 100, nullptr);
-}
-
-void CYorlCtrl::DrawRgnFrameOnClient() {
-    if (!Window()) return;
-    HDC dc = GetDC(Window());
-    DrawRgnFrame(dc, nullptr);
-    ReleaseDC(Window(), dc);
-}
-
-void CYorlCtrl::EraseRgnFrame() {
-    Interact &x = Ix();
-    if (Window()) KillTimer(Window(), kFrameTimer);
-    if (!Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || !Window()) return;
-    const int f = FrameWidth();
-    const SIZE b = BitmapViewSize(false);
-    const RECT &d = m_core.rect[kDst];
-    RGNXFORM xf{0, YxSatWidth(&d), std::max<LONG>(1, b.cx), YxSatHeight(&d), std::max<LONG>(1, b.cy),
-                YxSatAdd(d.left, f), YxSatAdd(d.top, f)};
-    if (xf.nXScalarNum == 0 || xf.nYScalarNum == 0) return;
-    RECT r{};
-    if (Y_GetBitmapRgnBounds(m_bitmap, &xf, &r) != 1) return;
-    InflateRect(&r, 1, 1);
-    InvalidateRect(Window(), &r, FALSE);
-    x.frameHeld = true;
-    UpdateWindow(Window());
-    x.frameHeld = false;
-}
+void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clip) { m_mark.DrawFrame(hdc, clip); }
+void CYorlCtrl::DrawRgnFrameOnClient() { m_mark.DrawFrameOnClient(); }
+void CYorlCtrl::EraseRgnFrame() { m_mark.EraseFrame(); }
 
 // ---- the region change common to the setters ----------------------------------------------
 HRESULT CYorlCtrl::RegionChange(int status, SHORT *r) {
@@ -311,27 +240,27 @@ HRESULT CYorlCtrl::get_RgnMarkingMode(SHORT *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = Ix().markingMode;
+    *p = m_mark.mode;
     return S_OK;
 }
 HRESULT CYorlCtrl::put_RgnMarkingMode(SHORT v) {
     if (v < 0 || v > 4) return InvalidValue();
-    Ix().markingMode = v;
-    Ix().autoRubber = VARIANT_FALSE;
+    m_mark.mode = v;
+    m_mark.autoRubber = VARIANT_FALSE;
     return S_OK;
 }
 HRESULT CYorlCtrl::get_RgnFrameType(SHORT *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = Ix().frameType;
+    *p = m_mark.frameType;
     return S_OK;
 }
 HRESULT CYorlCtrl::put_RgnFrameType(SHORT v) {
     if (v < 0 || v > 3) return InvalidValue();
-    if (v == Ix().frameType) return S_OK;
+    if (v == m_mark.frameType) return S_OK;
     EraseRgnFrame();
-    Ix().frameType = v;
+    m_mark.frameType = v;
     DrawRgnFrameOnClient();
     return S_OK;
 }
@@ -431,104 +360,15 @@ HRGN CYorlCtrl::PaintRgnClip() {
     return h;
 }
 
-RGNXFORM CYorlCtrl::ClientToBitmapXForm() const {
-    const RECT &d = m_core.rect[kDst], &s = m_core.rect[kSrc];
-    const LONG dw = std::max<LONG>(1, YxSatWidth(&d)), dh = std::max<LONG>(1, YxSatHeight(&d));
-    const LONG sw = std::max<LONG>(1, YxSatWidth(&s)), sh = std::max<LONG>(1, YxSatHeight(&s));
-    return RGNXFORM{0, sw, dw, sh, dh, YxSatLong(static_cast<int64_t>(s.left) * dw / sw - d.left),
-                    YxSatLong(static_cast<int64_t>(dh) * s.top / sh - d.top)};
-}
-
-void CYorlCtrl::DrawMarkOutline(bool lastSegment) {
-    Interact &x = Ix();
-    if (!Window() || x.pointCount < 2 || !x.points) return;
-    HDC dc = GetDC(Window());
-    if (!dc) return;
-    const int f = FrameWidth();
-    RECT clip = m_core.rect[kDstClip];
-    YxSatOffsetRect(&clip, f, f);
-    RECT client{};
-    GetClientRect(Window(), &client);
-    IntersectRect(&clip, &clip, &client);
-    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    SetWindowOrgEx(dc, -f, -f, nullptr);
-    const int rop = SetROP2(dc, R2_NOT);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
-    const POINT a = x.points[0], b = x.points[1];
-    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y), r = std::max(a.x, b.x), btm = std::max(a.y, b.y);
-    switch (x.activeShape) {
-    case 1: Rectangle(dc, l, t, r, btm); break;
-    case 2: RoundRect(dc, l, t, r, btm, std::abs(a.x - b.x) / 4, std::abs(a.y - b.y) / 4); break;
-    case 3: Ellipse(dc, l, t, r, btm); break;
-    case 4:
-        if (lastSegment) Polyline(dc, x.points + x.pointCount - 2, 2);
-        else Polyline(dc, x.points, x.pointCount);
-        break;
-    default: break;
-    }
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    SetROP2(dc, rop);
-    ReleaseDC(Window(), dc);
-}
-
-void CYorlCtrl::MarkDown(int px, int py, WPARAM keys) {
+void CYorlCtrl::MarkDown(int px, int py, WPARAM) {
     Interact &x = Ix();
     if (st.AutoPan && m_annUserMode != 1) {
         SetCapture(Window());
         x.panning = true;
         x.panLast = POINT{px, py};
     }
-    const bool marking = x.markingMode != 0 && Allocated();
-    if (st.AutoPan || m_playing || x.activeShape != 0 || !AmbientUserMode() || !(marking || x.autoRubber)) return;
-    RECT clip = m_core.rect[kDstClip];
-    if (Window()) {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        const int f = FrameWidth();
-        YxSatOffsetRect(&client, -f, -f);
-        IntersectRect(&clip, &clip, &client);
-    }
-    const POINT pt{px, py};
-    if (!PtInRect(&clip, pt)) return;
-    if (x.autoRubber) {
-        DrawRubberBandOnClient(); // erase
-        m_core.rubber = RECT{px, py, px, py};
-        SetCapture(Window());
-        x.rubberVisible = VARIANT_TRUE;
-        DrawRubberBandOnClient();
-        x.activeShape = -1;
-        return;
-    }
-    const int room = x.markingMode == 4 ? kFreehandPoints : 2;
-    HGLOBAL mem = GlobalAlloc(GHND, static_cast<size_t>(room) * sizeof(POINT));
-    auto *pts = mem ? static_cast<POINT *>(GlobalLock(mem)) : nullptr;
-    if (!pts) {
-        if (mem) GlobalFree(mem);
-        return;
-    }
-    x.pointMem = mem;
-    x.points = pts;
-    x.pointRoom = room;
-    x.modifier = 0;
-    if (Y_BitmapHasRgn(m_bitmap)) {
-        if (GetKeyState(VK_SHIFT) < 0) x.modifier = 1;
-        else if (GetKeyState(VK_CONTROL) < 0) x.modifier = 2;
-    }
-    (void)keys;
-    UpdateWindow(Window());
-    if (x.modifier) {
-        DrawRgnFrameOnClient();
-        KillTimer(Window(), 2);
-    } else {
-        EraseRgnFrame();
-        Y_FreeBitmapRgn(m_bitmap);
-    }
-    pts[0] = pt;
-    x.pointCount = 1;
-    SetCapture(Window());
-    x.activeShape = x.markingMode;
+    if (st.AutoPan || m_playing || !AmbientUserMode()) return;
+    m_mark.Down(px, py);
 }
 
 void CYorlCtrl::MarkMove(int px, int py, WPARAM keys) {
@@ -542,24 +382,7 @@ void CYorlCtrl::MarkMove(int px, int py, WPARAM keys) {
             x.panning = false;
         }
     }
-    if (x.activeShape == -1) {
-        DrawRubberBandOnClient();
-        m_core.rubber.right = px, m_core.rubber.bottom = py;
-        DrawRubberBandOnClient();
-        return;
-    }
-    if (x.activeShape <= 0 || !x.points) return;
-    if (x.activeShape == 4) {
-        if (x.pointCount < x.pointRoom) {
-            x.points[x.pointCount++] = POINT{px, py};
-            DrawMarkOutline(true);
-        }
-        return;
-    }
-    DrawMarkOutline(false);
-    x.points[1] = POINT{px, py};
-    x.pointCount = 2;
-    DrawMarkOutline(false);
+    m_mark.Move(px, py);
 }
 
 void CYorlCtrl::MarkUp(int px, int py, WPARAM) {
@@ -568,48 +391,16 @@ void CYorlCtrl::MarkUp(int px, int py, WPARAM) {
         ReleaseCapture();
         x.panning = false;
     }
-    if (x.activeShape == -1) {
-        DrawRubberBandOnClient();
-        m_core.rubber.right = px, m_core.rubber.bottom = py;
-        x.rubberVisible = VARIANT_FALSE;
-        x.activeShape = 0;
-        ReleaseCapture();
-        if (!EventsFrozen()) _DYorlEventsFire::RubberBand(Events());
-        return;
-    }
-    if (x.activeShape <= 0) return;
-    ReleaseCapture();
-    DrawMarkOutline(false);
-    EraseRgnFrame();
-    if (x.pointCount >= 2 && Allocated()) {
-        RGNXFORM xf = ClientToBitmapXForm();
-        const int mode = x.modifier == 1 ? Y_RGN_OR : x.modifier == 2 ? Y_RGN_ANDNOTRGN : Y_RGN_SET;
-        const POINT a = x.points[0], b = x.points[1];
-        const RECT rc{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        switch (x.activeShape) {
-        case 1: Y_SetBitmapRgnRect(m_bitmap, &xf, &rc, mode); break;
-        case 2: Y_SetBitmapRgnRoundRect(m_bitmap, &xf, &rc, std::abs(a.x - b.x) / 4, std::abs(a.y - b.y) / 4, mode); break;
-        case 3: Y_SetBitmapRgnEllipse(m_bitmap, &xf, &rc, mode); break;
-        case 4: Y_SetBitmapRgnPolygon(m_bitmap, &xf, x.points, x.pointCount, 0, mode); break;
-        default: break;
-        }
-        RECT bounds{};
-        RGNXFORM id = Identity();
-        if (Y_GetBitmapRgnBounds(m_bitmap, &id, &bounds) == 1 && IsRectEmpty(&bounds)) Y_FreeBitmapRgn(m_bitmap);
-    } else if (x.modifier == 0 && Allocated()) {
-        Y_FreeBitmapRgn(m_bitmap);
-    }
-    x.activeShape = 0;
-    DrawRgnFrameOnClient();
-    GlobalUnlock(x.pointMem);
-    GlobalFree(x.pointMem);
-    x.pointMem = nullptr;
-    x.points = nullptr;
-    x.pointCount = x.pointRoom = 0;
+    m_mark.Up(px, py);
+}
+
+void CYorlCtrl::MarkRubberBandDone() {
+    if (!EventsFrozen()) _DYorlEventsFire::RubberBand(Events());
+}
+
+void CYorlCtrl::MarkRegionChanged() {
     if (!EventsFrozen()) _DYorlEventsFire::RgnChange(Events());
     if (st.PaintRgnOnly) MarkChanged(0x02, false);
 }
-
-static_assert(kFreehandPoints * sizeof(POINT) == 0x20000, "freehand buffer");
 
 } // namespace yxocx

@@ -413,6 +413,7 @@ ViewCore::PaintResult ViewCore::Paint(HDC hdc, const RECT &boundsIn, const RECT 
     } else {
         if (!f.Transparent) FillRect(hdc, &area, brush);
         PaintBehindImage(hdc, area, clip, brush);
+        if (!f.Transparent) m_host.ViewPaintNoBitmap(hdc, dst);
     }
     RestoreDC(hdc, saved);
     m_host.ViewAfterPaint(hdc, area);

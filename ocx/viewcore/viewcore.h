@@ -108,6 +108,8 @@ public:
     virtual void ViewBeforePaint(HDC, const RECT & /*invalid*/) {}
     virtual void ViewAfterPaint(HDC, const RECT & /*area*/) {}
     virtual HRGN ViewRegionClip() { return nullptr; }
+    // the paint without a bitmap, after the background (dst: the destination)
+    virtual void ViewPaintNoBitmap(HDC, const RECT & /*dst*/) {}
     // before every image paint and after each pass
     virtual void ViewPassUpdate() {}
     virtual void ViewDimensionsChanged() {}
@@ -136,6 +138,7 @@ class ViewCore {
 public:
     ViewCore(ViewHost &host, const ViewFields &fields) : m_host(host), f(fields) {}
     ViewCore(const ViewCore &) = delete;
+    ViewHost &Host() const { return m_host; }
     ViewCore &operator=(const ViewCore &) = delete;
     ~ViewCore();
 

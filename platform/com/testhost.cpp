@@ -666,3 +666,25 @@ bool YxComTestHost::PumpUntil(const std::function<bool()> &done, DWORD timeoutMs
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+// ---- the C entry points -------------------------------------------------------------------
+YxComTestHost *YxTestHostNew(void) { return new (std::nothrow) YxComTestHost(); }
+
+void YxTestHostSetAmbient(YxComTestHost *host, DISPID id, const VARIANT *value) {
+    if (host && value) host->SetAmbient(id, *value);
+}
+
+HRESULT YxTestHostCreate(YxComTestHost *host, const OLECHAR *progId, const char *className, int width, int height) {
+    if (!host || !progId || !className) return E_POINTER;
+    return host->Create(progId, className, width, height);
+}
+
+IDispatch *YxTestHostDispatch(YxComTestHost *host) { return host ? host->Dispatch() : nullptr; }
+
+HWND YxTestHostControlWindow(YxComTestHost *host) { return host ? host->ControlWindow() : nullptr; }
+
+void YxTestHostDelete(YxComTestHost *host) {
+    if (!host) return;
+    host->Destroy();
+    delete host;
+}

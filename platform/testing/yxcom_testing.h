@@ -148,4 +148,17 @@ private:
     std::vector<std::pair<std::u16string, VARIANT>> m_bag;
 };
 
+// The same container for clients that speak C (a ctypes script): a host is
+// an opaque pointer; the dispatch and window answered stay the host's.
+extern "C" {
+YX_EXPORT YxComTestHost *YxTestHostNew(void);
+YX_EXPORT void YxTestHostSetAmbient(YxComTestHost *host, DISPID id, const VARIANT *value);
+YX_EXPORT HRESULT YxTestHostCreate(YxComTestHost *host, const OLECHAR *progId, const char *className, int width,
+                                   int height);
+YX_EXPORT IDispatch *YxTestHostDispatch(YxComTestHost *host);
+YX_EXPORT HWND YxTestHostControlWindow(YxComTestHost *host);
+// Destroys the control and its window and frees the host.
+YX_EXPORT void YxTestHostDelete(YxComTestHost *host);
+}
+
 #endif

@@ -294,15 +294,16 @@ public:
         const LONG tFi = YxComPointerToken(yxcom::kTokenFileInfo, fi);
         const LONG tBitmap = YxComPointerToken(yxcom::kTokenBitmap, page);
         const LONG tRows = YxComPointerToken(yxcom::kTokenRows, buffer);
-        LONG answer = 1;
+        // as a script calls it: the answer is the call's result, not an argument
         VARIANT ret;
         VariantInit(&ret);
-        ret.vt = VT_BYREF | VT_I4;
-        ret.plVal = &answer;
-        const HRESULT hr = CallView(m_view, yxcom::kDispidBitmapLoadCallback, DISPATCH_METHOD,
-                                    {LongArg(tFi), LongArg(tBitmap), LongArg(tRows), LongArg(static_cast<LONG>(flags)),
-                                     LongArg(row), LongArg(lines), ret},
-                                    nullptr);
+        HRESULT hr = CallView(m_view, yxcom::kDispidBitmapLoadCallback, DISPATCH_METHOD,
+                              {LongArg(tFi), LongArg(tBitmap), LongArg(tRows), LongArg(static_cast<LONG>(flags)),
+                               LongArg(row), LongArg(lines)},
+                              &ret);
+        if (SUCCEEDED(hr)) hr = VariantChangeType(&ret, &ret, 0, VT_I4);
+        const LONG answer = SUCCEEDED(hr) ? ret.lVal : 1;
+        VariantClear(&ret);
         YxComPointerRevoke(tFi);
         YxComPointerRevoke(tBitmap);
         YxComPointerRevoke(tRows);

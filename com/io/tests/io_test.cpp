@@ -803,9 +803,9 @@ public:
             result->boolVal = paintWhileLoad ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         }
-        if (id != yxcom::kDispidBitmapLoadCallback || !dp || dp->cArgs != 7) return DISP_E_MEMBERNOTFOUND;
-        auto arg = [&](int i) { return dp->rgvarg[6 - i].lVal; }; // declared order
-        if (dp->rgvarg[0].vt != (VT_BYREF | VT_I4)) return DISP_E_TYPEMISMATCH;
+        // the six arguments a script passes; the answer is the result
+        if (id != yxcom::kDispidBitmapLoadCallback || !dp || dp->cArgs != 6 || !result) return DISP_E_BADPARAMCOUNT;
+        auto arg = [&](int i) { return dp->rgvarg[5 - i].lVal; }; // declared order
         Call c{static_cast<uint32_t>(arg(3)), arg(4), arg(5), {arg(0), arg(1), arg(2)}, false, 0, 0, 0};
         auto *fi = static_cast<struct_file_information *>(YxComPointerLookup(yxcom::kTokenFileInfo, c.tokens[0]));
         auto *bm = static_cast<struct_YORL_Bitmap *>(YxComPointerLookup(yxcom::kTokenBitmap, c.tokens[1]));
@@ -817,7 +817,9 @@ public:
         calls.push_back(c);
         LONG a = answer ? answer(c) : 1;
         if (a == 0 && bm) taken.push_back(*bm);
-        *dp->rgvarg[0].plVal = a;
+        VariantInit(result);
+        result->vt = VT_I4;
+        result->lVal = a;
         return S_OK;
     }
 

@@ -193,15 +193,16 @@ public:
         if (!m_view) return 1;
         // the cell crosses as a token that names it only during the call
         const LONG token = YxComPointerToken(yxcom::kTokenBitmap, cell);
-        LONG answer = 0;
-        VARIANT args[4];
+        // as a script calls it: the answer is the call's result, not an argument
+        VARIANT args[3], answer;
         for (VARIANT &v : args) VariantInit(&v);
-        args[3].vt = VT_I4, args[3].lVal = token;
-        args[2].vt = VT_I4, args[2].lVal = x;
-        args[1].vt = VT_I4, args[1].lVal = y;
-        args[0].vt = VT_BYREF | VT_I4, args[0].plVal = &answer;
-        DISPPARAMS dp{args, nullptr, 4, 0};
-        m_view->Invoke(yxcom::kDispidPicturizeCallBack, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
+        VariantInit(&answer);
+        args[2].vt = VT_I4, args[2].lVal = token;
+        args[1].vt = VT_I4, args[1].lVal = x;
+        args[0].vt = VT_I4, args[0].lVal = y;
+        DISPPARAMS dp{args, nullptr, 3, 0};
+        m_view->Invoke(yxcom::kDispidPicturizeCallBack, IID_NULL, 0, DISPATCH_METHOD, &dp, &answer, nullptr, nullptr);
+        VariantClear(&answer);
         YxComPointerRevoke(token);
         return 1;
     }

@@ -1021,12 +1021,14 @@ struct ViewOuter final : IDispatch {
     HRESULT GetTypeInfoCount(UINT *n) override { return *n = 0, S_OK; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *, EXCEPINFO *, UINT *) override {
-        if (id != yxcom::kDispidPicturizeCallBack || !dp || dp->cArgs != 4) return DISP_E_MEMBERNOTFOUND;
-        const LONG token = dp->rgvarg[3].lVal;
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *, UINT *) override {
+        // the three arguments a script passes; the answer is the result
+        if (id != yxcom::kDispidPicturizeCallBack || !dp || dp->cArgs != 3 || !result) return DISP_E_BADPARAMCOUNT;
+        const LONG token = dp->rgvarg[2].lVal;
         auto *cell = static_cast<struct_YORL_Bitmap *>(YxComPointerLookup(yxcom::kTokenBitmap, token));
-        cells.push_back({token, cell ? cell->nWidth : -1, dp->rgvarg[2].lVal, dp->rgvarg[1].lVal});
-        *dp->rgvarg[0].plVal = 1;
+        cells.push_back({token, cell ? cell->nWidth : -1, dp->rgvarg[1].lVal, dp->rgvarg[0].lVal});
+        result->vt = VT_I4;
+        result->lVal = 1;
         return S_OK;
     }
     struct Cell {

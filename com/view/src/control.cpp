@@ -65,6 +65,8 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
     PutBackColor(back);
     YxComControl::PutBorderStyle(1);
     YxComControl::PutAppearance(1);
+    m_mark.rubberVisible = VARIANT_TRUE;
+    m_floater.visible = VARIANT_FALSE;
     // the inner Raster: aggregated, the control its controlling unknown
     CLSID clsid{};
     m_constructed = CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid);
@@ -106,6 +108,7 @@ CYorlRasterView::~CYorlRasterView() {
     if (m_inner) m_inner->Release();
     if (m_cursor) DestroyCursor(m_cursor);
     if (m_mouseIcon) m_mouseIcon->Release();
+    yxview::DeleteDropTarget(m_drop);
 }
 
 HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv) {
@@ -122,6 +125,10 @@ HRESULT CreateView(IUnknown *outer, const IID &iid, void **ppv) {
 
 void *CYorlRasterView::QueryItf(const IID &iid) {
     if (iid == IID_IDispatch || iid == IID_IYorlRasterView) return static_cast<IYorlRasterView *>(this);
+    if (iid == IID_IDropTarget) {
+        if (!m_drop) m_drop = yxview::NewDropTarget(*this);
+        return m_drop;
+    }
     if (iid == IID_IYorlRaster && m_inner) {
         // the aggregated object's interface; the reference it took is the caller's to take again
         void *p = nullptr;
@@ -526,6 +533,7 @@ void CYorlRasterView::OnActivated() {
     }
     m_core.AutoRects(false, nullptr, true);
     m_core.RecomputeScrollBars();
+    RegisterDrop(m_dropAllowed != VARIANT_FALSE);
 }
 
 void CYorlRasterView::OnSizeChanged() {
@@ -571,46 +579,24 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
             }
         }
         return false;
+    case WM_DESTROY:
+        if (m_dropRegistered) RevokeDragDrop(Window());
+        m_dropRegistered = false;
+        m_client.Drop(Window());
+        KillTimer(Window(), yxview::Marking::kFrameTimer);
+        m_zoom.End();
+        return false;
     case WM_MOVE:
         // what shows through a transparent control moved with it
         if (st.Transparent && Window()) yxview::RedrawRequest(Window(), 0x55, nullptr);
         return false;
-    case WM_LBUTTONDOWN: {
-        if (!st.AutoPan || !Enabled()) return false;
-        const int x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);
-        const SIZE in = m_core.InnerClientSize();
-        const int f = m_core.frameWidth;
-        if (x < f || y < f || x >= f + in.cx || y >= f + in.cy) return false;
-        SetCapture(Window());
-        m_panAt = POINT{x, y};
-        m_panning = true;
-        *result = 0;
-        return true;
-    }
-    case WM_MOUSEMOVE:
-        if (!m_panning) return false;
-        if (!(wp & MK_LBUTTON)) {
-            EndPanning();
-            return false;
-        } else {
-            const int x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);
-            m_core.ScrollBy(m_panAt.x - x, m_panAt.y - y, -1);
-            m_panAt = POINT{x, y};
-            *result = 0;
-            return true;
-        }
-    case WM_LBUTTONUP:
-        if (!m_panning) return false;
-        EndPanning();
-        *result = 0;
-        return true;
     case WM_SETCURSOR:
         // design mode and other hit codes: the default handling
         if ((lp & 0xFFFF) != HTCLIENT || !AmbientUserMode()) return false;
         if (!yxcom::SetPointerCursor(m_mousePointer, m_mouseIcon, &m_cursor)) return false;
         *result = TRUE;
         return true;
-    default: return false;
+    default: return OnInputMessage(msg, wp, lp, result);
     }
 }
 

@@ -314,6 +314,16 @@ HRESULT CYorlRasterView::Render(LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SH
     return Report(status, pRet);
 }
 
+LONG CYorlRasterView::RenderParams(LONG dispid, LONG *param) const {
+    if (!param || dispid != 87) return 0;
+    const RenderRecord &r = m_render;
+    const LONG values[13] = {r.dc,           r.src.left,       r.src.top,       r.src.right,        r.src.bottom,
+                             r.srcClip.left, r.srcClip.top,    r.srcClip.right, r.srcClip.bottom,   r.dst.left,
+                             r.dst.top,      r.dst.right,      r.dst.bottom};
+    for (int i = 0; i < 13; ++i) param[i + 1] = values[i];
+    return 1;
+}
+
 HRESULT CYorlRasterView::GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet) {
     if (!pRet) return E_POINTER;
     // through the generic Invoke the argument is one long, not the record of 14
@@ -323,17 +333,48 @@ HRESULT CYorlRasterView::GetRasterViewParam(LONG dispid, LONG *param, LONG *pRet
         *pRet = code;
         return hr;
     }
-    *pRet = 1;
-    if (!param || dispid != 87) {
-        *pRet = 0;
-        return S_OK;
-    }
-    const RenderRecord &r = m_render;
-    const LONG values[13] = {r.dc,           r.src.left,       r.src.top,       r.src.right,        r.src.bottom,
-                             r.srcClip.left, r.srcClip.top,    r.srcClip.right, r.srcClip.bottom,   r.dst.left,
-                             r.dst.top,      r.dst.right,      r.dst.bottom};
-    for (int i = 0; i < 13; ++i) param[i + 1] = values[i];
+    *pRet = RenderParams(dispid, param);
     return S_OK;
+}
+
+HRESULT CYorlRasterView::Invoke(DISPID id, const IID &riid, LCID lcid, WORD flags, DISPPARAMS *dp, VARIANT *result,
+                                EXCEPINFO *ei, UINT *argErr) {
+    if (id == 174 && riid == IID_NULL && dp && dp->cArgs == 2 && dp->cNamedArgs == 0 && (flags & DISPATCH_METHOD)) {
+        const VARIANT &a = dp->rgvarg[0];
+        SAFEARRAY *sa = a.vt == (VT_ARRAY | VT_I4)                          ? a.parray
+                        : a.vt == (VT_BYREF | VT_ARRAY | VT_I4) && a.pparray ? *a.pparray
+                                                                            : nullptr;
+        LONG lo = 0, hi = -1;
+        VARIANT code;
+        VariantInit(&code);
+        if (sa && SafeArrayGetDim(sa) == 1 && SafeArrayGetLBound(sa, 1, &lo) == S_OK &&
+            SafeArrayGetUBound(sa, 1, &hi) == S_OK && static_cast<int64_t>(hi) - lo + 1 >= 14 &&
+            SUCCEEDED(VariantChangeType(&code, &dp->rgvarg[1], 0, VT_I4))) {
+            void *data = nullptr;
+            if (SafeArrayAccessData(sa, &data) == S_OK && data) {
+                const LONG ret = RenderParams(code.lVal, static_cast<LONG *>(data));
+                SafeArrayUnaccessData(sa);
+                if (result) {
+                    VariantInit(result);
+                    result->vt = VT_I4;
+                    result->lVal = ret;
+                }
+                return S_OK;
+            }
+        }
+        // a short array or anything else: as one by-reference long, refused with -13
+        if (sa) {
+            LONG ignored = 0;
+            VARIANT args[2];
+            args[1] = dp->rgvarg[1];
+            VariantInit(&args[0]);
+            args[0].vt = VT_BYREF | VT_I4;
+            args[0].plVal = &ignored;
+            DISPPARAMS one{args, nullptr, 2, 0};
+            return IYorlRasterViewUnbuilt::Invoke(id, riid, lcid, flags, &one, result, ei, argErr);
+        }
+    }
+    return IYorlRasterViewUnbuilt::Invoke(id, riid, lcid, flags, dp, result, ei, argErr);
 }
 
 } // namespace yxrasterview

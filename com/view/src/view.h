@@ -12,6 +12,11 @@
 
 #include "handover.h"
 #include "viewcore.h"
+#include "devices.h"
+#include "drop.h"
+#include "floater.h"
+#include "marking.h"
+#include "screenzoom.h"
 
 namespace yxrasterview {
 
@@ -35,7 +40,12 @@ protected:
     void *QueryItf(const IID &iid) override;
 };
 
-class CYorlRasterView final : public YxComControl, public IYorlRasterViewUnbuilt, public yxview::ViewHost {
+class CYorlRasterView final : public YxComControl,
+                              public IYorlRasterViewUnbuilt,
+                              public yxview::ViewHost,
+                              public yxview::DropHost,
+                              public yxview::MarkHost,
+                              public yxview::ZoomHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlRasterView(IUnknown *outer);
@@ -44,6 +54,9 @@ public:
     HRESULT Constructed() const { return m_constructed; }
 
     HRESULT Unbuilt(bool property, SHORT *code) override;
+    // GetRasterViewParam through Invoke takes an array of at least 14 longs
+    HRESULT Invoke(DISPID id, const IID &riid, LCID lcid, WORD flags, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *ei,
+                   UINT *argErr) override;
     void OnRasterChange(LONG nChange, LONG r1, LONG r2);
     void OnRasterRgnChange();
 
@@ -157,103 +170,11 @@ public:
 
     // The run-time getters of the view families still to come: refused in
     // design mode, as every run-time getter is, else not available yet.
-    HRESULT get_RgnFrameType(RgnFrameTypeConstants *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RgnFrameColor(OLE_COLOR *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AutoRubberBand(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandVisible(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_RubberBandHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
     HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *pResult) override {
         (void)iIndex; (void)pResult;
         return DesignRefused();
     }
     HRESULT get_MagGlassMaskCount(SHORT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_PrinterScaleWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_PrinterScaleHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_Floater(LONG *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterVisible(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipLeft(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipTop(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterDstClipHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_FloaterHeight(FLOAT *pResult) override {
         (void)pResult;
         return DesignRefused();
     }
@@ -301,7 +222,8 @@ public:
     // ---- the view core's host ----
     HWND ViewWindow() const override { return Window(); }
     SIZE ViewExtent() const override { return ControlSize(); }
-    struct_YORL_Bitmap *ViewBitmap() const override { return m_bitmap; }
+    // a load's page while its rows are painted, else the Raster's bitmap
+    struct_YORL_Bitmap *ViewBitmap() const override { return m_loading ? m_loading : m_bitmap; }
     OLE_COLOR ViewBackColor() const override { return BackColor(); }
     bool ViewInPlaceActive() const override { return InPlaceActive(); }
     void ViewOverflow() override;
@@ -314,6 +236,99 @@ public:
     void ViewApplyExtent(SIZE size) override;
     int ViewBorderPixels() const override;
     HRGN ViewRegionClip() override;
+    void ViewPaintNoBitmap(HDC hdc, const RECT &dst) override;
+
+    // ---- files dropped on the window ----
+    HRESULT get_OleDropAllowed(VARIANT_BOOL *p) override;
+    HRESULT put_OleDropAllowed(VARIANT_BOOL v) override;
+    HRESULT get_OleDropAutoLoad(VARIANT_BOOL *p) override;
+    HRESULT put_OleDropAutoLoad(VARIANT_BOOL v) override;
+    IUnknown *DropOwner() override { return static_cast<IYorlRasterView *>(this); }
+    bool DropAllowed() const override { return m_dropAllowed != VARIANT_FALSE; }
+    bool DroppedFile(const std::string &name, bool readable) override;
+
+    // ---- marking and the rubber band ----
+    HRESULT get_RgnFrameType(RgnFrameTypeConstants *p) override;
+    HRESULT put_RgnFrameType(RgnFrameTypeConstants v) override;
+    HRESULT get_RgnFrameColor(OLE_COLOR *p) override;
+    HRESULT put_RgnFrameColor(OLE_COLOR v) override;
+    HRESULT get_RgnMarkingMode(RgnMarkingModeConstants *p) override;
+    HRESULT put_RgnMarkingMode(RgnMarkingModeConstants v) override;
+    HRESULT get_AutoRubberBand(VARIANT_BOOL *p) override;
+    HRESULT put_AutoRubberBand(VARIANT_BOOL v) override;
+    HRESULT get_RubberBandVisible(VARIANT_BOOL *p) override;
+    HRESULT put_RubberBandVisible(VARIANT_BOOL v) override;
+    HRESULT get_RubberBandLeft(FLOAT *p) override;
+    HRESULT put_RubberBandLeft(FLOAT v) override;
+    HRESULT get_RubberBandTop(FLOAT *p) override;
+    HRESULT put_RubberBandTop(FLOAT v) override;
+    HRESULT get_RubberBandWidth(FLOAT *p) override;
+    HRESULT put_RubberBandWidth(FLOAT v) override;
+    HRESULT get_RubberBandHeight(FLOAT *p) override;
+    HRESULT put_RubberBandHeight(FLOAT v) override;
+    HRESULT SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    COLORREF MarkFrameColor() const override { return m_rgnFrameColor; }
+    void MarkFreeRegion() override;
+    void MarkRegionChanged() override;
+    void MarkRubberBandDone() override;
+    void ViewBeforePaint(HDC hdc, const RECT &invalid) override;
+    void ViewAfterPaint(HDC hdc, const RECT &area) override;
+
+    // ---- the floater ----
+    HRESULT get_Floater(LONG *p) override;
+    HRESULT put_Floater(LONG v) override;
+    HRESULT get_FloaterVisible(VARIANT_BOOL *p) override;
+    HRESULT put_FloaterVisible(VARIANT_BOOL v) override;
+#define YX_VIEW_FLOATER_EDGE(N)                                                                                  \
+    HRESULT get_Floater##N(FLOAT *p) override;                                                                 \
+    HRESULT put_Floater##N(FLOAT v) override;
+    YX_VIEW_FLOATER_EDGE(DstLeft)
+    YX_VIEW_FLOATER_EDGE(DstTop)
+    YX_VIEW_FLOATER_EDGE(DstWidth)
+    YX_VIEW_FLOATER_EDGE(DstHeight)
+    YX_VIEW_FLOATER_EDGE(DstClipLeft)
+    YX_VIEW_FLOATER_EDGE(DstClipTop)
+    YX_VIEW_FLOATER_EDGE(DstClipWidth)
+    YX_VIEW_FLOATER_EDGE(DstClipHeight)
+#undef YX_VIEW_FLOATER_EDGE
+    HRESULT get_FloaterWidth(FLOAT *p) override;
+    HRESULT get_FloaterHeight(FLOAT *p) override;
+    HRESULT SetFloaterDstRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT SetFloaterDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
+    HRESULT IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *pRet) override;
+    HRESULT GetFloaterHandle(LONG *pRet) override;
+
+    // ---- painting while loading ----
+    HRESULT BitmapLoadCallback(LONG pFileInfo, LONG pBitmap, LONG pBuffer, LONG uFlags, LONG nRow, LONG nRows,
+                               LONG *pRet) override;
+    HRESULT get_PaintWhileLoad(VARIANT_BOOL *p) override;
+    HRESULT put_PaintWhileLoad(VARIANT_BOOL v) override;
+
+    // ---- the screen zoom ----
+    HRESULT get_EnableZoomInRect(VARIANT_BOOL *p) override;
+    HRESULT put_EnableZoomInRect(VARIANT_BOOL v) override;
+    HRESULT ZoomIn(SHORT *pRet) override;
+    void ZoomStarted() override;
+    void ZoomEnded(LONG x, LONG y) override;
+    bool ZoomMayCapture(bool first) override;
+    void ZoomTake(struct_YORL_Bitmap &shot, int status, bool first) override;
+    float ZoomFactor() const override { return st.PaintZoomFactor; }
+    void ZoomSetFactor(float z) override;
+    void ZoomAutoRepaint(bool on) override;
+    bool ZoomOutlined() const override { return st.EnableZoomInRect != VARIANT_FALSE; }
+    HCURSOR ZoomCursor(bool atLeast100) override;
+
+    // ---- printing, device contexts, palettes ----
+    HRESULT get_PrinterScaleWidth(FLOAT *p) override;
+    HRESULT get_PrinterScaleHeight(FLOAT *p) override;
+    HRESULT PrintStart(LONG *pRet) override;
+    HRESULT PrintNewPage(LONG hDC) override;
+    HRESULT PrintEnd(LONG hDC) override;
+    HRESULT GetClientDC(LONG *pRet) override;
+    HRESULT ReleaseClientDC(SHORT *pRet) override;
+    HRESULT GetPalette(LONG hDC, LONG *pRet) override;
+    HRESULT WindowLevel(SHORT *pRet) override;
+    HRESULT PicturizeCallBack(LONG pBitmap, LONG x, LONG y, LONG *pRet) override;
 
 protected:
     ~CYorlRasterView() override;
@@ -322,6 +337,10 @@ protected:
     void OnActivated() override;
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
     bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
+    bool OnGetDisplayString(DISPID id, std::u16string *out) override;
+    bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override;
+    bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
     void OnSizeChanged() override;
 
 private:
@@ -369,6 +388,7 @@ private:
         RECT src{}, srcClip{}, dst{};
     } m_render;
     HDC m_paintDC = nullptr;
+    struct_YORL_Bitmap *m_loading = nullptr; // the page a load callback paints
     LONG m_mousePointer = 0;
     // AutoPan dragging: the flag and the last mouse point
     bool m_panning = false;
@@ -376,6 +396,25 @@ private:
     void EndPanning();
     IDispatch *m_mouseIcon = nullptr;
     HCURSOR m_cursor = nullptr; // the device context of the paint that runs
+    // the drop target, made on first use, and whether the window is registered with it
+    IDropTarget *m_drop = nullptr;
+    bool m_dropRegistered = false;
+    VARIANT_BOOL m_dropAllowed = VARIANT_FALSE;
+    void RegisterDrop(bool on);
+    // the mouse, the keys and the annotation messages; true when taken
+    bool OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result);
+    bool ImagePoint(LPARAM lp, bool signedPoint, int *x, int *y) const;
+    void FireMouse(int kind, SHORT button, int x, int y);
+    HRESULT RubberGet(int edge, FLOAT *p);
+    HRESULT FloaterGet(int edge, bool clip, FLOAT *p);
+    HRESULT FloaterSize(bool vertical, FLOAT *p);
+    void NotifyRegionChanged();
+    COLORREF m_rgnFrameColor = 0x0000FF;
+    yxview::PrintJobs m_printJobs;
+    yxview::ClientDC m_client;
+    HRESULT PrinterScale(bool vertical, FLOAT *p);
+    // the record of the last Render into elements 1 to 13: 1, or 0 for another dispid
+    LONG RenderParams(LONG dispid, LONG *record) const;
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 
@@ -406,8 +445,18 @@ private:
         VARIANT_BOOL EnableProgressStatus = VARIANT_TRUE;
         LONG BorderStyle = 1, Appearance = 1;
         VARIANT_BOOL AutoPan = VARIANT_FALSE;
+        VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
+        VARIANT_BOOL EnableZoomInRect = VARIANT_TRUE;
+        VARIANT_BOOL PaintWhileLoad = VARIANT_FALSE;
     } st;
     yxview::ViewCore m_core;
+    yxview::Marking m_mark{m_core, *this};
+    yxview::Floater m_floater{m_core};
+    yxview::ScreenZoom m_zoom{m_core, *this};
+    struct ZoomSaved {
+        VARIANT_BOOL autoScroll, autoRepaint, backErase;
+        SHORT paintEffect, maxPasses;
+    } m_zoomSaved{};
 };
 
 } // namespace yxrasterview

@@ -9,10 +9,12 @@
 
 #include "yxcomview.h"
 #include "yxcomraster.h"
+#include "viewlink.h"
 
 #include <yx/yxcom.h>
 #include <yx/yxkernel.h>
 #include <yx/yxeffects.h>
+#include <yx/yximgproc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +57,11 @@ protected:
         char t[] = "/tmp/yxcomviewXXXXXX";
         dir = mkdtemp(t);
         setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        setenv("YX_PROFILE_DIR", dir.c_str(), 1);
         CoInitialize(nullptr);
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         YxTestSetScreenDpi(96, 96);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO}) {
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMIO_SO, YX_COMPROCESS_SO}) {
             void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(m, nullptr) << dlerror();
             modules.push_back(m);
@@ -74,6 +77,7 @@ protected:
         for (void *m : modules) dlclose(m);
         CoUninitialize();
         unsetenv("YX_REGISTRY_DIR");
+        unsetenv("YX_PROFILE_DIR");
         Shell("rm -rf '" + dir + "'");
     }
     YxComTestHost &Host(int w = 640, int h = 480, bool userMode = true) {
@@ -179,7 +183,7 @@ TEST_F(View, RegistersBothClassesUnderTheirProgIds) {
     EXPECT_EQ(value(k + "\\InprocServer32", "ThreadingModel"), "Both");
     EXPECT_EQ(value("IYorlRasterSink.IYorlRasterSink\\CurVer", ""), "YorlRasterSink.YorlRasterSink.121");
     // and unregistration takes them away again
-    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));
+    auto unreg = reinterpret_cast<HRESULT (*)()>(dlsym(modules[1], "DllUnregisterServer"));  // the view's
     ASSERT_NE(unreg, nullptr);
     ASSERT_EQ(unreg(), S_OK);
     EXPECT_NE(CLSIDFromProgID(u"YorlRasterView.YorlRasterView.121", &view), S_OK);
@@ -378,6 +382,32 @@ TEST_F(View, RenderOntoAPrinterAndItsRecord) {
     EXPECT_EQ(r.lVal, 20013);
     EXPECT_EQ(one[0], 5);
     EXPECT_EQ(one[1], 6);
+    // an array of at least 14 longs takes the record from element 1; a shorter one is refused untouched
+    for (ULONG n : {15u, 13u}) {
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, n);
+        ASSERT_NE(sa, nullptr);
+        LONG *cells = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(sa, reinterpret_cast<void **>(&cells)), S_OK);
+        for (ULONG i = 0; i < n; ++i) cells[i] = -7;
+        SafeArrayUnaccessData(sa);
+        VARIANT arr;
+        VariantInit(&arr);
+        arr.vt = VT_ARRAY | VT_I4;
+        arr.parray = sa;
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"GetRasterViewParam", {I4(87), arr}, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        ASSERT_EQ(SafeArrayAccessData(sa, reinterpret_cast<void **>(&cells)), S_OK);
+        if (n == 15) {
+            EXPECT_EQ(r.lVal, 1);
+            for (int i = 0; i < 15; ++i) EXPECT_EQ(cells[i], want[i]) << i;
+        } else {
+            EXPECT_EQ(r.lVal, 20013);
+            for (ULONG i = 0; i < n; ++i) EXPECT_EQ(cells[i], -7) << i;
+        }
+        SafeArrayUnaccessData(sa);
+        SafeArrayDestroy(sa);
+    }
 }
 
 // A second Raster takes the view's bitmap by reference: the view is left
@@ -907,8 +937,834 @@ TEST_F(View, LaterMembersAnswerNotAvailable) {
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
     VARIANT r;
     VariantInit(&r);
-    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
     EXPECT_EQ(r.iVal, 20016);
+}
+
+// Files dragged onto the window: refused until OleDropAllowed, then the
+// first of three reported, and loaded into the Raster only with OleDropAutoLoad.
+TEST_F(View, DroppedFilesReportTheFirstAndLoadItWhenAsked) {
+    for (const char *spec : {"40x30", "7x5", "9x9"})
+        ASSERT_EQ(Shell(std::string("convert -size ") + spec + " xc:red " + dir + "/f" + spec + ".bmp"), 0);
+    const std::vector<std::string> files = {dir + "/f40x30.bmp", dir + "/f7x5.bmp", dir + "/f9x9.bmp"};
+    YxComTestHost &host = Host(320, 240);
+    const struct {
+        bool allowed, autoLoad;
+        DWORD effect;
+        bool fired;
+        float width;
+    } cases[] = {{false, true, DROPEFFECT_NONE, false, 0}, {true, false, DROPEFFECT_COPY, true, 0},
+                 {true, true, DROPEFFECT_COPY, true, 40}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(c.allowed)), S_OK);
+        ASSERT_EQ(host.Put(u"OleDropAutoLoad", Bool(c.autoLoad)), S_OK);
+        host.ClearEvents();
+        DWORD effect = 0;
+        host.DragFiles(files, 10, 10, &effect);
+        // the window is no drop target at all while drops are not allowed
+        if (c.allowed) EXPECT_EQ(effect, c.effect) << c.autoLoad;
+        std::vector<std::u16string> names;
+        for (const auto &e : host.Events())
+            if (e.name == u"OleDropFile" && e.args.size() == 1 && e.args[0].vt == VT_BSTR) names.push_back(e.args[0].bstrVal);
+        const std::u16string first(files[0].begin(), files[0].end());
+        EXPECT_EQ(names, c.fired ? std::vector<std::u16string>{first} : std::vector<std::u16string>{})
+            << c.allowed << c.autoLoad;
+        EXPECT_EQ(F(host, u"DstWidth"), c.width) << c.allowed << c.autoLoad;
+    }
+    // a source offering only the "FileName" format is taken like a shell's
+    IDataObject *data = nullptr;
+    ASSERT_EQ(YxComCreateDataObject(&data), S_OK);
+    const std::string name = files[1];
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, name.size() + 1);
+    std::memcpy(GlobalLock(h), name.c_str(), name.size() + 1);
+    GlobalUnlock(h);
+    FORMATETC fe{static_cast<CLIPFORMAT>(RegisterClipboardFormatA("FileName")), nullptr, DVASPECT_CONTENT, -1,
+                 TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = h;
+    ASSERT_EQ(data->SetData(&fe, &medium, TRUE), S_OK);
+    IDropTarget *target = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IDropTarget, reinterpret_cast<void **>(&target)), S_OK);
+    DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(target->DragOver(0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(F(host, u"DstWidth"), 7);
+    // a "FileName" block without a terminator is read within its size
+    {
+        IDataObject *bare = nullptr;
+        ASSERT_EQ(YxComCreateDataObject(&bare), S_OK);
+        const std::string third = files[2];
+        HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, third.size());
+        std::memcpy(GlobalLock(b), third.data(), third.size());
+        GlobalUnlock(b);
+        STGMEDIUM m{};
+        m.tymed = TYMED_HGLOBAL;
+        m.hGlobal = b;
+        ASSERT_EQ(bare->SetData(&fe, &m, TRUE), S_OK);
+        host.ClearEvents();
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->Drop(bare, 0, POINTL{5, 5}, &effect), S_OK);
+        const std::u16string want(third.begin(), third.end());
+        std::vector<std::u16string> got;
+        for (const auto &e : host.Events())
+            if (e.name == u"OleDropFile" && e.args.size() == 1 && e.args[0].vt == VT_BSTR) got.push_back(e.args[0].bstrVal);
+        EXPECT_EQ(got, std::vector<std::u16string>{want});
+        EXPECT_EQ(F(host, u"DstWidth"), 9);
+        bare->Release();
+    }
+    // not allowed: the target itself offers no effect and reports nothing
+    ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(false)), S_OK);
+    host.ClearEvents();
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(EventArgs(host, u"OleDropFile").empty());
+    ASSERT_EQ(host.Put(u"OleDropAllowed", Bool(true)), S_OK);
+    // a source with neither format: the effect is none and its answer comes back
+    IDataObject *empty = nullptr;
+    ASSERT_EQ(YxComCreateDataObject(&empty), S_OK);
+    host.ClearEvents();
+    effect = DROPEFFECT_COPY;
+    EXPECT_NE(target->Drop(empty, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(EventArgs(host, u"OleDropFile").empty());
+    empty->Release();
+    target->Release();
+    data->Release();
+}
+
+// In design mode the paint without a bitmap shows the control's icon at the
+// top left; in run mode only BackColor.
+TEST_F(View, DesignModeShowsTheIconWithoutABitmap) {
+    for (bool userMode : {false, true}) {
+        YxComTestHost &host = Host(100, 80, userMode);
+        ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+        ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+        ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+        InvalidateRect(host.ControlWindow(), nullptr, FALSE);
+        const std::vector<BYTE> got = Shown(host, 32, 32);
+        // the icon the module registered, drawn over BackColor on a memory DC
+        HICON icon = LoadIconA(YxModuleFromAddress(dlsym(modules[1], "DllRegisterServer")), MAKEINTRESOURCEA(2));
+        ASSERT_NE(icon, nullptr);
+        HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, 32, 32);
+        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bm));
+        HBRUSH back = CreateSolidBrush(0x00336699);
+        RECT all{0, 0, 32, 32};
+        FillRect(mem, &all, back);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+        if (!userMode) DrawIcon(mem, 0, 0, icon);
+        std::vector<BYTE> want(32 * 32 * 3);
+        ASSERT_TRUE(YxTestReadDc(mem, 0, 0, 32, 32, want.data()));
+        SelectObject(mem, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(got, want) << "user mode " << userMode;
+        if (!userMode) EXPECT_NE(std::count(got.begin(), got.end(), 0), 0) << "the icon shows";
+    }
+}
+
+// A two-page job on the default printer: each page equals convert's sample;
+// a device context the control did not hand out is refused and left alone.
+TEST_F(View, PrintsTwoPagesOnTheDefaultPrinter) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 200x150 gradient:orange-teal -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    WriteProfileStringA("windows", "device", "");
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    EXPECT_EQ(r.lVal, 0) << "no default printer";
+    EXPECT_EQ(F(host, u"PrinterScaleWidth"), 0);
+    YxTestPrinter prn{"ViewDefault", nullptr, 24, 100, 400, 300};
+    ASSERT_TRUE(YxTestAddPrinter(&prn));
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "ViewDefault,winspool,LPT1:"));
+    EXPECT_EQ(F(host, u"PrinterScaleWidth"), 400);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(5)), S_OK); // inches: 300 printer pixels at 100 dpi
+    EXPECT_FLOAT_EQ(F(host, u"PrinterScaleHeight"), 3.0f);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    const int job = YxTestPrintJobCount();
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    const LONG dc = r.lVal;
+    ASSERT_NE(dc, 0);
+    for (int page = 0; page < 2; ++page) {
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"Render", {I4(dc), R4(0), R4(0), R4(400), R4(300)}, &r), S_OK);
+        EXPECT_EQ(r.iVal, 0);
+        ASSERT_EQ(host.Call(page == 0 ? u"PrintNewPage" : u"PrintEnd", {I4(dc)}), S_OK);
+    }
+    YxTestPrintJob rec{};
+    ASSERT_TRUE(YxTestGetPrintJob(job, &rec));
+    EXPECT_STREQ(rec.szDocument, "YORL GRAPHIC");
+    EXPECT_EQ(rec.nState, YX_JOB_DONE);
+    ASSERT_EQ(rec.nPages, 2);
+    const std::string sampled = dir + "/sampled.ppm";
+    ASSERT_EQ(Shell("convert " + in + " -flip -define sample:offset=0.05 -sample 400x300! -flip " + sampled), 0);
+    int ww = 0, hh = 0;
+    const std::vector<BYTE> want = Ppm(sampled, &ww, &hh);
+    for (int page = 0; page < 2; ++page) {
+        std::vector<BYTE> got(400 * 300 * 3);
+        ASSERT_TRUE(YxTestReadPrintPage(job, page, 0, 0, 400, 300, got.data()));
+        EXPECT_EQ(got, want) << "page " << page;
+    }
+    // ended, and a screen device context: -13, and the screen's stays usable
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    HDC screen = GetDC(nullptr);
+    for (LONG other : {dc, static_cast<LONG>(reinterpret_cast<uintptr_t>(screen)), 0}) {
+        EXPECT_EQ(host.Call(u"PrintEnd", {I4(other)}), DISP_E_EXCEPTION);
+        EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+        EXPECT_EQ(host.Call(u"PrintNewPage", {I4(other)}), DISP_E_EXCEPTION);
+    }
+    EXPECT_GT(GetDeviceCaps(screen, BITSPIXEL), 0);
+    ReleaseDC(nullptr, screen);
+    WriteProfileStringA("windows", "device", "");
+    YxTestClearPrinters();
+}
+
+// The window's device context is shared by count; a paint palette needs a
+// bitmap; a tile of the processing object is painted where it shows.
+TEST_F(View, ClientDcPaletteAndPicturizedTiles) {
+    YxComTestHost &host = Host(200, 150);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    auto call = [&](const char16_t *name, std::initializer_list<VARIANT> args) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Call(name, args, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    };
+    EXPECT_EQ(call(u"GetPalette", {I4(0)}), 0);
+    // without a bitmap: -2, raised with method errors on
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Call(u"WindowLevel", {}), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20002u);
+    EXPECT_EQ(host.Call(u"GetPalette", {I4(0)}), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20002u);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    const LONG a = call(u"GetClientDC", {}), b = call(u"GetClientDC", {});
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(call(u"ReleaseClientDC", {}), 0);
+    EXPECT_EQ(call(u"GetClientDC", {}), a) << "still held once";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call(u"ReleaseClientDC", {}), 0);
+    // a palette picture: its paint palette is the caller's
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 40x30 gradient:red-blue -colors 16 -type Palette"));
+    raster->Release();
+    HDC screen = GetDC(nullptr);
+    const LONG pal = call(u"GetPalette", {I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(screen)))});
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(pal, 0);
+    EXPECT_GT(GetPaletteEntries(reinterpret_cast<HPALETTE>(static_cast<uintptr_t>(pal)), 0, 0, nullptr), 0u);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(pal)));
+    // a red 10 x 10 tile at (5, 5) of the picture shown at 200 %
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    const std::vector<BYTE> before = Shown(host, 80, 60);
+    struct_YORL_Bitmap tile{};
+    ASSERT_EQ(Y_InitBitmap(&tile, 10, 10, 24), 1);
+    ASSERT_EQ(Y_AllocateBitmap(&tile, ALLOC_MAPPED), 1);
+    BYTE row[30];
+    for (int x = 0; x < 10; ++x) row[x * 3] = 0, row[x * 3 + 1] = 0, row[x * 3 + 2] = 255; // blue, green, red
+    for (int y = 0; y < 10; ++y) ASSERT_EQ(Y_PutBitmapRow(&tile, row, y, sizeof row), 30);
+    // a forged integer paints nothing
+    EXPECT_EQ(call(u"PicturizeCallBack", {I4(0x1234), I4(5), I4(5)}), 1);
+    EXPECT_EQ(Shown(host, 80, 60), before);
+    const LONG token = YxComPointerToken(yxcom::kTokenBitmap, &tile);
+    EXPECT_EQ(call(u"PicturizeCallBack", {I4(token), I4(5), I4(5)}), 1);
+    YxComPointerRevoke(token);
+    const std::vector<BYTE> after = Shown(host, 80, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const BYTE *g = &after[(static_cast<size_t>(y) * 80 + x) * 3], *o = &before[(static_cast<size_t>(y) * 80 + x) * 3];
+            const bool inTile = x >= 10 && x < 30 && y >= 10 && y < 30;
+            if (inTile) EXPECT_TRUE(g[0] == 255 && g[1] == 0 && g[2] == 0) << x << "," << y;
+            else EXPECT_TRUE(g[0] == o[0] && g[1] == o[1] && g[2] == o[2]) << x << "," << y;
+        }
+    Y_FreeBitmap(&tile);
+
+    // the processing object's road: with the view's own paint off, only the tiles it hands show
+    ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00336699)), S_OK);
+    InvalidateRect(host.ControlWindow(), nullptr, FALSE);
+    const std::vector<BYTE> blank = Shown(host, 80, 60);
+    ASSERT_EQ(Shell("mkdir -p " + dir + "/tiles && for c in red lime blue yellow; do convert -size 8x8 xc:$c BMP3:" +
+                    dir + "/tiles/$c.bmp; done"),
+              0);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterProcess.YorlRasterProcess", &clsid), S_OK);
+    IDispatch *proc = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&proc)), S_OK);
+    OLECHAR name[] = u"Picturize";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    ASSERT_EQ(proc->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    VARIANT vr;
+    VariantInit(&vr);
+    ASSERT_EQ(host.Get(u"Raster", &vr), S_OK);
+    const std::u16string folder(dir.begin(), dir.end());
+    VARIANT args[5];
+    for (VARIANT &a : args) VariantInit(&a);
+    args[4] = vr;
+    args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString((folder + u"/tiles").c_str());
+    args[2] = I4(PICTURIZE_LOADALL);
+    args[1] = R4(8);
+    args[0] = R4(8);
+    DISPPARAMS dp{args, nullptr, 5, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO ei{};
+    EXPECT_EQ(proc->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, &ei, nullptr), S_OK)
+        << [&] {
+               const std::u16string d = ei.bstrDescription ? ei.bstrDescription : u"";
+               return std::string(d.begin(), d.end());
+           }();
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrHelpFile);
+    EXPECT_EQ(result.iVal, 0);
+    VariantClear(&args[3]);
+    VariantClear(&vr);
+    proc->Release();
+    const std::vector<BYTE> tiled = Shown(host, 80, 60);
+    long pure = 0; // pixels of the tiles' colours: each channel 0 or 255
+    for (size_t i = 0; i + 2 < tiled.size(); i += 3)
+        pure += (tiled[i] == 0 || tiled[i] == 255) && (tiled[i + 1] == 0 || tiled[i + 1] == 255) && tiled[i + 2] == 0;
+    EXPECT_GT(pure, 0) << "the cells reached the window";
+    EXPECT_NE(tiled, blank);
+}
+
+// What a property browser shows: value texts, "99 - Custom" last, the effect
+// and gradient texts of the effects library's table, the stock pages.
+TEST_F(View, PropertyBrowsingTexts) {
+    struct EffectName {
+        LONG code;
+        const char *name;
+    };
+    static const EffectName kTable[] = {
+#include "effect_names.inc"
+    };
+    YxComTestHost &host = Host(100, 80);
+    IPerPropertyBrowsing *ppb = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&ppb)), S_OK);
+    auto display = [&](DISPID id) {
+        BSTR b = nullptr;
+        std::u16string out = ppb->GetDisplayString(id, &b) == S_OK && b ? std::u16string(b) : u"(none)";
+        SysFreeString(b);
+        return out;
+    };
+    CALPOLESTR names{};
+    CADWORD cookies{};
+    ASSERT_EQ(ppb->GetPredefinedStrings(-521, &names, &cookies), S_OK);
+    ASSERT_EQ(names.cElems, 17u);
+    EXPECT_EQ(std::u16string(names.pElems[16]), u"99 - Custom");
+    EXPECT_EQ(cookies.pElems[16], 99u);
+    for (ULONG i = 0; i < names.cElems; ++i) CoTaskMemFree(names.pElems[i]);
+    CoTaskMemFree(names.pElems);
+    CoTaskMemFree(cookies.pElems);
+    ASSERT_EQ(ppb->GetPredefinedStrings(99, &names, &cookies), S_OK);
+    EXPECT_EQ(names.cElems, 36u);
+    for (ULONG i = 0; i < names.cElems; ++i) CoTaskMemFree(names.pElems[i]);
+    CoTaskMemFree(names.pElems);
+    CoTaskMemFree(cookies.pElems);
+    // (member, value put, display string)
+    const struct {
+        const char16_t *name;
+        DISPID id;
+        VARIANT value;
+        std::u16string text;
+    } cases[] = {{u"PaintSizeMode", 35, I2(3), u"3 - Fit"},
+                 {u"ScaleMode", 5, I2(6), u"6 - Millimeter"},
+                 {u"BorderStyle", -504, I4(0), u"0 - None"},
+                 {u"AutoScroll", 11, Bool(false), u"False"},
+                 {u"OleDropAutoLoad", 175, Bool(true), u"True"},
+                 {u"GradientStyle", 99, I2(5007), u"5007 - Cone from right-bottom"}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(host.Put(c.name, c.value), S_OK);
+        EXPECT_EQ(display(c.id), c.text) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    }
+    for (size_t k : {size_t(0), size_t(1), size_t(700), size_t(1500), sizeof kTable / sizeof kTable[0] - 1}) {
+        ASSERT_EQ(host.Put(u"PaintEffect", I2(static_cast<SHORT>(kTable[k].code))), S_OK);
+        const std::string want = std::to_string(kTable[k].code) + " - " + kTable[k].name;
+        EXPECT_EQ(display(96), std::u16string(want.begin(), want.end()));
+    }
+    EXPECT_EQ(display(13), u"(none)") << "DstLeft has no text";
+    CLSID page{};
+    EXPECT_EQ(ppb->MapPropertyToPage(-522, &page), S_OK);
+    EXPECT_EQ(page, CLSID_StockPicturePage);
+    EXPECT_EQ(ppb->MapPropertyToPage(45, &page), S_OK);
+    EXPECT_EQ(page, CLSID_StockColorPage);
+    ppb->Release();
+}
+
+// ---- the mouse, the keys and region marking ------------------------------------------------------
+void Drag(HWND w, POINT from, POINT to, int steps = 4, WPARAM keys = 0) {
+    YxTestMouse(w, WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON | keys);
+    for (int i = 1; i <= steps; ++i)
+        YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps,
+                    MK_LBUTTON | keys);
+    YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, keys);
+}
+
+// A member of the view's Raster by name, as a script calls it.
+LONG RasterCall(IYorlRaster *raster, const OLECHAR *name, std::initializer_list<VARIANT> args = {}) {
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    if (raster->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id) != S_OK) return -99999;
+    std::vector<VARIANT> rev(args.begin(), args.end());
+    std::reverse(rev.begin(), rev.end());
+    DISPPARAMS dp{rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    VARIANT r;
+    VariantInit(&r);
+    if (raster->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &dp, &r, nullptr, nullptr) != S_OK)
+        return -99998;
+    VariantChangeType(&r, &r, 0, VT_I4);
+    return r.lVal;
+}
+
+class Marking : public View {
+protected:
+    void SetUp() override {
+        View::SetUp();
+        YxTestResetInput();
+    }
+    void TearDown() override {
+        YxTestSetKeyState(VK_SHIFT, FALSE);
+        YxTestSetKeyState(VK_CONTROL, FALSE);
+        YxTestResetInput();
+        View::TearDown();
+    }
+    // a 100 x 80 picture at 200 % without a border: client pixels are half bitmap pixels
+    YxComTestHost &Shown(IYorlRaster **raster) {
+        YxComTestHost &host = Host(320, 240);
+        EXPECT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+        EXPECT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+        EXPECT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+        *raster = Raster(host);
+        EXPECT_NE(*raster, nullptr);
+        if (*raster) GiveDib(*raster, "-size 100x80 xc:gray");
+        EXPECT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+        return host;
+    }
+};
+
+// Drags mark the Raster's bitmap through the view's zoom: the rectangle
+// exactly, Shift adds, Ctrl subtracts, a plain click removes, the ellipse
+// within 1% of ImageMagick's, freehand stops at 16384 points.
+TEST_F(Marking, DragsMarkTheRastersRegion) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
+    HWND w = host.ControlWindow();
+    host.ClearEvents();
+    Drag(w, {20, 10}, {80, 50});
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20);
+    YxTestSetKeyState(VK_SHIFT, TRUE);
+    Drag(w, {120, 100}, {140, 120}, 2, MK_SHIFT);
+    YxTestSetKeyState(VK_SHIFT, FALSE);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20 + 10 * 10);
+    YxTestSetKeyState(VK_CONTROL, TRUE);
+    Drag(w, {20, 10}, {40, 30}, 2, MK_CONTROL);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    EXPECT_EQ(RasterCall(raster, u"GetRgnArea"), 30 * 20 + 10 * 10 - 10 * 10);
+    YxTestMouse(w, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 5, 5, 0);
+    EXPECT_EQ(RasterCall(raster, u"HasRgn"), 0) << "a plain click removes the region";
+    // the ellipse of the box (0, 0)-(50, 50) in bitmap pixels: a region leaves the right and
+    // bottom edges out, so ImageMagick's ellipse fills pixels 0..48 (centre 24, radius 24.5)
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(3)), S_OK);
+    Drag(w, {0, 0}, {100, 100});
+    const LONG ellipse = RasterCall(raster, u"GetRgnArea");
+    const std::string mask = dir + "/mask.pgm";
+    ASSERT_EQ(Shell("convert -size 100x80 xc:black -fill white +antialias -draw 'ellipse 24,24 24.5,24.5 0,360' -depth 8 pgm:" +
+                    mask),
+              0);
+    const std::string pgm = ReadAll(mask);
+    long white = 0;
+    for (size_t i = pgm.size() - 100 * 80; i < pgm.size(); ++i) white += static_cast<BYTE>(pgm[i]) == 255;
+    EXPECT_NEAR(ellipse, white, white / 50.0) << "ImageMagick's mask has " << white;
+    // freehand: what the mouse does after 16384 points is not in the region
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(4)), S_OK);
+    YxTestMouse(w, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    for (int i = 0; i < 16383; ++i) {
+        const int k = i % 4;
+        YxTestMouse(w, WM_MOUSEMOVE, k == 1 || k == 2 ? 60 : 10, k >= 2 ? 60 : 10, MK_LBUTTON);
+    }
+    for (int i = 0; i < 50; ++i) YxTestMouse(w, WM_MOUSEMOVE, 150, 110, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 150, 110, 0);
+    EXPECT_EQ(RasterCall(raster, u"RgnWidth"), 25);
+    EXPECT_EQ(RasterCall(raster, u"RgnHeight"), 25);
+    raster->Release();
+}
+
+// A rubber-band drag: RubberBand and RgnChange fire, the band reads back in
+// scale units and is no longer visible; the marking mode's range and its
+// precedence.
+TEST_F(Marking, RubberBandDragReadsBackInScaleUnits) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"AutoRubberBand", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(1)), S_OK); // twips: 15 a pixel at 96 dpi
+    host.ClearEvents();
+    Drag(host.ControlWindow(), {10, 20}, {70, 60});
+    EXPECT_EQ(EventArgs(host, u"RubberBand").size(), 1u);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(host.Get(u"RubberBandVisible", &v), S_OK);
+    EXPECT_EQ(v.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(F(host, u"RubberBandLeft"), 150);
+    EXPECT_EQ(F(host, u"RubberBandTop"), 300);
+    EXPECT_EQ(F(host, u"RubberBandWidth"), 900);
+    EXPECT_EQ(F(host, u"RubberBandHeight"), 600);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"RgnMarkingMode", I2(-1)), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+    EXPECT_EQ(host.Put(u"RgnMarkingMode", I2(5)), DISP_E_EXCEPTION);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(2)), S_OK);
+    ASSERT_EQ(host.Get(u"AutoRubberBand", &v), S_OK);
+    EXPECT_EQ(v.boolVal, VARIANT_FALSE) << "a marking mode clears AutoRubberBand";
+}
+
+// Events of the mouse and the keys: the frame taken off each point, nothing
+// outside the image area, nothing but MouseMove while Enabled is False.
+TEST_F(Marking, MouseAndKeyEventsWithTheFrameTakenOff) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"FrameThickness", R4(4)), S_OK);
+    HWND w = host.ControlWindow();
+    const int f = 4;
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON); // in the frame
+    YxTestMouse(w, WM_LBUTTONUP, 2, 2, 0);
+    EXPECT_TRUE(host.Events().empty());
+    YxTestSetKeyState(VK_SHIFT, TRUE);
+    YxTestMouse(w, WM_LBUTTONDOWN, 30, 40, MK_LBUTTON | MK_SHIFT);
+    YxTestSetKeyState(VK_SHIFT, FALSE);
+    YxTestMouse(w, WM_MOUSEMOVE, 31, 41, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 31, 41, 0);
+    YxTestMouse(w, WM_RBUTTONDOWN, 50, 60, MK_RBUTTON);
+    YxTestMouse(w, WM_RBUTTONUP, 50, 60, 0);
+    SendMessageA(w, WM_CHAR, 'a', 0);
+    YxTestSetKeyState(VK_CONTROL, TRUE);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    SendMessageA(w, WM_KEYUP, 'A', 0);
+    EXPECT_EQ(SendMessageA(w, 0x600, 7, 8), 0);
+    SendMessageA(w, 0x601, 9, 10);
+    std::vector<std::pair<std::u16string, std::vector<LONG>>> got;
+    for (const auto &e : host.Events()) {
+        if (e.name == u"Paint" || e.name == u"PaintNotification") continue;
+        std::vector<LONG> a;
+        for (const VARIANT &v : e.args) {
+            VARIANT c;
+            VariantInit(&c);
+            VariantChangeType(&c, &v, 0, VT_I4);
+            a.push_back(c.lVal);
+        }
+        got.emplace_back(e.name, a);
+    }
+    const std::vector<std::pair<std::u16string, std::vector<LONG>>> want = {
+        {u"Click", {}},
+        {u"MouseDown", {1, 1, 30 - f, 40 - f}},
+        {u"MouseMove", {1, 0, 31 - f, 41 - f}},
+        {u"MouseUp", {1, 0, 31 - f, 41 - f}},
+        {u"Click", {}},
+        {u"MouseDown", {2, 0, 50 - f, 60 - f}},
+        {u"MouseUp", {2, 0, 50 - f, 60 - f}},
+        {u"KeyPress", {'a'}},
+        {u"KeyDown", {'A', 2}},
+        {u"KeyUp", {'A', 0}},
+        {u"YxAnnEvent", {0x600, 7, 8}},
+        {u"YxAnnEvent", {0x601, 9, 10}},
+    };
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(host.Put(u"Enabled", Bool(false)), S_OK);
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 30, 40, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 32, 42, 0);
+    YxTestMouse(w, WM_LBUTTONUP, 32, 42, 0);
+    SendMessageA(w, WM_KEYDOWN, 'A', 0);
+    std::vector<std::u16string> names;
+    for (const auto &e : host.Events()) names.push_back(e.name);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"MouseMove"});
+}
+
+// The region frame: type 2's outline moves every 100 ms of the virtual
+// clock, type 3 fills the region with RgnFrameColor.
+TEST_F(Marking, RegionFrameAnimatesAndColours) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Shown(&raster);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 100x80 xc:black")); // the fill mixes into what it covers
+    EXPECT_EQ(RasterCall(raster, u"SetRgnRect", {R4(10), R4(10), R4(50), R4(40), I2(1)}), 0);
+    raster->Release();
+    ASSERT_EQ(host.Put(u"RgnFrameType", I2(2)), S_OK);
+    YxTestPump();
+    const std::vector<BYTE> a = View::Shown(host, 200, 160);
+    YxTestAdvanceClock(60);
+    YxTestPump();
+    EXPECT_EQ(View::Shown(host, 200, 160), a) << "not before the tick";
+    YxTestAdvanceClock(40);
+    YxTestPump();
+    const std::vector<BYTE> b = View::Shown(host, 200, 160);
+    EXPECT_NE(a, b) << "the outline moves on the tick";
+    ASSERT_EQ(host.Put(u"RgnFrameColor", I4(0x00FF00)), S_OK);
+    ASSERT_EQ(host.Put(u"RgnFrameType", I2(3)), S_OK);
+    YxTestPump();
+    const std::vector<BYTE> c = View::Shown(host, 200, 160);
+    long green = 0;
+    for (size_t i = 0; i < c.size(); i += 3) green += c[i] == 0 && c[i + 1] == 255 && c[i + 2] == 0;
+    EXPECT_EQ(green, 100L * 80) << "the region (50 x 40 bitmap pixels at 200 %) in the colour";
+}
+
+// A floater cut by an elliptic region sits over the image: inside the
+// ellipse its pixels, elsewhere the image; a move restores where it was
+// without a repaint; 0 removes it.
+TEST_F(Marking, FloaterIsShownThroughItsRegionAndMovesWithoutARepaint) {
+    IYorlRaster *raster = nullptr;
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, "-size 200x150 gradient:yellow-navy"));
+    raster->Release();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    const int W = 200, H = 150;
+    const std::vector<BYTE> background = View::Shown(host, W, H);
+    // the floater's source: a red 40 x 30 picture in a second Raster, its region an ellipse
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
+    IYorlRaster *source = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&source)),
+              S_OK);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(source, "-size 40x30 xc:red"));
+    EXPECT_EQ(RasterCall(source, u"SetRgnEllipse", {R4(0), R4(0), R4(40), R4(30), I2(1)}), 0);
+    LONG handle = 0;
+    ASSERT_EQ(source->get_Bitmap(&handle), S_OK);
+    ASSERT_EQ(host.Put(u"Floater", I4(handle)), S_OK);
+    ASSERT_EQ(host.Put(u"FloaterVisible", Bool(true)), S_OK);
+    // the bounds of the ellipse leave its right and bottom edges out
+    EXPECT_EQ(F(host, u"FloaterWidth"), 39);
+    EXPECT_EQ(F(host, u"FloaterHeight"), 29);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetFloaterHandle", {}, &r), S_OK);
+    HRGN shape = reinterpret_cast<HRGN>(static_cast<uintptr_t>(static_cast<uint32_t>(r.lVal)));
+    ASSERT_NE(shape, nullptr);
+    auto composite = [&](int left, int top) {
+        std::vector<BYTE> want = background;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (PtInRegion(shape, x, y)) {
+                    BYTE *p = &want[(static_cast<size_t>(top + y) * W + left + x) * 3];
+                    p[0] = 255, p[1] = 0, p[2] = 0;
+                }
+        return want;
+    };
+    EXPECT_EQ(View::Shown(host, W, H), composite(0, 0));
+    host.ClearEvents();
+    ASSERT_EQ(host.Put(u"FloaterDstLeft", R4(100)), S_OK);
+    ASSERT_EQ(host.Put(u"FloaterDstTop", R4(20)), S_OK);
+    ASSERT_EQ(host.Call(u"SetFloaterDstRect", {R4(110), R4(30), R4(39), R4(29)}), S_OK); // the same size: a move
+    EXPECT_TRUE(EventArgs(host, u"Paint").empty()) << "moves paint no image";
+    EXPECT_EQ(View::Shown(host, W, H), composite(110, 30));
+    // the point test: the ellipse's centre, and a corner of its box
+    VARIANT_BOOL in = VARIANT_FALSE;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"IsPtInFloater", {R4(130), R4(45)}, &r), S_OK);
+    in = r.boolVal;
+    EXPECT_EQ(in, VARIANT_TRUE);
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"IsPtInFloater", {R4(111), R4(31)}, &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    // a repaint keeps it on top; 0 removes it
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    EXPECT_EQ(View::Shown(host, W, H), composite(110, 30));
+    ASSERT_EQ(host.Put(u"Floater", I4(0)), S_OK);
+    VariantInit(&r);
+    ASSERT_EQ(host.Get(u"Floater", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0);
+    EXPECT_EQ(View::Shown(host, W, H), background);
+    // a forged value is refused and changes nothing
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"Floater", I4(0x4321)), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u | 20013u);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+    source->Release();
+}
+
+// ZoomIn: each capture is ImageMagick's crop of the screen at the cursor,
+// handed to the Raster; the keys double the zoom; Escape puts the five
+// properties back and reports the last capture; a zoom of 0 takes the
+// whole screen.
+TEST_F(Marking, ZoomInCapturesTheScreenAtTheCursor) {
+    // a known picture on the virtual screen, dumped for convert
+    HDC sdc = GetDC(nullptr);
+    for (int y = 0; y < 768; y += 16)
+        for (int x = 0; x < 1024; x += 16) {
+            HBRUSH b = CreateSolidBrush(RGB((x / 16) * 4, (y / 16) * 5, ((x + y) / 16) * 2));
+            RECT rc{x, y, x + 16, y + 16};
+            FillRect(sdc, &rc, b);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+        }
+    std::vector<BYTE> screen(1024 * 768 * 3);
+    ASSERT_TRUE(YxTestReadDc(sdc, 0, 0, 1024, 768, screen.data()));
+    ReleaseDC(nullptr, sdc);
+    const std::string screenFile = dir + "/screen.ppm";
+    {
+        std::ofstream f(screenFile, std::ios::binary);
+        f << "P6\n1024 768\n255\n";
+        f.write(reinterpret_cast<const char *>(screen.data()), static_cast<std::streamsize>(screen.size()));
+    }
+    YxComTestHost &host = Host(200, 160);
+    ASSERT_EQ(host.Put(u"BorderStyle", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"Appearance", I4(0)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintEffectMaxPasses", I2(3)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    auto check = [&](int l, int t, int w, int h, const char *what) {
+        ASSERT_EQ(RasterCall(raster, u"BitmapWidth"), w) << what;
+        ASSERT_EQ(RasterCall(raster, u"BitmapHeight"), h) << what;
+        const std::string crop = dir + "/crop.ppm";
+        ASSERT_EQ(Shell("convert " + screenFile + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                        std::to_string(l) + "+" + std::to_string(t) + " +repage " + crop),
+                  0);
+        int cw = 0, ch = 0;
+        const std::vector<BYTE> want = Ppm(crop, &cw, &ch);
+        long wrong = 0;
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3) {
+                const LONG c = RasterCall(raster, u"Pixel", {R4(static_cast<float>(x)), R4(static_cast<float>(y))});
+                const BYTE *e = &want[(static_cast<size_t>(y) * w + x) * 3];
+                wrong += (c & 0xFF) != e[0] || ((c >> 8) & 0xFF) != e[1] || ((c >> 16) & 0xFF) != e[2];
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    SetCursorPos(300, 200);
+    host.ClearEvents();
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    HWND capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    char cls[32] = {};
+    GetClassNameA(capture, cls, sizeof cls);
+    EXPECT_STREQ(cls, "ocx_capture");
+    YxTestAdvanceClock(200);
+    YxTestPump();
+    check(200, 120, 200, 160, "the first capture at 100 %");
+    for (int i = 0; i < 3; ++i) SendMessageA(capture, WM_KEYDOWN, 0x6B, 0);
+    EXPECT_EQ(F(host, u"PaintZoomFactor"), 800);
+    check(288, 190, 25, 20, "at 800 %");
+    SetCursorPos(600, 400);
+    YxTestMouse(capture, WM_MOUSEMOVE, 600, 400, 0);
+    check(588, 390, 25, 20, "after a move");
+    SendMessageA(capture, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(IsWindow(capture));
+    const auto done = EventArgs(host, u"ZoomInDone");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (std::vector<LONG>{588, 390}));
+    VARIANT v;
+    for (const char16_t *name : {u"AutoScroll", u"AutoRepaint", u"BackErase"}) {
+        VariantInit(&v);
+        ASSERT_EQ(host.Get(name, &v), S_OK);
+        EXPECT_EQ(v.boolVal, VARIANT_TRUE);
+    }
+    EXPECT_EQ(F(host, u"PaintEffect"), 0);
+    EXPECT_EQ(F(host, u"PaintEffectMaxPasses"), 3);
+    // a zoom of 0: the whole screen, without a fault
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(0)), S_OK);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}), S_OK);
+    YxTestAdvanceClock(200);
+    YxTestPump();
+    EXPECT_EQ(RasterCall(raster, u"BitmapWidth"), 1024);
+    EXPECT_EQ(RasterCall(raster, u"BitmapHeight"), 768);
+    capture = GetCapture();
+    ASSERT_NE(capture, nullptr);
+    YxTestMouse(capture, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    EXPECT_FALSE(IsWindow(capture));
+    raster->Release();
+}
+
+// PaintWhileLoad: the I/O object's row callback paints each batch where the
+// paint puts it, bottom-up files with negative counts: with the view's own
+// paint off, the window after the load equals the plain paint.
+TEST_F(View, PaintWhileLoadPaintsTheRowsAsTheyArrive) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 300x200 gradient:magenta-lime -depth 8 " + in), 0);
+    ASSERT_EQ(Shell("convert " + in + " BMP3:" + dir + "/in.bmp"), 0);
+    ASSERT_EQ(Shell("convert " + in + " -quality 90 " + dir + "/in.jpg"), 0);
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"PaintWhileLoad", Bool(true)), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
+    IDispatch *io = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&io)), S_OK);
+    OLECHAR name[] = u"Load";
+    LPOLESTR names[] = {name};
+    DISPID load = 0;
+    ASSERT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
+    RECT rc{};
+    GetClientRect(host.ControlWindow(), &rc);
+    for (const char *file : {"in.bmp", "in.jpg"}) {
+        ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+        ASSERT_EQ(host.Put(u"BackColor", I4(0)), S_OK);
+        VARIANT raster;
+        VariantInit(&raster);
+        ASSERT_EQ(host.Get(u"Raster", &raster), S_OK);
+        const std::string path = dir + "/" + file;
+        const std::u16string wide(path.begin(), path.end());
+        VARIANT args[5];
+        for (VARIANT &a : args) VariantInit(&a);
+        args[4] = raster;
+        args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
+        args[2] = I2(0);
+        args[1] = I4(0);
+        args[0] = I4(-1);
+        DISPPARAMS dp{args, nullptr, 5, 0};
+        VARIANT ret;
+        VariantInit(&ret);
+        ASSERT_EQ(io->Invoke(load, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr), S_OK) << file;
+        EXPECT_EQ(ret.iVal, 0) << file;
+        VariantClear(&args[3]);
+        VariantClear(&raster);
+        const std::vector<BYTE> loaded = Shown(host, rc.right, rc.bottom);
+        ASSERT_EQ(host.Put(u"EnablePaint", Bool(true)), S_OK);
+        ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+        const std::vector<BYTE> painted = Shown(host, rc.right, rc.bottom);
+        long picture = 0;
+        for (size_t i = 0; i + 2 < painted.size(); i += 3) picture += painted[i] | painted[i + 1] | painted[i + 2] ? 1 : 0;
+        EXPECT_GT(picture, 300L * 190) << file;
+        EXPECT_EQ(loaded, painted) << file << ": the rows painted while loading";
+    }
+    io->Release();
 }
 
 } // namespace

@@ -1,0 +1,1026 @@
+// The DICOM network control on loopback: its life and handle rules, the
+// association members, two controls exchanging an association and
+// messages, dcmtk's storescp as the provider of its C-ECHO and C-STOREs,
+// dcmtk's echoscu and storescu as the users of its handlers, and raw peers
+// that break the protocol.
+// the type library before the engine's header, whose constants are macros
+#include "yxcomdicomnet.h"
+
+#include "net_peers.h"
+#include "yxcom_testkit.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace nettest;
+
+namespace {
+
+const OLECHAR *const kProgId = u"YorlDICOMNet.YorlDICOMNetCtrl.121";
+const OLECHAR *const kDataSetProgId = u"YorlDICOM.YorlDICOMCtrl.121";
+constexpr HRESULT kRaised(int n) { return static_cast<HRESULT>(0x800A0000u + static_cast<unsigned>(n)); }
+const char *const kVerification = "1.2.840.10008.1.1";
+const char *const kSecondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
+const char *const kImplicitLE = "1.2.840.10008.1.2";
+const char *const kExplicitLE = "1.2.840.10008.1.2.1";
+const char *const kPrinter = "1.2.840.10008.5.1.1.16";
+const char *const kPrinterInstance = "1.2.840.10008.5.1.1.17";
+
+std::string Shell(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Narrow(BSTR s) { return s ? std::string(s, s + SysStringLen(s)) : std::string(); }
+
+// A BSTR for the span of one call.
+struct Text {
+    BSTR b;
+    explicit Text(const std::string &s) : b(SysAllocStringLen(nullptr, static_cast<UINT>(s.size()))) {
+        for (size_t i = 0; i < s.size(); ++i) b[i] = static_cast<OLECHAR>(static_cast<unsigned char>(s[i]));
+    }
+    ~Text() { SysFreeString(b); }
+    operator BSTR() const { return b; }
+};
+
+LONG L(const VARIANT &v) { return v.vt == VT_I4 ? v.lVal : v.vt == VT_I2 ? v.iVal : -999999; }
+int I(const VARIANT &v) { return v.vt == VT_I2 ? v.iVal : -99999; }
+std::string T(const VARIANT &v) { return v.vt == VT_BSTR ? Narrow(v.bstrVal) : std::string("<not a text>"); }
+
+std::string ErrorText() {
+    IErrorInfo *ei = nullptr;
+    if (GetErrorInfo(0, &ei) != S_OK || !ei) return std::string();
+    BSTR d = nullptr;
+    ei->GetDescription(&d);
+    ei->Release();
+    std::string s = Narrow(d);
+    SysFreeString(d);
+    return s;
+}
+
+// A byte array VARIANT with the given lower bound.
+VARIANT Bytes(const std::vector<uint8_t> &b, LONG lower = 0) {
+    VARIANT v;
+    VariantInit(&v);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(b.size()), lower};
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = SafeArrayCreate(VT_UI1, 1, &bound);
+    void *p = nullptr;
+    SafeArrayAccessData(v.parray, &p);
+    if (!b.empty()) std::memcpy(p, b.data(), b.size());
+    SafeArrayUnaccessData(v.parray);
+    return v;
+}
+
+std::vector<uint8_t> FromBytes(const VARIANT &v) {
+    std::vector<uint8_t> out;
+    if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return out;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(v.parray, 1, &lo);
+    SafeArrayGetUBound(v.parray, 1, &hi);
+    void *p = nullptr;
+    SafeArrayAccessData(v.parray, &p);
+    out.assign(static_cast<uint8_t *>(p), static_cast<uint8_t *>(p) + (hi - lo + 1));
+    SafeArrayUnaccessData(v.parray);
+    return out;
+}
+
+// One network control with the sink that hears its events and a handler
+// that answers them as a script would, inside the event.
+struct Ctl {
+    IYorlDICOMNet *c = nullptr;
+    YxComRecordingSink sink;
+    std::function<void(DISPID, const std::vector<VARIANT> &)> on;
+    Ctl() = default;
+    Ctl(const Ctl &) = delete;
+    Ctl &operator=(const Ctl &) = delete;
+    void Attach(IYorlDICOMNet *control) {
+        c = control;
+        sink.onEvent = [this](DISPID id) {
+            if (on) on(id, sink.Events().back().args);
+        };
+        EXPECT_EQ(sink.Connect(c, DIID__YorlDICOMNetEvents), S_OK);
+    }
+    void Drop() {
+        if (!c) return;
+        sink.Disconnect();
+        sink.Clear();
+        c->Release();
+        c = nullptr;
+    }
+    IYorlDICOMNet *operator->() const { return c; }
+    LONG Net() const {
+        LONG h = 0;
+        c->get_hNet(&h);
+        return h;
+    }
+    LONG Pdu() const {
+        LONG h = 0;
+        c->get_hPDU(&h);
+        return h;
+    }
+    int Count(DISPID id) const {
+        int n = 0;
+        for (const auto &e : sink.Events()) n += e.id == id;
+        return n;
+    }
+    // the events' ids in order, from the first at or after start
+    std::vector<DISPID> Ids() const { return sink.Ids(); }
+    const YxComRecordingSink::Event *Last(DISPID id) const {
+        const auto &ev = sink.Events();
+        for (auto it = ev.rbegin(); it != ev.rend(); ++it)
+            if (it->id == id) return &*it;
+        return nullptr;
+    }
+};
+
+// Starts the control and listens on a free loopback port: the port.
+uint16_t StartListening(Ctl &s) {
+    SHORT r = 0;
+    EXPECT_EQ(s->StartUp(&r), S_OK);
+    const uint16_t port = FreePort();
+    EXPECT_EQ(s->Listen(Text("127.0.0.1"), port, 8, &r), S_OK);
+    return port;
+}
+
+// The accept a provider builds from a request: every context accepted with
+// the first transfer syntax it offers, roles and extended data echoed.
+void AcceptAll(Ctl &s, LONG hNet, LONG req) {
+    SHORT r = 0;
+    ASSERT_EQ(s->CreateAssociate(VARIANT_FALSE, &r), S_OK);
+    const LONG ac = s.Pdu();
+    BSTR t = nullptr;
+    s->GetCalled(req, &t);
+    s->SetCalled(ac, t, &r);
+    SysFreeString(t);
+    t = nullptr;
+    s->GetCalling(req, &t);
+    s->SetCalling(ac, t, &r);
+    SysFreeString(t);
+    LONG n = 0;
+    s->GetPresentationCount(req, &n);
+    for (LONG i = 0; i < n; ++i) {
+        SHORT id = 0;
+        s->GetPresentationID(req, i, &id);
+        BSTR abs = nullptr, ts = nullptr;
+        s->GetPresentationAbstract(req, id, &abs);
+        s->GetTransferSyntax(req, id, 0, &ts);
+        EXPECT_EQ(s->AddPresentation(ac, id, PDU_ACCEPT_RESULT_SUCCESS, abs, &r), S_OK);
+        EXPECT_EQ(s->AddTransferSyntax(ac, id, ts, &r), S_OK);
+        SysFreeString(abs);
+        SysFreeString(ts);
+        VARIANT_BOOL role = VARIANT_FALSE;
+        s->IsRoleSelect(req, id, &role);
+        if (role) {
+            SHORT u = 0, p = 0;
+            s->GetUserRole(req, id, &u);
+            s->GetProviderRole(req, id, &p);
+            s->SetRoleSelect(ac, id, VARIANT_TRUE, u, p, &r);
+        }
+        LONG xl = 0;
+        s->GetExtendedDataLength(req, id, &xl);
+        if (xl > 0) {
+            VARIANT x;
+            VariantInit(&x);
+            EXPECT_EQ(s->GetExtendedData(req, id, &x), S_OK);
+            s->SetExtendedData(ac, id, &x, xl, &r);
+            VariantClear(&x);
+        }
+    }
+    EXPECT_EQ(s->SendAssociateAccept(hNet, &r), S_OK);
+}
+
+// A client association: one context per (abstract, transfer) pair, ids 1, 3, ...
+void Propose(Ctl &u, const std::vector<std::pair<std::string, std::string>> &contexts, const char *called = "SCP",
+             const char *calling = "CONTROL") {
+    SHORT r = 0;
+    ASSERT_EQ(u->CreateAssociate(VARIANT_TRUE, &r), S_OK);
+    const LONG rq = u.Pdu();
+    ASSERT_EQ(u->SetCalled(rq, Text(called), &r), S_OK);
+    ASSERT_EQ(u->SetCalling(rq, Text(calling), &r), S_OK);
+    SHORT id = 1;
+    for (const auto &c : contexts) {
+        ASSERT_EQ(u->AddPresentation(rq, id, 0, Text(c.first), &r), S_OK);
+        ASSERT_EQ(u->AddTransferSyntax(rq, id, Text(c.second), &r), S_OK);
+        id = static_cast<SHORT>(id + 2);
+    }
+}
+
+// Connects and asks for the association; true once it was accepted.
+bool Associate(Ctl &u, uint16_t port) {
+    SHORT r = 0;
+    if (u.Net() == 0) EXPECT_EQ(u->StartUp(&r), S_OK);
+    auto chained = u.on;
+    bool accepted = false, over = false;
+    u.on = [&, chained](DISPID id, const std::vector<VARIANT> &a) {
+        if (id == 1) {
+            if (I(a[1]) == 0)
+                u->SendAssociateRequest(L(a[0]), &r);
+            else
+                over = true;
+        }
+        if (id == 7) accepted = true;
+        if (id == 8 || id == 12 || id == 3) over = true;
+        if (chained) chained(id, a);
+    };
+    EXPECT_EQ(u->Connect(Text(""), 0, Text("127.0.0.1"), port, &r), S_OK);
+    PumpUntil([&] { return accepted || over; }, 8000);
+    u.on = chained;
+    return accepted;
+}
+
+// Sends the release request and waits for the response, then closes.
+void Release(Ctl &u) {
+    SHORT r = 0;
+    bool done = false;
+    auto chained = u.on;
+    u.on = [&, chained](DISPID id, const std::vector<VARIANT> &a) {
+        if (id == 11 || id == 3 || id == 12) done = true;
+        if (chained) chained(id, a);
+    };
+    u->SendReleaseRequest(u.Net(), &r);
+    PumpUntil([&] { return done; }, 5000);
+    u.on = chained;
+    u->Close(u.Net());
+}
+
+class DicomNet : public YxComKit {
+protected:
+    void SetUp() override {
+        YxComKit::SetUp();
+        ASSERT_EQ(RegisterServer(YX_COMDICOMNET_SO), S_OK);
+        ASSERT_EQ(RegisterServer(YX_COMDICOM_SO), S_OK);
+        char t[] = "/tmp/yxdicomnetXXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+        a.Attach(New());
+        b.Attach(New());
+    }
+    void TearDown() override {
+        a.Drop();
+        b.Drop();
+        for (IDispatch *d : sets) d->Release();
+        sets.clear();
+        SetErrorInfo(0, nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        YxComKit::TearDown();
+    }
+    IYorlDICOMNet *New() {
+        IYorlDICOMNet *c = nullptr;
+        EXPECT_EQ(Create(kProgId, IID_IYorlDICOMNet, reinterpret_cast<void **>(&c)), S_OK);
+        return c;
+    }
+    // A data-set control, called by name as a script would.
+    IDispatch *DataSet() {
+        IDispatch *d = nullptr;
+        EXPECT_EQ(Create(kDataSetProgId, &d), S_OK);
+        if (d) sets.push_back(d);
+        return d;
+    }
+    static HRESULT Call(IDispatch *d, const OLECHAR *name, std::initializer_list<VARIANT> args, VARIANT *out = nullptr,
+                        WORD flags = DISPATCH_METHOD) {
+        return YxComCallByName(d, name, flags, args, out);
+    }
+    static LONG Token(IDispatch *d) {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Call(d, u"hDicomDS", {}, &v, DISPATCH_PROPERTYGET), S_OK);
+        return v.lVal;
+    }
+    static HRESULT Load(IDispatch *d, const std::string &file) {
+        VARIANT f;
+        VariantInit(&f);
+        f.vt = VT_BSTR;
+        Text keep(file);
+        f.bstrVal = keep.b;
+        VARIANT fl = YxComLongArg(0);
+        return Call(d, u"LoadDS", {f, fl});
+    }
+    static HRESULT Save(IDispatch *d, const std::string &file) {
+        Text keep(file);
+        VARIANT f;
+        VariantInit(&f);
+        f.vt = VT_BSTR;
+        f.bstrVal = keep.b;
+        VARIANT fl = YxComLongArg(1 | 4 | 32); // meta header, explicit little endian
+        return Call(d, u"SaveDS", {f, fl});
+    }
+    // An image file of img2dcm (a secondary capture of a small gray picture),
+    // as the given transfer syntax by dcmtk's converters.
+    std::string Image(const std::string &name, const std::string &convert, int seed = 0) {
+        const std::string pgm = dir + "/" + name + ".pgm", bmp = dir + "/" + name + ".bmp",
+                          dcm = dir + "/" + name + ".base.dcm", out = dir + "/" + name + ".dcm";
+        std::ofstream f(pgm, std::ios::binary);
+        f << "P5 40 30 255\n";
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) f.put(static_cast<char>((x * 5 + y * 7 + seed * 13) & 0xFF));
+        f.close();
+        EXPECT_EQ(std::system(("ppmtobmp '" + pgm + "' > '" + bmp + "' 2>/dev/null").c_str()), 0);
+        EXPECT_EQ(std::system(("img2dcm -q -i BMP '" + bmp + "' '" + dcm + "'").c_str()), 0);
+        if (convert.empty())
+            std::rename(dcm.c_str(), out.c_str());
+        else
+            EXPECT_EQ(std::system((convert + " '" + dcm + "' '" + out + "'").c_str()), 0) << convert;
+        return out;
+    }
+    // dcmdump of a file without its meta group and group lengths (the
+    // engine writes them on the wire), every value in full
+    static std::string Dump(const std::string &file) {
+        std::istringstream in(Shell("dcmdump -q +L '" + file + "' 2>&1"));
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.rfind("(0002,", 0) != 0 && line.rfind("#", 0) != 0 && !line.empty() &&
+                line.compare(line.find_first_not_of(' ') + 6, 5, "0000)") != 0)
+                out += PixelBytes(line) + "\n";
+        return out;
+    }
+    // Native pixel data as its bytes, whether written as OB or as OW words
+    // (little endian); other long values as their length and hash.
+    static std::string PixelBytes(const std::string &line) {
+        const size_t at = line.find_first_not_of(' ');
+        if (line.size() < 200) return line;
+        const bool ob = line.compare(at, 15, "(7fe0,0010) OB ") == 0, ow = line.compare(at, 15, "(7fe0,0010) OW ") == 0;
+        if (!ob && !ow) return line.substr(0, 40) + " " + std::to_string(std::hash<std::string>()(line));
+        std::string bytes, v = line.substr(at + 15, line.find(" #") - at - 15);
+        std::istringstream in(v);
+        std::string item;
+        while (std::getline(in, item, '\\')) {
+            const unsigned long n = std::stoul(item, nullptr, 16);
+            bytes += static_cast<char>(n & 0xFF);
+            if (ow) bytes += static_cast<char>(n >> 8);
+        }
+        return "(7fe0,0010) pixel bytes " + std::to_string(bytes.size()) + " " +
+               std::to_string(std::hash<std::string>()(bytes));
+    }
+    static std::string Syntax(const std::string &file) {
+        std::istringstream in(Shell("dcmdump -q -Un -s +P 0002,0010 '" + file + "' 2>&1"));
+        std::string line;
+        std::getline(in, line);
+        size_t o = line.find('['), c = line.find(']');
+        return o == std::string::npos || c == std::string::npos ? std::string() : line.substr(o + 1, c - o - 1);
+    }
+    static std::vector<std::string> Files(const std::string &folder) {
+        std::vector<std::string> out;
+        if (DIR *d = opendir(folder.c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.') out.push_back(folder + "/" + e->d_name);
+            closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string Field(const std::string &file, const char *tag) {
+        std::istringstream in(Shell(std::string("dcmdump -q -Un -s +P ") + tag + " '" + file + "' 2>&1"));
+        std::string line;
+        std::getline(in, line);
+        size_t o = line.find('['), c = line.find(']');
+        return o == std::string::npos || c == std::string::npos ? std::string() : line.substr(o + 1, c - o - 1);
+    }
+
+    Ctl a, b;
+    std::vector<IDispatch *> sets;
+    std::string dir;
+};
+
+// ---- life and handles -----------------------------------------------------------------
+
+TEST_F(DicomNet, StartUpNetworkObjectsAndHandleRules) {
+    SHORT r = -5;
+    EXPECT_EQ(a->Connect(Text(""), 0, Text("127.0.0.1"), 104, &r), kRaised(20061));
+    EXPECT_EQ(r, 20061);
+    EXPECT_EQ(ErrorText(), "Yorl Error: The system was not initialized");
+    r = -5;
+    EXPECT_EQ(a->StartUp(&r), S_OK);
+    EXPECT_EQ(r, -5) << "pRet stays on success";
+    const LONG own = a.Net();
+    EXPECT_NE(own, 0);
+    EXPECT_EQ(a->StartUp(&r), S_OK);
+    EXPECT_EQ(a.Net(), own) << "one network object";
+    // a second control has its own, the layer already started
+    EXPECT_EQ(b->StartUp(&r), S_OK);
+    EXPECT_NE(b.Net(), 0);
+    EXPECT_NE(b.Net(), own);
+
+    // the path is stored, but reported while the network object exists
+    EXPECT_EQ(a->put_NetworkTempPath(Text(dir)), kRaised(20009));
+    BSTR path = nullptr;
+    a->get_NetworkTempPath(&path);
+    EXPECT_EQ(Narrow(path), dir);
+    SysFreeString(path);
+
+    // handle 0: status 9 never written to pRet; the address answers S_FALSE
+    VARIANT_BOOL vb = 7;
+    EXPECT_EQ(a->IsConnected(0, &vb), kRaised(20009));
+    a->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(a->IsConnected(0, &vb), S_OK);
+    EXPECT_EQ(vb, 7);
+    a->put_EnableMethodErrors(VARIANT_TRUE);
+    BSTR text = nullptr;
+    EXPECT_EQ(a->GetHostAddress(0, &text), S_FALSE);
+    EXPECT_EQ(text, nullptr);
+    LONG n = -1;
+    EXPECT_EQ(a->GetSendQueueSize(0, &n), S_OK);
+    EXPECT_EQ(n, 0);
+
+    // another control's handle and a made-up one name nothing here
+    for (LONG forged : {b.Net(), own + 1, 0x12345}) {
+        SCOPED_TRACE(forged);
+        EXPECT_EQ(a->IsActivated(forged, &vb), kRaised(20009));
+        r = 0;
+        EXPECT_EQ(a->SendAbort(forged, 0, 0, &r), kRaised(20009));
+        EXPECT_EQ(r, 20009);
+        EXPECT_EQ(a->Close(forged), S_OK);
+    }
+    EXPECT_NE(b.Net(), 0) << "Close of a foreign handle does nothing";
+
+    // listening activates; Close of the own handle keeps the object
+    const uint16_t port = FreePort();
+    EXPECT_EQ(a->Listen(Text("127.0.0.1"), port, 4, &r), S_OK);
+    EXPECT_EQ(a->IsActivated(own, &vb), S_OK);
+    EXPECT_EQ(vb, VARIANT_TRUE);
+    LONG p = 0;
+    EXPECT_EQ(a->GetHostPort(own, &p), S_OK);
+    EXPECT_EQ(p, port);
+    EXPECT_EQ(a->Close(own), S_OK);
+    EXPECT_EQ(a.Net(), own);
+    EXPECT_EQ(a->IsActivated(own, &vb), S_OK);
+    EXPECT_EQ(vb, VARIANT_FALSE);
+
+    // the new path counts from the next start-up
+    EXPECT_EQ(a->ShutDown(), S_OK);
+    EXPECT_EQ(a.Net(), 0);
+    EXPECT_EQ(a->IsActivated(own, &vb), kRaised(20009)) << "the old handle is dead";
+    EXPECT_EQ(a->put_NetworkTempPath(Text(dir)), S_OK);
+    EXPECT_EQ(a->ShutDown(), S_OK);
+    EXPECT_EQ(a->StartUp(&r), S_OK);
+    EXPECT_NE(a.Net(), 0);
+}
+
+TEST_F(DicomNet, StatusTextsOfTheNetworkCodes) {
+    // codes reach the script through the members that report them; a
+    // forged handle gives 9, the missing start-up 61
+    SHORT r = 0;
+    a->Listen(Text("127.0.0.1"), 1, 1, &r);
+    EXPECT_EQ(ErrorText(), "Yorl Error: The system was not initialized");
+    a->StartUp(&r);
+    a->SendReleaseRequest(0, &r);
+    EXPECT_EQ(ErrorText(), "Yorl Error: Invalid parmameter passed");
+    // a port already in use
+    const uint16_t port = FreePort();
+    b->StartUp(&r);
+    ASSERT_EQ(b->Listen(Text("127.0.0.1"), port, 1, &r), S_OK);
+    a->put_EnableMethodErrors(VARIANT_FALSE);
+    r = 0;
+    EXPECT_EQ(a->Listen(Text("127.0.0.1"), port, 1, &r), S_OK);
+    EXPECT_EQ(r, 20031);
+}
+
+// ---- the association members ------------------------------------------------------------
+
+TEST_F(DicomNet, AssociationMembers) {
+    SHORT r = -5;
+    ASSERT_EQ(a->CreateAssociate(VARIANT_TRUE, &r), S_OK);
+    EXPECT_EQ(r, -5);
+    const LONG h = a.Pdu();
+    ASSERT_NE(h, 0);
+    VARIANT_BOOL vb = VARIANT_FALSE;
+    EXPECT_EQ(a->IsRequest(h, &vb), S_OK);
+    EXPECT_EQ(vb, VARIANT_TRUE);
+    EXPECT_EQ(a->AddPresentation(h, 1, 0, Text(kVerification), &r), S_OK);
+    EXPECT_EQ(a->AddTransferSyntax(h, 1, Text(kImplicitLE), &r), S_OK);
+    EXPECT_EQ(a->SetCalled(h, Text("CALLED_AE_TITLE1"), &r), S_OK);
+    EXPECT_EQ(a->SetCalling(h, Text("CALLING_AE_TITL2"), &r), S_OK);
+    LONG n = 0;
+    EXPECT_EQ(a->GetPresentationCount(h, &n), S_OK);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(a->GetTransferCount(h, 1, &n), S_OK);
+    EXPECT_EQ(n, 1);
+    SHORT id = 0;
+    EXPECT_EQ(a->FindPresentationAbstract(h, Text(kVerification), &id), S_OK);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(a->FindPresentationAbstract(h, Text(kPrinter), &id), S_OK);
+    EXPECT_EQ(id, 0);
+    BSTR s = nullptr;
+    EXPECT_EQ(a->GetCalled(h, &s), S_OK);
+    EXPECT_EQ(Narrow(s), "CALLED_AE_TITLE1");
+    SysFreeString(s);
+
+    ASSERT_EQ(a->AddPresentation(h, 5, 0, Text(kPrinter), &r), S_OK);
+    // status cases: which members refuse, and what pRet holds
+    const std::string t64(64, '1'), t65(65, '1');
+    struct Case {
+        const char *what;
+        std::function<HRESULT(SHORT *)> call;
+        HRESULT hr;
+        SHORT ret;
+    };
+    const Case cases[] = {
+        {"duplicate identifier", [&](SHORT *p) { return a->AddPresentation(h, 1, 0, Text(kPrinter), p); },
+         kRaised(20009), 20009},
+        {"title of 64", [&](SHORT *p) { return a->SetCalled(h, Text(t64), p); }, S_OK, -5},
+        {"title of 65", [&](SHORT *p) { return a->SetCalled(h, Text(t65), p); }, kRaised(20009), 20009},
+        {"empty title", [&](SHORT *p) { return a->SetCalling(h, Text(""), p); }, kRaised(20009), 20009},
+        {"abstract of 65", [&](SHORT *p) { return a->AddPresentation(h, 3, 0, Text(t65), p); }, kRaised(20009),
+         20009},
+        {"application of 64", [&](SHORT *p) { return a->SetApplication(h, Text(t64), p); }, S_OK, -5},
+        {"identifier in use", [&](SHORT *p) { return a->SetPresentationID(h, 1, 1, p); }, kRaised(20009), 20009},
+        {"no context at index", [&](SHORT *p) { return a->SetPresentationID(h, 4, 7, p); }, kRaised(20009), 20009},
+        {"result of no context", [&](SHORT *p) { return a->SetPresentationResult(h, 9, 0, p); }, kRaised(20009),
+         20009},
+        {"hPDU 0", [&](SHORT *p) { return a->SetCalled(0, Text("X"), p); }, kRaised(20009), 20009},
+        {"hPDU 0 max length", [&](SHORT *p) { return a->SetMaxLength(0, VARIANT_TRUE, 100, p); }, kRaised(20009),
+         -5},
+        {"hPDU 0 role", [&](SHORT *p) { return a->SetRoleSelect(0, 1, VARIANT_TRUE, 1, 0, p); }, kRaised(20009),
+         -5},
+        {"role written on success", [&](SHORT *p) { return a->SetRoleSelect(h, 1, VARIANT_TRUE, 1, 0, p); }, S_OK,
+         0},
+        {"forged hPDU", [&](SHORT *p) { return a->DefaultAssociate(h + 7, p); }, kRaised(20009), 20009},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SHORT ret = -5;
+        EXPECT_EQ(c.call(&ret), c.hr);
+        EXPECT_EQ(ret, c.ret);
+    }
+    SHORT role = 0;
+    a->GetUserRole(h, 1, &role);
+    EXPECT_EQ(role, 1);
+
+    // IsImplementClass raises only under EnableMethodErrors, pRet untouched
+    vb = 7;
+    EXPECT_EQ(a->IsImplementClass(h, &vb), kRaised(20009));
+    a->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(a->IsImplementClass(h, &vb), S_OK);
+    EXPECT_EQ(vb, 7);
+    a->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(a->IsMaxLengthEnabled(h, &vb), S_OK);
+    EXPECT_EQ(a->SetImplementClass(h, VARIANT_TRUE, Text("1.2.3.4"), &r), S_OK);
+    EXPECT_EQ(a->IsImplementClass(h, &vb), S_OK);
+    EXPECT_EQ(vb, VARIANT_TRUE);
+
+    // user items: arrays of any lower bound, texts with their zero, the length argument
+    VARIANT one = Bytes({9, 8, 7, 6}, 1);
+    EXPECT_EQ(a->AddUserInfo(h, 0x60, &one, 4, &r), S_OK);
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &one;
+    EXPECT_EQ(a->AddUserInfo(h, 0x61, &ref, 2, &r), S_OK) << "a reference is followed, a shorter length kept";
+    Text hello("hello");
+    VARIANT str;
+    VariantInit(&str);
+    str.vt = VT_BSTR;
+    str.bstrVal = hello.b;
+    LONG size = 0;
+    EXPECT_EQ(a->ArraySize(&str, &size), S_OK);
+    EXPECT_EQ(size, 6);
+    EXPECT_EQ(a->ArraySize(&one, &size), S_OK);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(a->AddUserInfo(h, 0x62, &str, 6, &r), S_OK);
+    r = 0;
+    EXPECT_EQ(a->AddUserInfo(h, 0x63, &one, 5, &r), kRaised(20009)) << "longer than the array holds";
+    EXPECT_EQ(r, 20009);
+    VARIANT number = YxComLongArg(5);
+    EXPECT_EQ(a->AddUserInfo(h, 0x63, &number, 1, &r), kRaised(20009));
+    VARIANT two = Bytes({1, 2, 3});
+    EXPECT_EQ(a->SetUserInfo(h, 0, 0x64, &two, 3, &r), S_OK);
+    EXPECT_EQ(a->GetUserInfoCount(h, &n), S_OK);
+    EXPECT_EQ(n, 3);
+    const std::vector<std::pair<int, std::vector<uint8_t>>> want = {
+        {0x64, {1, 2, 3}}, {0x61, {9, 8}}, {0x62, {'h', 'e', 'l', 'l', 'o', 0}}};
+    for (LONG i = 0; i < 3; ++i) {
+        SHORT type = 0, len = 0;
+        a->GetUserInfoType(h, i, &type);
+        a->GetUserInfoLength(h, i, &len);
+        VARIANT d;
+        VariantInit(&d);
+        EXPECT_EQ(a->GetUserInfoData(h, i, &d), S_OK);
+        EXPECT_EQ(type, want[static_cast<size_t>(i)].first);
+        EXPECT_EQ(FromBytes(d), want[static_cast<size_t>(i)].second);
+        EXPECT_EQ(static_cast<size_t>(len), FromBytes(d).size());
+        VariantClear(&d);
+    }
+    VARIANT none;
+    VariantInit(&none);
+    EXPECT_EQ(a->GetExtendedData(h, 1, &none), kRaised(20009)) << "no data";
+    EXPECT_EQ(a->SetExtendedData(h, 1, &one, 5, &r), kRaised(20009));
+    EXPECT_EQ(a->SetExtendedData(h, 1, &one, 3, &r), S_OK);
+    EXPECT_EQ(a->GetExtendedData(h, 1, &none), S_OK);
+    EXPECT_EQ(FromBytes(none), (std::vector<uint8_t>{9, 8, 7}));
+    VariantClear(&none);
+    VariantClear(&one);
+    VariantClear(&two);
+
+    // reset empties, default fills from the engine's UID table
+    EXPECT_EQ(a->ResetAssociate(h, VARIANT_FALSE, &r), S_OK);
+    a->GetPresentationCount(h, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(a->DefaultAssociate(h, &r), S_OK);
+    a->GetPresentationCount(h, &n);
+    EXPECT_GT(n, 10);
+    a->GetPresentationID(h, 1, &id);
+    EXPECT_EQ(id, 3);
+
+    // freeing the own association leaves hPDU 0 and the old token dead
+    EXPECT_EQ(a->FreeAssociate(h, &r), S_OK);
+    EXPECT_EQ(a.Pdu(), 0);
+    EXPECT_EQ(a->GetPresentationCount(h, &n), kRaised(20009));
+    EXPECT_EQ(a->FreeAssociate(h, &r), kRaised(20009));
+}
+
+// ---- two controls ------------------------------------------------------------------------
+
+// A provider and a user in one process: the association with role
+// selection, extended negotiation and free user items read back equal, a
+// C-ECHO, an N-GET whose attribute list reaches RequestAttributes before
+// its event, kept event tokens dead, and the accepted client freed after
+// its NetClose.
+TEST_F(DicomNet, TwoControlsExchangeAnAssociationAndMessages) {
+    const uint16_t port = StartListening(a);
+    LONG client = 0, clientAssociation = 0;
+    std::vector<LONG> attributesAtEvent;
+    LONG keptCS = 0;
+    struct Seen {
+        std::string calling, called;
+        std::vector<uint8_t> extended;
+        SHORT user = -1, provider = -1;
+        std::vector<std::pair<int, std::vector<uint8_t>>> items;
+    } seen;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) EXPECT_EQ(a->Accept(&r), S_OK);
+        if (id == 6) {
+            client = L(v[0]);
+            const LONG req = L(v[1]);
+            BSTR t = nullptr;
+            a->GetCalling(req, &t);
+            seen.calling = Narrow(t);
+            SysFreeString(t);
+            t = nullptr;
+            a->GetCalled(req, &t);
+            seen.called = Narrow(t);
+            SysFreeString(t);
+            VARIANT x;
+            VariantInit(&x);
+            a->GetExtendedData(req, 1, &x);
+            seen.extended = FromBytes(x);
+            VariantClear(&x);
+            a->GetUserRole(req, 3, &seen.user);
+            a->GetProviderRole(req, 3, &seen.provider);
+            LONG n = 0;
+            a->GetUserInfoCount(req, &n);
+            for (LONG i = 0; i < n; ++i) {
+                SHORT type = 0;
+                a->GetUserInfoType(req, i, &type);
+                VariantInit(&x);
+                a->GetUserInfoData(req, i, &x);
+                seen.items.emplace_back(type, FromBytes(x));
+                VariantClear(&x);
+            }
+            AcceptAll(a, client, req);
+        }
+        if (id == 22) a->SendCEchoResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])),
+                                           v[3].bstrVal, 0, &r);
+        if (id == 9) keptCS = L(v[2]);
+        if (id == 26) {
+            LONG n = 0;
+            a->get_RequestAttributeCount(&n);
+            for (LONG i = 0; i < n; ++i) {
+                LONG t = 0;
+                a->get_RequestAttributes(i, &t);
+                attributesAtEvent.push_back(t);
+            }
+            a->SendNGetResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal,
+                                v[4].bstrVal, 0, 0, &r);
+        }
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+
+    Propose(b, {{kVerification, kImplicitLE}, {kPrinter, kImplicitLE}}, "PRINTSCP", "PRINTSCU");
+    SHORT r = 0;
+    const LONG rq = b.Pdu();
+    VARIANT ext = Bytes({0x11, 0x22, 0x33, 0x44}, 1);
+    ASSERT_EQ(b->SetExtendedData(rq, 1, &ext, 4, &r), S_OK);
+    ASSERT_EQ(b->SetRoleSelect(rq, 3, VARIANT_TRUE, 1, 0, &r), S_OK);
+    VARIANT item = Bytes({'f', 'r', 'e', 'e'});
+    ASSERT_EQ(b->AddUserInfo(rq, 0x60, &item, 4, &r), S_OK);
+    VariantClear(&ext);
+    VariantClear(&item);
+    ASSERT_TRUE(Associate(b, port));
+
+    EXPECT_EQ(seen.calling, "PRINTSCU");
+    EXPECT_EQ(seen.called, "PRINTSCP");
+    EXPECT_EQ(seen.extended, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(seen.user, 1);
+    EXPECT_EQ(seen.provider, 0);
+    ASSERT_EQ(seen.items.size(), 1u);
+    EXPECT_EQ(seen.items[0], (std::pair<int, std::vector<uint8_t>>{0x60, {'f', 'r', 'e', 'e'}}));
+
+    // the user reads the accept from its connection's association
+    const LONG hNet = b.Net();
+    LONG ac = 0;
+    ASSERT_EQ(b->GetAssociate(hNet, &ac), S_OK);
+    ASSERT_NE(ac, 0);
+    SHORT result = -1;
+    b->GetPresentationResult(ac, 3, &result);
+    EXPECT_EQ(result, 0);
+    VARIANT_BOOL vb = VARIANT_FALSE;
+    EXPECT_EQ(b->FreeAssociate(ac, &r), kRaised(20009)) << "the connection's association is not the script's";
+    LONG server = 0;
+    a->GetServer(client, &server);
+    EXPECT_EQ(server, a.Net());
+    LONG count = 0, first = 0;
+    a->GetClientCount(a.Net(), &count);
+    a->GetClient(a.Net(), 0, &first);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(first, client);
+    LONG peerPort = 0;
+    a->GetPeerPort(client, &peerPort);
+    LONG hostPort = 0;
+    b->GetHostPort(hNet, &hostPort);
+    EXPECT_EQ(peerPort, hostPort);
+    BSTR addr = nullptr;
+    EXPECT_EQ(a->GetPeerAddress(client, &addr), S_OK);
+    EXPECT_EQ(Narrow(addr), "127.0.0.1");
+    SysFreeString(addr);
+    a->GetAssociate(client, &clientAssociation);
+    EXPECT_NE(clientAssociation, 0);
+
+    // C-ECHO: NetReceiveData, then the response with the same message ID
+    b.sink.Clear();
+    bool echoed = false;
+    b.on = [&](DISPID id, const std::vector<VARIANT> &) { echoed |= id == 23; };
+    r = -5;
+    EXPECT_EQ(b->SendCEchoRequest(hNet, 1, 77, Text(kVerification), &r), S_OK);
+    EXPECT_EQ(r, -5);
+    PumpUntil([&] { return echoed; });
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(b.Ids(), (std::vector<DISPID>{5, 4, 9, 23})) << "sent, received, the data, then the echo response";
+    const auto *resp = b.Last(23);
+    EXPECT_EQ(I(resp->args[2]), 77);
+    EXPECT_EQ(I(resp->args[4]), 0);
+    EXPECT_EQ(T(resp->args[3]), kVerification);
+    const auto *pdu = b.Last(4);
+    EXPECT_EQ(I(pdu->args[2]), PDU_DATA_TRANSFER);
+    EXPECT_EQ(static_cast<LONG>(FromBytes(pdu->args[3]).size()), L(pdu->args[4]));
+    // the command set given to an event is dead once it returned
+    ASSERT_NE(keptCS, 0);
+    EXPECT_EQ(a->SendData(client, 1, keptCS, 0, &r), kRaised(20009));
+
+    // N-GET: the attribute list replaces RequestAttributes before event 26
+    a->put_RequestAttributeCount(5);
+    ASSERT_EQ(b->put_RequestAttributeCount(2), S_OK);
+    b->put_RequestAttributes(0, 0x00100010);
+    b->put_RequestAttributes(1, 0x20100030);
+    bool got = false;
+    b.on = [&](DISPID id, const std::vector<VARIANT> &) { got |= id == 27; };
+    a.sink.Clear();
+    EXPECT_EQ(b->SendNGetRequest(hNet, 3, 78, Text(kPrinter), Text(kPrinterInstance), &r), S_OK);
+    PumpUntil([&] { return got; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(attributesAtEvent, (std::vector<LONG>{0x00100010, 0x20100030}));
+    const auto ids = a.Ids();
+    EXPECT_LT(std::find(ids.begin(), ids.end(), 9), std::find(ids.begin(), ids.end(), 26));
+    const auto *nget = a.Last(26);
+    EXPECT_EQ(T(nget->args[3]), kPrinter);
+    EXPECT_EQ(T(nget->args[4]), kPrinterInstance);
+    EXPECT_EQ(I(b.Last(27)->args[5]), 0);
+
+    // release; the provider hears NetClose for its client, then frees it
+    a.sink.Clear();
+    Release(b);
+    PumpUntil([&] { return a.Count(3) > 0; });
+    const auto *closed = a.Last(3);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(L(closed->args[0]), a.Net());
+    EXPECT_EQ(L(closed->args[2]), client);
+    EXPECT_EQ(a->IsConnected(client, &vb), kRaised(20009)) << "freed after its NetClose";
+    LONG n = 0;
+    EXPECT_EQ(a->GetPresentationCount(clientAssociation, &n), kRaised(20009)) << "revoked with its connection";
+    a->GetClientCount(a.Net(), &count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(DicomNet, RequestAttributeList) {
+    LONG n = -1, t = -1;
+    EXPECT_EQ(a->get_RequestAttributeCount(&n), S_OK);
+    EXPECT_EQ(n, 0);
+    a->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(a->get_RequestAttributes(0, &t), kRaised(20009)) << "forced";
+    EXPECT_EQ(a->put_RequestAttributeCount(3), S_OK);
+    for (LONG i = 0; i < 3; ++i) {
+        EXPECT_EQ(a->get_RequestAttributes(i, &t), S_OK);
+        EXPECT_EQ(t, 0);
+    }
+    EXPECT_EQ(a->get_RequestAttributes(3, &t), kRaised(20009));
+    EXPECT_EQ(a->put_RequestAttributes(-1, 4), kRaised(20009));
+    a->put_RequestAttributes(2, 0x00280010);
+    EXPECT_EQ(a->put_RequestAttributeCount(0), S_OK);
+    a->get_RequestAttributeCount(&n);
+    EXPECT_EQ(n, 3) << "0 keeps the array";
+    a->get_RequestAttributes(2, &t);
+    EXPECT_EQ(t, 0x00280010);
+}
+
+// ---- dcmtk's providers --------------------------------------------------------------------
+
+// The control as a user of storescp: a C-ECHO, then C-STOREs of img2dcm's
+// files in five transfer syntaxes, each loaded by a data-set control and
+// sent by token; what storescp writes equals the original in dcmdump.
+TEST_F(DicomNet, EchoAndStoreToStorescp) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"explicit", ""},
+        {"implicit", "dcmconv -q +ti"},
+        {"big", "dcmconv -q +tb"},
+        {"rle", "dcmcrle -q"},
+        {"lossless", "dcmcjpeg -q +e1"},
+    };
+    std::vector<std::string> paths, syntaxes;
+    std::vector<std::pair<std::string, std::string>> contexts = {{kVerification, kImplicitLE}};
+    for (size_t k = 0; k < files.size(); ++k) {
+        paths.push_back(Image(files[k].first, files[k].second, static_cast<int>(k)));
+        syntaxes.push_back(Syntax(paths.back()));
+        contexts.emplace_back(kSecondaryCapture, syntaxes.back());
+    }
+    const std::string out = dir + "/received";
+    mkdir(out.c_str(), 0755);
+    const uint16_t port = FreePort();
+    Child scp({"storescp", "+xa", "-od", out, "-aet", "SCP", std::to_string(port)}, dir + "/storescp.log");
+    ASSERT_TRUE(WaitListening(port));
+
+    Propose(b, contexts);
+    ASSERT_TRUE(Associate(b, port)) << scp.Output();
+    const LONG hNet = b.Net();
+    LONG ac = 0;
+    b->GetAssociate(hNet, &ac);
+
+    std::map<int, int> statusOf; // message id -> status
+    b.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        if (id == 23) statusOf[I(v[2])] = I(v[4]);
+        if (id == 14) statusOf[I(v[2])] = I(v[5]);
+    };
+    SHORT r = 0;
+    ASSERT_EQ(b->SendCEchoRequest(hNet, 1, 41, Text(kVerification), &r), S_OK);
+    PumpUntil([&] { return statusOf.count(41) > 0; });
+    EXPECT_EQ(statusOf[41], 0);
+
+    for (size_t k = 0; k < paths.size(); ++k) {
+        SCOPED_TRACE(files[k].first);
+        IDispatch *ds = DataSet();
+        ASSERT_EQ(Load(ds, paths[k]), S_OK);
+        const SHORT context = static_cast<SHORT>(3 + 2 * k);
+        SHORT result = -1;
+        b->GetPresentationResult(ac, context, &result);
+        ASSERT_EQ(result, 0) << scp.Output();
+        const std::string instance = Field(paths[k], "0008,0018");
+        const SHORT msg = static_cast<SHORT>(100 + k);
+        ASSERT_EQ(b->SendCStoreRequest(hNet, context, msg, Text(kSecondaryCapture), Text(instance),
+                                       COMMAND_PRIORITY_MEDIUM, Text(""), 0, Token(ds), &r),
+                  S_OK);
+        PumpUntil([&] { return statusOf.count(msg) > 0; });
+        EXPECT_EQ(statusOf[msg], 0);
+    }
+    Release(b);
+    scp.Finish(300);
+    const auto got = Files(out);
+    ASSERT_EQ(got.size(), paths.size()) << scp.Output();
+    for (size_t k = 0; k < paths.size(); ++k) {
+        SCOPED_TRACE(files[k].first);
+        const std::string instance = Field(paths[k], "0008,0018");
+        std::string match;
+        for (const auto &g : got)
+            if (Field(g, "0008,0018") == instance) match = g;
+        ASSERT_FALSE(match.empty());
+        EXPECT_EQ(Syntax(match), syntaxes[k]);
+        EXPECT_EQ(Dump(match), Dump(paths[k]));
+    }
+}
+
+// ---- dcmtk's users -------------------------------------------------------------------------
+
+// The control as the provider: echoscu's C-ECHO answered, twenty files of
+// storescu copied inside the event by a data-set control and saved (equal
+// to the sent ones in dcmdump), the statuses the handler set seen by
+// storescu, and a rejection as echoscu reports it.
+TEST_F(DicomNet, ProviderForEchoscuAndStorescu) {
+    const uint16_t port = StartListening(a);
+    int echoes = 0, stores = 0;
+    bool reject = false;
+    IDispatch *keep = DataSet();
+    const std::string saved = dir + "/saved";
+    mkdir(saved.c_str(), 0755);
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+        if (id == 6) {
+            if (reject)
+                a->SendAssociateReject(L(v[0]), PDU_REJECT_RESULT_TRANSIENT, PDU_REJECT_SOURCE_USER,
+                                       PDU_REJECT_REASON_CALLING, &r);
+            else
+                AcceptAll(a, L(v[0]), L(v[1]));
+        }
+        if (id == 22) {
+            ++echoes;
+            a->SendCEchoResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal, 0,
+                                 &r);
+        }
+        if (id == 13) {
+            ++stores;
+            VARIANT h = YxComLongArg(L(v[8]));
+            EXPECT_EQ(Call(keep, u"hDicomDS", {h}, nullptr, DISPATCH_PROPERTYPUT), S_OK);
+            EXPECT_EQ(Save(keep, saved + "/" + T(v[4]) + ".dcm"), S_OK);
+            // every fifth one is refused, so that storescu reports it
+            const SHORT status = stores % 5 == 0 ? static_cast<SHORT>(0xA700) : 0;
+            a->SendCStoreResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal,
+                                  v[4].bstrVal, status, &r);
+        }
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+
+    Child echo({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/echoscu.log");
+    EXPECT_EQ(echo.Finish(10000), 0) << echo.Output();
+    EXPECT_EQ(echoes, 1);
+
+    std::vector<std::string> sent;
+    for (int k = 0; k < 20; ++k) sent.push_back(Image("s" + std::to_string(k), "", k));
+    std::vector<std::string> args = {"storescu", "-v", "-nh", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)};
+    args.insert(args.end(), sent.begin(), sent.end());
+    Child store(args, dir + "/storescu.log");
+    store.Finish(30000);
+    EXPECT_EQ(stores, 20) << store.Output();
+    const std::string log = store.Output();
+    size_t refused = 0;
+    for (size_t p = 0; (p = log.find("Refused: OutOfResources", p)) != std::string::npos; ++p) ++refused;
+    EXPECT_EQ(refused, 4u) << log;
+    for (const auto &f : sent) {
+        const std::string instance = Field(f, "0008,0018");
+        EXPECT_EQ(Dump(saved + "/" + instance + ".dcm"), Dump(f)) << f;
+    }
+
+    reject = true;
+    Child rejected({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/rejected.log");
+    EXPECT_NE(rejected.Finish(10000), 0);
+    const std::string why = rejected.Output();
+    EXPECT_NE(why.find("Rejected Transient"), std::string::npos) << why;
+    EXPECT_NE(why.find("Calling AE Title Not Recognized"), std::string::npos) << why;
+}
+
+// ---- hostile peers -------------------------------------------------------------------------
+
+// Raw peers that break the protocol: each ends in NetClose or
+// NetReceiveAbort with a status, and the provider goes on listening.
+TEST_F(DicomNet, HostilePeers) {
+    const uint16_t port = StartListening(a);
+    a.on = [&](DISPID id, const std::vector<VARIANT> &) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+    };
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
+        {"unknown PDU type", {0x09, 0, 0, 0, 0, 4, 1, 2, 3, 4}},
+        {"impossible length", {0x01, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1}},
+        {"stops mid-PDU", {0x01, 0, 0, 0, 0, 0x44, 0, 1, 0, 0}},
+        {"closes at once", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        a.sink.Clear();
+        {
+            RawPeer peer(port);
+            if (!c.second.empty()) peer.Write(c.second);
+            PumpFor(200);
+        }
+        PumpUntil([&] { return a.Count(3) > 0; }, 5000);
+        EXPECT_EQ(a.Count(3), 1);
+        LONG count = -1;
+        a->GetClientCount(a.Net(), &count);
+        EXPECT_EQ(count, 0);
+    }
+    // still serving
+    Child echo({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/echoscu.log");
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+        if (id == 6) AcceptAll(a, L(v[0]), L(v[1]));
+        if (id == 22)
+            a->SendCEchoResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal, 0,
+                                 &r);
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+    EXPECT_EQ(echo.Finish(10000), 0) << echo.Output();
+}
+
+} // namespace

@@ -4,9 +4,10 @@
 
 #include "dicom_classes.h"
 #include "net_classes.h"
-#include "net_peers.h"
-
+// the platform's socket header before the system's, which net_peers.h includes
 #include <yx/yxwinsock.h>
+
+#include "net_peers.h"
 
 #include <functional>
 #include <memory>

@@ -7,6 +7,7 @@
 #include "yxcomdicomnet.h"
 
 #include "net_peers.h"
+#include "yxcom_testing.h"
 #include "yxcom_testkit.h"
 
 #include <dirent.h>
@@ -395,6 +396,78 @@ protected:
     std::vector<IDispatch *> sets;
     std::string dir;
 };
+
+// ---- the frame -------------------------------------------------------------------------
+
+TEST_F(DicomNet, RegistryPersistenceBrowsingAndDesignMode) {
+    const std::string reg = RegistryText();
+    for (const char *key : {"YorlDICOMNet.YorlDICOMNetCtrl.121", "YorlDICOMNet.YorlDICOMNet",
+                            "Yorl DICOM Network Control (12.1)", "132497", "Insertable", "Apartment"})
+        EXPECT_NE(reg.find(key), std::string::npos) << key;
+
+    YxComTestHost host;
+    VARIANT design;
+    VariantInit(&design);
+    design.vt = VT_BOOL;
+    design.boolVal = VARIANT_FALSE;
+    host.SetAmbient(-709, design);
+    ASSERT_EQ(host.Create(kProgId, "dicomnet frame host", 32, 32), S_OK);
+    IYorlDICOMNet *c = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlDICOMNet, reinterpret_cast<void **>(&c)), S_OK);
+    LONG h = 5;
+    EXPECT_EQ(c->get_hPDU(&h), static_cast<HRESULT>(0x8000FEBFu));
+    EXPECT_EQ(ErrorText(), "Get not supported in design mode");
+    EXPECT_EQ(c->get_hNet(&h), S_OK) << "the only guarded getter is hPDU";
+    c->put_EnableMethodErrors(VARIANT_FALSE);
+    c->put_NetworkTempPath(Text(dir));
+    EXPECT_EQ(host.Changed(), (std::vector<DISPID>{1, 67}));
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    std::vector<std::string> names;
+    for (auto &kv : host.Bag()) names.push_back(std::string(kv.first.begin(), kv.first.end()));
+    EXPECT_EQ(names, (std::vector<std::string>{"EnableMethodErrors", "NetworkTempPath"}));
+    ASSERT_EQ(host.SaveStream(), S_OK);
+
+    IPerPropertyBrowsing *pb = nullptr;
+    ASSERT_EQ(c->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&pb)), S_OK);
+    CALPOLESTR strings{};
+    CADWORD cookies{};
+    ASSERT_EQ(pb->GetPredefinedStrings(1, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 2u);
+    EXPECT_EQ(std::u16string(strings.pElems[1]), u"True");
+    for (ULONG i = 0; i < strings.cElems; ++i) CoTaskMemFree(strings.pElems[i]);
+    CoTaskMemFree(strings.pElems);
+    CoTaskMemFree(cookies.pElems);
+    BSTR text = nullptr;
+    EXPECT_EQ(pb->GetDisplayString(1, &text), S_OK);
+    EXPECT_EQ(Narrow(text), "False");
+    SysFreeString(text);
+    EXPECT_EQ(pb->GetDisplayString(67, &text), S_FALSE);
+    EXPECT_EQ(pb->GetPredefinedStrings(67, &strings, &cookies), E_NOTIMPL);
+    CLSID page{};
+    EXPECT_EQ(pb->MapPropertyToPage(1, &page), E_INVALIDARG);
+    EXPECT_EQ(pb->MapPropertyToPage(67, &page), E_INVALIDARG);
+    pb->Release();
+    ISupportErrorInfo *se = nullptr;
+    ASSERT_EQ(c->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void **>(&se)), S_OK);
+    EXPECT_EQ(se->InterfaceSupportsErrorInfo(IID_IYorlDICOMNet), S_OK);
+    EXPECT_EQ(se->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    se->Release();
+    c->Release();
+    host.Destroy();
+
+    // reloaded: both properties back through their setters
+    ASSERT_EQ(host.Create(kProgId, "dicomnet frame host", 32, 32, nullptr, YxComTestHost::Saved::Stream), S_OK);
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlDICOMNet, reinterpret_cast<void **>(&c)), S_OK);
+    VARIANT_BOOL v = VARIANT_TRUE;
+    c->get_EnableMethodErrors(&v);
+    EXPECT_EQ(v, VARIANT_FALSE);
+    BSTR path = nullptr;
+    c->get_NetworkTempPath(&path);
+    EXPECT_EQ(Narrow(path), dir);
+    SysFreeString(path);
+    c->Release();
+    host.Destroy();
+}
 
 // ---- life and handles -----------------------------------------------------------------
 
@@ -921,6 +994,7 @@ TEST_F(DicomNet, ProviderForEchoscuAndStorescu) {
     int echoes = 0, stores = 0;
     bool reject = false;
     IDispatch *keep = DataSet();
+    LONG keptDS = 0;
     const std::string saved = dir + "/saved";
     mkdir(saved.c_str(), 0755);
     a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
@@ -939,6 +1013,7 @@ TEST_F(DicomNet, ProviderForEchoscuAndStorescu) {
                                  &r);
         }
         if (id == 13) {
+            if (!stores) keptDS = L(v[8]);
             ++stores;
             VARIANT h = YxComLongArg(L(v[8]));
             EXPECT_EQ(Call(keep, u"hDicomDS", {h}, nullptr, DISPATCH_PROPERTYPUT), S_OK);
@@ -971,6 +1046,20 @@ TEST_F(DicomNet, ProviderForEchoscuAndStorescu) {
         EXPECT_EQ(Dump(saved + "/" + instance + ".dcm"), Dump(f)) << f;
     }
 
+    // the data set handed to the event died with it
+    ASSERT_NE(keptDS, 0);
+    SHORT r = 0;
+    EXPECT_EQ(a->SendCStoreRequest(a.Net(), 1, 1, Text(kSecondaryCapture), Text("1.2.3"), 0, Text(""), 0, keptDS, &r),
+              kRaised(20009));
+    EXPECT_EQ(r, 20009);
+    VARIANT kept = YxComLongArg(keptDS);
+    EXCEPINFO ex{};
+    EXPECT_EQ(YxComCallByName(keep, u"hDicomDS", DISPATCH_PROPERTYPUT, {kept}, nullptr, &ex), DISP_E_EXCEPTION);
+    EXPECT_EQ(ex.scode, kRaised(20009));
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrDescription);
+    SysFreeString(ex.bstrHelpFile);
+
     reject = true;
     Child rejected({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/rejected.log");
     EXPECT_NE(rejected.Finish(10000), 0);
@@ -989,22 +1078,39 @@ TEST_F(DicomNet, HostilePeers) {
         SHORT r = 0;
         if (id == 2) a->Accept(&r);
     };
-    const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
-        {"unknown PDU type", {0x09, 0, 0, 0, 0, 4, 1, 2, 3, 4}},
-        {"impossible length", {0x01, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1}},
-        {"stops mid-PDU", {0x01, 0, 0, 0, 0, 0x44, 0, 1, 0, 0}},
-        {"closes at once", {}},
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int status; // of NetClose (and of NetReceive when not 0)
+    };
+    const Case cases[] = {
+        {"unknown PDU type", {0x09, 0, 0, 0, 0, 4, 1, 2, 3, 4}, 17},
+        {"impossible length", {0x01, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1}, 18},
+        {"stops mid-PDU", {0x01, 0, 0, 0, 0, 0x44, 0, 1, 0, 0}, 0},
+        {"closes at once", {}, 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.first);
+        SCOPED_TRACE(c.what);
         a.sink.Clear();
         {
             RawPeer peer(port);
-            if (!c.second.empty()) peer.Write(c.second);
+            if (!c.bytes.empty()) peer.Write(c.bytes);
             PumpFor(200);
         }
         PumpUntil([&] { return a.Count(3) > 0; }, 5000);
         EXPECT_EQ(a.Count(3), 1);
+        // a broken PDU is reported with its code, answered with an abort, and ends the connection
+        const auto *closed = a.Last(3);
+        ASSERT_NE(closed, nullptr);
+        EXPECT_EQ(I(closed->args[1]), c.status);
+        if (c.status) {
+            const auto *got = a.Last(4);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(I(got->args[1]), c.status);
+            const auto *sent = a.Last(5);
+            ASSERT_NE(sent, nullptr);
+            EXPECT_EQ(I(sent->args[2]), PDU_ABORT);
+        }
         LONG count = -1;
         a->GetClientCount(a.Net(), &count);
         EXPECT_EQ(count, 0);

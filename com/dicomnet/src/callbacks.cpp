@@ -14,15 +14,15 @@ namespace {
 // texts and data-set tokens handed to its event, released when it returns.
 class Scope {
 public:
-    explicit Scope(void *user) : c(static_cast<CYorlDICOMNet *>(user)) {
+    Scope(void *user, HDICOMNET net, HDICOMNET closed = nullptr) : c(static_cast<CYorlDICOMNet *>(user)) {
+        yxdicomnet::EnterCallback(net, closed);
         c->AddRef();
-        c->Enter();
     }
     ~Scope() {
         for (LONG t : m_sets) YxComPointerRevoke(t);
         for (BSTR b : m_texts) SysFreeString(b);
-        c->Leave();
         c->Release();
+        yxdicomnet::LeaveCallback();
     }
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
@@ -154,26 +154,26 @@ void FillCallbacks(DICOMNETCALLBACK *t, bool accepted, void *user) {
 
 void ConnectCallback(HDICOMNET net, uint16_t status, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetConnect(s.Sinks(), s.Net(net), S(status));
 } YX_CATCH()
 
-void AcceptCallback(HDICOMNET, uint16_t status, void *user) try {
+void AcceptCallback(HDICOMNET net, uint16_t status, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetAccept(s.Sinks(), S(status));
 } YX_CATCH()
 
 void CloseCallback(HDICOMNET net, uint16_t status, HDICOMNET closed, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net, closed);
     s.c->Closed(net, status, closed);
 } YX_CATCH()
 
 void ReceiveCallback(HDICOMNET net, uint16_t status, uint8_t type, const uint8_t *data, uint32_t size,
                      void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     VARIANT v;
     if (!yxdicomnet::MakeByteArray(data, data ? size : 0, &v)) return; // no memory: no event
     Fire::NetReceive(s.Sinks(), s.Net(net), S(status), S(type), v, static_cast<LONG>(size));
@@ -182,49 +182,49 @@ void ReceiveCallback(HDICOMNET net, uint16_t status, uint8_t type, const uint8_t
 
 void SendCallback(HDICOMNET net, uint16_t status, uint8_t type, uint32_t bytes, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetSend(s.Sinks(), s.Net(net), S(status), S(type), static_cast<LONG>(bytes));
 } YX_CATCH()
 
 void AssociateRequestCallback(HDICOMNET net, HDICOMASSOCIATE a, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveAssociateRequest(s.Sinks(), s.Net(net), s.c->AssociationToken(net, a));
 } YX_CATCH()
 
 void AssociateAcceptCallback(HDICOMNET net, HDICOMASSOCIATE a, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveAssociateAccept(s.Sinks(), s.Net(net), s.c->AssociationToken(net, a));
 } YX_CATCH()
 
 void AssociateRejectCallback(HDICOMNET net, uint8_t result, uint8_t source, uint8_t reason, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveAssociateReject(s.Sinks(), s.Net(net), S(result), S(source), S(reason));
 } YX_CATCH()
 
 void ReceiveDataCallback(HDICOMNET net, uint8_t id, struct YDicomDS *cs, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveData(s.Sinks(), s.Net(net), S(id), s.Set(cs), s.Set(ds));
 } YX_CATCH()
 
 void ReleaseRequestCallback(HDICOMNET net, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveReleaseRequest(s.Sinks(), s.Net(net));
 } YX_CATCH()
 
 void ReleaseResponseCallback(HDICOMNET net, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveReleaseResponse(s.Sinks(), s.Net(net));
 } YX_CATCH()
 
 void AbortCallback(HDICOMNET net, uint8_t source, uint8_t reason, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveAbort(s.Sinks(), s.Net(net), S(source), S(reason));
 } YX_CATCH()
 
@@ -234,7 +234,7 @@ void CStoreRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *
                            uint16_t priority, const char *moveAE, uint16_t moveMsg, struct YDicomDS *ds,
                            void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCStoreRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(priority),
                                   s.Text(moveAE), S(moveMsg), s.Set(ds));
 } YX_CATCH()
@@ -242,28 +242,28 @@ void CStoreRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *
 void CStoreResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                             uint16_t status, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCStoreResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status));
 } YX_CATCH()
 
 void CFindRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, uint16_t priority,
                           struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCFindRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(priority), s.Set(ds));
 } YX_CATCH()
 
 void CFindResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, uint16_t status,
                            struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCFindResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(status), s.Set(ds));
 } YX_CATCH()
 
 void CGetRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, uint16_t priority,
                          struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCGetRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(priority), s.Set(ds));
 } YX_CATCH()
 
@@ -271,7 +271,7 @@ void CGetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *c
                           uint16_t remaining, uint16_t completed, uint16_t failed, uint16_t warning,
                           struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCGetResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(status), S(remaining),
                                  S(completed), S(failed), S(warning), s.Set(ds));
 } YX_CATCH()
@@ -279,7 +279,7 @@ void CGetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *c
 void CMoveRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, uint16_t priority,
                           const char *moveAE, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCMoveRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(priority), s.Text(moveAE),
                                  s.Set(ds));
 } YX_CATCH()
@@ -288,27 +288,27 @@ void CMoveResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *
                            uint16_t remaining, uint16_t completed, uint16_t failed, uint16_t warning,
                            struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCMoveResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(status), S(remaining),
                                   S(completed), S(failed), S(warning), s.Set(ds));
 } YX_CATCH()
 
 void CCancelRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCCancelRequest(s.Sinks(), s.Net(net), S(id), S(msg));
 } YX_CATCH()
 
 void CEchoRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCEchoRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls));
 } YX_CATCH()
 
 void CEchoResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, uint16_t status,
                            void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveCEchoResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), S(status));
 } YX_CATCH()
 
@@ -317,7 +317,7 @@ void CEchoResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *
 void NReportRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                             uint16_t event, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNReportRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(event),
                                    s.Set(ds));
 } YX_CATCH()
@@ -325,7 +325,7 @@ void NReportRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char 
 void NReportResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                              uint16_t status, uint16_t event, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNReportResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status),
                                     S(event), s.Set(ds));
 } YX_CATCH()
@@ -333,7 +333,7 @@ void NReportResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char
 void NGetRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                          const uint32_t *tags, uint16_t count, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     s.c->TakeAttributes(tags, count);
     Fire::NetReceiveNGetRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst));
 } YX_CATCH()
@@ -341,7 +341,7 @@ void NGetRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cl
 void NGetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                           uint16_t status, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNGetResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status),
                                  s.Set(ds));
 } YX_CATCH()
@@ -349,14 +349,14 @@ void NGetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *c
 void NSetRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                          struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNSetRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), s.Set(ds));
 } YX_CATCH()
 
 void NSetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                           uint16_t status, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNSetResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status),
                                  s.Set(ds));
 } YX_CATCH()
@@ -364,7 +364,7 @@ void NSetResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *c
 void NActionRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                             uint16_t action, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNActionRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(action),
                                    s.Set(ds));
 } YX_CATCH()
@@ -372,7 +372,7 @@ void NActionRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char 
 void NActionResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                              uint16_t status, uint16_t action, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNActionResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status),
                                     S(action), s.Set(ds));
 } YX_CATCH()
@@ -380,14 +380,14 @@ void NActionResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char
 void NCreateRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                             struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNCreateRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), s.Set(ds));
 } YX_CATCH()
 
 void NCreateResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                              uint16_t status, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNCreateResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status),
                                     s.Set(ds));
 } YX_CATCH()
@@ -395,19 +395,19 @@ void NCreateResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char
 void NDeleteRequestCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                             void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNDeleteRequest(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst));
 } YX_CATCH()
 
 void NDeleteResponseCallback(HDICOMNET net, uint8_t id, uint16_t msg, const char *cls, const char *inst,
                              uint16_t status, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveNDeleteResponse(s.Sinks(), s.Net(net), S(id), S(msg), s.Text(cls), s.Text(inst), S(status));
 } YX_CATCH()
 
 void UnknownCallback(HDICOMNET net, uint8_t id, struct YDicomDS *cs, struct YDicomDS *ds, void *user) try {
     if (!user) return;
-    Scope s(user);
+    Scope s(user, net);
     Fire::NetReceiveUnknown(s.Sinks(), s.Net(net), S(id), s.Set(cs), s.Set(ds));
 } YX_CATCH()

@@ -22,14 +22,19 @@ const yxctl::MapEntry kPropertyMap[] = {
 };
 
 // The network layer is started once for the process; its result stays.
-struct StartUpResult {
+// Connections given up inside callbacks wait here until none runs.
+struct Process {
     bool tried = false;
     uint16_t code = 0;
-    ~StartUpResult() {
+    int depth = 0;
+    std::vector<HDICOMNET> spent;
+    ~Process() {
+        depth = 0;
+        FreeSpentNets();
         if (tried && code == 0) Y_DicomShutDown();
     }
 };
-StartUpResult g_startUp;
+Process g_startUp;
 
 } // namespace
 
@@ -43,6 +48,35 @@ BSTR Wide(const char *s) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(got > 0 ? got : 0));
 }
 
+void EnterCallback(HDICOMNET busy, HDICOMNET alsoBusy) {
+    FreeSpentNets(busy, alsoBusy);
+    ++g_startUp.depth;
+}
+
+void LeaveCallback() { --g_startUp.depth; }
+
+void FreeNet(HDICOMNET net) {
+    if (g_startUp.depth > 0) {
+        const DICOMNETCALLBACK silent{};
+        Y_DicomSetCallback(net, &silent);
+        g_startUp.spent.push_back(net);
+    } else {
+        Y_DicomFreeNet(net);
+    }
+}
+
+void FreeSpentNets(HDICOMNET busy, HDICOMNET alsoBusy) {
+    if (g_startUp.depth > 0 || g_startUp.spent.empty()) return;
+    std::vector<HDICOMNET> keep, spent;
+    spent.swap(g_startUp.spent);
+    for (HDICOMNET n : spent)
+        if (n == busy || n == alsoBusy)
+            keep.push_back(n);
+        else
+            Y_DicomFreeNet(n);
+    g_startUp.spent.swap(keep);
+}
+
 // ---- construction ------------------------------------------------------------------
 
 CYorlDICOMNet::CYorlDICOMNet(IUnknown *outer) : YxComControl(outer, kInfo) {
@@ -54,13 +88,11 @@ CYorlDICOMNet::CYorlDICOMNet(IUnknown *outer) : YxComControl(outer, kInfo) {
 CYorlDICOMNet::~CYorlDICOMNet() {
     // nothing may call back into a control that is going
     const DICOMNETCALLBACK silent{};
-    m_depth = 0;
-    FreeSpent();
     for (auto it = m_conns.rbegin(); it != m_conns.rend(); ++it) {
         Y_DicomSetCallback((*it)->net, &silent);
         for (auto &a : (*it)->associations) YxComPointerRevoke(a.second);
         YxComPointerRevoke((*it)->token);
-        Y_DicomFreeNet((*it)->net);
+        FreeNet((*it)->net);
     }
     m_conns.clear();
     if (m_associationToken) YxComPointerRevoke(m_associationToken);
@@ -182,8 +214,8 @@ HDICOMNET CYorlDICOMNet::MakeNet(bool accepted) {
     return net;
 }
 
-// Revokes the connection's tokens and frees it, unless a callback of the
-// engine is running: then only its tokens go now.
+// Revokes the connection's tokens and frees it (later, when a callback of
+// the engine is running).
 void CYorlDICOMNet::Free(Conn *c) {
     for (auto &a : c->associations) YxComPointerRevoke(a.second);
     YxComPointerRevoke(c->token);
@@ -193,24 +225,11 @@ void CYorlDICOMNet::Free(Conn *c) {
             m_conns.erase(it);
             break;
         }
-    if (m_depth > 0)
-        m_spent.push_back(net);
-    else
-        Y_DicomFreeNet(net);
-}
-
-void CYorlDICOMNet::FreeSpent() {
-    if (m_depth > 0) return;
-    std::vector<HDICOMNET> spent;
-    spent.swap(m_spent);
-    for (HDICOMNET n : spent) Y_DicomFreeNet(n);
-}
-
-void CYorlDICOMNet::Leave() {
-    if (--m_depth == 0) FreeSpent();
+    FreeNet(net);
 }
 
 HRESULT CYorlDICOMNet::StartUp(SHORT *pRet) {
+    FreeSpentNets();
     if (!m_conns.empty() && m_conns.front()->own) return S_OK;
     if (!g_startUp.tried) {
         g_startUp.tried = true;
@@ -222,6 +241,7 @@ HRESULT CYorlDICOMNet::StartUp(SHORT *pRet) {
 }
 
 HRESULT CYorlDICOMNet::ShutDown() {
+    FreeSpentNets();
     if (m_conns.empty() || !m_conns.front()->own) return S_OK;
     Conn *c = m_conns.front().get();
     if (Y_DicomIsConnected(c->net)) Y_DicomClose(c->net);
@@ -268,6 +288,7 @@ HRESULT CYorlDICOMNet::Listen(BSTR host, LONG port, LONG peers, SHORT *pRet) {
 }
 
 HRESULT CYorlDICOMNet::Accept(SHORT *pRet) {
+    FreeSpentNets();
     LONG own = 0;
     get_hNet(&own);
     if (!own) return Engine(DICOM_ERROR_NET_NOT_INITIALISED, pRet);
@@ -280,6 +301,7 @@ HRESULT CYorlDICOMNet::Accept(SHORT *pRet) {
 }
 
 HRESULT CYorlDICOMNet::Close(LONG hNet) {
+    FreeSpentNets();
     Conn *c = ConnOf(hNet);
     if (!c) return S_OK;
     Y_DicomClose(c->net);

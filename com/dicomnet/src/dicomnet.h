@@ -187,9 +187,6 @@ public:
     // a connection ended: the event, then an accepted client is freed
     void Closed(HDICOMNET owner, uint16_t status, HDICOMNET closed);
     void TakeAttributes(const uint32_t *tags, uint16_t count);
-    // callbacks nest inside members and each other
-    void Enter() { ++m_depth; }
-    void Leave();
 
 protected:
     ~CYorlDICOMNet() override;
@@ -210,7 +207,6 @@ private:
     static bool DataSetOf(LONG token, struct YDicomDS **out);
     HDICOMNET MakeNet(bool accepted);
     void Free(Conn *c);
-    void FreeSpent();
     HRESULT NetBool(LONG hNet, VARIANT_BOOL *pRet, int (*test)(HDICOMNET));
     HRESULT Address(LONG hNet, bool peer, BSTR *text, LONG *port);
 
@@ -218,9 +214,6 @@ private:
     std::u16string m_tempPath;
     DICOMNETCALLBACK m_table{}, m_acceptedTable{};
     std::vector<std::unique_ptr<Conn>> m_conns; // the own network object first, when there is one
-    // closed from inside an event: freed once no callback is running
-    std::vector<HDICOMNET> m_spent;
-    int m_depth = 0;
     HDICOMASSOCIATE m_association = nullptr;
     LONG m_associationToken = 0;
     std::vector<uint32_t> m_attributes;
@@ -228,6 +221,15 @@ private:
 };
 
 HRESULT CreateControl(IUnknown *outer, const IID &iid, void **ppv);
+
+// The engine's callbacks run inside its handling of one connection, which
+// must not be freed under it: a connection given up while any callback runs
+// is freed at the next point where none does (a member called from outside
+// an event, the entry of a callback for another connection, the unload).
+void EnterCallback(HDICOMNET busy, HDICOMNET alsoBusy);
+void LeaveCallback();
+void FreeNet(HDICOMNET net);
+void FreeSpentNets(HDICOMNET busy = nullptr, HDICOMNET alsoBusy = nullptr);
 void FillCallbacks(DICOMNETCALLBACK *table, bool accepted, void *user);
 
 // BSTR <-> the engine's ANSI text; an empty BSTR is a null text.

@@ -164,6 +164,8 @@ void AcceptAll(Ctl &s, LONG hNet, LONG req) {
     SHORT r = 0;
     ASSERT_EQ(s->CreateAssociate(VARIANT_FALSE, &r), S_OK);
     const LONG ac = s.Pdu();
+    s->SetImplementClass(ac, VARIANT_TRUE, Text("1.2.826.0.1.3680043.9.7777.118"), &r);
+    s->SetImplementVersion(ac, VARIANT_TRUE, Text("YXDICOMNET"), &r);
     BSTR t = nullptr;
     s->GetCalled(req, &t);
     s->SetCalled(ac, t, &r);
@@ -1127,6 +1129,372 @@ TEST_F(DicomNet, HostilePeers) {
         if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
     };
     EXPECT_EQ(echo.Finish(10000), 0) << echo.Output();
+}
+
+} // namespace
+
+namespace {
+
+const char *const kStudyFind = "1.2.840.10008.5.1.4.1.2.2.1";
+const char *const kStudyMove = "1.2.840.10008.5.1.4.1.2.2.2";
+const char *const kStudyGet = "1.2.840.10008.5.1.4.1.2.2.3";
+
+// C-FIND, C-MOVE (another control listening as the destination) and C-GET
+// against dcmqrscp over an archive indexed by dcmqridx: the matches equal
+// findscu's, and the files that arrive equal the archive's.
+TEST_F(DicomNet, QueryAndRetrieveAgainstDcmqrscp) {
+    const std::string archive = dir + "/archive";
+    mkdir(archive.c_str(), 0755);
+    std::vector<std::string> originals;
+    for (int k = 0; k < 3; ++k) {
+        std::string f = Image("q" + std::to_string(k), "", 40 + k);
+        ASSERT_EQ(std::system(("dcmodify -q -nb -i '(0010,0010)=Doe^Jane' -i '(0010,0020)=P118' '" + f + "'").c_str()),
+                  0);
+        const std::string in = archive + "/q" + std::to_string(k) + ".dcm";
+        std::rename(f.c_str(), in.c_str());
+        originals.push_back(in);
+    }
+    std::string index = "dcmqridx '" + archive + "'";
+    for (const auto &f : originals) index += " '" + f + "'";
+    ASSERT_EQ(std::system(index.c_str()), 0);
+    const uint16_t port = FreePort(), destination = FreePort();
+    {
+        std::ofstream cfg(dir + "/dcmqrscp.cfg");
+        cfg << "NetworkTCPPort = " << port << "\nMaxPDUSize = 16384\nMaxAssociations = 16\n"
+            << "HostTable BEGIN\ncontrol = (CONTROL, 127.0.0.1, " << destination << ")\nHostTable END\n"
+            << "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\nARCHIVE " << archive
+            << " RW (20, 1024mb) ANY\nAETable END\n";
+    }
+    Child scp({"dcmqrscp", "-c", dir + "/dcmqrscp.cfg", std::to_string(port)}, dir + "/dcmqrscp.log");
+    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+
+    // the identifiers, written by dump2dcm and loaded into data-set controls
+    auto identifier = [&](const std::string &name, const std::string &lines) {
+        const std::string dump = dir + "/" + name + ".txt", file = dir + "/" + name + ".dcm";
+        std::ofstream(dump) << lines;
+        EXPECT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+        IDispatch *d = DataSet();
+        EXPECT_EQ(Load(d, file), S_OK);
+        return d;
+    };
+    IDispatch *query = identifier("query", "(0008,0052) CS [STUDY]\n(0010,0010) PN []\n(0010,0020) LO [P118]\n"
+                                           "(0020,000d) UI []\n");
+
+    // findscu's matches
+    const std::string found = dir + "/found";
+    mkdir(found.c_str(), 0755);
+    Child findscu({"findscu", "-S", "-aec", "ARCHIVE", "-X", "-k", "0008,0052=STUDY", "-k", "0010,0010", "-k",
+                   "0010,0020=P118", "-k", "0020,000d", "127.0.0.1", std::to_string(port)},
+                  dir + "/findscu.log", found);
+    ASSERT_EQ(findscu.Finish(10000), 0) << findscu.Output();
+    std::vector<std::string> theirs;
+    for (const auto &f : Files(found)) theirs.push_back(Field(f, "0020,000d") + " " + Field(f, "0010,0010"));
+    std::sort(theirs.begin(), theirs.end());
+    ASSERT_EQ(theirs.size(), 3u);
+
+    // ours: pending responses with an identifier each, then the final one
+    Propose(b, {{kStudyFind, kImplicitLE}, {kStudyMove, kImplicitLE}}, "ARCHIVE", "CONTROL");
+    ASSERT_TRUE(Associate(b, port)) << scp.Output();
+    const LONG hNet = b.Net();
+    IDispatch *keep = DataSet();
+    std::vector<std::string> ours;
+    int finalStatus = -1, moveStatus = -1, moved = -1;
+    b.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        if (id == 16) {
+            if (I(v[4]) == static_cast<SHORT>(0xFF00)) {
+                const std::string f = dir + "/ours" + std::to_string(ours.size()) + ".dcm";
+                Text name(f);
+                VARIANT h = YxComLongArg(L(v[5])), n, fl = YxComLongArg(1 | 4 | 32);
+                VariantInit(&n);
+                n.vt = VT_BSTR;
+                n.bstrVal = name.b;
+                EXPECT_EQ(Call(keep, u"SaveExtDS", {h, n, fl}), S_OK);
+                ours.push_back(Field(f, "0020,000d") + " " + Field(f, "0010,0010"));
+            } else {
+                finalStatus = I(v[4]);
+            }
+        }
+        if (id == 20 && I(v[4]) != static_cast<SHORT>(0xFF00)) {
+            moveStatus = I(v[4]);
+            moved = I(v[6]);
+        }
+    };
+    SHORT r = 0;
+    ASSERT_EQ(b->SendCFindRequest(hNet, 1, 5, Text(kStudyFind), COMMAND_PRIORITY_MEDIUM, Token(query), &r), S_OK);
+    PumpUntil([&] { return finalStatus >= 0; }, 8000);
+    EXPECT_EQ(finalStatus, 0);
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, theirs);
+
+    // C-MOVE of the first study to the other control, listening as CONTROL
+    SHORT lr = 0;
+    ASSERT_EQ(a->StartUp(&lr), S_OK);
+    ASSERT_EQ(a->Listen(Text("127.0.0.1"), destination, 4, &lr), S_OK);
+    const std::string moveDir = dir + "/moved";
+    mkdir(moveDir.c_str(), 0755);
+    IDispatch *store = DataSet();
+    auto serveStores = [&](Ctl &c, const std::string &into) {
+        return [&c, &into, store, this](DISPID id, const std::vector<VARIANT> &v) {
+            SHORT rr = 0;
+            if (id == 2) c->Accept(&rr);
+            if (id == 6) AcceptAll(c, L(v[0]), L(v[1]));
+            if (id == 13) {
+                Text name(into + "/" + T(v[4]) + ".dcm");
+                VARIANT h = YxComLongArg(L(v[8])), n, fl = YxComLongArg(1 | 4 | 32);
+                VariantInit(&n);
+                n.vt = VT_BSTR;
+                n.bstrVal = name.b;
+                EXPECT_EQ(Call(store, u"SaveExtDS", {h, n, fl}), S_OK);
+                c->SendCStoreResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])),
+                                      v[3].bstrVal, v[4].bstrVal, 0, &rr);
+            }
+            if (id == 10) c->SendReleaseResponse(L(v[0]), &rr);
+        };
+    };
+    a.on = serveStores(a, moveDir);
+    const std::string study = Field(originals[0], "0020,000d");
+    IDispatch *move = identifier("move", "(0008,0052) CS [STUDY]\n(0020,000d) UI [" + study + "]\n");
+    ASSERT_EQ(b->SendCMoveRequest(hNet, 3, 6, Text(kStudyMove), COMMAND_PRIORITY_MEDIUM, Text("CONTROL"), Token(move),
+                                  &r),
+              S_OK);
+    PumpUntil([&] { return moveStatus >= 0; }, 10000);
+    EXPECT_EQ(moveStatus, 0) << scp.Output();
+    EXPECT_EQ(moved, 1);
+    Release(b);
+    const auto movedFiles = Files(moveDir);
+    ASSERT_EQ(movedFiles.size(), 1u);
+    EXPECT_EQ(Dump(movedFiles[0]), Dump(originals[0]));
+
+    // C-GET of the second study on the same association, the store
+    // sub-operations coming back to this control with the provider role
+    b.Drop();
+    b.Attach(New());
+    Propose(b, {{kStudyGet, kImplicitLE}, {kSecondaryCapture, kExplicitLE}}, "ARCHIVE", "CONTROL");
+    ASSERT_EQ(b->SetRoleSelect(b.Pdu(), 3, VARIANT_TRUE, 0, 1, &r), S_OK);
+    ASSERT_TRUE(Associate(b, port)) << scp.Output();
+    const std::string getDir = dir + "/got";
+    mkdir(getDir.c_str(), 0755);
+    int getStatus = -1, got = -1;
+    auto stores = serveStores(b, getDir);
+    b.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        stores(id, v);
+        if (id == 18 && I(v[4]) != static_cast<SHORT>(0xFF00)) {
+            getStatus = I(v[4]);
+            got = I(v[6]);
+        }
+    };
+    const std::string second = Field(originals[1], "0020,000d");
+    IDispatch *get = identifier("get", "(0008,0052) CS [STUDY]\n(0020,000d) UI [" + second + "]\n");
+    ASSERT_EQ(b->SendCGetRequest(b.Net(), 1, 7, Text(kStudyGet), COMMAND_PRIORITY_MEDIUM, Token(get), &r), S_OK);
+    PumpUntil([&] { return getStatus >= 0; }, 10000);
+    EXPECT_EQ(getStatus, 0) << scp.Output();
+    EXPECT_EQ(got, 1);
+    Release(b);
+    const auto gotFiles = Files(getDir);
+    ASSERT_EQ(gotFiles.size(), 1u);
+    EXPECT_EQ(Dump(gotFiles[0]), Dump(originals[1]));
+}
+
+} // namespace
+
+namespace {
+
+
+// The control as provider for findscu: its C-FIND answered from a table of
+// identifiers held by data-set controls, one pending response each.
+TEST_F(DicomNet, ProviderAnswersFindscuFromATable) {
+    const std::vector<std::pair<std::string, std::string>> table = {{"Able^Ann", "T1"}, {"Baker^Bob", "T2"}};
+    std::vector<IDispatch *> rows;
+    for (size_t k = 0; k < table.size(); ++k) {
+        const std::string dump = dir + "/row" + std::to_string(k) + ".txt", file = dir + "/row" + std::to_string(k) + ".dcm";
+        std::ofstream(dump) << "(0008,0052) CS [PATIENT]\n(0010,0010) PN [" << table[k].first << "]\n(0010,0020) LO ["
+                            << table[k].second << "]\n";
+        ASSERT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+        rows.push_back(DataSet());
+        ASSERT_EQ(Load(rows.back(), file), S_OK);
+    }
+    const uint16_t port = StartListening(a);
+    int finds = 0;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+        if (id == 6) AcceptAll(a, L(v[0]), L(v[1]));
+        if (id == 15) {
+            ++finds;
+            EXPECT_NE(L(v[5]), 0) << "the identifier";
+            for (IDispatch *row : rows)
+                EXPECT_EQ(a->SendCFindResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])),
+                                               v[3].bstrVal, static_cast<SHORT>(0xFF00), Token(row), &r),
+                          S_OK);
+            a->SendCFindResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal, 0, 0,
+                                 &r);
+        }
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+    const std::string p = std::to_string(port);
+
+    const std::string found = dir + "/found";
+    mkdir(found.c_str(), 0755);
+    Child findscu({"findscu", "-P", "-aec", "CONTROL", "-X", "-k", "0008,0052=PATIENT", "-k", "0010,0010", "-k",
+                   "0010,0020", "127.0.0.1", p},
+                  dir + "/findscu.log", found);
+    EXPECT_EQ(findscu.Finish(10000), 0) << findscu.Output();
+    std::vector<std::pair<std::string, std::string>> theirs;
+    for (const auto &f : Files(found)) theirs.emplace_back(Field(f, "0010,0010"), Field(f, "0010,0020"));
+    EXPECT_EQ(theirs, table);
+    EXPECT_EQ(finds, 1);
+}
+
+} // namespace
+
+namespace {
+
+const char *const kPrintMeta = "1.2.840.10008.5.1.1.9";
+const char *const kFilmSession = "1.2.840.10008.5.1.1.1";
+const char *const kFilmBox = "1.2.840.10008.5.1.1.2";
+const char *const kImageBox = "1.2.840.10008.5.1.1.4";
+
+// The control as a print user of dcmprscp (dcmtk's own configuration, its
+// full printer moved to a free port): film session and film box created,
+// the image box set, the film box printed and deleted, each response with
+// the status dcmprscp logs.
+TEST_F(DicomNet, PrintUserOfDcmprscp) {
+    std::string source;
+    {
+        std::ifstream f("/etc/dcmtk/dcmpstat.cfg");
+        ASSERT_TRUE(f) << "dcmtk's print configuration";
+        std::stringstream t;
+        t << f.rdbuf();
+        source = t.str();
+    }
+    const uint16_t port = FreePort();
+    std::string section, cfg;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[' && line.find("[[") != 0) section = line;
+        if (section == "[IHEFULL]" && line.rfind("Port", 0) == 0) line = "Port = " + std::to_string(port);
+        cfg += line + "\n";
+    }
+    for (const char *d : {"log", "spool", "database"}) mkdir((dir + "/" + d).c_str(), 0755);
+    std::ofstream(dir + "/print.cfg") << cfg;
+    Child scp({"dcmprscp", "-c", dir + "/print.cfg", "-p", "IHEFULL"}, dir + "/dcmprscp.log", dir);
+    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+
+    Propose(b, {{kPrintMeta, kExplicitLE}}, "IHEFULL", "CONTROL");
+    ASSERT_TRUE(Associate(b, port)) << scp.Output();
+    const LONG hNet = b.Net();
+    struct Answer {
+        DISPID event = 0;
+        int msg = 0, status = -1;
+        std::string cls, inst, file;
+    };
+    std::vector<Answer> answers;
+    IDispatch *keep = DataSet();
+    b.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        if (id < 27 || id > 35 || id % 2 == 0) return; // the N-service responses
+        Answer an;
+        an.event = id;
+        an.msg = I(v[2]);
+        an.cls = T(v[3]);
+        an.inst = T(v[4]);
+        an.status = I(v[5]) & 0xFFFF;
+        const size_t set = id == 31 ? 7 : 6;
+        if (id != 35 && v.size() > set && L(v[set])) {
+            an.file = dir + "/answer" + std::to_string(answers.size()) + ".dcm";
+            Text name(an.file);
+            VARIANT h = YxComLongArg(L(v[set])), n, fl = YxComLongArg(1 | 4 | 32);
+            VariantInit(&n);
+            n.vt = VT_BSTR;
+            n.bstrVal = name.b;
+            EXPECT_EQ(Call(keep, u"SaveExtDS", {h, n, fl}), S_OK);
+        }
+        answers.push_back(an);
+    };
+    auto set = [&](const std::string &name, const std::string &lines) {
+        const std::string dump = dir + "/" + name + ".txt", file = dir + "/" + name + ".dcm";
+        std::ofstream(dump) << lines;
+        EXPECT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+        IDispatch *d = DataSet();
+        EXPECT_EQ(Load(d, file), S_OK);
+        return Token(d);
+    };
+    auto wait = [&](size_t n) { return PumpUntil([&] { return answers.size() >= n; }, 8000); };
+    auto last = [&](const std::string &file, const char *tag) {
+        std::istringstream all(Shell(std::string("dcmdump -q +s +P ") + tag + " '" + file + "' 2>&1"));
+        std::string line, value;
+        while (std::getline(all, line)) {
+            size_t o = line.find('['), c = line.find(']');
+            if (o != std::string::npos && c != std::string::npos) value = line.substr(o + 1, c - o - 1);
+        }
+        return value;
+    };
+    SHORT r = 0;
+    ASSERT_EQ(b->SendNCreateRequest(hNet, 1, 1, Text(kFilmSession), Text(""),
+                                    set("session", "(2000,0010) IS [1]\n(2000,0020) CS [MED]\n"
+                                                   "(2000,0030) CS [BLUE FILM]\n(2000,0040) CS [MAGAZINE]\n"),
+                                    &r),
+              S_OK);
+    ASSERT_TRUE(wait(1)) << scp.Output();
+    EXPECT_EQ(answers[0].event, 33);
+    EXPECT_EQ(answers[0].status, 0) << scp.Output();
+    const std::string session = answers[0].inst;
+    ASSERT_FALSE(session.empty());
+
+    ASSERT_EQ(b->SendNCreateRequest(hNet, 1, 2, Text(kFilmBox), Text(""),
+                                    set("box", "(2010,0010) ST [STANDARD\\1,1]\n(2010,0040) CS [PORTRAIT]\n"
+                                               "(2010,0050) CS [8INX10IN]\n"
+                                               "(2010,0500) SQ (Sequence with undefined length)\n"
+                                               "  (fffe,e000) na (Item with undefined length)\n"
+                                               "    (0008,1150) UI [" + std::string(kFilmSession) + "]\n"
+                                               "    (0008,1155) UI [" + session + "]\n"
+                                               "  (fffe,e00d) na (ItemDelimitationItem)\n"
+                                               "(fffe,e0dd) na (SequenceDelimitationItem)\n"),
+                                    &r),
+              S_OK);
+    ASSERT_TRUE(wait(2)) << scp.Output();
+    EXPECT_EQ(answers[1].status, 0) << scp.Output();
+    const std::string box = answers[1].inst;
+    ASSERT_FALSE(answers[1].file.empty());
+    const std::string imageBox = last(answers[1].file, "0008,1155");
+    ASSERT_FALSE(imageBox.empty());
+    EXPECT_NE(imageBox, session);
+
+    std::string pixels;
+    for (int i = 0; i < 256; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", i);
+        pixels += (i ? "\\" : "") + std::string(hex);
+    }
+    ASSERT_EQ(b->SendNSetRequest(hNet, 1, 3, Text(kImageBox), Text(imageBox),
+                                 set("image", "(2020,0010) US 1\n(2020,0110) SQ (Sequence with undefined length)\n"
+                                              "  (fffe,e000) na (Item with undefined length)\n"
+                                              "    (0028,0002) US 1\n    (0028,0004) CS [MONOCHROME2]\n"
+                                              "    (0028,0010) US 16\n    (0028,0011) US 16\n"
+                                              "    (0028,0034) IS [1\\1]\n    (0028,0100) US 8\n"
+                                              "    (0028,0101) US 8\n    (0028,0102) US 7\n    (0028,0103) US 0\n"
+                                              "    (7fe0,0010) OB " + pixels + "\n"
+                                              "  (fffe,e00d) na (ItemDelimitationItem)\n"
+                                              "(fffe,e0dd) na (SequenceDelimitationItem)\n"),
+                                 &r),
+              S_OK);
+    ASSERT_TRUE(wait(3)) << scp.Output();
+    EXPECT_EQ(answers[2].event, 29);
+    EXPECT_EQ(answers[2].status, 0) << scp.Output();
+
+    ASSERT_EQ(b->SendNActionRequest(hNet, 1, 4, Text(kFilmBox), Text(box), 1, 0, &r), S_OK);
+    ASSERT_TRUE(wait(4)) << scp.Output();
+    EXPECT_EQ(answers[3].event, 31);
+    EXPECT_EQ(answers[3].status, 0) << scp.Output();
+
+    ASSERT_EQ(b->SendNDeleteRequest(hNet, 1, 5, Text(kFilmBox), Text(box), &r), S_OK);
+    ASSERT_TRUE(wait(5)) << scp.Output();
+    EXPECT_EQ(answers[4].event, 35);
+    EXPECT_EQ(answers[4].status, 0) << scp.Output();
+    ASSERT_EQ(b->SendNDeleteRequest(hNet, 1, 6, Text(kFilmBox), Text(box), &r), S_OK);
+    ASSERT_TRUE(wait(6)) << scp.Output();
+    EXPECT_EQ(answers[5].status, 0x0112) << "no such instance any more";
+    for (size_t k = 0; k < answers.size(); ++k) EXPECT_EQ(answers[k].msg, static_cast<int>(k + 1));
+    Release(b);
 }
 
 } // namespace

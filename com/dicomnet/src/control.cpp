@@ -3,6 +3,8 @@
 // connections it accepts, their queries, persistence and browsing.
 #include "dicomnet.h"
 
+#include "convert.h"
+
 #include <cstring>
 
 namespace yxdicomnet {
@@ -40,13 +42,7 @@ Process g_startUp;
 
 Ansi::Ansi(BSTR b) : s(b ? YxComAnsi(b, SysStringLen(b)) : std::string()) {}
 
-BSTR Wide(const char *s) {
-    if (!s || !*s) return SysAllocString(u"");
-    const int n = static_cast<int>(std::strlen(s));
-    std::u16string w(static_cast<size_t>(n), u'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
-    return SysAllocStringLen(w.data(), static_cast<UINT>(got > 0 ? got : 0));
-}
+BSTR Wide(const char *s) { return yxcom::AnsiBstr(s); }
 
 void EnterCallback(HDICOMNET busy, HDICOMNET alsoBusy) {
     FreeSpentNets(busy, alsoBusy);

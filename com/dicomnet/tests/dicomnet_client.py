@@ -176,6 +176,8 @@ def run(libplat, netserver, dsserver, work):
     check(pump.until(lambda: echo.poll() is not None, 15), 'echoscu ended')
     out = echo.communicate()[0]
     check(echo.returncode == 0 and state['echoes'] == 1, 'echoscu answered: %s' % out)
+    # the peer's end reaches the control through the message loop, maybe after echoscu is gone
+    pump.until(lambda: any(d == NET_CLOSE for d, _ in ps.log), 5)
     closes = [a for d, a in ps.log if d == NET_CLOSE]
     check(len(closes) == 1 and closes[0][0] == provider.text(provider.get('hNet'))[1] and closes[0][2] != closes[0][0],
           'NetClose of the accepted client: %r' % closes)

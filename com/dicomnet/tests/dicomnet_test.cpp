@@ -1498,3 +1498,42 @@ TEST_F(DicomNet, PrintUserOfDcmprscp) {
 }
 
 } // namespace
+
+namespace {
+
+// A handler that closes the accepted client inside that client's own event:
+// its handle dies at once, the object goes once the engine has left it, and
+// the provider goes on serving.
+TEST_F(DicomNet, CloseOfAClientInsideItsOwnEvent) {
+    const uint16_t port = StartListening(a);
+    LONG closedInside = 0;
+    VARIANT_BOOL vb = VARIANT_FALSE;
+    HRESULT afterClose = S_OK;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+        if (id == 6) AcceptAll(a, L(v[0]), L(v[1]));
+        if (id == 22) {
+            a->SendCEchoResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal, 0,
+                                 &r);
+            if (!closedInside) {
+                closedInside = L(v[0]);
+                a->Close(closedInside);
+                afterClose = a->IsConnected(closedInside, &vb);
+            }
+        }
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+    Child first({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/first.log");
+    first.Finish(10000);
+    ASSERT_NE(closedInside, 0);
+    EXPECT_EQ(afterClose, kRaised(20009));
+    PumpFor(100);
+    LONG count = -1;
+    a->GetClientCount(a.Net(), &count);
+    EXPECT_EQ(count, 0);
+    Child second({"echoscu", "-aec", "CONTROL", "127.0.0.1", std::to_string(port)}, dir + "/second.log");
+    EXPECT_EQ(second.Finish(10000), 0) << second.Output();
+}
+
+} // namespace

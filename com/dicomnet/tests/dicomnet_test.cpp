@@ -1537,3 +1537,69 @@ TEST_F(DicomNet, CloseOfAClientInsideItsOwnEvent) {
 }
 
 } // namespace
+
+namespace {
+
+// storescu proposes several presentation contexts; the handler accepts every
+// other one and rejects the rest as the user: storescu's own account of the
+// accept shows each context with the result the handler gave it, and its
+// files go over the contexts that were accepted.
+TEST_F(DicomNet, StorescuSeesTheResultsTheHandlerSet) {
+    const uint16_t port = StartListening(a);
+    std::map<int, std::string> given; // context id -> dcmtk's word for our result
+    int stores = 0;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) a->Accept(&r);
+        if (id == 6) {
+            const LONG req = L(v[1]);
+            a->CreateAssociate(VARIANT_FALSE, &r);
+            const LONG ac = a.Pdu();
+            a->SetImplementClass(ac, VARIANT_TRUE, Text("1.2.826.0.1.3680043.9.7777.118"), &r);
+            LONG n = 0;
+            a->GetPresentationCount(req, &n);
+            for (LONG i = 0; i < n; ++i) {
+                SHORT ctx = 0;
+                a->GetPresentationID(req, i, &ctx);
+                BSTR abs = nullptr, ts = nullptr;
+                a->GetPresentationAbstract(req, ctx, &abs);
+                a->GetTransferSyntax(req, ctx, 0, &ts);
+                const bool accept = i % 2 == 0;
+                a->AddPresentation(ac, ctx, accept ? PDU_ACCEPT_RESULT_SUCCESS : PDU_ACCEPT_RESULT_USER_REJECT, abs, &r);
+                a->AddTransferSyntax(ac, ctx, ts, &r);
+                given[ctx] = accept ? "Accepted" : "User Rejection";
+                SysFreeString(abs);
+                SysFreeString(ts);
+            }
+            a->SendAssociateAccept(L(v[0]), &r);
+        }
+        if (id == 13) {
+            ++stores;
+            a->SendCStoreResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal,
+                                  v[4].bstrVal, 0, &r);
+        }
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &r);
+    };
+    const std::string one = Image("m1", ""), two = Image("m2", "dcmconv -q +ti");
+    Child store({"storescu", "-d", "-aec", "CONTROL", "127.0.0.1", std::to_string(port), one, two},
+                dir + "/storescu.log");
+    EXPECT_EQ(store.Finish(20000), 0) << store.Output();
+    ASSERT_GE(given.size(), 2u);
+    // the contexts of the accept as storescu logs them
+    std::map<int, std::string> seen;
+    std::istringstream log(store.Output());
+    bool inAccept = false;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("BEGIN A-ASSOCIATE-AC") != std::string::npos) inAccept = true;
+        if (line.find("END A-ASSOCIATE-AC") != std::string::npos) inAccept = false;
+        const size_t at = line.find("Context ID:");
+        if (!inAccept || at == std::string::npos) continue;
+        const std::string rest = line.substr(at + 11);
+        const size_t o = rest.find('('), c = rest.rfind(')');
+        seen[std::stoi(rest)] = rest.substr(o + 1, c - o - 1);
+    }
+    EXPECT_EQ(seen, given) << store.Output();
+    EXPECT_EQ(stores, 2) << store.Output();
+}
+
+} // namespace

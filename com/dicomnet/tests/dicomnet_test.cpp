@@ -875,6 +875,29 @@ TEST_F(DicomNet, TwoControlsExchangeAnAssociationAndMessages) {
     EXPECT_EQ(T(nget->args[4]), kPrinterInstance);
     EXPECT_EQ(I(b.Last(27)->args[5]), 0);
 
+    // C-CANCEL from the user, N-EVENT-REPORT from the provider and its response
+    bool cancelled = false, reported = false;
+    a.on = [&, previous = a.on](DISPID id, const std::vector<VARIANT> &v) {
+        if (id == 21) cancelled = I(v[2]) == 78;
+        if (id == 25) reported = I(v[2]) == 90 && I(v[5]) == 0 && I(v[6]) == 1;
+        previous(id, v);
+    };
+    b.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT rr = 0;
+        if (id == 24)
+            b->SendNReportResponse(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])), v[3].bstrVal,
+                                   v[4].bstrVal, 0, static_cast<SHORT>(I(v[5])), 0, &rr);
+    };
+    EXPECT_EQ(b->SendCCancelRequest(hNet, 3, 78, &r), S_OK);
+    EXPECT_EQ(a->SendNReportRequest(client, 3, 90, Text(kPrinter), Text(kPrinterInstance), 1, 0, &r), S_OK);
+    PumpUntil([&] { return cancelled && reported; });
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(reported);
+    const auto *report = b.Last(24);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(T(report->args[4]), kPrinterInstance);
+    EXPECT_EQ(I(report->args[5]), 1);
+
     // release; the provider hears NetClose for its client, then frees it
     a.sink.Clear();
     Release(b);

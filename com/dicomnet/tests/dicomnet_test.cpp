@@ -898,6 +898,26 @@ TEST_F(DicomNet, TwoControlsExchangeAnAssociationAndMessages) {
     EXPECT_EQ(T(report->args[4]), kPrinterInstance);
     EXPECT_EQ(I(report->args[5]), 1);
 
+    // raw P-DATA: a command set of no known command, from a file, reaches NetReceiveUnknown
+    {
+        const std::string dump = dir + "/unknown.txt", file = dir + "/unknown.dcm";
+        std::ofstream(dump) << "(0000,0002) UI [" << kVerification << "]\n(0000,0100) US 4080\n(0000,0110) US 91\n"
+                            << "(0000,0800) US 257\n";
+        ASSERT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+        IDispatch *cs = DataSet();
+        ASSERT_EQ(Load(cs, file), S_OK);
+        a.sink.Clear();
+        EXPECT_EQ(b->SendData(hNet, 1, Token(cs), 0, &r), S_OK);
+        PumpUntil([&] { return a.Count(36) > 0; });
+        const auto *unknown = a.Last(36);
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_EQ(I(unknown->args[1]), 1);
+        EXPECT_NE(L(unknown->args[2]), 0) << "the command set";
+        EXPECT_EQ(L(unknown->args[3]), 0) << "no data set";
+        const auto ids = a.Ids();
+        EXPECT_LT(std::find(ids.begin(), ids.end(), 9), std::find(ids.begin(), ids.end(), 36));
+    }
+
     // release; the provider hears NetClose for its client, then frees it
     a.sink.Clear();
     Release(b);

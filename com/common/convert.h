@@ -3,6 +3,7 @@
 
 #include <yx/yxcom.h>
 
+#include <cstring>
 #include <string>
 
 namespace yxcom {
@@ -15,6 +16,16 @@ inline std::string AnsiText(BSTR s) {
     std::string out;
     for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
     return out;
+}
+
+// The libraries' ANSI text as a new BSTR, through the system code page; a
+// null or empty text gives an empty BSTR (null only without memory).
+inline BSTR AnsiBstr(const char *s) {
+    if (!s || !*s) return SysAllocString(u"");
+    const int n = static_cast<int>(std::strlen(s));
+    std::u16string w(static_cast<size_t>(n), u'\0');
+    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
+    return SysAllocStringLen(w.data(), static_cast<UINT>(got > 0 ? got : 0));
 }
 
 // A palette entry as an OLE_COLOR, and one set from an OLE_COLOR (system

@@ -54,7 +54,8 @@ bool DataBytes(const SAFEARRAY *psa, uint64_t *bytes) {
 }
 
 void ReleaseElements(SAFEARRAY *psa, uint64_t from, uint64_t to) {
-    if (!psa->pvData) return;
+    // elements of plain data hold nothing to release
+    if (!psa->pvData || !(psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT))) return;
     auto *base = static_cast<unsigned char *>(psa->pvData);
     for (uint64_t i = from; i < to; ++i) {
         void *p = base + i * psa->cbElements;

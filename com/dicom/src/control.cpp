@@ -3,6 +3,7 @@
 // callbacks, persistence, browsing and the server's classes.
 #include "dicom.h"
 
+#include "convert.h"
 #include "export_guard.h"
 
 #include <cstring>
@@ -40,13 +41,7 @@ uint32_t ConformanceThunk(DICOMELEMENT *element, uint16_t flags, void *user) {
 
 std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
 
-BSTR Wide(const char *s) {
-    if (!s || !*s) return SysAllocString(u"");
-    const int n = static_cast<int>(std::strlen(s));
-    std::u16string w(static_cast<size_t>(n), u'\0');
-    const int got = MultiByteToWideChar(CP_ACP, 0, s, n, reinterpret_cast<WCHAR *>(w.data()), n);
-    return SysAllocStringLen(w.data(), static_cast<UINT>(got > 0 ? got : 0));
-}
+BSTR Wide(const char *s) { return yxcom::AnsiBstr(s); }
 
 // ---- the data set's tokens -------------------------------------------------------------
 

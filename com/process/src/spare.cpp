@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -21,6 +23,7 @@ namespace yxproc {
 namespace {
 
 constexpr size_t kAlign = 64;
+constexpr size_t kHugePage = size_t{2} << 20;
 
 struct Spare {
     std::mutex lock;
@@ -44,21 +47,31 @@ Spare &TheSpare() {
     return s;
 }
 
-size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
+size_t Rounded(size_t bytes, size_t to) { return (bytes + to - 1) / to * to; }
+
+// A block of whole large pages where it is that large: the copy then
+// crosses a few page-table entries, and a fresh block takes a few faults.
+void *Allocate(size_t bytes, size_t *size) {
+    const bool huge = bytes >= kHugePage && bytes <= SIZE_MAX - kHugePage;
+    *size = Rounded(bytes, huge ? kHugePage : kAlign);
+    void *p = std::aligned_alloc(huge ? kHugePage : kAlign, *size);
+    if (p && huge) madvise(p, *size, MADV_HUGEPAGE);
+    return p;
+}
 
 } // namespace
 
 void *TakeSpare(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - kAlign) return nullptr;
-    const size_t size = Rounded(bytes);
     Spare &s = TheSpare();
     {
         std::lock_guard<std::mutex> hold(s.lock);
         if (!s.lent) {
-            if (s.size < size) {
+            if (s.size < bytes) {
                 // replaced, not grown: one block, the largest recently needed
                 s.Drop();
-                s.block = std::aligned_alloc(kAlign, size);
+                size_t size = 0;
+                s.block = Allocate(bytes, &size);
                 if (s.block) s.size = size;
             }
             if (s.block) {
@@ -70,7 +83,8 @@ void *TakeSpare(size_t bytes) {
         }
     }
     // another operation holds the spare: no waiting for it
-    return std::aligned_alloc(kAlign, size);
+    size_t size = 0;
+    return Allocate(bytes, &size);
 }
 
 void GiveSpare(void *block) {

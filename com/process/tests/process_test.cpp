@@ -203,6 +203,15 @@ protected:
     YxComRecordingSink changes, events;
     std::vector<IUnknown *> extra;
     std::vector<std::unique_ptr<YxComRecordingSink>> extraSinks;
+    // A second process object with a sink of its own on its events.
+    void SecondProcess(IYorlRasterProcess **p, YxComRecordingSink **sink) {
+        ASSERT_EQ(Create(u"YorlRasterProcess.YorlRasterProcess", IID_IYorlRasterProcess, reinterpret_cast<void **>(p)),
+                  S_OK);
+        extra.push_back(*p);
+        extraSinks.push_back(std::make_unique<YxComRecordingSink>());
+        *sink = extraSinks.back().get();
+        ASSERT_EQ((*sink)->Connect(*p, DIID__YorlRasterProcessEvents), S_OK);
+    }
     std::string dir;
 };
 
@@ -695,12 +704,9 @@ TEST_F(ProcessTest, CancelAfterALargerBackupRestoresExactly) {
 
 TEST_F(ProcessTest, CancelWhileAnotherObjectsBackupIsHeld) {
     IYorlRasterProcess *p2 = nullptr;
-    ASSERT_EQ(Create(u"YorlRasterProcess.YorlRasterProcess", IID_IYorlRasterProcess, reinterpret_cast<void **>(&p2)),
-              S_OK);
-    extra.push_back(p2);
-    extraSinks.push_back(std::make_unique<YxComRecordingSink>());
-    YxComRecordingSink &e2 = *extraSinks.back();
-    ASSERT_EQ(e2.Connect(p2, DIID__YorlRasterProcessEvents), S_OK);
+    YxComRecordingSink *sink2 = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SecondProcess(&p2, &sink2));
+    YxComRecordingSink &e2 = *sink2;
     IYorlRaster *other = NewRaster(), *calm = NewRaster();
     Make(raster, 300, 200, 24);
     Make(calm, 300, 200, 24);
@@ -832,12 +838,9 @@ TEST_F(ProcessTest, TwoThreadsSeeTheirOwnProgress) {
     Make(r1, 300, 200, 24);
     Make(r2, 200, 100, 24);
     IYorlRasterProcess *p2 = nullptr;
-    ASSERT_EQ(Create(u"YorlRasterProcess.YorlRasterProcess", IID_IYorlRasterProcess, reinterpret_cast<void **>(&p2)),
-              S_OK);
-    extra.push_back(p2);
-    extraSinks.push_back(std::make_unique<YxComRecordingSink>());
-    YxComRecordingSink &e2 = *extraSinks.back();
-    ASSERT_EQ(e2.Connect(p2, DIID__YorlRasterProcessEvents), S_OK);
+    YxComRecordingSink *sink2 = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SecondProcess(&p2, &sink2));
+    YxComRecordingSink &e2 = *sink2;
     proc->put_EnableProgressEvent(VARIANT_TRUE);
     p2->put_EnableProgressEvent(VARIANT_TRUE);
     SHORT s1 = -1, s2 = -1;

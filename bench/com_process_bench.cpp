@@ -2,7 +2,9 @@
 // the same run, on a 24-bit 4000 x 3000 bitmap: Median 3 and ColorRes to 8
 // bits (optimized palette, Floyd-Steinberg), each through the object's dual
 // interface (quiet, and with EnableProgressEvent True: the backup and the
-// events to a connected sink) and as the Y_ call made directly. The bitmap
+// events to a connected sink, also after one untimed operation of the same
+// object, whose backup block the timed ones reuse) and as the Y_ call made
+// directly. The bitmap
 // is put back between runs with the timer stopped. The backup's copy alone
 // is measured too, into fresh memory (what each operation with progress
 // events pays), the fresh pages alone, and into memory that already has its
@@ -112,7 +114,7 @@ struct QuietSink final : IDispatch {
     long heard = 0;
 };
 
-enum class Way { Direct, Object, ObjectWithProgress };
+enum class Way { Direct, Object, ObjectWithProgress, ObjectWithProgressWarm };
 
 template <class ObjectCall, class DirectCall>
 void Run(benchmark::State &state, Way way, ObjectCall objectCall, DirectCall directCall) {
@@ -123,7 +125,8 @@ void Run(benchmark::State &state, Way way, ObjectCall objectCall, DirectCall dir
     QuietSink sink;
     IConnectionPoint *point = nullptr;
     DWORD cookie = 0;
-    if (way == Way::ObjectWithProgress) {
+    const bool progress = way == Way::ObjectWithProgress || way == Way::ObjectWithProgressWarm;
+    if (progress) {
         proc->put_EnableProgressEvent(VARIANT_TRUE);
         IConnectionPointContainer *cpc = nullptr;
         proc->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc));
@@ -132,6 +135,12 @@ void Run(benchmark::State &state, Way way, ObjectCall objectCall, DirectCall dir
         cpc->Release();
     }
     struct_YORL_Bitmap *b = Current(raster);
+    if (way == Way::ObjectWithProgressWarm) {
+        // one operation before the timing: the backups' spare block exists
+        Restore(b);
+        objectCall(proc, raster);
+        sink.heard = 0;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         Restore(b);
@@ -166,6 +175,7 @@ int ColorResDirect(struct_YORL_Bitmap *b) {
 void BM_MedianDirect(benchmark::State &s) { Run(s, Way::Direct, MedianObject, MedianDirect); }
 void BM_MedianObject(benchmark::State &s) { Run(s, Way::Object, MedianObject, MedianDirect); }
 void BM_MedianObjectProgress(benchmark::State &s) { Run(s, Way::ObjectWithProgress, MedianObject, MedianDirect); }
+void BM_MedianObjectProgressWarm(benchmark::State &s) { Run(s, Way::ObjectWithProgressWarm, MedianObject, MedianDirect); }
 void BM_ColorResDirect(benchmark::State &s) { Run(s, Way::Direct, ColorResObject, ColorResDirect); }
 void BM_ColorResObject(benchmark::State &s) { Run(s, Way::Object, ColorResObject, ColorResDirect); }
 void BM_ColorResObjectProgress(benchmark::State &s) { Run(s, Way::ObjectWithProgress, ColorResObject, ColorResDirect); }
@@ -215,6 +225,7 @@ BENCHMARK(BM_BackupCopyWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianObject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MedianObjectProgress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MedianObjectProgressWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColorResDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColorResObject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColorResObjectProgress)->Unit(benchmark::kMillisecond)->Iterations(5);

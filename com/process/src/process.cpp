@@ -10,6 +10,7 @@
 #include "handover.h"
 #include "process_ops.h"
 #include "scale.h"
+#include "spare.h"
 #include "status.h"
 #include "viewlink.h"
 
@@ -152,6 +153,7 @@ public:
         m_scale.scaleMode = yxcom::kScalePixel;
         // the region-aware operations need the display's region table in the kernel
         SetDisplayDispatch();
+        SpareUserBegins();
     }
     ~RasterProcess() override {
         m_events.UnadviseAll();
@@ -162,7 +164,8 @@ public:
                 GlobalFree(p.mem);
             }
         }
-        if (m_backup.uFlags & 1) Y_FreeBitmap(&m_backup);
+        DropBackup();
+        SpareUserEnds();
         // the holder never owns image data: only a region left in it
         if (m_holder.pRgn) Y_FreeBitmapRgn(&m_holder);
         if (m_docCleanRgn) DeleteObject(reinterpret_cast<HGDIOBJ>(m_docCleanRgn));
@@ -796,21 +799,69 @@ private:
             Y_SetStatusCallBack(m_savedCallback, m_savedUser);
             return;
         }
-        if (backupOf && Y_CopyBitmap(&m_backup, backupOf) != 1 && (m_backup.uFlags & 1)) Y_FreeBitmap(&m_backup);
+        if (backupOf && !BackupIntoSpare(backupOf) && Y_CopyBitmap(&m_backup, backupOf) != 1 &&
+            (m_backup.uFlags & 1))
+            Y_FreeBitmap(&m_backup);
+    }
+    // A bitmap of one plain block backed up into the server's spare: its
+    // record and attributes are the backup's own, its rows the spare's.
+    bool BackupIntoSpare(struct_YORL_Bitmap *src) {
+        const uint32_t kinds = BITMAP_INMEMORY | BITMAP_COMPRESSED | BITMAP_TILED | BITMAP_GLOBALMEMORY;
+        if ((src->uFlags & kinds) != BITMAP_INMEMORY || !src->pData || src->nBytesPerLine <= 0 || src->nHeight <= 0)
+            return false;
+        const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(src->nBytesPerLine)) *
+                               static_cast<uint32_t>(src->nHeight);
+        if (bytes > src->uDataSize) return false;
+        struct_YORL_Bitmap &k = m_backup;
+        if (Y_DupBitmapNewDim(&k, src, src->nWidth, src->nHeight, src->nBitsPerPixel, 6) != 1) return false;
+        bool ok = Y_AllocateBitmap(&k, ALLOC_CALLERMEMORY) == 1 && k.nBytesPerLine == src->nBytesPerLine &&
+                  k.uDataSize == bytes;
+        if (ok && src->nOrder == ORDER_GRAY) ok = Y_CopyGrayParams(&k, src) == 1;
+        void *block = ok ? TakeSpare(static_cast<size_t>(bytes)) : nullptr;
+        if (!block || Y_SetBitmapDataPointer(&k, block, k.uDataSize) != 1) {
+            GiveSpare(block);
+            Y_FreeBitmap(&k);
+            std::memset(&k, 0, sizeof k);
+            return false;
+        }
+        m_backupBlock = block;
+        if (k.pPaintLUT && src->pPaintLUT) std::memcpy(k.pPaintLUT, src->pPaintLUT, 256);
+        CopyToSpare(block, src->pData, static_cast<size_t>(bytes));
+        // both row caches end on the last row, as the kernel's copy leaves them
+        for (struct_YORL_Bitmap *b : {&k, src}) {
+            b->nCachedRow = b->nHeight - 1;
+            b->nCachedRowOffset = static_cast<int32_t>(static_cast<uint32_t>(b->nHeight - 1) *
+                                                       static_cast<uint32_t>(b->nBytesPerLine));
+        }
+        return true;
     }
     int EndProgress(struct_YORL_Bitmap *b, int status) {
         Y_SetStatusCallBack(m_savedCallback, m_savedUser);
         if (!(m_backup.uFlags & 1)) return status;
         if (status == -100 && b) {
-            // the backup's contents move into the Raster's handle
-            Y_FreeBitmap(b);
-            *b = m_backup;
-            std::memset(&m_backup, 0, sizeof m_backup);
-            return 1;
+            if (!m_backupBlock) {
+                // the backup's contents move into the Raster's handle
+                Y_FreeBitmap(b);
+                *b = m_backup;
+                std::memset(&m_backup, 0, sizeof m_backup);
+                return 1;
+            }
+            // the spare stays the server's: the Raster gets a copy of its own
+            struct_YORL_Bitmap back{};
+            status = Y_CopyBitmap(&back, &m_backup);
+            if (status == 1) {
+                Y_FreeBitmap(b);
+                *b = back;
+            }
         }
-        Y_FreeBitmap(&m_backup);
-        std::memset(&m_backup, 0, sizeof m_backup);
+        DropBackup();
         return status;
+    }
+    void DropBackup() {
+        if (m_backup.uFlags & 1) Y_FreeBitmap(&m_backup);
+        std::memset(&m_backup, 0, sizeof m_backup);
+        GiveSpare(m_backupBlock);
+        m_backupBlock = nullptr;
     }
     // Take, progress with undo, the call, the Raster told, the result.
     // `after` runs once progress ended; `second` takes a second Raster.
@@ -902,6 +953,7 @@ private:
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
     struct_YORL_Bitmap m_backup{};
+    void *m_backupBlock = nullptr; // the rows of m_backup when they sit in a spare
     IYorlRaster *m_target = nullptr;
     IDispatch *m_view = nullptr;
     LONG m_scratch = 0;

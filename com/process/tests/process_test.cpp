@@ -203,6 +203,15 @@ protected:
     YxComRecordingSink changes, events;
     std::vector<IUnknown *> extra;
     std::vector<std::unique_ptr<YxComRecordingSink>> extraSinks;
+    // A second process object with a sink of its own on its events.
+    void SecondProcess(IYorlRasterProcess **p, YxComRecordingSink **sink) {
+        ASSERT_EQ(Create(u"YorlRasterProcess.YorlRasterProcess", IID_IYorlRasterProcess, reinterpret_cast<void **>(p)),
+                  S_OK);
+        extra.push_back(*p);
+        extraSinks.push_back(std::make_unique<YxComRecordingSink>());
+        *sink = extraSinks.back().get();
+        ASSERT_EQ((*sink)->Connect(*p, DIID__YorlRasterProcessEvents), S_OK);
+    }
     std::string dir;
 };
 
@@ -663,6 +672,71 @@ TEST_F(ProcessTest, CancelUndoesTheOperation) {
     EXPECT_EQ(BitmapOf(raster)->nBitsPerPixel, 8);
 }
 
+// The backups' memory is reused between operations: a cancel after a
+// larger operation, or after one on another object, gives back exactly
+// the bitmap it began with, never rows left from an earlier backup.
+TEST_F(ProcessTest, CancelAfterALargerBackupRestoresExactly) {
+    IYorlRaster *big = NewRaster();
+    Make(big, 640, 480, 24);
+    proc->put_EnableProgressEvent(VARIANT_TRUE);
+    SHORT r = -1;
+    ASSERT_EQ(proc->Median(big, 5, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    struct Case {
+        int w, h;
+        SHORT bits;
+    };
+    for (const Case c : {Case{333, 101, 24}, Case{121, 77, 8}, Case{97, 41, 1}, Case{640, 480, 24}}) {
+        Make(raster, c.w, c.h, c.bits);
+        const std::string before = Dib(raster);
+        events.Clear();
+        proc->put_EnableProgressEvent(VARIANT_TRUE);
+        events.onEvent = [&](DISPID id) {
+            if (id == 1) proc->put_EnableProgressEvent(VARIANT_FALSE);
+        };
+        ASSERT_EQ(proc->Invert(raster, &r), S_OK);
+        events.onEvent = nullptr;
+        EXPECT_EQ(r, 0) << c.w;
+        EXPECT_EQ(EventsOf(1), 1u) << c.w;
+        EXPECT_EQ(Dib(raster), before) << c.w << " x " << c.h << " x " << c.bits;
+    }
+}
+
+TEST_F(ProcessTest, CancelWhileAnotherObjectsBackupIsHeld) {
+    IYorlRasterProcess *p2 = nullptr;
+    YxComRecordingSink *sink2 = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SecondProcess(&p2, &sink2));
+    YxComRecordingSink &e2 = *sink2;
+    IYorlRaster *other = NewRaster(), *calm = NewRaster();
+    Make(raster, 300, 200, 24);
+    Make(calm, 300, 200, 24);
+    Make(other, 150, 90, 24);
+    const std::string otherBefore = Dib(other);
+    SHORT r = -1, r2 = -1;
+    ASSERT_EQ(proc->Median(calm, 3, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    // during the first object's operation the second one's runs and is cancelled
+    proc->put_EnableProgressEvent(VARIANT_TRUE);
+    p2->put_EnableProgressEvent(VARIANT_TRUE);
+    e2.onEvent = [&](DISPID id) {
+        if (id == 1) p2->put_EnableProgressEvent(VARIANT_FALSE);
+    };
+    bool once = false;
+    events.onEvent = [&](DISPID id) {
+        if (id == 1 && !once) {
+            once = true;
+            p2->Median(other, 3, &r2);
+        }
+    };
+    ASSERT_EQ(proc->Median(raster, 3, &r), S_OK);
+    events.onEvent = nullptr;
+    e2.onEvent = nullptr;
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(r2, 0);
+    EXPECT_EQ(Dib(other), otherBefore);
+    EXPECT_EQ(Dib(raster), Dib(calm));
+}
+
 // The thread's own status callback is put back after every operation; with
 // progress events off it is the one the library calls during it.
 TEST_F(ProcessTest, TheThreadsStatusCallbackIsKept) {
@@ -764,12 +838,9 @@ TEST_F(ProcessTest, TwoThreadsSeeTheirOwnProgress) {
     Make(r1, 300, 200, 24);
     Make(r2, 200, 100, 24);
     IYorlRasterProcess *p2 = nullptr;
-    ASSERT_EQ(Create(u"YorlRasterProcess.YorlRasterProcess", IID_IYorlRasterProcess, reinterpret_cast<void **>(&p2)),
-              S_OK);
-    extra.push_back(p2);
-    extraSinks.push_back(std::make_unique<YxComRecordingSink>());
-    YxComRecordingSink &e2 = *extraSinks.back();
-    ASSERT_EQ(e2.Connect(p2, DIID__YorlRasterProcessEvents), S_OK);
+    YxComRecordingSink *sink2 = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SecondProcess(&p2, &sink2));
+    YxComRecordingSink &e2 = *sink2;
     proc->put_EnableProgressEvent(VARIANT_TRUE);
     p2->put_EnableProgressEvent(VARIANT_TRUE);
     SHORT s1 = -1, s2 = -1;

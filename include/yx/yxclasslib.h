@@ -22,5 +22,6 @@
 #include <yx/classlib/file.h>
 #include <yx/classlib/ybitmap.h>
 #include <yx/classlib/dialog.h>
+#include <yx/classlib/window.h>
 
 #endif

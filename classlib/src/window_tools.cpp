@@ -1,0 +1,475 @@
+// YBitmapWindow: the mouse tools (pan, zoom rectangle, regions), the shapes
+// that draw their rubber bands, and the region handed to the bitmap.
+#include "window_internal.h"
+
+#include <algorithm>
+
+using namespace yx::classlib;
+
+namespace {
+
+constexpr UINT_PTR kFrameTimer = 1;
+
+RECT Normalised(POINT a, POINT b) {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+} // namespace
+
+// ---- shapes ---------------------------------------------------------------------------------
+
+void YShape::Invalidate() {
+    RECT r = m_rcBounds;
+    InflateRect(&r, 1, 1);
+    InvalidateRect(m_hWnd, &r, FALSE);
+    UpdateWindow(m_hWnd);
+}
+
+void YRectangle::Redraw() {
+    HDC dc = GetDC(m_hWnd);
+    Draw(dc);
+    ReleaseDC(m_hWnd, dc);
+}
+
+void YRectangle::Draw(HDC hDC) {
+    const int mode = SetROP2(hDC, R2_NOTXORPEN);
+    HGDIOBJ brush = SelectObject(hDC, GetStockObject(NULL_BRUSH));
+    const RECT &r = m_rcBounds;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    switch (m_nKind) {
+    case 0: Rectangle(hDC, r.left, r.top, r.right, r.bottom); break;
+    case 1: Ellipse(hDC, r.left, r.top, r.right, r.bottom); break;
+    case 2: RoundRect(hDC, r.left, r.top, r.right, r.bottom, w >> 2, h >> 2); break;
+    case 3: {
+        POINT p[4] = {{r.left + w / 2, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.left + w / 2, r.top}};
+        Polyline(hDC, p, 4);
+        break;
+    }
+    default: break;
+    }
+    SelectObject(hDC, brush);
+    SetROP2(hDC, mode);
+}
+
+void YRectangle::Begin(POINT *pPoint) {
+    m_ptAnchor = m_ptCurrent = *pPoint;
+    m_rcBounds = Normalised(m_ptAnchor, m_ptCurrent);
+}
+
+void YRectangle::Offset(int nDx, int nDy) {
+    m_ptAnchor.x += nDx;
+    m_ptAnchor.y += nDy;
+}
+
+void YRectangle::Track(POINT *pPoint) {
+    m_ptCurrent = *pPoint;
+    m_rcBounds = Normalised(m_ptAnchor, m_ptCurrent);
+}
+
+POINT *YRectangle::GetPoints() {
+    const RECT &r = m_rcBounds;
+    if (m_nKind == 3) {
+        m_Corners[0] = POINT{r.left + (r.right - r.left) / 2, r.top};
+        m_Corners[1] = POINT{r.left, r.bottom};
+        m_Corners[2] = POINT{r.right, r.bottom};
+    } else {
+        m_Corners[0] = POINT{r.left, r.top};
+        m_Corners[1] = POINT{r.right, r.top};
+        m_Corners[2] = POINT{r.right, r.bottom};
+        m_Corners[3] = POINT{r.left, r.bottom};
+    }
+    return m_Corners;
+}
+
+HRGN YRectangle::CreateRgn() {
+    const RECT &r = m_rcBounds;
+    switch (m_nKind) {
+    case 0: return CreateRectRgnIndirect(&r);
+    case 1: return CreateEllipticRgnIndirect(&r);
+    case 2: return CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, (r.right - r.left) >> 2, (r.bottom - r.top) >> 2);
+    case 3: return CreatePolygonRgn(GetPoints(), 3, WINDING);
+    default: return nullptr;
+    }
+}
+
+YPointBase::~YPointBase() {
+    if (m_hPoints) GlobalFree(m_hPoints);
+}
+
+void YPointBase::Redraw() {
+    HDC dc = GetDC(m_hWnd);
+    Draw(dc);
+    ReleaseDC(m_hWnd, dc);
+}
+
+POINT *YPointBase::GetPoints() { return m_hPoints ? static_cast<POINT *>(GlobalLock(m_hPoints)) : nullptr; }
+
+void YPointBase::Draw(HDC hDC) {
+    if (m_nCount < 2 || !m_hPoints) return;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    Polyline(hDC, p, m_nCount);
+    GlobalUnlock(m_hPoints);
+}
+
+void YPointBase::Begin(POINT *pPoint) {
+    if (m_hPoints) GlobalFree(m_hPoints);
+    m_nCount = 0;
+    m_nCapacity = 0;
+    m_hPoints = GlobalAlloc(GMEM_MOVEABLE, 50 * sizeof(POINT));
+    if (!m_hPoints) return;
+    m_nCapacity = 50;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    p[0] = *pPoint;
+    GlobalUnlock(m_hPoints);
+    m_nCount = 1;
+    m_rcBounds = RECT{pPoint->x, pPoint->y, pPoint->x, pPoint->y};
+}
+
+void YPointBase::Offset(int nDx, int nDy) {
+    if (!m_hPoints) return;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    for (int i = 0; i < m_nCount; ++i) {
+        p[i].x += nDx;
+        p[i].y += nDy;
+    }
+    GlobalUnlock(m_hPoints);
+}
+
+void YPointBase::AddPoint(POINT point) {
+    if (!m_hPoints) return;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    if (m_nCount >= 2) {
+        // the last point on the segment from the one before to the new one
+        const POINT a = p[m_nCount - 2], b = p[m_nCount - 1];
+        const bool va = a.x == b.x, vn = b.x == point.x;
+        const float sa = va ? 1.0f : float(b.y - a.y) / float(b.x - a.x);
+        const float sn = vn ? 1.0f : float(point.y - b.y) / float(point.x - b.x);
+        const bool within = b.x >= std::min(a.x, point.x) && b.x <= std::max(a.x, point.x) &&
+                            b.y >= std::min(a.y, point.y) && b.y <= std::max(a.y, point.y);
+        if (va == vn && sa == sn && within) --m_nCount;
+    }
+    GlobalUnlock(m_hPoints);
+    if (m_nCount >= m_nCapacity) {
+        HGLOBAL grown = GlobalReAlloc(m_hPoints, size_t(m_nCapacity + 50) * sizeof(POINT), GMEM_MOVEABLE);
+        if (!grown) {
+            GlobalFree(m_hPoints);
+            m_hPoints = nullptr;
+            m_nCount = m_nCapacity = 0;
+            return;
+        }
+        m_hPoints = grown;
+        m_nCapacity += 50;
+    }
+    p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    p[m_nCount++] = point;
+    GlobalUnlock(m_hPoints);
+    m_rcBounds.left = std::min(m_rcBounds.left, point.x);
+    m_rcBounds.top = std::min(m_rcBounds.top, point.y);
+    m_rcBounds.right = std::max(m_rcBounds.right, point.x);
+    m_rcBounds.bottom = std::max(m_rcBounds.bottom, point.y);
+}
+
+HRGN YPointBase::CreateRgn() {
+    if (m_nCount <= 2 || !m_hPoints) return nullptr;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    HRGN r = CreatePolygonRgn(p, m_nCount, WINDING);
+    GlobalUnlock(m_hPoints);
+    if (r) GetRgnBox(r, &m_rcBounds);
+    return r;
+}
+
+void YPolygon::Draw(HDC hDC) {
+    YPointBase::Draw(hDC);
+    if (!m_hPoints || !m_nCount) return;
+    POINT *p = static_cast<POINT *>(GlobalLock(m_hPoints));
+    const POINT last = p[m_nCount - 1];
+    GlobalUnlock(m_hPoints);
+    const int mode = SetROP2(hDC, R2_NOTXORPEN);
+    MoveToEx(hDC, last.x, last.y, nullptr);
+    LineTo(hDC, m_ptTrack.x, m_ptTrack.y);
+    SetROP2(hDC, mode);
+}
+
+void YPolygon::Begin(POINT *pPoint) {
+    if (!m_bStarted) {
+        YPointBase::Begin(pPoint);
+        m_bStarted = true;
+        m_ptTrack = *pPoint;
+        return;
+    }
+    AddPoint(*pPoint);
+    Redraw();
+}
+
+// ---- the tools -------------------------------------------------------------------------------
+
+void YBitmapWindow::StartToolDrawing(POINT *pPoint) {
+    if (IsPaintActive()) return;
+    const RECT visible = VisibleRect();
+    if (!PtInRect(&visible, *pPoint)) return;
+    m_ptLast = *pPoint;
+    if (m_bFloater) {
+        if (m_uFrameTimer && m_hWnd) {
+            KillTimer(m_hWnd, kFrameTimer);
+            m_uFrameTimer = 0;
+        }
+        if (IsPtInFloaterRgn(*pPoint)) {
+            SetCapture(m_hWnd);
+            m_bDragActive = 1;
+            return;
+        }
+        if (!m_bFloaterLocked) {
+            SetToolType(m_uToolType);
+            m_bDragActive = 0;
+            const int status = CombineFloater();
+            if (status == 1) DrawFloater(nullptr, 0, 0);
+            DestroyFloater();
+            if (status != 1 || m_bEffectOnly) Repaint(nullptr);
+            return;
+        }
+    }
+    SetCapture(m_hWnd);
+    m_bDragActive = 1;
+    if (m_uToolType == 2) {
+        delete m_pShape;
+        m_pShape = new YRectangle(m_hWnd, 0);
+        m_pShape->Begin(pPoint);
+    } else if (m_uToolType == 3) {
+        if (m_pShape && m_uRegionType != 0) {
+            delete m_pShape;
+            m_pShape = nullptr;
+        }
+        switch (m_uRegionType) {
+        case 0:
+            if (!m_bPolygon) {
+                delete m_pShape;
+                m_pShape = new YPolygon(m_hWnd);
+                m_bPolygon = 1;
+            }
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4: m_pShape = new YRectangle(m_hWnd, int(m_uRegionType) - 1); break;
+        case 5: m_pShape = new YFreeHand(m_hWnd); break;
+        default: break;
+        }
+        if (m_pShape) m_pShape->Begin(pPoint);
+    }
+}
+
+void YBitmapWindow::ContinueToolDrawing(POINT *pPoint, USHORT) {
+    if (IsPaintActive()) return;
+    if (m_bDragActive && GetCapture() != m_hWnd) SetCapture(m_hWnd);
+    if (m_bFloater) {
+        MoveFloater(pPoint);
+        return;
+    }
+    if (!m_bDragActive) return;
+    POINT p = *pPoint;
+    if (m_uToolType == 1) {
+        if (PtInRect(&m_rcClient, p)) ScrollBy(m_ptLast.x - p.x, m_ptLast.y - p.y);
+        m_ptLast = p;
+    } else if (m_uToolType == 2 && m_pShape) {
+        m_pShape->Redraw();
+        m_pShape->Track(&p);
+        RECT bounds, visible = VisibleRect();
+        m_pShape->GetBounds(&bounds);
+        IntersectRect(&bounds, &bounds, &visible);
+        m_pShape->SetBounds(&bounds);
+        m_pShape->Redraw();
+    } else if (m_uToolType == 3 && m_pShape && m_uRegionType <= 5) {
+        m_pShape->Redraw();
+        int sx = 0, sy = 0;
+        if (p.x < m_rcClient.left) sx = p.x - m_rcClient.left;
+        if (p.x >= m_rcClient.right) sx = p.x - m_rcClient.right;
+        if (p.y < m_rcClient.top) sy = p.y - m_rcClient.top;
+        if (p.y >= m_rcClient.bottom) sy = p.y - m_rcClient.bottom;
+        if (sx || sy) {
+            const POINT moved = ScrollBy(sx, sy);
+            m_pShape->Offset(-moved.x, -moved.y);
+        }
+        ClampIntoDst(&p);
+        m_pShape->Track(&p);
+        m_pShape->Redraw();
+    }
+}
+
+void YBitmapWindow::ClampIntoDst(POINT *pPoint) {
+    pPoint->x = std::clamp<LONG>(pPoint->x, m_rcDst.left, std::max(m_rcDst.left, m_rcDst.right - 1));
+    pPoint->y = std::clamp<LONG>(pPoint->y, m_rcDst.top, std::max(m_rcDst.top, m_rcDst.bottom - 1));
+}
+
+void YBitmapWindow::EndToolDrawing(POINT *pPoint) {
+    if (IsPaintActive() || !m_bDragActive) return;
+    if (!m_bPolygon || m_bFloater) {
+        ReleaseCapture();
+        m_bDragActive = 0;
+        if (m_bFloater && m_uRgnFrameType == 1 && !m_uFrameTimer && m_hWnd)
+            m_uFrameTimer = SetTimer(m_hWnd, kFrameTimer, 100, nullptr);
+    }
+    if (m_uToolType == 2) {
+        if (!m_pShape) return;
+        RECT bounds;
+        m_pShape->GetBounds(&bounds);
+        m_pShape->Redraw(); // the rubber band off
+        if (bounds.right != bounds.left || bounds.bottom != bounds.top) ZoomToRect(bounds);
+    }
+    HRGN region = nullptr;
+    if (m_pShape && !m_bPolygon) {
+        POINT p = *pPoint;
+        ClampIntoDst(&p);
+        m_pShape->End(&p);
+        if (m_uToolType == 3) {
+            region = m_pShape->CreateRgn();
+            if (region) OffsetRgn(region, -m_rcDst.left, -m_rcDst.top);
+        }
+        if (m_uToolType == 2)
+            Repaint(nullptr);
+        else
+            m_pShape->Invalidate();
+        delete m_pShape;
+        m_pShape = nullptr;
+    }
+    if (region) {
+        m_bRgnFromTool = 1;
+        SetRgn(region);
+        m_bRgnFromTool = 0;
+    }
+    if (m_bFloater) DrawFloater(nullptr, 0, 1);
+}
+
+void YBitmapWindow::EndPolygon(POINT *pPoint) {
+    if (!m_pShape || !m_bPolygon) return;
+    ReleaseCapture();
+    m_bDragActive = 0;
+    m_pShape->End(pPoint);
+    HRGN region = m_pShape->CreateRgn();
+    if (region) OffsetRgn(region, -m_rcDst.left, -m_rcDst.top);
+    SetRgn(region);
+    m_pShape->Invalidate();
+    delete m_pShape;
+    m_pShape = nullptr;
+    m_bPolygon = 0;
+}
+
+void YBitmapWindow::OnTimer(UINT_PTR uId) {
+    if (uId != kFrameTimer || !m_uFrameTimer) return;
+    if (m_bFloater && m_Floater.IsAllocated()) {
+        DrawFloater(nullptr, 0, 1);
+        return;
+    }
+    m_bFloater = 0;
+    if (m_hWnd) KillTimer(m_hWnd, kFrameTimer);
+    m_uFrameTimer = 0;
+    SetToolType(m_uToolType);
+}
+
+// ---- regions and the floater -----------------------------------------------------------------
+
+int YBitmapWindow::SetRgn(HRGN hRgn) {
+    if (!hRgn) return 1;
+    if (!IsAllocated()) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hRgn));
+        return Recorded(kNotAllocated);
+    }
+    const int dw = std::max<LONG>(1, m_rcDst.right - m_rcDst.left);
+    const int dh = std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top));
+    RGNXFORM xform{};
+    xform.uViewPerspective = 0;
+    xform.nXScalarNum = m_Bitmap.nWidth;
+    xform.nXScalarDen = dw;
+    xform.nYScalarNum = m_Bitmap.nHeight;
+    xform.nYScalarDen = dh;
+    const int status = Operate(18, YCC_REGION, 0, [&] {
+        return CallCell(_pY_SetBitmapRgnHandle, kDisplayNotLoaded, &m_Bitmap, &xform, hRgn, int(Y_RGN_SET));
+    });
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hRgn));
+    return status;
+}
+
+UINT YBitmapWindow::HasFloater() { return m_bFloater; }
+UINT YBitmapWindow::SetAutoRgnToFloater(UINT u) { return std::exchange(m_bAutoRgnToFloater, u); }
+UINT YBitmapWindow::GetAutoRgnToFloater() { return m_bAutoRgnToFloater; }
+UINT YBitmapWindow::SetAutoFloaterToRgn(UINT u) { return std::exchange(m_bAutoFloaterToRgn, u); }
+UINT YBitmapWindow::GetAutoFloaterToRgn() { return m_bAutoFloaterToRgn; }
+
+// The floater lifted from a region comes with the region companion; until
+// then a region set on the bitmap stays a plain region.
+void YBitmapWindow::CreateFloater() {}
+
+void YBitmapWindow::DestroyFloater() {
+    if (!m_bFloater) return;
+    if (m_uFrameTimer && m_hWnd) KillTimer(m_hWnd, kFrameTimer);
+    m_uFrameTimer = 0;
+    if (m_Floater.IsAllocated()) m_Floater.Free();
+    m_bFloater = 0;
+    YBWFLOATERINFO info{m_hWnd, this, 1};
+    Send(YBWN_FLOATER, reinterpret_cast<LPARAM>(&info));
+}
+
+int YBitmapWindow::CombineFloater() {
+    if (!m_bFloater) return Recorded(kNotAllowed);
+    const UINT change = std::exchange(m_bChangeNotification, 0u);
+    const UINT always = std::exchange(m_bAlwaysEndNotification, 0u);
+    if (m_Floater.GetBitsPerPixel() != GetBitsPerPixel())
+        m_Floater.ColorRes(GetBitsPerPixel(), GetColorOrder() == 1 ? 4 : 0, nullptr, nullptr, 0);
+    const int status = Combine(&m_Floater, m_Floater.GetWidth(), m_Floater.GetHeight(), m_ptFloaterOffset.x,
+                               m_ptFloaterOffset.y, 0, 0, 0x320);
+    m_bChangeNotification = change;
+    m_bAlwaysEndNotification = always;
+    RECT r;
+    m_Floater.GetRects(nullptr, nullptr, &r, nullptr);
+    if (m_hWnd) InvalidateRect(m_hWnd, &r, FALSE);
+    return status;
+}
+
+int YBitmapWindow::CancelRgn() {
+    if (m_bFloater) {
+        RECT r;
+        m_Floater.GetRects(nullptr, nullptr, &r, nullptr);
+        DestroyFloater();
+        SetToolType(m_uToolType);
+        const RECT visible = VisibleRect();
+        IntersectRect(&r, &r, &visible);
+        if (m_hWnd) {
+            InvalidateRect(m_hWnd, &r, FALSE);
+            UpdateWindow(m_hWnd);
+        }
+    } else {
+        SetToolType(m_uToolType);
+    }
+    return Recorded(1);
+}
+
+void YBitmapWindow::MoveFloater(POINT *pPoint) {
+    if (!m_bFloater || !m_bDragActive || !m_hWnd) return;
+    m_ptLast = *pPoint;
+}
+
+void YBitmapWindow::DrawFloater(HDC, UINT, UINT) {}
+
+void YBitmapWindow::ZoomFloater() {
+    if (!m_bFloater) return;
+    const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
+    const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+    RECT r;
+    r.left = LONG(m_ptFloaterOffset.x * sx);
+    r.top = LONG(m_ptFloaterOffset.y * sy);
+    r.right = r.left + LONG(m_Floater.GetWidth() * sx);
+    r.bottom = r.top + LONG(m_Floater.GetHeight() * sy);
+    OffsetRect(&r, m_rcDst.left, m_rcDst.top);
+    m_Floater.SetDstRect(&r);
+}
+
+int YBitmapWindow::IsPtInFloaterRgn(POINT) { return 0; }
+
+// ---- the clipboard ---------------------------------------------------------------------------
+
+int YBitmapWindow::CopyFromClipboard(HWND hWnd) { return YBitmap::CopyFromClipboard(hWnd); }
+
+int YBitmapWindow::CopyToClipboard(HWND hWnd, UINT uFormats) {
+    const UINT formats = uFormats & ~0x8000u;
+    if (m_bFloater && (uFormats & 0x8000u)) return m_Floater.CopyToClipboard(hWnd, formats);
+    return YBitmap::CopyToClipboard(hWnd, formats);
+}

@@ -262,6 +262,11 @@ HWND YBitmapWindow::CreateWnd(HWND hParent, int nId, unsigned long ulStyle, int 
         RecordError(-1035);
         return nullptr;
     }
+    // the first WM_SIZE, where the platform's creation sends none
+    if (IsRectEmpty(&m_rcClient)) {
+        RECT client;
+        if (GetClientRect(w, &client) && !IsRectEmpty(&client)) OnSize(SIZE_RESTORED, client.right, client.bottom);
+    }
     if (IsAllocated()) HandlePalette(WM_QUERYNEWPALETTE);
     RecordError(1);
     return w;

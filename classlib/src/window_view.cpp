@@ -42,6 +42,13 @@ void ClampSmall(int64_t W, int64_t H, int64_t *nw, int64_t *nh) {
     }
 }
 
+// Rounded up for a positive quotient, so that a bitmap position maps to the
+// first client position that converts back to it.
+int64_t CeilDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a > 0) == (b > 0)) ? q + 1 : q;
+}
+
 LONG Clamp32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 } // namespace
@@ -380,16 +387,21 @@ int YBitmapWindow::AdjustScrollBars() {
     if ((both || m_uZoomMode == 4) && (style & WS_HSCROLL)) vh += GetSystemMetrics(SM_CYHSCROLL);
     m_nHScrollMax = std::max(0, Width(m_rcDst) - vw);
     m_nVScrollMax = std::max(0, Height(m_rcDst) - vh);
-    if (m_bAutoScroll && m_hWnd) {
-        const bool v = (style & WS_VSCROLL) || m_nVScrollMax;
-        const bool h = (style & WS_HSCROLL) || m_nHScrollMax;
-        if (v) SetScrollRange(m_hWnd, SB_VERT, 0, m_nVScrollMax, TRUE);
-        if (h) SetScrollRange(m_hWnd, SB_HORZ, 0, m_nHScrollMax, TRUE);
-    }
     m_nHPage = vw;
     m_nVPage = vh;
     m_nHScrollPos = -m_rcDst.left;
     m_nVScrollPos = -m_rcDst.top;
+    if (m_bAutoScroll && m_hWnd) {
+        // a bar that comes or goes resizes the client area: the WM_SIZE
+        // that follows has set everything again for the new size
+        const RECT before = m_rcClient;
+        const bool v = (style & WS_VSCROLL) || m_nVScrollMax;
+        const bool h = (style & WS_HSCROLL) || m_nHScrollMax;
+        if (v) SetScrollRange(m_hWnd, SB_VERT, 0, m_nVScrollMax, TRUE);
+        if (!EqualRect(&before, &m_rcClient)) return Recorded(1);
+        if (h) SetScrollRange(m_hWnd, SB_HORZ, 0, m_nHScrollMax, TRUE);
+        if (!EqualRect(&before, &m_rcClient)) return Recorded(1);
+    }
     if (m_hWnd) {
         SetScrollPos(m_hWnd, SB_HORZ, m_nHScrollPos, TRUE);
         SetScrollPos(m_hWnd, SB_VERT, m_nVScrollPos, TRUE);
@@ -549,13 +561,13 @@ short YBitmapWindow::YClientToBitmap(short nY) {
 short YBitmapWindow::XClientToBitmapInverse(short nX) {
     const int64_t bw = GetWidth();
     if (!bw) return 0;
-    return short(int64_t(nX) * Width(m_rcDst) / bw + m_rcDst.left);
+    return short(CeilDiv(int64_t(nX) * Width(m_rcDst), bw) + m_rcDst.left);
 }
 
 short YBitmapWindow::YClientToBitmapInverse(short nY) {
     const int64_t bh = GetHeight();
     if (!bh) return 0;
-    return short(int64_t(nY) * Height(m_rcDst) / bh + m_rcDst.top);
+    return short(CeilDiv(int64_t(nY) * Height(m_rcDst), bh) + m_rcDst.top);
 }
 
 void YBitmapWindow::PixelizePoint(POINTS *pPoint) {

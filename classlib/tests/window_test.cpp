@@ -1,0 +1,450 @@
+// The bitmap window on headless windows: geometry of the zoom modes and
+// conversions, the shown pixels against the display library's paint and
+// ImageMagick's sampling, the parent's notifications for injected input,
+// dropped files, subclassing, effect paints on the worker, painting while
+// loading, and the mouse tools.
+#include "pictures.h"
+
+#include <yx/yxcom.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Loaded : public ::testing::Environment {
+    void SetUp() override {
+        const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_FILE | YL_EFFECTS | YL_IMGPROC;
+        ASSERT_EQ(YBase::LoadLibraries(want), want);
+    }
+    void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_DISPLAY | YL_FILE | YL_EFFECTS | YL_IMGPROC); }
+};
+const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
+
+// What the parent window was told: the code, the thread it arrived on and
+// the record's fields that matter.
+struct Note {
+    UINT code;
+    DWORD thread;
+    int a, b;
+};
+std::vector<Note> g_notes;
+
+LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= YBWN_LBUTTONDOWN && m <= YBWN_FLOATER) {
+        Note n{m, GetCurrentThreadId(), 0, 0};
+        switch (m) {
+        case YBWN_LBUTTONDOWN:
+        case YBWN_LBUTTONUP:
+        case YBWN_RBUTTONDOWN:
+        case YBWN_LCLICK:
+        case YBWN_RCLICK:
+        case YBWN_DBLCLK:
+        case YBWN_MOUSEMOVE: {
+            auto *r = reinterpret_cast<YBWMOUSEINFO *>(l);
+            n.a = r->nX, n.b = r->nY;
+            break;
+        }
+        case YBWN_ZOOM: n.a = int(reinterpret_cast<YBWZOOMINFO *>(l)->uPercent); break;
+        case YBWN_PAINTPASS: {
+            auto *r = reinterpret_cast<YBWPASSINFO *>(l);
+            n.a = int(r->uPass), n.b = int(r->uKind);
+            break;
+        }
+        case YBWN_DROPFILE: {
+            auto *r = reinterpret_cast<YBWDROPINFO *>(l);
+            n.a = int(r->uIndex), n.b = int(r->uCount);
+            break;
+        }
+        default: break;
+        }
+        g_notes.push_back(n);
+        (void)w;
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+std::vector<UINT> Codes(std::initializer_list<UINT> only = {}) {
+    std::vector<UINT> out;
+    for (const Note &n : g_notes)
+        if (!only.size() || std::find(only.begin(), only.end(), n.code) != only.end()) out.push_back(n.code);
+    return out;
+}
+
+int CountOf(UINT code) {
+    return int(std::count_if(g_notes.begin(), g_notes.end(), [&](const Note &n) { return n.code == code; }));
+}
+
+// The Itanium ABI gives a virtual member function pointer as 1 + its byte
+// offset in the table; the destructor takes two entries at 18.
+template <class M> size_t Slot(M m) {
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } raw;
+    static_assert(sizeof raw == sizeof m);
+    memcpy(&raw, &m, sizeof raw);
+    const size_t entry = (raw.ptr - 1) / sizeof(void *);
+    return entry > 18 ? entry - 1 : entry;
+}
+
+class Window : public Pictures {
+protected:
+    void SetUp() override {
+        Pictures::SetUp();
+        YxTestSetScreen(32, 1024, 768, nullptr, 0);
+        YxTestResetInput();
+        g_notes.clear();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x72000));
+        wc.lpszClassName = "YxClWndParent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "YxClWndParent", "p", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+        ASSERT_NE(parent, nullptr);
+    }
+    void TearDown() override {
+        if (parent) DestroyWindow(parent);
+        UnregisterClassA("YxClWndParent", reinterpret_cast<HINSTANCE>(uintptr_t(0x72000)));
+        Pictures::TearDown();
+    }
+    // A created window of that client size (no scroll bars) showing the file.
+    std::unique_ptr<YBitmapWindow> Shown(const std::string &file, int w, int h, DWORD style = 0) {
+        auto bw = std::make_unique<YBitmapWindow>();
+        HWND hw = bw->CreateWnd(parent, 7, WS_VISIBLE | style, 0, 0, w, h);
+        EXPECT_NE(hw, nullptr);
+        if (!file.empty()) {
+            std::string name = file;
+            EXPECT_EQ(bw->Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+        }
+        YxTestPump();
+        return bw;
+    }
+    RECT Dst(YBitmapWindow &bw) {
+        RECT src, csrc, dst, cdst;
+        bw.GetRects(&src, &csrc, &dst, &cdst);
+        return dst;
+    }
+    std::vector<uint8_t> Read(HWND h, int w, int hh) {
+        std::vector<uint8_t> px(size_t(w) * hh * 3);
+        EXPECT_TRUE(YxTestReadWindow(h, 0, 0, w, hh, px.data()));
+        return px;
+    }
+    HWND parent = nullptr;
+};
+
+TEST(BitmapWindowClass, VirtualSlotsInOrder) {
+    using W = YBitmapWindow;
+    EXPECT_EQ(Slot(&YBitmap::ContourFilter), 160u);
+    EXPECT_EQ(Slot(&W::StatusCallBack), 0u);
+    EXPECT_EQ(Slot(&W::StartChanging), 24u);
+    EXPECT_EQ(Slot(&W::EndChanging), 25u);
+    EXPECT_EQ(Slot(&W::EnableChangeNotification), 26u);
+    EXPECT_EQ(Slot(&W::EnableAlwaysEndNotification), 28u);
+    EXPECT_EQ(Slot(&W::CopyFromClipboard), 87u);
+    EXPECT_EQ(Slot(&W::CopyToClipboard), 88u);
+    EXPECT_EQ(Slot(static_cast<int (W::*)(int, int, _LOADFILEOPTION *, struct_file_information *)>(&W::Load)), 94u);
+    EXPECT_EQ(Slot(&W::PicturizeCallBack), 110u);
+    EXPECT_EQ(Slot(&W::PanWndCallBack), 161u);
+    EXPECT_EQ(Slot(&W::MsgProcCallBack), 162u);
+    EXPECT_EQ(Slot(&W::OnFileDropped), 163u);
+    EXPECT_EQ(Slot(&W::PaintNotification), 166u);
+    EXPECT_EQ(Slot(&W::IsPaintActive), 167u);
+    EXPECT_EQ(Slot(&W::SetDisplayMode), 168u);
+    EXPECT_EQ(Slot(&W::SetMagGlassOptions), 175u);
+    (void)g_loaded;
+}
+
+TEST_F(Window, CreationAttachmentAndTheClass) {
+    YBitmapWindow bw;
+    EXPECT_EQ(bw.GetZoomMode(), 2u);
+    EXPECT_FLOAT_EQ(bw.GetZoomFactor(), 1.3f);
+    EXPECT_EQ(bw.GetHorzLineStep(), 5);
+    EXPECT_EQ(bw.GetPatternForeColor(), COLORREF(0x187BFF));
+    EXPECT_EQ(bw.GetPatternBackColor(), GetSysColor(COLOR_APPWORKSPACE));
+    HWND w = bw.CreateWnd(parent, 9, WS_CAPTION | WS_VISIBLE, 0, 0, 100, 80);
+    ASSERT_NE(w, nullptr);
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    EXPECT_STREQ(cls, "YorlBitmapControl");
+    const LONG_PTR style = GetWindowLongPtrA(w, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, 0);
+    EXPECT_NE(style & WS_CHILD, 0);
+    EXPECT_EQ(GetParent(w), parent);
+    EXPECT_EQ(GetWindowLongPtrA(w, GWLP_ID), 9);
+    // a second creation gives the same window
+    EXPECT_EQ(bw.CreateWnd(parent, 10, 0, 0, 0, 50, 50), w);
+    // an own window is not detached by a null handle; a second attachment is refused
+    EXPECT_EQ(bw.SetWndHandle(nullptr), -1058);
+    EXPECT_EQ(bw.SetWndHandle(parent), -1058);
+    YBitmapWindow other;
+    EXPECT_EQ(other.SetWndHandle(reinterpret_cast<HWND>(uintptr_t(0x1234))), -1002);
+    // change notification stays on
+    EXPECT_EQ(bw.EnableChangeNotification(0), 1u);
+    EXPECT_EQ(bw.IsChangeNotificationEnabled(), 1u);
+}
+
+TEST_F(Window, ClassGoesWithTheLastObjectAndNothingIsLeft) {
+    YxLiveCounts before{}, after{};
+    YxTestLiveCounts(&before);
+    HINSTANCE instance = nullptr;
+    {
+        auto a = Shown(Convert("-size 40x30 gradient:red-blue", "a.bmp"), 60, 50);
+        auto b = std::make_unique<YBitmapWindow>();
+        ASSERT_NE(b->CreateWnd(parent, 2, WS_VISIBLE, 0, 0, 30, 30), nullptr);
+        instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(b->GetBitmapWnd(), GWLP_HINSTANCE));
+        a->EnablePaintEffect(1);
+        a->SetMaxEffectPasses(3);
+        InvalidateRect(a->GetBitmapWnd(), nullptr, FALSE);
+        UpdateWindow(a->GetBitmapWnd());
+        a.reset(); // ends its worker
+        WNDCLASSA wc{};
+        EXPECT_TRUE(GetClassInfoA(instance, "YorlBitmapControl", &wc));
+    }
+    WNDCLASSA wc{};
+    EXPECT_FALSE(GetClassInfoA(instance, "YorlBitmapControl", &wc));
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nHandles, before.nHandles);
+    EXPECT_EQ(after.nWindows, before.nWindows);
+    EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
+}
+
+// The view geometry: each row starts from a fresh window of the client size
+// showing a picture of the size, runs its steps and looks at the result.
+struct GeometryCase {
+    const char *name;
+    int pw, ph, cw, ch;
+    void (*steps)(YBitmapWindow &);
+    RECT expect;   // the destination rectangle
+    UINT percent;  // GetZoomPercent afterwards
+};
+
+TEST_F(Window, GeometryTable) {
+    const GeometryCase cases[] = {
+        {"fit 400x200 in 300x300", 400, 200, 300, 300, [](YBitmapWindow &w) { w.SetZoomMode(0, 1); },
+         {0, 75, 300, 225}, 75},
+        {"percent 0 shows 10", 400, 200, 300, 300, [](YBitmapWindow &w) { w.SetZoomPercent(0); },
+         {130, 140, 170, 160}, 10},
+        {"stretch then zoom in keeps the fitted size", 400, 200, 300, 300,
+         [](YBitmapWindow &w) {
+             w.SetZoomMode(1, 1);
+             w.ZoomIn();
+         },
+         {0, 75, 300, 225}, 75},
+        {"stretch 200x50 of 100x100 reads 100", 100, 100, 200, 50, [](YBitmapWindow &w) { w.SetZoomMode(1, 1); },
+         {0, 0, 200, 50}, 100},
+        {"natural size centred", 100, 60, 300, 200, [](YBitmapWindow &w) { w.SetZoomMode(2, 1); },
+         {100, 70, 200, 130}, 100},
+        {"fit width", 100, 50, 300, 300, [](YBitmapWindow &w) { w.SetZoomMode(3, 1); }, {0, 75, 300, 225}, 300},
+        {"fit height", 100, 50, 300, 300, [](YBitmapWindow &w) { w.SetZoomMode(4, 1); },
+         {0, 0, 568, 284}, 568},
+        {"zoom out stops at 2 pixels", 300, 10, 300, 300,
+         [](YBitmapWindow &w) {
+             for (int i = 0; i < 40; ++i) w.ZoomOut();
+         },
+         {115, 149, 184, 151}, 20},
+        {"the side that reaches 1 pixel stays at 1", 400, 12, 300, 300,
+         [](YBitmapWindow &w) {
+             w.SetZoomFactor(4.0f);
+             for (int i = 0; i < 5; ++i) w.ZoomOut();
+         },
+         {133, 149, 166, 150}, 8},
+        {"250 percent keeps every coordinate", 200, 100, 300, 300, [](YBitmapWindow &w) { w.SetZoomPercent(250); },
+         {-100, 17, 400, 267}, 250},
+    };
+    for (const GeometryCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bw = Shown(Convert("-size " + std::to_string(c.pw) + "x" + std::to_string(c.ph) + " xc:gray50",
+                                "g.bmp"),
+                        c.cw, c.ch);
+        c.steps(*bw);
+        const RECT d = Dst(*bw);
+        EXPECT_EQ(d.left, c.expect.left);
+        EXPECT_EQ(d.top, c.expect.top);
+        EXPECT_EQ(d.right, c.expect.right);
+        EXPECT_EQ(d.bottom, c.expect.bottom);
+        EXPECT_EQ(bw->GetZoomPercent(), c.percent);
+    }
+}
+
+TEST_F(Window, ZoomLimitsAndRectangles) {
+    auto bw = Shown(Convert("-size 400x200 xc:gray50", "z.bmp"), 300, 300);
+    // the largest zoom stays inside 32-bit rectangles
+    bw->SetZoomPercent(0xFFFFFFFFu);
+    RECT d = Dst(*bw);
+    EXPECT_GT(int64_t(d.right) - d.left, 0);
+    EXPECT_GT(int64_t(d.bottom) - d.top, 0);
+    EXPECT_EQ(int64_t(d.right) - d.left, int64_t(1) << 30);
+    EXPECT_EQ(int64_t(d.bottom) - d.top, int64_t(1) << 29);
+    EXPECT_EQ(bw->ZoomInPoint(POINT{150, 150}, 1), 1);
+    d = Dst(*bw);
+    EXPECT_LE(int64_t(d.right) - d.left, int64_t(1) << 30);
+    EXPECT_GT(int64_t(d.right) - d.left, int64_t(1) << 29);
+
+    // ZoomToRect at half the client width asks for 200 percent and scrolls there
+    bw = Shown(Convert("-size 400x200 xc:gray50", "z.bmp"), 300, 300);
+    // the picture shows from (0, 42); the rectangle starts 50 rows down it
+    RECT r{0, 92, 150, 142};
+    const RECT before = Dst(*bw);
+    EXPECT_EQ(before.left, 0);
+    EXPECT_EQ(before.top, 42);
+    g_notes.clear();
+    EXPECT_EQ(bw->ZoomToRect(r), 1);
+    EXPECT_EQ(bw->GetZoomPercent(), 200u);
+    d = Dst(*bw);
+    EXPECT_EQ(d.right - d.left, 800);
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(d.top, -100);
+    ASSERT_GE(CountOf(YBWN_ZOOM), 1);
+    // a rectangle that meets nothing of the picture changes nothing
+    RECT outside{400, 400, 500, 500};
+    EXPECT_EQ(bw->ZoomToRect(outside), -1002);
+    EXPECT_EQ(Dst(*bw).left, d.left);
+
+    // line steps are bounded by the page, the client width
+    RECT client;
+    GetClientRect(bw->GetBitmapWnd(), &client);
+    EXPECT_EQ(bw->SetHorzLineStep(1000), 5);
+    EXPECT_EQ(bw->GetHorzLineStep(), client.right);
+    // a too-wide picture never leaves a gap on the left
+    RECT wide{3, 0, 313, 10};
+    const POINT moved = bw->FixRectangle(&wide);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(moved.x, 0);
+    RECT narrow{0, 0, 100, 10};
+    bw->FixRectangle(&narrow);
+    EXPECT_EQ(narrow.left, (client.right - 100) / 2);
+    EXPECT_EQ(bw->SetZoomMode(6, 1), 0);
+}
+
+// The client corner given for a pixel converts back to that pixel at every
+// zoom of 100 percent and above, in every view perspective.
+TEST_F(Window, ConversionsRoundTrip) {
+    const std::string file = Convert("-size 37x23 xc:gray50", "c.bmp");
+    for (int view : {1, 2, 3, 4, 5, 7, 8, 9}) {
+        auto bw = Shown(file, 200, 150);
+        if (view != 1) ASSERT_EQ(bw->ChangeViewPerspective(view), 1);
+        for (UINT percent : {100u, 130u, 250u, 333u, 800u}) {
+            bw->SetZoomPercent(percent);
+            SCOPED_TRACE("view " + std::to_string(view) + " at " + std::to_string(percent));
+            for (int bx = 0; bx < bw->GetWidth(); bx += 5)
+                for (int by = 0; by < bw->GetHeight(); by += 4) {
+                    const short cx = bw->XClientToBitmapInverse(short(bx));
+                    const short cy = bw->YClientToBitmapInverse(short(by));
+                    ASSERT_EQ(bw->XClientToBitmap(cx), bx);
+                    ASSERT_EQ(bw->YClientToBitmap(cy), by);
+                    POINTS p{int16_t(cx + 0), int16_t(cy + 0)};
+                    bw->PixelizePoint(&p);
+                    EXPECT_EQ(p.x, cx);
+                    EXPECT_EQ(p.y, cy);
+                }
+        }
+    }
+}
+
+// Injected input against the notification sequence the parent receives.
+TEST_F(Window, MessagesTable) {
+    struct Case {
+        const char *name;
+        void (*input)(HWND);
+        std::vector<UINT> expect;
+    };
+    const Case cases[] = {
+        {"left click", [](HWND w) {
+             YxTestMouse(w, WM_LBUTTONDOWN, 10, 12, MK_LBUTTON);
+             YxTestMouse(w, WM_LBUTTONUP, 10, 12, 0);
+         },
+         {YBWN_LBUTTONDOWN, YBWN_LBUTTONUP, YBWN_LCLICK}},
+        {"right button up", [](HWND w) { YxTestMouse(w, WM_RBUTTONUP, 5, 6, 0); }, {YBWN_RBUTTONDOWN, YBWN_RCLICK}},
+        {"right down", [](HWND w) { YxTestMouse(w, WM_RBUTTONDOWN, 5, 6, MK_RBUTTON); }, {YBWN_RBUTTONDOWN}},
+        {"left double click", [](HWND w) { YxTestMouse(w, WM_LBUTTONDBLCLK, 5, 6, MK_LBUTTON); },
+         {YBWN_DBLCLK, YBWN_LCLICK}},
+        {"right double click", [](HWND w) { YxTestMouse(w, WM_RBUTTONDBLCLK, 5, 6, MK_RBUTTON); },
+         {YBWN_DBLCLK, YBWN_RCLICK}},
+        {"move", [](HWND w) { YxTestMouse(w, WM_MOUSEMOVE, 7, 8, 0); }, {YBWN_MOUSEMOVE}},
+        {"key", [](HWND w) { SendMessageA(w, WM_KEYDOWN, 'A', 1); SendMessageA(w, WM_CHAR, 'a', 1); SendMessageA(w, WM_KEYUP, 'A', 1); },
+         {YBWN_KEYDOWN, YBWN_CHAR, YBWN_KEYUP}},
+        {"focus and enable", [](HWND w) {
+             SendMessageA(w, WM_SETFOCUS, 0, 0);
+             SendMessageA(w, WM_KILLFOCUS, 0, 0);
+             SendMessageA(w, WM_ENABLE, 1, 0);
+             SendMessageA(w, WM_ENABLE, 0, 0);
+         },
+         {YBWN_SETFOCUS, YBWN_KILLFOCUS, YBWN_ENABLED, YBWN_DISABLED}},
+    };
+    auto bw = Shown(Convert("-size 100x80 xc:gray50", "m.bmp"), 100, 80);
+    const HWND w = bw->GetBitmapWnd();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_notes.clear();
+        c.input(w);
+        EXPECT_EQ(Codes({YBWN_LBUTTONDOWN, YBWN_LBUTTONUP, YBWN_RBUTTONDOWN, YBWN_LCLICK, YBWN_RCLICK, YBWN_DBLCLK,
+                         YBWN_MOUSEMOVE, YBWN_KEYDOWN, YBWN_KEYUP, YBWN_CHAR, YBWN_SETFOCUS, YBWN_KILLFOCUS,
+                         YBWN_ENABLED, YBWN_DISABLED}),
+                  c.expect);
+        for (const Note &n : g_notes)
+            if (n.code == YBWN_MOUSEMOVE || n.code == YBWN_RCLICK) EXPECT_GT(n.a, 4);
+    }
+    EXPECT_EQ(SendMessageA(w, WM_GETDLGCODE, 0, 0), 6);
+    EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, 0, 0), -1);
+}
+
+// Home, End, Page Up and Page Down with and without Ctrl, and the arrows.
+TEST_F(Window, KeyboardScrolls) {
+    // with both bars shown the client area is 100 x 80
+    auto bw = Shown(Convert("-size 400x300 xc:gray50", "k.bmp"), 100 + GetSystemMetrics(SM_CXVSCROLL),
+                    80 + GetSystemMetrics(SM_CYHSCROLL));
+    const HWND w = bw->GetBitmapWnd();
+    RECT client;
+    GetClientRect(w, &client);
+    ASSERT_EQ(client.right, 100);
+    ASSERT_EQ(client.bottom, 80);
+
+    struct Case {
+        UINT key;
+        bool ctrl;
+        POINT start;
+        int x, y; // the position afterwards
+    };
+    // maxima 300 and 220, pages 100 and 80, lines 5
+    const Case cases[] = {
+        {VK_NEXT, false, {0, 0}, 0, 80},   {VK_NEXT, true, {0, 0}, 0, 220},  {VK_PRIOR, false, {0, 200}, 0, 120},
+        {VK_PRIOR, true, {0, 200}, 0, 0},  {VK_END, false, {0, 0}, 300, 0},  {VK_END, true, {0, 0}, 100, 0},
+        {VK_HOME, false, {250, 0}, 0, 0},  {VK_HOME, true, {250, 0}, 150, 0}, {VK_DOWN, false, {0, 0}, 0, 5},
+        {VK_UP, false, {0, 0}, 0, 0},      {VK_RIGHT, false, {0, 0}, 5, 0},   {VK_LEFT, false, {10, 0}, 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key) * 10 + c.ctrl);
+        bw->ScrollTo(c.start.x, c.start.y);
+        g_notes.clear();
+        YxTestSetKeyState(VK_CONTROL, c.ctrl);
+        SendMessageA(w, WM_KEYDOWN, c.key, 1);
+        YxTestSetKeyState(VK_CONTROL, FALSE);
+        const RECT d = Dst(*bw);
+        EXPECT_EQ(-d.left, c.x);
+        EXPECT_EQ(-d.top, c.y);
+        EXPECT_EQ(GetScrollPos(w, SB_HORZ), c.x);
+        EXPECT_EQ(GetScrollPos(w, SB_VERT), c.y);
+    }
+    // the scroll bar's own messages, the thumb at its track position
+    bw->ScrollTo(0, 0);
+    g_notes.clear();
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+    EXPECT_EQ(-Dst(*bw).left, 5);
+    EXPECT_EQ(Codes({YBWN_SCROLL}), std::vector<UINT>{YBWN_SCROLL});
+    // + and - zoom about the centre
+    g_notes.clear();
+    SendMessageA(w, WM_KEYDOWN, VK_ADD, 1);
+    EXPECT_EQ(bw->GetZoomPercent(), 130u);
+    SendMessageA(w, WM_KEYDOWN, VK_SUBTRACT, 1);
+    EXPECT_EQ(bw->GetZoomPercent(), 100u);
+    EXPECT_EQ(CountOf(YBWN_ZOOM), 2);
+}
+
+} // namespace

@@ -447,4 +447,291 @@ TEST_F(Window, KeyboardScrolls) {
     EXPECT_EQ(CountOf(YBWN_ZOOM), 2);
 }
 
+// The client area painted by Y_PaintDC with the same rectangles into a
+// memory device context over the background colour.
+std::vector<uint8_t> Reference(YBitmapWindow &bw, int w, int h, COLORREF back) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    HBRUSH brush = CreateSolidBrush(back);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush);
+    RECT src, csrc, dst, cdst;
+    bw.GetRects(&src, &csrc, &dst, &cdst);
+    EXPECT_EQ(_pY_PaintDC(dc, bw.GetHandle(), nullptr, nullptr, &dst, &all, SRCCOPY), 1);
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, px.data()));
+    SelectObject(dc, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return px;
+}
+
+TEST_F(Window, ShownPixelsAtEveryZoom) {
+    const std::string file = Convert("-size 300x200 xc: -channel R -fx i/w -channel G -fx j/h -channel B "
+                                     "-fx '(i+j)/(w+h)' +channel -type TrueColor",
+                                     "p.bmp", "BMP3:");
+    struct Case {
+        const char *name;
+        int percent; // -1 fit
+        POINT scroll;
+    };
+    const Case cases[] = {{"fit", -1, {0, 0}}, {"100", 100, {0, 0}}, {"250 scrolled", 250, {130, 90}},
+                          {"33", 33, {0, 0}}, {"100 scrolled", 100, {40, 25}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bw = Shown(file, 260, 180);
+        bw->SetPatternBackColor(RGB(10, 200, 30));
+        if (c.percent < 0)
+            bw->SetZoomMode(0, 1);
+        else
+            bw->SetZoomPercent(UINT(c.percent));
+        YxTestPump();
+        if (c.scroll.x || c.scroll.y) {
+            const RECT before = Dst(*bw);
+            // in steps, so that the window paints the uncovered strips
+            for (int i = 0; i < 5; ++i) bw->ScrollBy(c.scroll.x / 5, c.scroll.y / 5);
+            EXPECT_EQ(Dst(*bw).left, before.left - c.scroll.x);
+            EXPECT_EQ(Dst(*bw).top, before.top - c.scroll.y);
+        }
+        YxTestPump();
+        RECT client;
+        GetClientRect(bw->GetBitmapWnd(), &client);
+        const int w = client.right, h = client.bottom;
+        const std::vector<uint8_t> shown = Read(bw->GetBitmapWnd(), w, h);
+        EXPECT_EQ(shown, Reference(*bw, w, h, RGB(10, 200, 30)));
+
+        const RECT d = Dst(*bw);
+        const int dw = d.right - d.left, dh = d.bottom - d.top;
+        const std::vector<uint8_t> sample = Rgb(file, "-sample " + std::to_string(dw) + "x" + std::to_string(dh) + "!");
+        ASSERT_EQ(sample.size(), size_t(dw) * dh * 3);
+        size_t inside = 0, near = 0, background = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *p = &shown[(size_t(y) * w + x) * 3];
+                const int bx = x - d.left, by = y - d.top;
+                if (bx < 0 || by < 0 || bx >= dw || by >= dh) {
+                    ++outside;
+                    background += p[0] == 10 && p[1] == 200 && p[2] == 30;
+                    continue;
+                }
+                ++inside;
+                const uint8_t *q = &sample[(size_t(by) * dw + bx) * 3];
+                near += std::abs(p[0] - q[0]) <= 4 && std::abs(p[1] - q[1]) <= 4 && std::abs(p[2] - q[2]) <= 4;
+            }
+        EXPECT_GE(double(near), 0.99 * double(inside)) << near << " of " << inside;
+        EXPECT_EQ(background, outside);
+    }
+}
+
+TEST_F(Window, PaintBeforeAnyBitmapAndWithAutoPaintOff) {
+    auto bw = Shown("", 50, 40);
+    bw->SetPatternBackColor(RGB(1, 2, 3));
+    InvalidateRect(bw->GetBitmapWnd(), nullptr, FALSE);
+    YxTestPump();
+    std::vector<uint8_t> px = Read(bw->GetBitmapWnd(), 50, 40);
+    for (size_t i = 0; i < px.size(); i += 3) ASSERT_EQ(px[i] + px[i + 1] * 256 + px[i + 2] * 65536, 0x030201);
+    // with auto paint off a paint only validates
+    std::string name = Convert("-size 50x40 xc:white", "w.bmp");
+    bw->EnableAutoPaint(0);
+    g_notes.clear();
+    ASSERT_EQ(bw->Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    InvalidateRect(bw->GetBitmapWnd(), nullptr, FALSE);
+    YxTestPump();
+    EXPECT_EQ(Read(bw->GetBitmapWnd(), 50, 40), px);
+    EXPECT_EQ(CountOf(YBWN_PAINTDONE), 0);
+    EXPECT_EQ(CountOf(YBWN_BITMAPCHANGED), 1);
+    bw->EnableAutoPaint(1);
+    YxTestPump();
+    EXPECT_EQ(Read(bw->GetBitmapWnd(), 50, 40), std::vector<uint8_t>(px.size(), 255));
+    EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+}
+
+TEST_F(Window, DroppedFilesLoadUntilOneLoads) {
+    struct Counting : YBitmapWindow {
+        int OnFileDropped(char *pszFile, UINT uIndex, UINT uCount) override {
+            names.push_back(pszFile);
+            return YBitmapWindow::OnFileDropped(pszFile, uIndex, uCount);
+        }
+        std::vector<std::string> names;
+    } bw;
+    ASSERT_NE(bw.CreateWnd(parent, 3, WS_VISIBLE, 0, 0, 80, 60), nullptr);
+    const std::string bad = m_dir + "/not-a-picture.bmp";
+    Shell("echo text > '" + bad + "'");
+    const std::string good = Convert("-size 20x10 xc:red", "good.bmp");
+    const std::string third = Convert("-size 30x10 xc:blue", "third.bmp");
+    const char *files[] = {bad.c_str(), good.c_str(), third.c_str()};
+    g_notes.clear();
+    ASSERT_EQ(YxTestDropFiles(bw.GetBitmapWnd(), files, 3, 5, 5), bw.GetBitmapWnd());
+    YxTestPump();
+    EXPECT_EQ(bw.names, (std::vector<std::string>{bad, good}));
+    ASSERT_EQ(CountOf(YBWN_DROPFILE), 2);
+    for (const Note &n : g_notes)
+        if (n.code == YBWN_DROPFILE) EXPECT_EQ(n.b, 3);
+    EXPECT_EQ(bw.GetWidth(), 20);
+    EXPECT_EQ(bw.OnDropFile(nullptr), -1002);
+    // not accepting files: nothing is dropped
+    bw.EnableDragAcceptFiles(0);
+    EXPECT_EQ(YxTestDropFiles(bw.GetBitmapWnd(), files, 3, 5, 5), nullptr);
+}
+
+// An application window keeps its own procedure, which runs last; its
+// parent hears nothing; detaching gives the procedure back.
+std::vector<UINT> g_own;
+LRESULT CALLBACK OwnProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_own.push_back(m);
+    if (m == WM_LBUTTONUP) return 77;
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(Window, SubclassedWindowKeepsItsProcedure) {
+    struct Watching : YBitmapWindow {
+        LRESULT MsgProcCallBack(HWND h, UINT m, WPARAM w, LPARAM l) override {
+            seen.push_back({m, g_own.size()});
+            return YBitmapWindow::MsgProcCallBack(h, m, w, l);
+        }
+        std::vector<std::pair<UINT, size_t>> seen;
+    } bw;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OwnProc;
+    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x72000));
+    wc.lpszClassName = "YxClOwnWindow";
+    RegisterClassA(&wc);
+    HWND own = CreateWindowExA(0, "YxClOwnWindow", "own", WS_CHILD | WS_VISIBLE, 0, 0, 120, 90, parent, nullptr,
+                               wc.hInstance, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(bw.SetWndHandle(own), 1);
+    EXPECT_EQ(bw.SetWndHandle(own), -1058);
+    SendMessageA(own, WM_SIZE, 0, MAKELPARAM(120, 90));
+    std::string name = Convert("-size 60x40 xc:orange", "o.bmp");
+    ASSERT_EQ(bw.Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    EXPECT_EQ(Dst(bw).left, 30);
+    g_notes.clear();
+    g_own.clear();
+    bw.seen.clear();
+    YxTestMouse(own, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    EXPECT_EQ(YxTestMouse(own, WM_LBUTTONUP, 10, 10, 0), 77);
+    EXPECT_TRUE(g_notes.empty());
+    // our end of the procedure came before the application's, for each message
+    ASSERT_FALSE(bw.seen.empty());
+    ASSERT_EQ(bw.seen.size(), g_own.size());
+    for (size_t i = 0; i < bw.seen.size(); ++i) {
+        EXPECT_EQ(bw.seen[i].second, i);
+        EXPECT_EQ(bw.seen[i].first, g_own[i]);
+    }
+    // the window shows the picture
+    YxTestPump();
+    std::vector<uint8_t> px(3);
+    ASSERT_TRUE(YxTestReadWindow(own, 60, 45, 1, 1, px.data()));
+    EXPECT_EQ(px, (std::vector<uint8_t>{255, 165, 0}));
+    EXPECT_EQ(bw.SetWndHandle(nullptr), 1);
+    EXPECT_EQ(GetWindowLongPtrA(own, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(OwnProc));
+    DestroyWindow(own);
+    UnregisterClassA("YxClOwnWindow", wc.hInstance);
+}
+
+// Records the passes it is told of and the thread they ran on; can press
+// Escape in its window at a pass.
+struct Effects : YBitmapWindow {
+    void PaintNotification(int nPass, int nKind) override {
+        passes.push_back({nPass, nKind});
+        thread = GetCurrentThreadId();
+        if (escapeAt >= 0 && int(passes.size()) == escapeAt + 1) SendMessageA(GetBitmapWnd(), WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+    void WaitForPaint() {
+        for (int i = 0; i < 2000 && IsPaintActive(); ++i) Sleep(2);
+        YxTestPump();
+    }
+    std::vector<std::pair<int, int>> passes;
+    DWORD thread = 0;
+    int escapeAt = -1;
+};
+
+TEST_F(Window, EffectPaintsRunOnTheWorker) {
+    Effects bw;
+    ASSERT_NE(bw.CreateWnd(parent, 4, WS_VISIBLE, 0, 0, 90, 70), nullptr);
+    const std::string file = Convert("-size 90x70 gradient:yellow-navy", "e.bmp");
+    std::string name = file;
+    ASSERT_EQ(bw.Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    YxTestPump();
+    bw.EnablePaintTransition(1);
+    EXPECT_EQ(bw.SetMaxTransitionPasses(8), 1);
+    bw.EnablePaintEffect(1);
+    EXPECT_EQ(bw.SetMaxEffectPasses(4), 1);
+    g_notes.clear();
+    InvalidateRect(bw.GetBitmapWnd(), nullptr, FALSE);
+    UpdateWindow(bw.GetBitmapWnd());
+    bw.WaitForPaint();
+    EXPECT_NE(bw.thread, GetCurrentThreadId());
+    ASSERT_EQ(bw.passes.size(), 12u);
+    EXPECT_EQ(bw.passes[0], (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(bw.passes[8], (std::pair<int, int>{0, 1}));
+    EXPECT_EQ(CountOf(YBWN_PAINTPASS), 12);
+    EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+    // after the passes the picture is shown plainly
+    EXPECT_EQ(Read(bw.GetBitmapWnd(), 90, 70), Reference(bw, 90, 70, 0));
+
+    // Escape stops before the next pass
+    bw.passes.clear();
+    bw.escapeAt = 2;
+    g_notes.clear();
+    InvalidateRect(bw.GetBitmapWnd(), nullptr, FALSE);
+    UpdateWindow(bw.GetBitmapWnd());
+    bw.WaitForPaint();
+    EXPECT_EQ(bw.passes.size(), 3u);
+    EXPECT_EQ(CountOf(YBWN_PAINTPASS), 3);
+    EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+    bw.escapeAt = -1;
+
+    // a partial repaint paints plainly
+    bw.passes.clear();
+    g_notes.clear();
+    RECT part{10, 10, 30, 30};
+    InvalidateRect(bw.GetBitmapWnd(), &part, FALSE);
+    UpdateWindow(bw.GetBitmapWnd());
+    EXPECT_EQ(bw.IsPaintActive(), 0);
+    EXPECT_TRUE(bw.passes.empty());
+    EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+
+    // an operation during the paint waits for the worker
+    InvalidateRect(bw.GetBitmapWnd(), nullptr, FALSE);
+    UpdateWindow(bw.GetBitmapWnd());
+    EXPECT_EQ(bw.IsPaintActive(), 1);
+    EXPECT_EQ(bw.Flip(), 1);
+    EXPECT_EQ(ShownRgb(bw), Rgb(file, "-flip"));
+    // the flip repaints, with the effects again
+    bw.WaitForPaint();
+    EXPECT_EQ(Read(bw.GetBitmapWnd(), 90, 70), Reference(bw, 90, 70, 0));
+}
+
+TEST_F(Window, PaintParameters) {
+    YBitmapWindow bw;
+    _EFXDLGPARM p{};
+    p.uStructSize = sizeof p;
+    bw.GetEffectParameters(&p);
+    for (auto [given, kept] : {std::pair<UINT, UINT>{65, 1}, {64, 64}, {0, 1}, {130, 1}, {7, 7}}) {
+        p.uMaxPass = given;
+        EXPECT_EQ(bw.SetEffectParameters(&p), 1);
+        EXPECT_EQ(bw.GetMaxEffectPasses(), kept) << given;
+    }
+    EXPECT_EQ(bw.SetEffectParameters(nullptr), -1002);
+    EXPECT_EQ(bw.SetPatternStyle(8), -1002);
+    EXPECT_EQ(bw.GetPatternStyle(), 6u);
+    EXPECT_EQ(bw.SetTransition(3002), 1);
+    EXPECT_EQ(bw.GetTransition(), 3002u);
+    _TRANSDLGPARM t{};
+    t.uStructSize = sizeof t;
+    bw.GetTransitionParameters(&t);
+    EXPECT_EQ(t.uStyle, 3002u);
+    EXPECT_EQ(t.uGradientSteps, 5u);
+    tagMAGGLASSDATA mag{};
+    EXPECT_EQ(bw.GetMagGlassOptions(nullptr), -13);
+    EXPECT_EQ(bw.GetMagGlassOptions(&mag), 1);
+    EXPECT_EQ(mag.nField[0], 200);
+    EXPECT_EQ(mag.nField[9], 0x28F);
+}
+
 } // namespace

@@ -734,4 +734,80 @@ TEST_F(Window, PaintParameters) {
     EXPECT_EQ(mag.nField[9], 0x28F);
 }
 
+// Loads with the rows painted as they arrive end showing what a plain load
+// and paint shows; the rows of each pass come top down.
+TEST_F(Window, PaintWhileLoad) {
+    const std::string gif = Convert("-size 320x240 gradient:red-blue -colors 200 -interlace GIF", "big.gif");
+    const std::string jpeg = Convert("-size 320x240 gradient:green-white -interlace JPEG -quality 90", "prog.jpg");
+    for (const std::string &file : {gif, jpeg}) {
+        SCOPED_TRACE(file);
+        auto bw = Shown("", 330, 250);
+        bw->EnablePaintWhileLoad(1);
+        std::string name = file;
+        YxTestGdiLogStart();
+        ASSERT_EQ(bw->Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+        YxTestGdiLogStop();
+        // painted in bands while loading, each pass top down
+        int bands = 0, lastTop = -1, passes = 1;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e{};
+            ASSERT_TRUE(YxTestGdiLogGet(i, &e));
+            if (e.nKind != YX_GDILOG_STRETCHDIBITS || e.hDest >= 240) continue;
+            ++bands;
+            if (e.yDest < lastTop) ++passes;
+            lastTop = e.yDest;
+        }
+        EXPECT_GT(bands, 2);
+        EXPECT_LE(passes, 8);
+        YxTestPump();
+        YBitmap plain;
+        Load(file, plain);
+        EXPECT_EQ(ShownRgb(*bw), ShownRgb(plain));
+        EXPECT_EQ(Read(bw->GetBitmapWnd(), 330, 250), Reference(*bw, 330, 250, bw->GetPatternBackColor()));
+    }
+}
+
+// Rows handed over as runs are expanded from the engine's own buffer, which
+// is shorter than the rows would be.
+TEST_F(Window, PaintWhileLoadExpandsRuns) {
+    const int w = 123, h = 45;
+    YBitmap plain(UINT(w), UINT(h), 1, ORDER_GRAY, nullptr, TOP_LEFT, 0, ALLOC_MAPPED);
+    ASSERT_TRUE(plain.IsAllocated());
+    std::vector<uint8_t> rows(size_t(16) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x >= 20 + y % 10 && x < 60) rows[size_t(y) * 16 + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    for (int y = 0; y < h; ++y) {
+        YBuffer row(&rows[size_t(y) * 16], 16);
+        ASSERT_GT(plain.PutRow(row, y), 0);
+    }
+    std::vector<uint8_t> runs(size_t(h) * (2 * w + 6));
+    ASSERT_EQ(_pY_CompressRows(runs.data(), rows.data(), w, h), 1);
+    size_t made = 0;
+    for (int y = 0; y < h; ++y) {
+        int32_t n;
+        memcpy(&n, runs.data() + made, 4);
+        made += 4 + 2 * size_t(n);
+    }
+    ASSERT_LT(made, rows.size());
+    // only what the engine holds: reading past it is caught by the sanitizer
+    std::vector<uint8_t> held(runs.begin(), runs.begin() + long(made));
+    auto bw = Shown("", 130, 50);
+    bw->EnablePaintWhileLoad(1);
+    struct_YORL_Bitmap engine = *plain.GetHandle();
+    const UINT flags = READ_FIRST_PASS | READ_FIRST_ROW | READ_COMPRESSED;
+    ASSERT_EQ(YBitmapWindow::PaintWhileLoadCS(nullptr, &engine, held.data(), flags, 0, h, bw.get()), 1);
+    // the rows shown are the plain rows
+    RECT d = Dst(*bw);
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    ASSERT_TRUE(YxTestReadWindow(bw->GetBitmapWnd(), d.left, d.top, w, h, px.data()));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool set = rows[size_t(y) * 16 + size_t(x / 8)] & (0x80 >> (x % 8));
+            ASSERT_EQ(px[(size_t(y) * w + x) * 3] != 0, set) << x << "," << y;
+        }
+    // the window shares the engine's image: it must not free it
+    bw->SetHandle(nullptr, 0);
+}
+
 } // namespace

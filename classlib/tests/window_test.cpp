@@ -810,4 +810,84 @@ TEST_F(Window, PaintWhileLoadExpandsRuns) {
     bw->SetHandle(nullptr, 0);
 }
 
+void Drag(HWND w, POINT from, POINT to, int steps = 4) {
+    YxTestMouse(w, WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    for (int i = 1; i <= steps; ++i)
+        YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps,
+                    MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, 0);
+}
+
+TEST_F(Window, PanAndZoomTools) {
+    auto bw = Shown(Convert("-size 400x300 xc:gray50", "t.bmp"), 200, 150);
+    const HWND w = bw->GetBitmapWnd();
+    bw->SetToolType(1);
+    bw->ScrollTo(50, 50);
+    const RECT before = Dst(*bw);
+    Drag(w, {100, 100}, {80, 90});
+    EXPECT_EQ(Dst(*bw).left, before.left - 20);
+    EXPECT_EQ(Dst(*bw).top, before.top - 10);
+    // an operation during a drag is refused and changes nothing
+    YxTestMouse(w, WM_LBUTTONDOWN, 50, 50, MK_LBUTTON);
+    EXPECT_EQ(bw->Flip(), -1058);
+    EXPECT_EQ(bw->SetZoomMode(0, 1), -1058);
+    YxTestMouse(w, WM_LBUTTONUP, 50, 50, 0);
+    EXPECT_EQ(bw->Flip(), 1);
+
+    // a zoom rectangle of no size does nothing; one half the client wide zooms to 200
+    bw->SetToolType(2);
+    bw->SetZoomMode(2, 1);
+    Drag(w, {40, 40}, {40, 40});
+    EXPECT_EQ(bw->GetZoomPercent(), 100u);
+    EXPECT_EQ(bw->GetZoomMode(), 2u);
+    RECT client;
+    GetClientRect(w, &client);
+    Drag(w, {0, 0}, {client.right / 2, 30});
+    EXPECT_EQ(bw->GetZoomPercent(), 200u);
+
+    // zoom on click: left in, right out, a left double click in again
+    bw->SetToolType(4);
+    bw->SetZoomPercent(100);
+    YxTestMouse(w, WM_LBUTTONDOWN, 60, 60, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 60, 60, 0);
+    EXPECT_EQ(bw->GetZoomPercent(), 130u);
+    YxTestMouse(w, WM_RBUTTONDOWN, 60, 60, MK_RBUTTON);
+    EXPECT_EQ(bw->GetZoomPercent(), 100u);
+    YxTestMouse(w, WM_LBUTTONDBLCLK, 60, 60, MK_LBUTTON);
+    EXPECT_NEAR(bw->GetZoomPercent(), 130u, 1u);
+}
+
+TEST_F(Window, RegionTools) {
+    auto bw = Shown(Convert("-size 100x80 xc:gray50", "r.bmp"), 100, 80);
+    const HWND w = bw->GetBitmapWnd();
+    bw->SetToolType(3);
+    bw->SetRegionType(1);
+    Drag(w, {10, 12}, {40, 50});
+    ASSERT_EQ(bw->HasRgn(), 1);
+    // read as the window shows it, top row first
+    RGNXFORM shown{TOP_LEFT, 1, 1, 1, 1, 0, 0};
+    RECT bounds{};
+    ASSERT_EQ(_pY_GetBitmapRgnBounds(bw->GetHandle(), &shown, &bounds), 1);
+    EXPECT_EQ(bounds.left, 10);
+    EXPECT_EQ(bounds.top, 12);
+    EXPECT_EQ(bounds.right, 40);
+    EXPECT_EQ(bounds.bottom, 50);
+
+    // a polygon: clicks, then a double click closes it
+    bw->SetRegionType(0);
+    for (POINT p : {POINT{60, 10}, POINT{90, 10}, POINT{90, 40}}) {
+        YxTestMouse(w, WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        YxTestMouse(w, WM_LBUTTONUP, p.x, p.y, 0);
+    }
+    YxTestMouse(w, WM_LBUTTONDBLCLK, 60, 40, MK_LBUTTON);
+    ASSERT_EQ(_pY_GetBitmapRgnBounds(bw->GetHandle(), &shown, &bounds), 1);
+    EXPECT_EQ(bounds.left, 60);
+    EXPECT_EQ(bounds.top, 10);
+    EXPECT_GE(bounds.right, 89);
+    EXPECT_GE(bounds.bottom, 39);
+    YxTestCursorInfo cursor{};
+    YxTestCursorState(&cursor);
+    EXPECT_EQ(cursor.hCapture, nullptr);
+}
+
 } // namespace

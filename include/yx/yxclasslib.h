@@ -22,6 +22,7 @@
 #include <yx/classlib/file.h>
 #include <yx/classlib/ybitmap.h>
 #include <yx/classlib/dialog.h>
+#include <yx/classlib/region.h>
 #include <yx/classlib/window.h>
 
 #endif

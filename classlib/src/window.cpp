@@ -96,6 +96,7 @@ void YBitmapWindow::InitializeClass() {
     m_uMaxEffectPasses = 1;
     m_ulROP3 = SRCCOPY;
     m_bPaintWhileLoad = 0;
+    m_bRowsInstalled = 0;
     m_hPanWnd = nullptr;
     m_ulPanFlags = 0;
     m_crPanRect = 0;
@@ -825,13 +826,17 @@ int YBitmapWindow::CheckWorkOnFloater(UINT uOperation, UINT uClass) {
     }
 }
 
+// The operation of the base class works on the object's own record: the
+// floater's image goes there for its length and comes back after.
 void YBitmapWindow::SaveFloater() {
+    if (m_bFloaterSaved) return;
     m_bFloaterSaved = 1;
     m_bFloaterLocked = 1;
-    m_pBitmap = m_Floater.GetHandle();
+    std::swap(m_Bitmap, *m_Floater.GetHandle());
 }
 
 void YBitmapWindow::RestoreFloater() {
-    m_pBitmap = &m_Bitmap;
+    if (!m_bFloaterSaved) return;
+    std::swap(m_Bitmap, *m_Floater.GetHandle());
     m_bFloaterSaved = 0;
 }

@@ -10,6 +10,14 @@ namespace {
 
 constexpr UINT_PTR kFrameTimer = 1;
 
+YBitmapRgn *RegionOf(YBitmapBase &b) { return static_cast<YBitmapRgn *>(b.Region()); }
+
+RECT DstOf(YBitmapBase &b) {
+    RECT src, csrc, dst, cdst;
+    b.GetRects(&src, &csrc, &dst, &cdst);
+    return dst;
+}
+
 RECT Normalised(POINT a, POINT b) {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
@@ -222,7 +230,7 @@ void YBitmapWindow::StartToolDrawing(POINT *pPoint) {
             SetToolType(m_uToolType);
             m_bDragActive = 0;
             const int status = CombineFloater();
-            if (status == 1) DrawFloater(nullptr, 0, 0);
+            if (status == 1) DrawFloaterNow(0);
             DestroyFloater();
             if (status != 1 || m_bEffectOnly) Repaint(nullptr);
             return;
@@ -336,7 +344,7 @@ void YBitmapWindow::EndToolDrawing(POINT *pPoint) {
         SetRgn(region);
         m_bRgnFromTool = 0;
     }
-    if (m_bFloater) DrawFloater(nullptr, 0, 1);
+    if (m_bFloater) DrawFloaterNow(1);
 }
 
 void YBitmapWindow::EndPolygon(POINT *pPoint) {
@@ -355,8 +363,8 @@ void YBitmapWindow::EndPolygon(POINT *pPoint) {
 
 void YBitmapWindow::OnTimer(UINT_PTR uId) {
     if (uId != kFrameTimer || !m_uFrameTimer) return;
-    if (m_bFloater && m_Floater.IsAllocated()) {
-        DrawFloater(nullptr, 0, 1);
+    if (m_bFloater && m_Floater.IsAllocated() && RegionOf(m_Floater) && RegionOf(m_Floater)->BitmapHasRgn() == 1) {
+        DrawFloaterFrame();
         return;
     }
     m_bFloater = 0;
@@ -369,21 +377,18 @@ void YBitmapWindow::OnTimer(UINT_PTR uId) {
 
 int YBitmapWindow::SetRgn(HRGN hRgn) {
     if (!hRgn) return 1;
-    if (!IsAllocated()) {
+    YBitmapRgn *region = RegionOf(*this);
+    if (!region) {
         DeleteObject(reinterpret_cast<HGDIOBJ>(hRgn));
-        return Recorded(kNotAllocated);
+        return Recorded(kClassNotReady);
     }
-    const int dw = std::max<LONG>(1, m_rcDst.right - m_rcDst.left);
-    const int dh = std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top));
-    RGNXFORM xform{};
-    xform.uViewPerspective = 0;
-    xform.nXScalarNum = m_Bitmap.nWidth;
-    xform.nXScalarDen = dw;
-    xform.nYScalarNum = m_Bitmap.nHeight;
-    xform.nYScalarDen = dh;
-    const int status = Operate(18, YCC_REGION, 0, [&] {
-        return CallCell(_pY_SetBitmapRgnHandle, kDisplayNotLoaded, &m_Bitmap, &xform, hRgn, int(Y_RGN_SET));
-    });
+    RGNXFORM xform{0, m_Bitmap.nWidth, std::max<LONG>(1, m_rcDst.right - m_rcDst.left), m_Bitmap.nHeight,
+                   std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top)), 0, 0};
+    if (GetViewPerspective() >= 5 && GetViewPerspective() != 6) std::swap(xform.nXScalarNum, xform.nYScalarNum);
+    region->SetRgnXForm(&xform);
+    region->SetRgnCombineMode(Y_RGN_SET);
+    const int status = region->SetRgnHandle(hRgn);
+    region->SetRgnXForm(nullptr);
     DeleteObject(reinterpret_cast<HGDIOBJ>(hRgn));
     return status;
 }
@@ -394,14 +399,87 @@ UINT YBitmapWindow::GetAutoRgnToFloater() { return m_bAutoRgnToFloater; }
 UINT YBitmapWindow::SetAutoFloaterToRgn(UINT u) { return std::exchange(m_bAutoFloaterToRgn, u); }
 UINT YBitmapWindow::GetAutoFloaterToRgn() { return m_bAutoFloaterToRgn; }
 
-// The floater lifted from a region comes with the region companion; until
-// then a region set on the bitmap stays a plain region.
-void YBitmapWindow::CreateFloater() {}
+void YBitmapWindow::CreateFloater() {
+    YBitmapRgn *region = RegionOf(*this);
+    if (!region || !IsAllocated() || region->BitmapHasRgn() != 1) return;
+    const int bw = std::max(1, int(m_Bitmap.nWidth)), bh = std::max(1, int(m_Bitmap.nHeight));
+    const int dw = std::max<LONG>(1, m_rcDst.right - m_rcDst.left);
+    const int dh = std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top));
+    RECT offset{}, shown{}, lift{};
+    region->SetRgnXForm(nullptr);
+    region->GetRgnBounds(&offset);
+    RGNXFORM zoom{0, dw, bw, dh, bh, 0, 0};
+    region->SetRgnXForm(&zoom);
+    region->GetRgnBounds(&shown);
+    OffsetRect(&shown, m_rcDst.left, m_rcDst.top);
+    RGNXFORM stored{GetViewPerspective(), 1, 1, 1, 1, 0, 0};
+    region->SetRgnXForm(&stored);
+    region->GetRgnBounds(&lift);
+    region->SetRgnXForm(nullptr);
+    if (IsRectEmpty(&lift)) return;
+    if (m_Floater.CopyRect(*this, lift) != 1) return;
+    m_Floater.ChangeViewPerspective(TOP_LEFT);
+    if (!m_bAutoFloaterToRgn) region->Free();
+    // everything outside the shape becomes 0
+    if (YBitmapRgn *own = RegionOf(m_Floater)) {
+        own->SetRgnXForm(nullptr);
+        if (HRGN shape = own->GetRgnHandle()) {
+            own->SetRgnCombineMode(Y_RGN_SETNOT);
+            own->SetRgnHandle(shape);
+            m_Floater.Fill(0);
+            own->SetRgnCombineMode(Y_RGN_SET);
+            own->SetRgnHandle(shape);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+        }
+    }
+    m_ptFloaterOffset = POINT{offset.left, offset.top};
+    m_Floater.SetDstRect(&shown);
+    m_bFloater = 1;
+    CreateFloaterPalette();
+    SetRgnFrameTimer();
+    DrawFloaterFrame();
+    YBWFLOATERINFO info{m_hWnd, this, 0};
+    Send(YBWN_FLOATER, reinterpret_cast<LPARAM>(&info));
+}
+
+void YBitmapWindow::CreateFloaterPalette() {
+    if (!m_Floater.IsAllocated() || !m_hWnd) return;
+    HDC dc = GetDC(m_hWnd);
+    m_Floater.CreatePaintPalette(dc);
+    ReleaseDC(m_hWnd, dc);
+}
+
+void YBitmapWindow::SetRgnFrameTimer() {
+    if (m_bFloater && !m_uFrameTimer && m_uRgnFrameType == 1 && m_hWnd)
+        m_uFrameTimer = SetTimer(m_hWnd, kFrameTimer, 100, nullptr);
+}
+
+void YBitmapWindow::KillRgnFrameTimer() {
+    if (m_uFrameTimer && m_hWnd) KillTimer(m_hWnd, kFrameTimer);
+    m_uFrameTimer = 0;
+}
+
+UINT YBitmapWindow::GetRgnFrameType() { return m_uRgnFrameType; }
+
+void YBitmapWindow::SetRgnFrameType(UINT uType) {
+    if (uType == m_uRgnFrameType || uType > 2) return;
+    m_uRgnFrameType = uType;
+    if (uType == 0) {
+        KillRgnFrameTimer();
+        DrawFloaterFrame();
+    } else if (uType == 1) {
+        SetRgnFrameTimer();
+    } else if (m_hWnd) {
+        KillRgnFrameTimer();
+        HDC dc = GetDC(m_hWnd);
+        DrawFloater(dc, 0, 1);
+        ReleaseDC(m_hWnd, dc);
+    }
+}
 
 void YBitmapWindow::DestroyFloater() {
     if (!m_bFloater) return;
-    if (m_uFrameTimer && m_hWnd) KillTimer(m_hWnd, kFrameTimer);
-    m_uFrameTimer = 0;
+    KillRgnFrameTimer();
     if (m_Floater.IsAllocated()) m_Floater.Free();
     m_bFloater = 0;
     YBWFLOATERINFO info{m_hWnd, this, 1};
@@ -414,40 +492,140 @@ int YBitmapWindow::CombineFloater() {
     const UINT always = std::exchange(m_bAlwaysEndNotification, 0u);
     if (m_Floater.GetBitsPerPixel() != GetBitsPerPixel())
         m_Floater.ColorRes(GetBitsPerPixel(), GetColorOrder() == 1 ? 4 : 0, nullptr, nullptr, 0);
+    YBitmapRgn *region = RegionOf(*this);
+    HRGN kept = nullptr;
+    if (region && region->BitmapHasRgn() == 1) {
+        region->SetRgnXForm(nullptr);
+        kept = region->GetRgnHandle();
+        region->Free();
+    }
     const int status = Combine(&m_Floater, m_Floater.GetWidth(), m_Floater.GetHeight(), m_ptFloaterOffset.x,
                                m_ptFloaterOffset.y, 0, 0, 0x320);
+    if (kept) {
+        region->SetRgnCombineMode(Y_RGN_SET);
+        region->SetRgnHandle(kept);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(kept));
+    }
     m_bChangeNotification = change;
     m_bAlwaysEndNotification = always;
-    RECT r;
-    m_Floater.GetRects(nullptr, nullptr, &r, nullptr);
+    RECT r = DstOf(m_Floater);
     if (m_hWnd) InvalidateRect(m_hWnd, &r, FALSE);
-    return status;
+    return Recorded(status);
+}
+
+HRGN YBitmapWindow::FloaterClientRgn() {
+    YBitmapRgn *own = RegionOf(m_Floater);
+    if (!m_bFloater || !own) return nullptr;
+    const RECT fd = DstOf(m_Floater);
+    RGNXFORM xform{0, std::max<LONG>(1, fd.right - fd.left), std::max(1, m_Floater.GetWidth()),
+                   std::max<LONG>(1, fd.bottom - fd.top), std::max(1, m_Floater.GetHeight()), 0, 0};
+    own->SetRgnXForm(&xform);
+    HRGN r = own->GetRgnHandle();
+    own->SetRgnXForm(nullptr);
+    if (r) OffsetRgn(r, fd.left, fd.top);
+    return r;
 }
 
 int YBitmapWindow::CancelRgn() {
-    if (m_bFloater) {
-        RECT r;
-        m_Floater.GetRects(nullptr, nullptr, &r, nullptr);
-        DestroyFloater();
+    if (!m_bFloater) {
         SetToolType(m_uToolType);
-        const RECT visible = VisibleRect();
-        IntersectRect(&r, &r, &visible);
-        if (m_hWnd) {
-            InvalidateRect(m_hWnd, &r, FALSE);
-            UpdateWindow(m_hWnd);
-        }
-    } else {
-        SetToolType(m_uToolType);
+        return Recorded(1);
     }
+    HRGN area = FloaterClientRgn();
+    DestroyFloater();
+    SetToolType(m_uToolType);
+    if (area && m_hWnd) {
+        const RECT visible = VisibleRect();
+        HRGN clip = CreateRectRgnIndirect(&visible);
+        CombineRgn(area, area, clip, RGN_AND);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+        InvalidateRgn(m_hWnd, area, FALSE);
+        UpdateWindow(m_hWnd);
+    }
+    if (area) DeleteObject(reinterpret_cast<HGDIOBJ>(area));
     return Recorded(1);
 }
 
 void YBitmapWindow::MoveFloater(POINT *pPoint) {
     if (!m_bFloater || !m_bDragActive || !m_hWnd) return;
+    const RECT visible = VisibleRect();
+    POINT scrolled{0, 0};
+    if (!PtInRect(&visible, *pPoint)) {
+        int sx = 0, sy = 0;
+        if (pPoint->x < visible.left) sx = pPoint->x - visible.left;
+        if (pPoint->x >= visible.right) sx = pPoint->x - visible.right + 1;
+        if (pPoint->y < visible.top) sy = pPoint->y - visible.top;
+        if (pPoint->y >= visible.bottom) sy = pPoint->y - visible.bottom + 1;
+        scrolled = ScrollBy(sx, sy);
+        if (!scrolled.x && !scrolled.y) return;
+    }
+    HRGN old = FloaterClientRgn();
+    const int mx = pPoint->x - m_ptLast.x + scrolled.x, my = pPoint->y - m_ptLast.y + scrolled.y;
+    RECT fd = DstOf(m_Floater);
+    OffsetRect(&fd, mx, my);
+    m_Floater.SetDstRect(&fd);
+    if (old) {
+        HRGN moved = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(moved, old, nullptr, RGN_COPY);
+        OffsetRgn(moved, mx, my);
+        CombineRgn(old, old, moved, RGN_DIFF);
+        InvalidateRgn(m_hWnd, old, FALSE);
+        UpdateWindow(m_hWnd);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(moved));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(old));
+    }
     m_ptLast = *pPoint;
+    HDC dc = GetDC(m_hWnd);
+    const bool drag = m_bDragActive != 0;
+    m_bDragActive = 0; // the region part and the frame are both drawn now
+    DrawFloater(dc, 0, 1);
+    m_bDragActive = drag;
+    ReleaseDC(m_hWnd, dc);
+    const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
+    const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+    m_ptFloaterOffset = POINT{LONG((fd.left - m_rcDst.left) / sx), LONG((fd.top - m_rcDst.top) / sy)};
 }
 
-void YBitmapWindow::DrawFloater(HDC, UINT, UINT) {}
+void YBitmapWindow::DrawFloater(HDC hDC, UINT, UINT uWithFrame) {
+    if (!m_bFloater || !m_Floater.IsAllocated()) return;
+    if (hDC) {
+        RECT visible = VisibleRect();
+        m_Floater.SetClipDstRect(&visible);
+        YPaint painter(&m_Floater, hDC);
+        painter.PaintRgnDC(SRCCOPY);
+    }
+    if (m_bDragActive) return;
+    if (uWithFrame == 1) DrawFloaterFrame();
+}
+
+void YBitmapWindow::DrawFloaterNow(UINT uWithFrame) {
+    if (!m_hWnd) return;
+    HDC dc = GetDC(m_hWnd);
+    DrawFloater(dc, 0, uWithFrame);
+    ReleaseDC(m_hWnd, dc);
+}
+
+void YBitmapWindow::DrawFloaterFrame() {
+    if (!m_bFloater || !m_hWnd || !m_Floater.IsAllocated()) return;
+    if (m_uRgnFrameType == 0)
+        m_nFramePhase = 1;
+    else if (m_uRgnFrameType == 1)
+        m_nFramePhase = (m_nFramePhase + 1) % 8;
+    else
+        return;
+    const RECT fd = DstOf(m_Floater);
+    RGNXFORM xform{0, std::max<LONG>(1, fd.right - fd.left), std::max(1, m_Floater.GetWidth()),
+                   std::max<LONG>(1, fd.bottom - fd.top), std::max(1, m_Floater.GetHeight()), fd.left, fd.top};
+    HDC dc = GetDC(m_hWnd);
+    const RECT visible = VisibleRect();
+    HRGN clip = CreateRectRgnIndirect(&visible);
+    SelectClipRgn(dc, clip);
+    YPaint painter(&m_Floater, dc);
+    painter.FrameRgn(UINT(m_nFramePhase), &xform);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+    ReleaseDC(m_hWnd, dc);
+}
 
 void YBitmapWindow::ZoomFloater() {
     if (!m_bFloater) return;
@@ -462,14 +640,89 @@ void YBitmapWindow::ZoomFloater() {
     m_Floater.SetDstRect(&r);
 }
 
-int YBitmapWindow::IsPtInFloaterRgn(POINT) { return 0; }
+int YBitmapWindow::IsPtInFloaterRgn(POINT point) {
+    if (IsPaintActive() || !m_bFloater) return 0;
+    HRGN area = FloaterClientRgn();
+    if (!area) return 0;
+    const int inside = PtInRegion(area, point.x, point.y) ? 1 : 0;
+    DeleteObject(reinterpret_cast<HGDIOBJ>(area));
+    return inside;
+}
+
+YBitmap *YBitmapWindow::GetFloater() {
+    if (!m_bFloater) return nullptr;
+    auto *copy = new (std::nothrow) YBitmap;
+    if (copy) copy->Copy(m_Floater);
+    return copy;
+}
+
+HRGN YBitmapWindow::GetScreenFloaterRgn() {
+    HRGN area = FloaterClientRgn();
+    if (!area) return nullptr;
+    HRGN clip = CreateRectRgnIndirect(&m_rcClient);
+    CombineRgn(area, area, clip, RGN_AND);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+    return area;
+}
 
 // ---- the clipboard ---------------------------------------------------------------------------
 
-int YBitmapWindow::CopyFromClipboard(HWND hWnd) { return YBitmap::CopyFromClipboard(hWnd); }
+int YBitmapWindow::CopyFromClipboard(HWND hWnd) {
+    if (IsClipboardReady() != 1) return Recorded(0);
+    if (!IsAllocated()) return YBitmap::CopyFromClipboard(hWnd);
+    YBitmap pasted;
+    const int status = pasted.CopyFromClipboard(hWnd);
+    if (status == 1) {
+        if (m_bFloater) DestroyFloater();
+        YBitmapRgn *region = RegionOf(pasted);
+        if (region) {
+            region->SetRgnXForm(nullptr);
+            if (region->BitmapHasRgn() != 1) {
+                RECT all{0, 0, pasted.GetWidth(), pasted.GetHeight()};
+                region->SetRgnRect(&all);
+            }
+            RECT bounds{};
+            region->GetRgnBounds(&bounds);
+            m_Floater.CopyRect(pasted, bounds);
+        }
+        const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
+        const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+        m_ptFloaterOffset = POINT{m_rcDst.left < 0 ? LONG(-m_rcDst.left / sx) : 0,
+                                  m_rcDst.top < 0 ? LONG(-m_rcDst.top / sy) : 0};
+        m_Floater.ChangeViewPerspective(TOP_LEFT);
+        CreateFloaterPalette();
+        m_bFloater = 1;
+        ZoomFloater();
+        SetRgnFrameTimer();
+        Repaint(nullptr);
+    }
+    return Recorded(status);
+}
 
 int YBitmapWindow::CopyToClipboard(HWND hWnd, UINT uFormats) {
     const UINT formats = uFormats & ~0x8000u;
-    if (m_bFloater && (uFormats & 0x8000u)) return m_Floater.CopyToClipboard(hWnd, formats);
-    return YBitmap::CopyToClipboard(hWnd, formats);
+    if (!m_bFloater) return YBitmap::CopyToClipboard(hWnd, formats);
+    if (uFormats & 0x8000u) return m_Floater.CopyToClipboard(hWnd, formats);
+    YBitmapRgn *own = RegionOf(m_Floater);
+    HRGN shape = nullptr;
+    if (own) {
+        own->SetRgnXForm(nullptr);
+        shape = own->GetRgnHandle();
+    }
+    if (!shape) return Recorded(0);
+    YBitmap copy;
+    copy.Copy(*this);
+    YBitmap floater;
+    floater.Copy(m_Floater);
+    if (floater.GetBitsPerPixel() != copy.GetBitsPerPixel())
+        floater.ColorRes(copy.GetBitsPerPixel(), copy.GetColorOrder() == 1 ? 4 : 0, nullptr, nullptr, 0);
+    copy.Combine(&floater, floater.GetWidth(), floater.GetHeight(), m_ptFloaterOffset.x, m_ptFloaterOffset.y, 0, 0,
+                 0x320);
+    OffsetRgn(shape, m_ptFloaterOffset.x, m_ptFloaterOffset.y);
+    if (YBitmapRgn *region = RegionOf(copy)) {
+        region->SetRgnCombineMode(Y_RGN_SET);
+        region->SetRgnHandle(shape);
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+    return copy.CopyToClipboard(hWnd, formats);
 }

@@ -857,29 +857,66 @@ TEST_F(Window, PanAndZoomTools) {
     EXPECT_NEAR(bw->GetZoomPercent(), 130u, 1u);
 }
 
-TEST_F(Window, RegionTools) {
-    auto bw = Shown(Convert("-size 100x80 xc:gray50", "r.bmp"), 100, 80);
+TEST_F(Window, RegionToolsAndTheFloater) {
+    const std::string file = Convert("-size 100x80 xc: -channel R -fx i/w -channel G -fx j/h -channel B "
+                                     "-fx '(i*j)/(w*h)' +channel -type TrueColor",
+                                     "r.bmp", "BMP3:");
+    auto bw = Shown(file, 100, 80);
     const HWND w = bw->GetBitmapWnd();
+    const std::vector<uint8_t> original = ShownRgb(*bw);
+    bw->SetAutoRgnToFloater(0);
     bw->SetToolType(3);
     bw->SetRegionType(1);
+    g_notes.clear();
+    // a rectangle drawn with the tool becomes a floater even with auto region off
     Drag(w, {10, 12}, {40, 50});
-    ASSERT_EQ(bw->HasRgn(), 1);
-    // read as the window shows it, top row first
-    RGNXFORM shown{TOP_LEFT, 1, 1, 1, 1, 0, 0};
-    RECT bounds{};
-    ASSERT_EQ(_pY_GetBitmapRgnBounds(bw->GetHandle(), &shown, &bounds), 1);
-    EXPECT_EQ(bounds.left, 10);
-    EXPECT_EQ(bounds.top, 12);
-    EXPECT_EQ(bounds.right, 40);
-    EXPECT_EQ(bounds.bottom, 50);
+    ASSERT_EQ(bw->HasFloater(), 1u);
+    EXPECT_EQ(CountOf(YBWN_FLOATER), 1);
+    std::unique_ptr<YBitmap> lifted(bw->GetFloater());
+    ASSERT_TRUE(lifted);
+    EXPECT_EQ(lifted->GetWidth(), 30);
+    EXPECT_EQ(lifted->GetHeight(), 38);
+    EXPECT_EQ(ShownRgb(*lifted), Rgb(file, "-crop 30x38+10+12"));
+    EXPECT_EQ(bw->IsPtInFloaterRgn(POINT{20, 20}), 1);
+    EXPECT_EQ(bw->IsPtInFloaterRgn(POINT{60, 20}), 0);
 
-    // a polygon: clicks, then a double click closes it
+    // an operation on the pixels goes to the floater; clean-up is refused
+    EXPECT_EQ(bw->Invert(), 1);
+    EXPECT_EQ(ShownRgb(*bw), original);
+    lifted.reset(bw->GetFloater());
+    EXPECT_EQ(ShownRgb(*lifted), Rgb(file, "-crop 30x38+10+12 -negate"));
+    tagSMOOTH smooth{};
+    EXPECT_EQ(bw->Smooth(&smooth), -1058);
+    EXPECT_EQ(bw->Invert(), 1); // back again
+    EXPECT_EQ(bw->GetWidth(), 100);
+
+    // dragged 40 pixels right, then a click outside combines it there
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    for (int x = 30; x <= 60; x += 10) YxTestMouse(w, WM_MOUSEMOVE, x, 20, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 60, 20, 0);
+    ASSERT_EQ(bw->HasFloater(), 1u);
+    YxTestMouse(w, WM_LBUTTONDOWN, 5, 75, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 5, 75, 0);
+    EXPECT_EQ(bw->HasFloater(), 0u);
+    const std::string moved = m_dir + "/moved.bmp";
+    Shell("convert '" + file + "' \\( '" + file + "' -crop 30x38+10+12 +repage \\) -geometry +50+12 -composite '" +
+          moved + "'");
+    EXPECT_EQ(ShownRgb(*bw), Rgb(moved));
+    YxTestPump();
+    EXPECT_EQ(Read(w, 100, 80), Reference(*bw, 100, 80, 0));
+
+    // a polygon closed by a double click stays a region
+    bw->CancelRgn();
     bw->SetRegionType(0);
     for (POINT p : {POINT{60, 10}, POINT{90, 10}, POINT{90, 40}}) {
         YxTestMouse(w, WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
         YxTestMouse(w, WM_LBUTTONUP, p.x, p.y, 0);
     }
     YxTestMouse(w, WM_LBUTTONDBLCLK, 60, 40, MK_LBUTTON);
+    EXPECT_EQ(bw->HasFloater(), 0u);
+    ASSERT_EQ(bw->HasRgn(), 1);
+    RGNXFORM shown{TOP_LEFT, 1, 1, 1, 1, 0, 0};
+    RECT bounds{};
     ASSERT_EQ(_pY_GetBitmapRgnBounds(bw->GetHandle(), &shown, &bounds), 1);
     EXPECT_EQ(bounds.left, 60);
     EXPECT_EQ(bounds.top, 10);

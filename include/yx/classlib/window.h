@@ -8,6 +8,7 @@
 #define YX_CLASSLIB_WINDOW_H
 
 #include <yx/classlib/buffer.h>
+#include <yx/classlib/region.h>
 #include <yx/classlib/ybitmap.h>
 #include <yx/yxcom.h>
 #include <yx/yxdialogs.h>
@@ -295,8 +296,19 @@ public:
     int CancelRgn();
     void MoveFloater(POINT *pPoint);
     void DrawFloater(HDC hDC, UINT uToPanWindow, UINT uWithFrame);
+    void DrawFloaterFrame();
     void ZoomFloater();
     int IsPtInFloaterRgn(POINT point);
+    // A copy the caller deletes; null without a floater.
+    YBitmap *GetFloater();
+    // The floater's region in client coordinates, clipped to the client
+    // area; the caller deletes it.
+    HRGN GetScreenFloaterRgn();
+    void CreateFloaterPalette();
+    void SetRgnFrameType(UINT uType);
+    UINT GetRgnFrameType();
+    void SetRgnFrameTimer();
+    void KillRgnFrameTimer();
 
 protected:
     // window
@@ -374,6 +386,8 @@ protected:
 
     void InitializeClass();
     void ClampIntoDst(POINT *pPoint);
+    HRGN FloaterClientRgn();
+    void DrawFloaterNow(UINT uWithFrame);
     void OnSize(UINT uType, int nWidth, int nHeight);
     void OnKeyDown(UINT uKey, int nRepeat, UINT uFlags);
     void OnTimer(UINT_PTR uId);

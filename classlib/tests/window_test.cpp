@@ -927,4 +927,38 @@ TEST_F(Window, RegionToolsAndTheFloater) {
     EXPECT_EQ(cursor.hCapture, nullptr);
 }
 
+TEST_F(Window, ClipboardWithAndWithoutTheFloater) {
+    const std::string file = Convert("-size 60x40 gradient:white-black -type TrueColor", "cb.bmp", "BMP3:");
+    auto bw = Shown(file, 60, 40);
+    const HWND w = bw->GetBitmapWnd();
+    auto pasted = [&] {
+        YBitmap b;
+        EXPECT_EQ(b.CopyFromClipboard(w), 1);
+        return std::make_pair(b.GetWidth(), ShownRgb(b));
+    };
+    YxTestClipboardReset();
+    // no floater: the flag changes nothing, the bitmap goes
+    ASSERT_EQ(bw->CopyToClipboard(w, 0x8000 | 15), 1);
+    EXPECT_EQ(pasted().second, ShownRgb(*bw));
+    bw->SetToolType(3);
+    bw->SetRegionType(1);
+    Drag(w, {10, 5}, {30, 25});
+    ASSERT_EQ(bw->HasFloater(), 1u);
+    ASSERT_EQ(bw->Invert(), 1);
+    // the floater alone
+    ASSERT_EQ(bw->CopyToClipboard(w, 0x8000 | 15), 1);
+    auto alone = pasted();
+    EXPECT_EQ(alone.first, 20);
+    EXPECT_EQ(alone.second, Rgb(file, "-crop 20x20+10+5 -negate"));
+    // the bitmap with the floater in place
+    ASSERT_EQ(bw->CopyToClipboard(w, 15), 1);
+    const std::string combined = m_dir + "/combined.bmp";
+    Shell("convert '" + file + "' \\( '" + file + "' -crop 20x20+10+5 +repage -negate \\) -geometry +10+5 -composite '" +
+          combined + "'");
+    auto whole = pasted();
+    EXPECT_EQ(whole.first, 60);
+    EXPECT_EQ(whole.second, Rgb(combined));
+    YxTestClipboardReset();
+}
+
 } // namespace

@@ -51,6 +51,20 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 
 LONG Clamp32(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A rectangle of sides within kMaxSide moved left or up until its right and
+// bottom fit 32 bits.
+RECT Fitted(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    if (right > INT32_MAX) {
+        left -= right - INT32_MAX;
+        right = INT32_MAX;
+    }
+    if (bottom > INT32_MAX) {
+        top -= bottom - INT32_MAX;
+        bottom = INT32_MAX;
+    }
+    return RECT{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+}
+
 } // namespace
 
 // ---- sizes ---------------------------------------------------------------------------
@@ -201,18 +215,9 @@ void YBitmapWindow::SetZoomPercent(UINT uPercent) {
         ClampSmall(W, H, &nw, &nh);
     const int64_t dx = int64_t((nw - int64_t(Width(m_rcDst))) * 0.5);
     const int64_t dy = int64_t((nh - int64_t(Height(m_rcDst))) * 0.5);
-    int64_t left = int64_t(m_rcDst.left) - dx, top = int64_t(m_rcDst.top) - dy;
     // the size as computed: odd growth keeps its last pixel
-    int64_t right = left + nw, bottom = top + nh;
-    if (right > INT32_MAX) {
-        left -= right - INT32_MAX;
-        right = INT32_MAX;
-    }
-    if (bottom > INT32_MAX) {
-        top -= bottom - INT32_MAX;
-        bottom = INT32_MAX;
-    }
-    m_rcDst = RECT{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+    const int64_t left = int64_t(m_rcDst.left) - dx, top = int64_t(m_rcDst.top) - dy;
+    m_rcDst = Fitted(left, top, left + nw, top + nh);
     m_fZoomScale = float(Height(m_rcDst)) / float(std::max(1, int(m_Bitmap.nHeight)));
     if (!(m_fZoomScale > 0.0f)) m_fZoomScale = 0.01f;
     FixRectangle(&m_rcDst);
@@ -277,42 +282,23 @@ int YBitmapWindow::ZoomInPoint(POINT point, UINT uZoomIn) {
     if (!(m_fZoomScale > 0.0f)) m_fZoomScale = 0.01f;
     const int64_t ix = dw ? GW * (int64_t(point.x) - m_rcDst.left) / dw : 0;
     const int64_t iy = dh ? GH * (int64_t(point.y) - m_rcDst.top) / dh : 0;
-    int64_t left = m_rcDst.left - ix, top = m_rcDst.top - iy;
-    int64_t right = int64_t(m_rcDst.right) + GW - ix, bottom = int64_t(m_rcDst.bottom) + GH - iy;
-    if (right > INT32_MAX) {
-        left -= right - INT32_MAX;
-        right = INT32_MAX;
-    }
-    if (bottom > INT32_MAX) {
-        top -= bottom - INT32_MAX;
-        bottom = INT32_MAX;
-    }
-    m_rcDst = RECT{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+    m_rcDst = Fitted(m_rcDst.left - ix, m_rcDst.top - iy, int64_t(m_rcDst.right) + GW - ix,
+                     int64_t(m_rcDst.bottom) + GH - iy);
     return 1;
 }
 
 void YBitmapWindow::ZoomIn() {
-    if (m_bDragActive) return;
-    if (m_uZoomMode == 1) {
-        SetZoomMode(5, 1);
-    } else {
-        if (ZoomInPoint(POINT{m_rcClient.right >> 1, m_rcClient.bottom >> 1}, 1) != 1) return;
-        FixRectangle(&m_rcDst);
-        ZoomFloater();
-        AdjustScrollBars();
-        Repaint(nullptr);
-    }
-    const UINT percent = GetZoomPercent();
-    OnZoom(percent);
-    SendZoom(percent);
-    SetCurrentCursor();
+    if (!m_bDragActive) ZoomStep(1);
 }
 
-void YBitmapWindow::ZoomOut() {
+void YBitmapWindow::ZoomOut() { ZoomStep(0); }
+
+// One step about the client centre; stretch shows its fitted size first.
+void YBitmapWindow::ZoomStep(UINT uZoomIn) {
     if (m_uZoomMode == 1) {
         SetZoomMode(5, 1);
     } else {
-        if (ZoomInPoint(POINT{m_rcClient.right >> 1, m_rcClient.bottom >> 1}, 0) != 1) return;
+        if (ZoomInPoint(POINT{m_rcClient.right >> 1, m_rcClient.bottom >> 1}, uZoomIn) != 1) return;
         FixRectangle(&m_rcDst);
         ZoomFloater();
         AdjustScrollBars();

@@ -4,6 +4,7 @@
 // dropped files, subclassing, effect paints on the worker, painting while
 // loading, and the mouse tools.
 #include "pictures.h"
+#include "slots.h"
 
 #include <yx/yxcom.h>
 
@@ -80,18 +81,6 @@ int CountOf(UINT code) {
     return int(std::count_if(g_notes.begin(), g_notes.end(), [&](const Note &n) { return n.code == code; }));
 }
 
-// The Itanium ABI gives a virtual member function pointer as 1 + its byte
-// offset in the table; the destructor takes two entries at 18.
-template <class M> size_t Slot(M m) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof raw == sizeof m);
-    memcpy(&raw, &m, sizeof raw);
-    const size_t entry = (raw.ptr - 1) / sizeof(void *);
-    return entry > 18 ? entry - 1 : entry;
-}
 
 class Window : public Pictures {
 protected:

@@ -404,6 +404,7 @@ protected:
     RECT VisibleRect();
     SIZE AvailableSize();
     void ReapplyZoom(UINT uRepaint);
+    void ZoomStep(UINT uZoomIn);
     void ScrollWith(int nDx, int nDy, bool bInvalidate);
     void OnScroll(bool bVertical, UINT uCode, int nPosition);
     void ToolDispatch(UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@
 #include <yx/yxcom.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -628,7 +629,10 @@ struct Effects : YBitmapWindow {
     void PaintNotification(int nPass, int nKind) override {
         passes.push_back({nPass, nKind});
         thread = GetCurrentThreadId();
+        threads.push_back(thread);
         if (escapeAt >= 0 && int(passes.size()) == escapeAt + 1) SendMessageA(GetBitmapWnd(), WM_KEYDOWN, VK_ESCAPE, 1);
+        // held at its first pass until a stop is asked for
+        while (hold && !m_bStopRequest) Sleep(1);
     }
     void WaitForPaint() {
         for (int i = 0; i < 2000 && IsPaintActive(); ++i) Sleep(2);
@@ -636,7 +640,9 @@ struct Effects : YBitmapWindow {
     }
     std::vector<std::pair<int, int>> passes;
     DWORD thread = 0;
+    std::vector<DWORD> threads;
     int escapeAt = -1;
+    std::atomic<bool> hold{false};
 };
 
 TEST_F(Window, EffectPaintsRunOnTheWorker) {
@@ -685,11 +691,18 @@ TEST_F(Window, EffectPaintsRunOnTheWorker) {
     EXPECT_TRUE(bw.passes.empty());
     EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
 
-    // an operation during the paint waits for the worker
+    // an operation during the paint stops the worker and waits for it
+    bw.passes.clear();
+    bw.threads.clear();
+    bw.hold = true;
     InvalidateRect(bw.GetBitmapWnd(), nullptr, FALSE);
     UpdateWindow(bw.GetBitmapWnd());
     EXPECT_EQ(bw.IsPaintActive(), 1);
     EXPECT_EQ(bw.Flip(), 1);
+    bw.hold = false;
+    // the worker stopped at the pass it was in (the flip's repaint runs on a new one)
+    ASSERT_FALSE(bw.threads.empty());
+    EXPECT_EQ(std::count(bw.threads.begin(), bw.threads.end(), bw.threads[0]), 1);
     EXPECT_EQ(ShownRgb(bw), Rgb(file, "-flip"));
     // the flip repaints, with the effects again
     bw.WaitForPaint();

@@ -1950,7 +1950,6 @@ typedef struct tagPOINTS {
     int16_t x;
     int16_t y;
 } POINTS;
-typedef unsigned short USHORT;
 YXPLAT_API BOOL UnionRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2);
 
 /* Text in a rectangle: DT_SINGLELINE, alignment, DT_WORDBREAK at blanks,

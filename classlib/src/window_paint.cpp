@@ -537,8 +537,8 @@ int YBitmapWindow::PicturizeCallBack(struct_YORL_Bitmap *pTile, int nLeft, int n
     struct_YORL_Bitmap copy = *pTile;
     YBitmapBase tile;
     tile.SetHandle(&copy, 0);
-    const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
-    const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+    const double sx = ViewScaleX();
+    const double sy = ViewScaleY();
     RECT r;
     r.left = LONG(nLeft * sx);
     r.top = LONG(nTop * sy);

@@ -382,9 +382,9 @@ int YBitmapWindow::SetRgn(HRGN hRgn) {
         DeleteObject(reinterpret_cast<HGDIOBJ>(hRgn));
         return Recorded(kClassNotReady);
     }
-    RGNXFORM xform{0, m_Bitmap.nWidth, std::max<LONG>(1, m_rcDst.right - m_rcDst.left), m_Bitmap.nHeight,
+    // client pixels to pixels of the bitmap as shown
+    RGNXFORM xform{0, GetWidth(), std::max<LONG>(1, m_rcDst.right - m_rcDst.left), GetHeight(),
                    std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top)), 0, 0};
-    if (GetViewPerspective() >= 5 && GetViewPerspective() != 6) std::swap(xform.nXScalarNum, xform.nYScalarNum);
     region->SetRgnXForm(&xform);
     region->SetRgnCombineMode(Y_RGN_SET);
     const int status = region->SetRgnHandle(hRgn);
@@ -402,7 +402,7 @@ UINT YBitmapWindow::GetAutoFloaterToRgn() { return m_bAutoFloaterToRgn; }
 void YBitmapWindow::CreateFloater() {
     YBitmapRgn *region = RegionOf(*this);
     if (!region || !IsAllocated() || region->BitmapHasRgn() != 1) return;
-    const int bw = std::max(1, int(m_Bitmap.nWidth)), bh = std::max(1, int(m_Bitmap.nHeight));
+    const int bw = std::max(1, GetWidth()), bh = std::max(1, GetHeight());
     const int dw = std::max<LONG>(1, m_rcDst.right - m_rcDst.left);
     const int dh = std::max<LONG>(1, std::abs(m_rcDst.bottom - m_rcDst.top));
     RECT offset{}, shown{}, lift{};
@@ -581,8 +581,8 @@ void YBitmapWindow::MoveFloater(POINT *pPoint) {
     DrawFloater(dc, 0, 1);
     m_bDragActive = drag;
     ReleaseDC(m_hWnd, dc);
-    const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
-    const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+    const double sx = ViewScaleX();
+    const double sy = ViewScaleY();
     m_ptFloaterOffset = POINT{LONG((fd.left - m_rcDst.left) / sx), LONG((fd.top - m_rcDst.top) / sy)};
 }
 
@@ -629,8 +629,8 @@ void YBitmapWindow::DrawFloaterFrame() {
 
 void YBitmapWindow::ZoomFloater() {
     if (!m_bFloater) return;
-    const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
-    const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+    const double sx = ViewScaleX();
+    const double sy = ViewScaleY();
     RECT r;
     r.left = LONG(m_ptFloaterOffset.x * sx);
     r.top = LONG(m_ptFloaterOffset.y * sy);
@@ -685,8 +685,8 @@ int YBitmapWindow::CopyFromClipboard(HWND hWnd) {
             region->GetRgnBounds(&bounds);
             m_Floater.CopyRect(pasted, bounds);
         }
-        const double sx = double(m_rcDst.right - m_rcDst.left) / std::max(1, int(m_Bitmap.nWidth));
-        const double sy = double(m_rcDst.bottom - m_rcDst.top) / std::max(1, int(m_Bitmap.nHeight));
+        const double sx = ViewScaleX();
+        const double sy = ViewScaleY();
         m_ptFloaterOffset = POINT{m_rcDst.left < 0 ? LONG(-m_rcDst.left / sx) : 0,
                                   m_rcDst.top < 0 ? LONG(-m_rcDst.top / sy) : 0};
         m_Floater.ChangeViewPerspective(TOP_LEFT);

@@ -95,6 +95,9 @@ SIZE YBitmapWindow::AvailableSize() {
     return s;
 }
 
+double YBitmapWindow::ViewScaleX() { return double(m_rcDst.right - m_rcDst.left) / std::max(1, GetWidth()); }
+double YBitmapWindow::ViewScaleY() { return double(m_rcDst.bottom - m_rcDst.top) / std::max(1, GetHeight()); }
+
 RECT YBitmapWindow::VisibleRect() {
     RECT r{0, 0, 0, 0};
     RECT dst = m_rcDst;
@@ -218,7 +221,7 @@ void YBitmapWindow::SetZoomPercent(UINT uPercent) {
     // the size as computed: odd growth keeps its last pixel
     const int64_t left = int64_t(m_rcDst.left) - dx, top = int64_t(m_rcDst.top) - dy;
     m_rcDst = Fitted(left, top, left + nw, top + nh);
-    m_fZoomScale = float(Height(m_rcDst)) / float(std::max(1, int(m_Bitmap.nHeight)));
+    m_fZoomScale = float(Height(m_rcDst)) / float(std::max(1, GetHeight()));
     if (!(m_fZoomScale > 0.0f)) m_fZoomScale = 0.01f;
     FixRectangle(&m_rcDst);
     ZoomFloater();

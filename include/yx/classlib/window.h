@@ -402,6 +402,9 @@ protected:
     // HandlePalette(WM_QUERYNEWPALETTE) and, when it answers 0, a repaint.
     void PaletteOrRepaint();
     RECT VisibleRect();
+    // Shown size over the bitmap's size as shown, on each axis.
+    double ViewScaleX();
+    double ViewScaleY();
     SIZE AvailableSize();
     void ReapplyZoom(UINT uRepaint);
     void ZoomStep(UINT uZoomIn);

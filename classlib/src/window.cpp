@@ -157,12 +157,7 @@ YBase *YBitmapWindow::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOw
         return true;
     }();
     (void)cleared;
-    if (nType < 16 && m_pfnCreate[nType]) {
-        if (ppfnCreate) *ppfnCreate = m_pfnCreate[nType];
-        return Yorl_GetObject(nType, pOwner, m_pfnCreate[nType]);
-    }
-    return YBitmap::Yorl_ObjectManager(nType, pOwner,
-                                       ppfnCreate ? ppfnCreate : nType < 16 ? &m_pfnCreate[nType] : nullptr);
+    return ManagedBy(m_pfnCreate, nType, pOwner, ppfnCreate, &YBitmap::Yorl_ObjectManager);
 }
 
 YBase *YBitmapWindow::Dialog() { return Yorl_ObjectManager(YORL_DIALOG_OBJECT, this, nullptr); }

@@ -630,6 +630,7 @@ struct Effects : YBitmapWindow {
         passes.push_back({nPass, nKind});
         thread = GetCurrentThreadId();
         threads.push_back(thread);
+        ++reached;
         if (escapeAt >= 0 && int(passes.size()) == escapeAt + 1) SendMessageA(GetBitmapWnd(), WM_KEYDOWN, VK_ESCAPE, 1);
         // held at its first pass until a stop is asked for
         while (hold && !m_bStopRequest) Sleep(1);
@@ -643,6 +644,7 @@ struct Effects : YBitmapWindow {
     std::vector<DWORD> threads;
     int escapeAt = -1;
     std::atomic<bool> hold{false};
+    std::atomic<int> reached{0};
 };
 
 TEST_F(Window, EffectPaintsRunOnTheWorker) {
@@ -695,8 +697,11 @@ TEST_F(Window, EffectPaintsRunOnTheWorker) {
     bw.passes.clear();
     bw.threads.clear();
     bw.hold = true;
+    bw.reached = 0;
     InvalidateRect(bw.GetBitmapWnd(), nullptr, FALSE);
     UpdateWindow(bw.GetBitmapWnd());
+    for (int i = 0; i < 5000 && !bw.reached; ++i) Sleep(1);
+    ASSERT_EQ(bw.reached, 1);
     EXPECT_EQ(bw.IsPaintActive(), 1);
     EXPECT_EQ(bw.Flip(), 1);
     bw.hold = false;

@@ -121,6 +121,7 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
         m_pfnCreate[YORL_PAINT_OBJECT] = [] { return static_cast<YBase *>(YPaint::Yorl_CreateYPaint()); };
         m_pfnCreate[YORL_DIALOG_OBJECT] = [] { return static_cast<YBase *>(YDialog::Yorl_CreateYDialog()); };
         m_pfnCreate[YORL_PAINTEFFECT_OBJECT] = [] { return static_cast<YBase *>(YPaintEffect::Yorl_CreateYPaintEffect()); };
+        m_pfnCreate[YORL_REGION_OBJECT] = [] { return static_cast<YBase *>(YBitmapRgn::Yorl_CreateYBitmapRgn()); };
         return true;
     }();
     (void)filled;

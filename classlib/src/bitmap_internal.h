@@ -47,6 +47,17 @@ template <class Fn, class... Args> int CallCell(Fn *pfn, int nNotLoaded, Args...
     return pfn ? pfn(args...) : nNotLoaded;
 }
 
+// A class's own object manager: its table's factory for the kind when it
+// has one, else the next manager up, which fills the class's slot.
+inline YBase *ManagedBy(YBase *(**table)(), tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(**ppfnCreate)(),
+                        YBase *(*next)(tagYWRAPPEROBJECTTYPE, YBase *, YBase *(**)())) {
+    if (nType < 16 && table[nType]) {
+        if (ppfnCreate) *ppfnCreate = table[nType];
+        return Yorl_GetObject(nType, pOwner, table[nType]);
+    }
+    return next(nType, pOwner, ppfnCreate ? ppfnCreate : nType < 16 ? &table[nType] : nullptr);
+}
+
 // The kernel handle of a bitmap list object (the list class gives it).
 HBITMAPLIST BitmapListHandle(YBitmapList *pList);
 

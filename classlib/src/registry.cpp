@@ -24,10 +24,10 @@ template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
 template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
 
 yx::classlib::CompanionBinder g_binders[16] = {&BindDraw<YFile>, nullptr, nullptr, nullptr, &BindDraw<YPaint>,
-                                               &BindDraw<YDialog>, nullptr, &BindDraw<YMemoryFile>,
+                                               &BindDraw<YDialog>, &BindDraw<YBitmapRgn>, &BindDraw<YMemoryFile>,
                                                &BindDraw<YPaintEffect>};
 yx::classlib::CompanionDeleter g_deleters[16] = {&DeleteAs<YFile>, nullptr, nullptr, nullptr, &DeleteAs<YPaint>,
-                                                 &DeleteAs<YDialog>, nullptr, &DeleteAs<YMemoryFile>,
+                                                 &DeleteAs<YDialog>, &DeleteAs<YBitmapRgn>, &DeleteAs<YMemoryFile>,
                                                  &DeleteAs<YPaintEffect>};
 // Owners' members for the vector kinds (10 to 14), filled with the vector
 // object's class.

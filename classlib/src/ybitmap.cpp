@@ -35,12 +35,7 @@ YBase *YBitmap::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, Y
         return true;
     }();
     (void)cleared;
-    if (nType < 16 && m_pfnCreate[nType]) {
-        if (ppfnCreate) *ppfnCreate = m_pfnCreate[nType];
-        return Yorl_GetObject(nType, pOwner, m_pfnCreate[nType]);
-    }
-    return YBitmapBase::Yorl_ObjectManager(nType, pOwner,
-                                           ppfnCreate ? ppfnCreate : nType < 16 ? &m_pfnCreate[nType] : nullptr);
+    return ManagedBy(m_pfnCreate, nType, pOwner, ppfnCreate, &YBitmapBase::Yorl_ObjectManager);
 }
 
 YBase *YBitmap::Dialog() { return Yorl_ObjectManager(YORL_DIALOG_OBJECT, this, nullptr); }

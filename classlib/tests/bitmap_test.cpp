@@ -4,6 +4,7 @@
 #include <yx/yxclasslib.h>
 #include "keep_mapped.h"
 #include "pictures.h"
+#include "slots.h"
 
 #include <gtest/gtest.h>
 
@@ -488,19 +489,7 @@ TEST(BitmapObject, FileName) {
     EXPECT_EQ(b.IsFileNameEnabled(), 0u);
 }
 
-// The virtual slots in the order later classes rely on (the Itanium ABI
-// gives a virtual member function pointer as 1 + its byte offset in the
-// table, and the destructor takes two entries).
-template <class M> size_t Slot(M m) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof raw == sizeof m);
-    memcpy(&raw, &m, sizeof raw);
-    const size_t entry = (raw.ptr - 1) / sizeof(void *);
-    return entry > 18 ? entry - 1 : entry;
-}
+// The virtual slots in the order later classes rely on.
 
 TEST(BitmapObject, VirtualSlotsInOrder) {
     using B = YBitmapBase;

@@ -79,7 +79,7 @@ public:
         }
         return YBitmapBase::Yorl_ObjectManager(nType, pOwner, ppfnCreate ? ppfnCreate : &m_pfnCreate[nType]);
     }
-    YBase *Region() override { return Yorl_ObjectManager(YORL_REGION_OBJECT, this, nullptr); }
+    YBase *ScreenCapture() override { return Yorl_ObjectManager(YORL_SCREENCAPTURE_OBJECT, this, nullptr); }
     static YBase *(*m_pfnCreate[16])();
     // what the base class's table holds
     static YBase *(*&BaseTable(int kind))() { return YBitmapBase::m_pfnCreate[kind]; }
@@ -89,28 +89,28 @@ YBase *(*Derived::m_pfnCreate[16])() = {};
 TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBitmapBase first;
     // the manager's first call fills its table: no region class yet
-    EXPECT_EQ(first.Region(), nullptr);
-    EXPECT_EQ(Derived::BaseTable(YORL_REGION_OBJECT), nullptr);
-    Derived::BaseTable(YORL_REGION_OBJECT) = &Companion::Create;
+    EXPECT_EQ(first.ScreenCapture(), nullptr);
+    EXPECT_EQ(Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT), nullptr);
+    Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT) = &Companion::Create;
     YxClassLibTestSetCompanion(
-        YORL_REGION_OBJECT, [](YBase *c, YBase *owner) { static_cast<Companion *>(c)->boundTo.push_back(owner); },
+        YORL_SCREENCAPTURE_OBJECT, [](YBase *c, YBase *owner) { static_cast<Companion *>(c)->boundTo.push_back(owner); },
         [](YBase *c) {
             ++Companion::deleted;
             delete static_cast<Companion *>(c);
         });
     {
         Derived owner;
-        EXPECT_EQ(Derived::m_pfnCreate[YORL_REGION_OBJECT], nullptr);
-        YBase *file = owner.Region();
+        EXPECT_EQ(Derived::m_pfnCreate[YORL_SCREENCAPTURE_OBJECT], nullptr);
+        YBase *file = owner.ScreenCapture();
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(owner.Region(), file);
+        EXPECT_EQ(owner.ScreenCapture(), file);
         EXPECT_EQ(Companion::made, 1);
         EXPECT_EQ(static_cast<Companion *>(file)->boundTo, (std::vector<YBase *>{&owner, &owner}));
         // the factory the base used is now in the derived class's own table
-        EXPECT_EQ(Derived::m_pfnCreate[YORL_REGION_OBJECT], &Companion::Create);
+        EXPECT_EQ(Derived::m_pfnCreate[YORL_SCREENCAPTURE_OBJECT], &Companion::Create);
         // a slot given is filled too
         YBase *(*slot)() = nullptr;
-        EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_REGION_OBJECT, &owner, &slot), file);
+        EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_SCREENCAPTURE_OBJECT, &owner, &slot), file);
         EXPECT_EQ(slot, &Companion::Create);
         // kinds without a factory, and the vector kinds, give null
         EXPECT_EQ(owner.Print(), nullptr);
@@ -124,9 +124,9 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBase notABitmap;
     EXPECT_EQ(Yorl_GetObject(YORL_FILE_OBJECT, &notABitmap, &Companion::Create), nullptr);
     EXPECT_EQ(Companion::made, 1);
-    Derived::BaseTable(YORL_REGION_OBJECT) = nullptr;
-    Derived::m_pfnCreate[YORL_REGION_OBJECT] = nullptr;
-    YxClassLibTestSetCompanion(YORL_REGION_OBJECT, nullptr, nullptr);
+    Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT) = nullptr;
+    Derived::m_pfnCreate[YORL_SCREENCAPTURE_OBJECT] = nullptr;
+    YxClassLibTestSetCompanion(YORL_SCREENCAPTURE_OBJECT, nullptr, nullptr);
 }
 
 // An owner of a bitmap object of its own (a bitmap list, a playback).

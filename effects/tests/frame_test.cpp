@@ -23,10 +23,6 @@ COLORREF Expected(int x, int y, const RECT &r, const std::vector<RingSpec> &ring
     return rings[k].tl;
 }
 
-bool EqualRect(const RECT *a, const RECT *b) {
-    return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-
 void Clear(Surface &s) {
     HBRUSH b = CreateSolidBrush(kBack);
     RECT all{0, 0, s.w, s.h};

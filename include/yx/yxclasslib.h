@@ -23,5 +23,7 @@
 #include <yx/classlib/ybitmap.h>
 #include <yx/classlib/dialog.h>
 #include <yx/classlib/multimedia.h>
+#include <yx/classlib/region.h>
+#include <yx/classlib/window.h>
 
 #endif

@@ -258,6 +258,16 @@ YXPLAT_API BOOL SetEvent(HANDLE hEvent);
 YXPLAT_API BOOL ResetEvent(HANDLE hEvent);
 /* Waits on an event (signalled state) or a thread (ended). */
 YXPLAT_API DWORD WaitForSingleObject(HANDLE h, DWORD dwMilliseconds);
+/* Thread priorities are kept and answered; scheduling is not changed. */
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+YXPLAT_API BOOL SetThreadPriority(HANDLE hThread, int nPriority);
+YXPLAT_API int GetThreadPriority(HANDLE hThread);
 
 /* Recursive critical section; the storage is opaque and must be initialised. */
 typedef struct YxCriticalSection { void *impl; } CRITICAL_SECTION;
@@ -1166,6 +1176,11 @@ YXPLAT_API int GetPixelFormat(HDC hDC);
  * the handler the OpenGL library registered; FALSE without one. */
 YXPLAT_API BOOL SwapBuffers(HDC hDC);
 YXPLAT_API BOOL GdiFlush(void);
+/* The calling thread's batch limit is kept and answered (the previous one;
+ * 20 at first); drawing is never batched, so it changes nothing. 0 gives
+ * the default. */
+YXPLAT_API DWORD GdiSetBatchLimit(DWORD dwLimit);
+YXPLAT_API DWORD GdiGetBatchLimit(void);
 /* The OpenGL library's buffer swap, as gdi32 reaches its driver. */
 YXPLAT_API void YxSetSwapBuffersHandler(BOOL (*pfnSwap)(HDC));
 YXPLAT_API HGDIOBJ GetCurrentObject(HDC hDC, UINT uType);
@@ -1288,6 +1303,26 @@ YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPA
 YXPLAT_API void PostQuitMessage(int nExitCode);
 YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_HOTKEY 0x0080
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+#define PM_QS_SENDMESSAGE (QS_SENDMESSAGE << 16)
+/* Waits until one of the handles is signalled (all of them with bWaitAll),
+ * answering WAIT_OBJECT_0 + its index; or until the calling thread's queue
+ * holds a message that the wake mask names, answering WAIT_OBJECT_0 +
+ * nCount; or WAIT_TIMEOUT. Messages sent from another thread are handled by
+ * the sender's call, so QS_SENDMESSAGE alone never wakes the wait. */
+YXPLAT_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL bWaitAll, DWORD dwMilliseconds,
+                                           DWORD dwWakeMask);
 /* Returns once the calling thread's queue holds a message. In a test
  * program an empty queue first runs the dialog script (as an idle modal
  * loop does) with the window holding the capture, else the active window;
@@ -1435,6 +1470,7 @@ typedef struct tagWINDOWPOS {
 #define WM_PAINT 0x000F
 #define WM_ERASEBKGND 0x0014
 #define WM_SYSCOLORCHANGE 0x0015
+#define WM_ENDSESSION 0x0016
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
 /* A button goes down over a window: it answers whether the press activates
@@ -1856,6 +1892,8 @@ typedef struct tagHELPINFO {
 #define VK_PRIOR 0x21
 #define VK_NEXT 0x22
 #define VK_END 0x23
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
 #define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
@@ -1906,6 +1944,12 @@ YXPLAT_API BOOL InflateRect(RECT *pRect, int dx, int dy);
 YXPLAT_API BOOL OffsetRect(RECT *pRect, int dx, int dy);
 YXPLAT_API BOOL PtInRect(const RECT *pRect, POINT pt);
 YXPLAT_API BOOL IntersectRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2);
+YXPLAT_API BOOL EqualRect(const RECT *pRect1, const RECT *pRect2);
+/* A point of two 16-bit coordinates, as mouse messages carry them. */
+typedef struct tagPOINTS {
+    int16_t x;
+    int16_t y;
+} POINTS;
 YXPLAT_API BOOL UnionRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2);
 
 /* Text in a rectangle: DT_SINGLELINE, alignment, DT_WORDBREAK at blanks,
@@ -1934,6 +1978,7 @@ YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect);
 #define COLOR_INACTIVECAPTION 3
 #define COLOR_MENU 4
 #define COLOR_MENUTEXT 7
+#define COLOR_APPWORKSPACE 12
 #define COLOR_WINDOWTEXT 8
 #define COLOR_CAPTIONTEXT 9
 #define COLOR_HIGHLIGHT 13

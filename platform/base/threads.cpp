@@ -20,6 +20,7 @@ struct Thread : Waitable {
     DWORD suspendCount = 0;
     bool finished = false;
     DWORD exitCode = STILL_ACTIVE;
+    int priority = 0; // THREAD_PRIORITY_NORMAL
     bool Signalled() const override { return finished; }
 };
 
@@ -140,4 +141,25 @@ YXPLAT_API void Sleep(DWORD dwMilliseconds) {
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+YXPLAT_API BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
+    std::shared_ptr<Thread> t = GetKernelObject<Thread>(hThread, KernelKind::Thread);
+    if (!t || nPriority < -15 || nPriority > 15) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(t->mu);
+    t->priority = nPriority;
+    return TRUE;
+}
+
+YXPLAT_API int GetThreadPriority(HANDLE hThread) {
+    std::shared_ptr<Thread> t = GetKernelObject<Thread>(hThread, KernelKind::Thread);
+    if (!t) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    std::lock_guard<std::mutex> lock(t->mu);
+    return t->priority;
 }

@@ -1372,6 +1372,7 @@ DWORD SysColour(int index) {
     case COLOR_HIGHLIGHT: return 0xD77800;
     case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
     case COLOR_INFOBK: return 0xE1FFFF;
+    case COLOR_APPWORKSPACE: return 0xABABAB;
     default: return 0;
     }
 }
@@ -1379,6 +1380,13 @@ DWORD SysColour(int index) {
 } // namespace
 
 YXPLAT_API DWORD GetSysColor(int nIndex) { return SysColour(nIndex); }
+
+namespace {
+thread_local DWORD t_batchLimit = 20;
+} // namespace
+
+YXPLAT_API DWORD GdiSetBatchLimit(DWORD dwLimit) { return std::exchange(t_batchLimit, dwLimit ? dwLimit : 20); }
+YXPLAT_API DWORD GdiGetBatchLimit(void) { return t_batchLimit; }
 
 namespace {
 

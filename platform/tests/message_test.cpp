@@ -125,6 +125,36 @@ TEST_F(Messages, DestroyedWindowsLeaveNoMessages) {
 
 // GetMessage blocks until another thread posts; a thread without a queue
 // cannot be posted to.
+// The message wait ends with a handle, with a message its mask names, or at
+// its time-out.
+TEST(MessageThreads, MessageWaitEndsWithAHandleOrAMessage) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE set = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    const HANDLE both[2] = {never, set};
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 0, QS_ALLINPUT), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 20, QS_ALLINPUT), DWORD(WAIT_TIMEOUT));
+    // a posted message wakes a wait for posted messages, not one for sent ones
+    PostThreadMessageA(GetCurrentThreadId(), WM_USER + 5, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 10, QS_SENDMESSAGE), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 1000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    // a thread that ends
+    HANDLE t = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+        Sleep(20);
+        return 0;
+    }, nullptr, 0, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(65, both, FALSE, 0, 0), WAIT_FAILED);
+    CloseHandle(t);
+    CloseHandle(never);
+    CloseHandle(set);
+}
+
 TEST(MessageThreads, BlockingGetAndThreadMessages) {
     std::atomic<DWORD> tid{0};
     std::atomic<int> sum{0};

@@ -15,6 +15,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Priorities and the batch limit are kept and answered.
+TEST(Threads, PriorityAndBatchLimitAreKept) {
+    HANDLE h = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetThreadPriority(h), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(h, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(GetThreadPriority(h), THREAD_PRIORITY_TIME_CRITICAL);
+    EXPECT_FALSE(SetThreadPriority(h, 16));
+    EXPECT_FALSE(SetThreadPriority(nullptr, 0));
+    EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
+    ResumeThread(h);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(h);
+    const DWORD first = GdiSetBatchLimit(1);
+    EXPECT_EQ(first, 20u);
+    EXPECT_EQ(GdiGetBatchLimit(), 1u);
+    EXPECT_EQ(GdiSetBatchLimit(0), 1u);
+    EXPECT_EQ(GdiGetBatchLimit(), 20u);
+}
+
 TEST(Threads, ExitCodeWaitAndIdentity) {
     struct Ctx {
         std::atomic<DWORD> tid{0};

@@ -271,6 +271,11 @@ YXPLAT_API BOOL IntersectRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2) 
     return TRUE;
 }
 
+YXPLAT_API BOOL EqualRect(const RECT *pRect1, const RECT *pRect2) {
+    return pRect1 && pRect2 && pRect1->left == pRect2->left && pRect1->top == pRect2->top &&
+           pRect1->right == pRect2->right && pRect1->bottom == pRect2->bottom;
+}
+
 YXPLAT_API BOOL UnionRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2) {
     if (!pDst || !pSrc1 || !pSrc2) return FALSE;
     const bool e1 = IsRectEmpty(pSrc1), e2 = IsRectEmpty(pSrc2);

@@ -9,7 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <deque>
 #include <unordered_map>
 
@@ -296,6 +298,34 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
     // on a display a loop that only peeks still gets its windows painted
     if (Presenting() && (wRemoveMsg & PM_REMOVE)) PaintAll();
     return FALSE;
+}
+
+YXPLAT_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL bWaitAll, DWORD dwMilliseconds,
+                                           DWORD dwWakeMask) {
+    if (nCount > 64 || (nCount && !pHandles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        DWORD signalled = 0, first = WAIT_TIMEOUT;
+        for (DWORD i = 0; i < nCount; ++i) {
+            const DWORD r = WaitForSingleObject(pHandles[i], 0);
+            if (r == WAIT_FAILED) return WAIT_FAILED;
+            if (r == WAIT_OBJECT_0) {
+                ++signalled;
+                if (first == WAIT_TIMEOUT) first = i;
+            }
+        }
+        if (bWaitAll ? nCount && signalled == nCount : signalled > 0) return WAIT_OBJECT_0 + (bWaitAll ? 0 : first);
+        MSG m;
+        if ((dwWakeMask & QS_ALLEVENTS) && MyQueue() && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE))
+            return WAIT_OBJECT_0 + nCount;
+        if (dwMilliseconds != INFINITE &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(dwMilliseconds))
+            return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 YXPLAT_API BOOL WaitMessage(void) {

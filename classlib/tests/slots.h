@@ -1,0 +1,23 @@
+// A virtual member function's slot in its class's table, for the checks of
+// the slot order later classes rely on (the Itanium ABI gives a virtual
+// member function pointer as 1 + its byte offset in the table, and the
+// destructor takes two entries at 18).
+#ifndef YX_CLASSLIB_TESTS_SLOTS_H
+#define YX_CLASSLIB_TESTS_SLOTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+template <class M> size_t Slot(M m) {
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } raw;
+    static_assert(sizeof raw == sizeof m);
+    memcpy(&raw, &m, sizeof raw);
+    const size_t entry = (raw.ptr - 1) / sizeof(void *);
+    return entry > 18 ? entry - 1 : entry;
+}
+
+#endif

@@ -1,5 +1,6 @@
 #include "oledbbinding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace yx::com {
@@ -161,6 +162,162 @@ void OleDbBinding::ReleaseStreamAccessor() {
 void OleDbBinding::ReleaseRow() {
     if (m_row && m_rowset) m_rowset->ReleaseRows(1, &m_row, nullptr, nullptr, nullptr);
     m_row = DB_NULL_HROW;
+}
+
+int OleDbBinding::OpenRow() {
+    if (FAILED(CreateStreamAccessor())) return -7;
+    HROW row = DB_NULL_HROW;
+    if (FAILED(m_position->GetRowPosition(nullptr, &row, nullptr)) || !row) {
+        ReleaseStreamAccessor();
+        return -145;
+    }
+    m_row = row;
+    std::memset(m_buffer, 0, sizeof(StreamRow));
+    HRESULT hr = m_rowset->GetData(m_row, m_accessor, m_buffer);
+    if (FAILED(hr)) {
+        CloseRow();
+        return hr == DB_E_DELETEDROW ? -10 : -7;
+    }
+    return 1;
+}
+
+int OleDbBinding::ReadCell(uint64_t limit, HGLOBAL *block, size_t *size) {
+    *block = nullptr;
+    *size = 0;
+    ISequentialStream *s = m_buffer->stream;
+    m_buffer->stream = nullptr;
+    // the provider's length sizes the block: it is held to the engine's limit
+    uint64_t n = m_buffer->length;
+    if (n > limit || n > SIZE_MAX) {
+        if (s) s->Release();
+        return -1;
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n ? size_t(n) : 1);
+    if (!h) {
+        if (s) s->Release();
+        return -1;
+    }
+    if (n) {
+        auto *p = static_cast<unsigned char *>(GlobalLock(h));
+        size_t got = 0;
+        bool ok = s != nullptr;
+        // a stream may hand the bytes over in several reads
+        while (ok && got < n) {
+            ULONG want = ULONG(std::min<uint64_t>(n - got, 0x7FFFFFFF)), r = 0;
+            if (FAILED(s->Read(p + got, want, &r)) || r == 0) ok = false;
+            got += r;
+        }
+        GlobalUnlock(h);
+        if (!ok) {
+            if (s) s->Release();
+            GlobalFree(h);
+            return -7;
+        }
+    }
+    if (s) s->Release();
+    *block = h;
+    *size = size_t(n);
+    return 1;
+}
+
+void OleDbBinding::CloseRow() {
+    ReleaseStreamAccessor();
+    ReleaseRow();
+}
+
+int OleDbBinding::SmallBlobProvider(bool *limited) {
+    *limited = false;
+    IRowsetInfo *info = nullptr;
+    if (FAILED(m_rowset->QueryInterface(IID_IRowsetInfo, reinterpret_cast<void **>(&info))) || !info) return 1;
+    IUnknown *spec = nullptr;
+    HRESULT hr = info->GetSpecification(IID_IGetDataSource, &spec);
+    info->Release();
+    if (FAILED(hr) || !spec) return -5;
+    auto *gds = static_cast<IGetDataSource *>(static_cast<void *>(spec));
+    IUnknown *u = nullptr;
+    hr = gds->GetDataSource(IID_IDBProperties, &u);
+    gds->Release();
+    if (FAILED(hr) || !u) return 1;
+    auto *props = static_cast<IDBProperties *>(static_cast<void *>(u));
+    ULONG nsets = 0;
+    DBPROPSET *sets = nullptr;
+    hr = props->GetProperties(0, nullptr, &nsets, &sets);
+    props->Release();
+    if (FAILED(hr)) return 1;
+    for (ULONG i = 0; i < nsets && sets; ++i) {
+        for (ULONG k = 0; k < sets[i].cProperties && sets[i].rgProperties; ++k) {
+            DBPROP &p = sets[i].rgProperties[k];
+            // the whole name: an empty or shortened one is another provider
+            if (p.dwPropertyID == DBPROP_PROVIDERFILENAME && p.vValue.vt == VT_BSTR && p.vValue.bstrVal &&
+                std::u16string(p.vValue.bstrVal, SysStringLen(p.vValue.bstrVal)) == kSmallBlobProvider)
+                *limited = true;
+            VariantClear(&p.vValue);
+        }
+        CoTaskMemFree(sets[i].rgProperties);
+    }
+    CoTaskMemFree(sets);
+    return 1;
+}
+
+HRESULT OleDbBinding::SendPending() {
+    IRowsetUpdate *up = nullptr;
+    HRESULT hr = m_rowset->QueryInterface(IID_IRowsetUpdate, reinterpret_cast<void **>(&up));
+    if (FAILED(hr) || !up) return FAILED(hr) ? hr : E_FAIL;
+    DBCOUNTITEM n = 0;
+    hr = up->GetPendingRows(DB_NULL_HCHAPTER, DBPENDINGSTATUS_CHANGED, &n, nullptr, nullptr);
+    if (SUCCEEDED(hr) && n) hr = up->Update(DB_NULL_HCHAPTER, 0, nullptr, nullptr, nullptr, nullptr);
+    up->Release();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT OleDbBinding::WritePlaceholder() {
+    DBBINDING b{};
+    b.iOrdinal = m_info[m_column].iOrdinal;
+    b.dwPart = DBPART_VALUE;
+    b.dwMemOwner = DBMEMOWNER_CLIENTOWNED;
+    b.cbMaxLen = 24;
+    b.wType = DBTYPE_BYTES;
+    IAccessor *acc = nullptr;
+    HRESULT hr = m_rowset->QueryInterface(IID_IAccessor, reinterpret_cast<void **>(&acc));
+    if (FAILED(hr) || !acc) return FAILED(hr) ? hr : E_FAIL;
+    if (m_accessor) acc->ReleaseAccessor(m_accessor, nullptr);
+    m_accessor = DB_NULL_HACCESSOR;
+    hr = acc->CreateAccessor(DBACCESSOR_ROWDATA, 1, &b, 24, &m_accessor, nullptr);
+    acc->Release();
+    if (FAILED(hr)) {
+        m_accessor = DB_NULL_HACCESSOR;
+        return hr;
+    }
+    HROW row = DB_NULL_HROW;
+    hr = m_position->GetRowPosition(nullptr, &row, nullptr);
+    if (FAILED(hr) || !row) {
+        CloseRow();
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    m_row = row;
+    IRowsetChange *change = nullptr;
+    hr = m_rowset->QueryInterface(IID_IRowsetChange, reinterpret_cast<void **>(&change));
+    if (SUCCEEDED(hr) && change) {
+        unsigned char zeros[24] = {};
+        hr = change->SetData(m_row, m_accessor, zeros);
+        change->Release();
+        if (SUCCEEDED(hr)) hr = SendPending();
+    } else if (SUCCEEDED(hr)) {
+        hr = E_FAIL;
+    }
+    CloseRow();
+    return hr;
+}
+
+bool WriteAll(ISequentialStream *stream, const void *data, size_t n, size_t piece) {
+    const auto *p = static_cast<const unsigned char *>(data);
+    size_t done = 0;
+    while (done < n) {
+        ULONG want = ULONG(std::min(n - done, piece)), put = 0;
+        if (FAILED(stream->Write(p + done, want, &put)) || put == 0) return false;
+        done += std::min<size_t>(put, want);
+    }
+    return true;
 }
 
 HRESULT OleDbBinding::RowPositionChanged(DBEVENTPHASE phase, BoundTransfer *transfer) {

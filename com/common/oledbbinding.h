@@ -8,6 +8,7 @@
 
 #include <yx/yxoledb.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,26 @@ public:
     // The row handle a transfer holds, released through the row set.
     void ReleaseRow();
 
+    // The current row read through the stream accessor into Buffer(): 1,
+    // or -7 (accessor or read), -145 (no current row), -10 (row deleted);
+    // on failure the accessor and row are let go already.
+    int OpenRow();
+    // The stream's bytes (Buffer() read with status OK) in a zero-filled
+    // moveable block: 1, -1 when the length passes limit or memory runs
+    // out, -7 when the stream gives fewer bytes. The stream is released.
+    int ReadCell(uint64_t limit, HGLOBAL *block, size_t *size);
+    // The accessor and the row handle let go.
+    void CloseRow();
+    // Whether the row set comes from the provider that takes no image above
+    // kSmallBlobLimit bytes, by the whole provider file name: 1 with the
+    // answer, -5 when the row set names no specification.
+    int SmallBlobProvider(bool *limited);
+    // A null cell given 24 zero bytes, so that it has a stream; the last
+    // HRESULT. The stream accessor is gone afterwards.
+    HRESULT WritePlaceholder();
+    // The row set's changed rows sent to the data store.
+    HRESULT SendPending();
+
     // The answer to the row position object.
     HRESULT RowPositionChanged(DBEVENTPHASE phase, BoundTransfer *transfer);
 
@@ -104,6 +125,15 @@ private:
     DBOBJECT *m_object = nullptr;
     DBBINDING m_binding{};
 };
+
+// The provider file whose rows take no image above kSmallBlobLimit bytes.
+constexpr char16_t kSmallBlobProvider[] = u"MSJTOR35.DLL";
+constexpr size_t kSmallBlobLimit = 0x10000;
+// An image goes to the stream in pieces of at most this many bytes.
+constexpr size_t kStreamPiece = 20480;
+// All of n bytes written, each write going on where the previous one ended;
+// false at a failing write or one that takes no bytes.
+bool WriteAll(ISequentialStream *stream, const void *data, size_t n, size_t piece);
 
 // The failure HRESULT a refused save hands the row position object.
 constexpr HRESULT BoundFailure(int status) { return HRESULT(0x800A0000u | unsigned(20000 - status)); }

@@ -243,4 +243,139 @@ TEST_F(OleDbBindingTest, RowMovesSaveBeforeAndLoadAfterThroughTheStream) {
     form->Release();
 }
 
+// A stream that takes at most `take` bytes a write and records each write.
+class Recorder final : public ISequentialStream {
+public:
+    HRESULT QueryInterface(const IID &, void **ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(void *, ULONG, ULONG *) override { return E_NOTIMPL; }
+    HRESULT Write(const void *pv, ULONG cb, ULONG *pcbWritten) override {
+        ULONG n = std::min(cb, take);
+        sizes.push_back(cb);
+        bytes.insert(bytes.end(), static_cast<const unsigned char *>(pv), static_cast<const unsigned char *>(pv) + n);
+        *pcbWritten = n;
+        return S_OK;
+    }
+    ULONG take = ~0u;
+    std::vector<ULONG> sizes;
+    std::vector<unsigned char> bytes;
+};
+
+TEST_F(OleDbBindingTest, WritesGoInPiecesEachWhereTheLastEnded) {
+    std::vector<unsigned char> data(50000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
+    Recorder r;
+    EXPECT_TRUE(yx::com::WriteAll(&r, data.data(), data.size(), yx::com::kStreamPiece));
+    EXPECT_EQ(r.sizes, (std::vector<ULONG>{20480, 20480, 9040}));
+    EXPECT_EQ(r.bytes, data);
+    // a stream that takes part of each piece gets the rest next
+    Recorder part;
+    part.take = 30000;
+    EXPECT_TRUE(yx::com::WriteAll(&part, data.data(), data.size(), 40000));
+    EXPECT_EQ(part.sizes, (std::vector<ULONG>{40000, 20000}));
+    EXPECT_EQ(part.bytes, data);
+    // one that takes nothing ends it
+    Recorder none;
+    none.take = 0;
+    EXPECT_FALSE(yx::com::WriteAll(&none, data.data(), data.size(), yx::com::kStreamPiece));
+    EXPECT_EQ(none.sizes.size(), 1u);
+}
+
+TEST_F(OleDbBindingTest, TheCellReadsWithinTheLimitAndANullCellTakesThePlaceholder) {
+    IRowPosition *form = Form();
+    IRowset *rs = nullptr;
+    std::vector<HROW> rows = Rows(form, &rs);
+    control.binding.SetDataSource(source);
+    ASSERT_EQ(control.binding.Rebuild(u"pics", u"img", false, false, &control), S_OK);
+    OleDbBinding &b = control.binding;
+    EXPECT_EQ(b.OpenRow(), -145);
+
+    ASSERT_EQ(form->SetRowPosition(0, rows[2], DBPOSITION_OK), S_OK);
+    HGLOBAL h = nullptr;
+    size_t n = 0;
+    for (uint64_t limit : {uint64_t{4999}, uint64_t{5000}}) {
+        ASSERT_EQ(b.OpenRow(), 1);
+        ASSERT_EQ(b.Buffer()->status, DBSTATUS_S_OK);
+        EXPECT_EQ(b.ReadCell(limit, &h, &n), limit < 5000 ? -1 : 1) << limit;
+        b.CloseRow();
+    }
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(n, 5000u);
+    const auto *p = static_cast<const unsigned char *>(GlobalLock(h));
+    EXPECT_EQ(Hex(std::vector<unsigned char>(p, p + n)) + "\n",
+              pnm_oracle::Capture("sqlite3 '" + db + "' 'SELECT hex(img) FROM pics WHERE id = 3'"));
+    GlobalUnlock(h);
+    GlobalFree(h);
+
+    // the null cell: no stream until 24 zero bytes give it one, then the image through it
+    ASSERT_EQ(form->SetRowPosition(0, rows[1], DBPOSITION_OK), S_OK);
+    ASSERT_EQ(b.OpenRow(), 1);
+    EXPECT_EQ(b.Buffer()->status, DBSTATUS_S_ISNULL);
+    b.CloseRow();
+    ASSERT_EQ(b.WritePlaceholder(), S_OK);
+    EXPECT_EQ(b.Accessor(), DB_NULL_HACCESSOR);
+    EXPECT_EQ(pnm_oracle::Capture("sqlite3 '" + db + "' 'SELECT length(img), hex(img) = hex(zeroblob(24)) FROM pics "
+                                  "WHERE id = 2'"),
+              "24|1\n");
+    ASSERT_EQ(b.OpenRow(), 1);
+    ASSERT_EQ(b.Buffer()->status, DBSTATUS_S_OK);
+    std::vector<unsigned char> data(50000, 0x5A);
+    data[0] = 1;
+    data.back() = 2;
+    ISequentialStream *s = b.Buffer()->stream;
+    EXPECT_TRUE(yx::com::WriteAll(s, data.data(), data.size(), yx::com::kStreamPiece));
+    s->Release();
+    b.Buffer()->stream = nullptr;
+    EXPECT_EQ(b.SendPending(), S_OK);
+    b.CloseRow();
+    EXPECT_EQ(pnm_oracle::Capture("sqlite3 '" + db + "' \"SELECT length(img), hex(substr(img, 1, 2)), "
+                                  "hex(substr(img, -2)) FROM pics WHERE id = 2\""),
+              "50000|015A|5A02\n");
+    // nothing pending: nothing sent, no failure
+    EXPECT_EQ(b.SendPending(), S_OK);
+
+    // a row deleted behind the row set's back
+    ASSERT_TRUE(Shell("sqlite3 '" + db + "' 'DELETE FROM pics WHERE id = 2'"));
+    EXPECT_EQ(b.OpenRow(), -10);
+    EXPECT_EQ(b.Accessor(), DB_NULL_HACCESSOR);
+    EXPECT_EQ(b.Row(), DB_NULL_HROW);
+
+    EXPECT_EQ(form->ClearRowPosition(), S_OK);
+    rs->ReleaseRows(rows.size(), rows.data(), nullptr, nullptr, nullptr);
+    rs->Release();
+    form->Release();
+}
+
+TEST_F(OleDbBindingTest, TheSmallBlobProviderIsKnownByItsWholeFileName) {
+    control.binding.SetDataSource(source);
+    ASSERT_EQ(control.binding.Rebuild(u"pics", u"img", false, false, &control), S_OK);
+    IDBProperties *props = nullptr;
+    ASSERT_EQ(source->QueryInterface(IID_IDBProperties, reinterpret_cast<void **>(&props)), S_OK);
+    struct Case {
+        const char16_t *file;
+        bool limited;
+    } cases[] = {{u"MSJTOR35.DLL", true}, {u"", false}, {u"MSJTOR35", false}, {u"MSJTOR35.DLLX", false},
+                 {u"msjtor35.dll", false}};
+    bool limited = true;
+    EXPECT_EQ(control.binding.SmallBlobProvider(&limited), 1);
+    EXPECT_FALSE(limited);
+    for (const Case &c : cases) {
+        std::u16string f(c.file);
+        DBPROP p{};
+        p.dwPropertyID = DBPROP_PROVIDERFILENAME;
+        p.vValue.vt = VT_BSTR;
+        p.vValue.bstrVal = SysAllocStringLen(f.data(), UINT(f.size()));
+        DBPROPSET set{&p, 1, DBPROPSET_DATASOURCEINFO};
+        ASSERT_EQ(props->SetProperties(1, &set), S_OK);
+        VariantClear(&p.vValue);
+        EXPECT_EQ(control.binding.SmallBlobProvider(&limited), 1);
+        EXPECT_EQ(limited, c.limited) << std::string(f.begin(), f.end());
+    }
+    props->Release();
+}
+
 } // namespace

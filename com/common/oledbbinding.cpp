@@ -188,7 +188,7 @@ int OleDbBinding::ReadCell(uint64_t limit, HGLOBAL *block, size_t *size) {
     m_buffer->stream = nullptr;
     // the provider's length sizes the block: it is held to the engine's limit
     uint64_t n = m_buffer->length;
-    if (n > limit || n > SIZE_MAX) {
+    if ((limit && n > limit) || n > SIZE_MAX) {
         if (s) s->Release();
         return -1;
     }

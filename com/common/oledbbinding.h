@@ -67,8 +67,9 @@ public:
     // on failure the accessor and row are let go already.
     int OpenRow();
     // The stream's bytes (Buffer() read with status OK) in a zero-filled
-    // moveable block: 1, -1 when the length passes limit or memory runs
-    // out, -7 when the stream gives fewer bytes. The stream is released.
+    // moveable block: 1, -1 when the length passes limit (0: none, as the
+    // file engine's PixelMemoryLimit gives it) or memory runs out, -7 when
+    // the stream gives fewer bytes. The stream is released.
     int ReadCell(uint64_t limit, HGLOBAL *block, size_t *size);
     // The accessor and the row handle let go.
     void CloseRow();

@@ -297,11 +297,17 @@ TEST_F(OleDbBindingTest, TheCellReadsWithinTheLimitAndANullCellTakesThePlacehold
     ASSERT_EQ(form->SetRowPosition(0, rows[2], DBPOSITION_OK), S_OK);
     HGLOBAL h = nullptr;
     size_t n = 0;
-    for (uint64_t limit : {uint64_t{4999}, uint64_t{5000}}) {
+    // the limit as the file engine gives it: 0 lifts it
+    for (uint64_t limit : {uint64_t{4999}, uint64_t{0}, uint64_t{5000}}) {
         ASSERT_EQ(b.OpenRow(), 1);
         ASSERT_EQ(b.Buffer()->status, DBSTATUS_S_OK);
-        EXPECT_EQ(b.ReadCell(limit, &h, &n), limit < 5000 ? -1 : 1) << limit;
+        EXPECT_EQ(b.ReadCell(limit, &h, &n), limit == 4999 ? -1 : 1) << limit;
         b.CloseRow();
+        if (h && limit == 0) {
+            EXPECT_EQ(n, 5000u);
+            GlobalFree(h);
+            h = nullptr;
+        }
     }
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(n, 5000u);

@@ -4,6 +4,7 @@
 #include "oledbbinding.h"
 #include "oledbsqlite.h"
 #include "pnm_oracle.h"
+#include "tests/oledb_props.h"
 #include "yxcom_testkit.h"
 
 #include <cstdio>
@@ -103,17 +104,9 @@ protected:
         ASSERT_EQ(CoCreateInstance(CLSID_YxOleDbSqlite, nullptr, CLSCTX_INPROC_SERVER, IID_DataSource,
                                    reinterpret_cast<void **>(&source)),
                   S_OK);
-        IDBProperties *props = nullptr;
-        ASSERT_EQ(source->QueryInterface(IID_IDBProperties, reinterpret_cast<void **>(&props)), S_OK);
-        std::u16string path(db.begin(), db.end());
-        DBPROP p{};
-        p.dwPropertyID = DBPROP_INIT_DATASOURCE;
-        p.vValue.vt = VT_BSTR;
-        p.vValue.bstrVal = SysAllocStringLen(path.data(), UINT(path.size()));
-        DBPROPSET s{&p, 1, DBPROPSET_DBINIT};
-        EXPECT_EQ(props->SetProperties(1, &s), S_OK);
-        VariantClear(&p.vValue);
-        props->Release();
+        ASSERT_EQ(SetStringProperty(source, DBPROPSET_DBINIT, DBPROP_INIT_DATASOURCE,
+                                    std::u16string(db.begin(), db.end())),
+                  S_OK);
     }
     void TearDown() override {
         control.binding.Detach();
@@ -359,8 +352,6 @@ TEST_F(OleDbBindingTest, TheCellReadsWithinTheLimitAndANullCellTakesThePlacehold
 TEST_F(OleDbBindingTest, TheSmallBlobProviderIsKnownByItsWholeFileName) {
     control.binding.SetDataSource(source);
     ASSERT_EQ(control.binding.Rebuild(u"pics", u"img", false, false, &control), S_OK);
-    IDBProperties *props = nullptr;
-    ASSERT_EQ(source->QueryInterface(IID_IDBProperties, reinterpret_cast<void **>(&props)), S_OK);
     struct Case {
         const char16_t *file;
         bool limited;
@@ -371,17 +362,10 @@ TEST_F(OleDbBindingTest, TheSmallBlobProviderIsKnownByItsWholeFileName) {
     EXPECT_FALSE(limited);
     for (const Case &c : cases) {
         std::u16string f(c.file);
-        DBPROP p{};
-        p.dwPropertyID = DBPROP_PROVIDERFILENAME;
-        p.vValue.vt = VT_BSTR;
-        p.vValue.bstrVal = SysAllocStringLen(f.data(), UINT(f.size()));
-        DBPROPSET set{&p, 1, DBPROPSET_DATASOURCEINFO};
-        ASSERT_EQ(props->SetProperties(1, &set), S_OK);
-        VariantClear(&p.vValue);
+        ASSERT_EQ(SetStringProperty(source, DBPROPSET_DATASOURCEINFO, DBPROP_PROVIDERFILENAME, f), S_OK);
         EXPECT_EQ(control.binding.SmallBlobProvider(&limited), 1);
         EXPECT_EQ(limited, c.limited) << std::string(f.begin(), f.end());
     }
-    props->Release();
 }
 
 } // namespace

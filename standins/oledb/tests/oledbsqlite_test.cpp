@@ -2,6 +2,7 @@
 // the sqlite3 shell says of the same database.
 #include "oledbsqlite.h"
 #include "pnm_oracle.h"
+#include "tests/oledb_props.h"
 #include "yxcom_testkit.h"
 
 #include <cstdio>
@@ -88,19 +89,7 @@ protected:
     }
 
     HRESULT SetString(const GUID &set, DBPROPID id, const std::u16string &v, IUnknown *on = nullptr) {
-        IDBProperties *props = nullptr;
-        HRESULT hr = (on ? on : static_cast<IUnknown *>(source))
-                         ->QueryInterface(IID_IDBProperties, reinterpret_cast<void **>(&props));
-        if (FAILED(hr)) return hr;
-        DBPROP p{};
-        p.dwPropertyID = id;
-        p.vValue.vt = VT_BSTR;
-        p.vValue.bstrVal = SysAllocStringLen(v.data(), UINT(v.size()));
-        DBPROPSET s{&p, 1, set};
-        hr = props->SetProperties(1, &s);
-        VariantClear(&p.vValue);
-        props->Release();
-        return hr;
+        return SetStringProperty(on ? on : static_cast<IUnknown *>(source), set, id, v);
     }
 
     // the member's row position and its rowset

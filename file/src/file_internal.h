@@ -184,11 +184,7 @@ template <class F> int WithMemorySave(HGLOBAL *phMem, uint32_t *puSize, F &&fn) 
 using yx::OwnFilePath;
 using yx::SafeTarget;
 
-// ---- limits ----------------------------------------------------------------------
-// The most pixel memory one load may take (the bitmap, a rotated copy, the
-// compressed-row heap): 1 GiB, or YX_MAX_PIXEL_MEMORY (bytes, with an optional
-// K, M or G suffix; 0 lifts the limit).
-uint64_t PixelMemoryLimit();
+// ---- limits: PixelMemoryLimit, in <yx/yxfile.h> ------------------------------------
 
 // ---- helpers ---------------------------------------------------------------------
 inline uint64_t RowBytes(uint64_t nWidth, uint64_t nBits) { return ((nWidth * nBits + 31) / 32) * 4; }

@@ -213,4 +213,14 @@ YX_API int Y_CreateThumbnailFromFile(const char *pszFile, struct_YORL_Bitmap *pB
                                      FILEREADCALLBACK pfnCallback, void *pUserData, _LOADFILEOPTION *pLoadOptions,
                                      struct_file_information *pFileInfo);
 
+#ifdef __cplusplus
+namespace yx::file {
+// The most pixel memory one load may take (the bitmap, a rotated copy, the
+// compressed-row heap): 1 GiB, or YX_MAX_PIXEL_MEMORY (bytes, with an
+// optional K, M or G suffix); 0 when the variable lifts the limit. Readers
+// that size a block from outside data before loading it hold it to this.
+YX_EXPORT uint64_t PixelMemoryLimit();
+} // namespace yx::file
+#endif
+
 #endif

@@ -301,7 +301,84 @@ TEST_F(VectorDialogs, RotateDialogTurnsTheDrawingAndRepaints) {
     host.Destroy();
 }
 
-TEST_F(VectorDialogs, RenderAndViewModeDialogsUpdateTheControl) {
+// Each dialog that changes a kernel setting leaves the control reading the
+// kernel's new value, and its record holding the dialog's answer.
+TEST_F(VectorDialogs, ControlRereadsWhatTheDialogChanged) {
+    Load("flat.dxf");
+    using Show = HRESULT (IYorlVector::*)(LONG, SHORT *);
+    using Get = HRESULT (IYorlVector::*)(DOUBLE *);
+    struct Case {
+        const char *name;
+        Show show;
+        int field;
+        const char *typed;
+        Get control, record;
+        double want;
+    } cases[] = {
+        {"rotate", &IYorlVector::ShowRotateDlg, 28005, "30", &IYorlVector::get_RotationY, &IYorlVector::get_RotationDlgY,
+         30},
+        {"scale", &IYorlVector::ShowScaleDlg, 28002, "2", &IYorlVector::get_ScalingX, &IYorlVector::get_ScaleDlgX, 2},
+        {"translate", &IYorlVector::ShowTranslateDlg, 28002, "5", &IYorlVector::get_TranslationX,
+         &IYorlVector::get_TranslateDlgX, 5},
+        {"camera", &IYorlVector::ShowCameraDlg, 28002, "40", &IYorlVector::get_CameraTheta,
+         &IYorlVector::get_CameraDlgTheta, 40},
+    };
+    for (const Case &c : cases) {
+        SHORT r = -1;
+        {
+            Script s;
+            s << [&](HWND h) {
+                YxTestDlgType(h, c.field, c.typed);
+                Ok(h);
+            };
+            ASSERT_EQ((m_v->*c.show)(static_cast<LONG>(VECTOR_DLG_AUTOPROCESS), &r), S_OK) << c.name;
+        }
+        EXPECT_EQ(r, 0) << c.name;
+        DOUBLE v = -1;
+        EXPECT_EQ((m_v->*c.control)(&v), S_OK) << c.name;
+        EXPECT_DOUBLE_EQ(v, c.want) << c.name;
+        EXPECT_EQ((m_v->*c.record)(&v), S_OK) << c.name;
+        EXPECT_DOUBLE_EQ(v, c.want) << c.name;
+    }
+    _VECTORCAMERA cam{};
+    cam.nSize = sizeof cam;
+    Y_VecGetCamera(Drawing(), &cam);
+    EXPECT_DOUBLE_EQ(cam.Theta, 40);
+
+    // view mode: "Snap" chosen, the control's ViewMode follows the kernel
+    SHORT r = -1;
+    {
+        Script s;
+        s << [](HWND h) {
+            YxTestDlgClick(h, 28029);
+            Ok(h);
+        };
+        ASSERT_EQ(m_v->ShowViewModeDlg(static_cast<LONG>(VECTOR_DLG_AUTOPROCESS), &r), S_OK);
+    }
+    SHORT mode = -1;
+    EXPECT_EQ(m_v->get_ViewMode(&mode), S_OK);
+    EXPECT_EQ(mode, Y_VecGetViewMode(Drawing()));
+    EXPECT_EQ(mode, VECTOR_VIEWMODE_SNAP);
+    EXPECT_EQ(m_v->get_ViewModeDlgViewMode(&mode), S_OK);
+    EXPECT_EQ(mode, VECTOR_VIEWMODE_SNAP);
+
+    // hit test: a new distance typed
+    {
+        Script s;
+        s << [](HWND h) {
+            YxTestDlgType(h, 28034, "9");
+            Ok(h);
+        };
+        ASSERT_EQ(m_v->ShowHitTestDlg(static_cast<LONG>(VECTOR_DLG_AUTOPROCESS), &r), S_OK);
+    }
+    LONG d = 0;
+    EXPECT_EQ(m_v->get_HitTestDistance(&d), S_OK);
+    EXPECT_EQ(d, 9);
+    EXPECT_EQ(m_v->get_HitTestDlgDistance(&d), S_OK);
+    EXPECT_EQ(d, 9);
+}
+
+TEST_F(VectorDialogs, RenderDialogUpdatesTheControl) {
     Load("flat.dxf");
     SHORT r = -1;
     {

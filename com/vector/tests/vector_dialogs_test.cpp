@@ -44,13 +44,6 @@ HFONT FontOf(HWND dlg) { return reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(
 
 constexpr int kRotateZ = 28008, kRenderFill = 28022, kGeneralRop = 28068;
 
-int Ink(const std::vector<BYTE> &rgb) {
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        if (rgb[i] != 255 || rgb[i + 1] != 255 || rgb[i + 2] != 255) ++n;
-    return n;
-}
-
 class VectorDialogs : public VectorKit {};
 
 TEST_F(VectorDialogs, RecordsStartFromTheirDefaultsAndKeepWhatIsPut) {

@@ -465,6 +465,31 @@ TEST_F(VectorDialogs, LayerAndGroupDialogs) {
         EXPECT_EQ(m_v->ShowEditGroupDlg(0, &r), S_OK);
         EXPECT_EQ(r, 20150);
     }
+
+    // OK on the first layer renames it and hands the active flag back as True
+    VARIANT_BOOL active = VARIANT_TRUE;
+    ASSERT_EQ(m_v->put_EditLayerDlgActiveLayer(VARIANT_FALSE), S_OK);
+    {
+        Script s;
+        s << [](HWND h) {
+            SetDlgItemTextA(h, 28052, "Renamed");
+            YxTestDlgClick(h, 28053);
+            Ok(h);
+        };
+        ASSERT_EQ(m_v->ShowEditLayerDlg(0, &r), S_OK);
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(m_v->get_EditLayerDlgActiveLayer(&active), S_OK);
+    EXPECT_EQ(active, VARIANT_TRUE);
+    IYorlVectorLayer *renamed = nullptr;
+    n = Text("Renamed");
+    EXPECT_EQ(m_v->GetLayerByName(n, &renamed), S_OK);
+    SysFreeString(n);
+    ASSERT_NE(renamed, nullptr);
+    renamed->Release();
+    LONG after = 0;
+    m_v->get_LayerCount(&after);
+    EXPECT_EQ(after, layers + 1);
 }
 
 TEST_F(VectorDialogs, EditObjectDialogTakesOnlyAWrappersObject) {

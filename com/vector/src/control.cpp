@@ -3,12 +3,14 @@
 // callback.
 #include "vector.h"
 
+
 #include "vectorlink.h"
 #include "wrappers.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace yxvector {
@@ -103,6 +105,14 @@ CYorlVector::CYorlVector(IUnknown *outer) : YxComControl(outer, kInfo), m_path(t
     m_ambient = Y_VecGetAmbientColor(&m_vec);
     m_loadFormat.Format = -1;
     m_loadFormat.Flags = 4096;
+    m_dlg.camera = m_camera;
+    m_dlg.hitTest = m_hitTest;
+    m_dlg.ambient = m_ambient;
+    m_dlg.newLayer.nSize = sizeof m_dlg.newLayer;
+    std::strcpy(m_dlg.newLayer.szName, "NewLayer");
+    m_dlg.newLayer.bVisible = 1;
+    m_dlg.newGroup.nSize = sizeof m_dlg.newGroup;
+    std::strcpy(m_dlg.newGroup.szName, "NewGroup");
     m_libs.Load();
     m_selfToken = YxComPointerToken(yxcom::kTokenVecControl, this);
 }
@@ -125,6 +135,7 @@ CYorlVector::~CYorlVector() {
     Y_VecFree(&m_vec);
     m_attached = false;
     if (m_mouseIcon) m_mouseIcon->Release();
+    ReleaseDialogFont();
 }
 
 void *CYorlVector::QueryItf(const IID &iid) {
@@ -132,7 +143,17 @@ void *CYorlVector::QueryItf(const IID &iid) {
     return ControlQueryItf(iid);
 }
 
-HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<CYorlVector>(outer, iid, ppv); }
+// The final step makes the default dialog font; without it there is no control.
+HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+    auto *p = new (std::nothrow) CYorlVector(outer);
+    if (!p) return E_OUTOFMEMORY;
+    const HRESULT hr = p->MakeDialogFont() ? p->InnerQueryInterface(iid, ppv) : E_FAIL;
+    p->InnerRelease();
+    return hr;
+}
 
 // ---- the shared rules --------------------------------------------------------
 

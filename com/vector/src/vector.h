@@ -13,7 +13,49 @@
 
 #include <vector>
 
+// A getter that refuses in design mode.
+#define YXV_DESIGN_GET(p)                                                                                        \
+    do {                                                                                                         \
+        if (!(p)) return E_POINTER;                                                                              \
+        const HRESULT hr_ = DesignRefused();                                                                     \
+        if (FAILED(hr_)) return hr_;                                                                             \
+    } while (0)
+
+// The dialogs' value properties: name, type and the record field they keep.
+#define YXV_DLG_DOUBLES(X)                                                                                       \
+    X(RotationDlgX, m_dlg.rotation.x) X(RotationDlgY, m_dlg.rotation.y) X(RotationDlgZ, m_dlg.rotation.z)        \
+    X(RotationDlgOriginX, m_dlg.rotationOrigin.x) X(RotationDlgOriginY, m_dlg.rotationOrigin.y)                  \
+    X(RotationDlgOriginZ, m_dlg.rotationOrigin.z) X(ScaleDlgX, m_dlg.scale.x) X(ScaleDlgY, m_dlg.scale.y)        \
+    X(ScaleDlgZ, m_dlg.scale.z) X(ScaleDlgOriginX, m_dlg.scaleOrigin.x) X(ScaleDlgOriginY, m_dlg.scaleOrigin.y)  \
+    X(ScaleDlgOriginZ, m_dlg.scaleOrigin.z) X(TranslateDlgX, m_dlg.translation.x)                                \
+    X(TranslateDlgY, m_dlg.translation.y) X(TranslateDlgZ, m_dlg.translation.z)                                  \
+    X(CameraDlgTheta, m_dlg.camera.Theta) X(CameraDlgPhi, m_dlg.camera.Phi)                                      \
+    X(CameraDlgLookAtX, m_dlg.camera.LookAt.x) X(CameraDlgLookAtY, m_dlg.camera.LookAt.y)                        \
+    X(CameraDlgLookAtZ, m_dlg.camera.LookAt.z) X(CameraDlgDistance, m_dlg.camera.Distance)
+// flags stored as -1 or 0
+#define YXV_DLG_BOOLS(X)                                                                                         \
+    X(CameraDlgUsePerspective, m_dlg.camera.UsePerspective) X(RenderDlgUseLights, m_dlg.useLights)               \
+    X(NewLayerDlgActiveLayer, m_dlg.newLayerActive) X(EditLayerDlgActiveLayer, m_dlg.editLayerActive)
+// flags stored as given, read True for any non-zero value
+#define YXV_DLG_RAW_BOOLS(X) X(NewLayerDlgVisible, m_dlg.newLayer.bVisible) X(NewLayerDlgLocked, m_dlg.newLayer.bLocked)
+#define YXV_DLG_LONGS(X)                                                                                         \
+    X(HitTestDlgFlags, m_dlg.hitTest.dwFlags) X(HitTestDlgDistance, m_dlg.hitTest.nDistance)                     \
+    X(NewLayerDlgUserTag, m_dlg.newLayer.nUserTag) X(NewGroupDlgUserTag, m_dlg.newGroup.nUserTag)
+
 namespace yxvector {
+
+// What the dialogs start from and hand back between calls.
+struct DialogRecords {
+    _VECTORPOINT rotation{}, rotationOrigin{}, scale{1, 1, 1, 0}, scaleOrigin{1, 1, 1, 0}, translation{};
+    _VECTORCAMERA camera{};
+    int32_t useLights = -1;
+    OLE_COLOR ambient = 0;
+    SHORT polygonMode = 1, viewMode = 0;
+    _VECTORHITTEST hitTest{};
+    _VECTORLAYERDESC newLayer{};
+    int32_t newLayerActive = 0, editLayerActive = 0;
+    _VECTORGROUPDESC newGroup{};
+};
 
 HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);
 
@@ -231,6 +273,44 @@ public:
     HRESULT Render(LONG hDC, LONG nLeft, LONG nTop, LONG nWidth, LONG nHeight, SHORT *pRet) override;
     HRESULT Realize(LONG Bitmap, VARIANT_BOOL bEraseBkgnd, SHORT *pRet) override;
 
+    // dialogs
+#define YXV_DECL(N, T) HRESULT get_##N(T *p) override; HRESULT put_##N(T v) override;
+#define YXV_DECL_D(N, f) YXV_DECL(N, DOUBLE)
+#define YXV_DECL_B(N, f) YXV_DECL(N, VARIANT_BOOL)
+#define YXV_DECL_L(N, f) YXV_DECL(N, LONG)
+    YXV_DLG_DOUBLES(YXV_DECL_D)
+    YXV_DLG_BOOLS(YXV_DECL_B)
+    YXV_DLG_RAW_BOOLS(YXV_DECL_B)
+    YXV_DLG_LONGS(YXV_DECL_L)
+    YXV_DECL(RenderDlgAmbientColor, OLE_COLOR)
+    YXV_DECL(RenderDlgPolygonMode, SHORT)
+    YXV_DECL(ViewModeDlgViewMode, SHORT)
+    YXV_DECL(NewLayerDlgName, BSTR)
+    YXV_DECL(NewGroupDlgName, BSTR)
+#undef YXV_DECL_D
+#undef YXV_DECL_B
+#undef YXV_DECL_L
+#undef YXV_DECL
+    HRESULT ShowRotateDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowScaleDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowTranslateDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowCameraDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowRenderDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowViewModeDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowHitTestDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowEditAllLayersDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowNewLayerDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowEditLayerDlg(LONG nLayerIndex, SHORT *pRet) override;
+    HRESULT ShowNewObjectDlg(tagVectorObjectType ObjectType, LONG nLayerIndex, SHORT *pRet) override;
+    HRESULT ShowEditObjectDlg(LONG hObject, SHORT *pRet) override;
+    HRESULT ShowEditAllGroupsDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowNewGroupDlg(LONG uFlags, SHORT *pRet) override;
+    HRESULT ShowEditGroupDlg(LONG nGroupIndex, SHORT *pRet) override;
+    HRESULT GetDlgString(LONG nString, BSTR *pRet) override;
+    HRESULT SetDlgString(LONG nString, BSTR pszString, SHORT *pRet) override;
+    HRESULT get_DlgFont(IDispatch **p) override;
+    HRESULT put_DlgFont(IDispatch *v) override;
+
     // the kernel's event callback of the drawing
     static int EventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user);
 
@@ -305,6 +385,12 @@ private:
     HRESULT TransformGet(const _VECTORPOINT &pt, int axis, DOUBLE *p);
     HRESULT SetTransform(int kind, DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, bool useOrigin,
                          SHORT nFlag, SHORT *pRet);
+    // the default dialog font; false when it cannot be made
+    bool MakeDialogFont();
+    void HandFontToDialogs();
+    void ReleaseDialogFont();
+    // after a dialog: the status reported, a repaint after success
+    HRESULT DialogDone(int status, SHORT *pRet);
     void AttachWindow();
     void Detach();
     void ApplyCursor();
@@ -350,6 +436,11 @@ private:
     bool m_inScrollUpdate = false;
     YxComDataPath m_path;
     RuntimeLibs m_libs;
+    DialogRecords m_dlg;
+    IDispatch *m_dlgFont = nullptr; // an IFontDisp
+    HFONT m_dlgHFont = nullptr;      // the one the dialogs library holds
+
+    friend HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);
 };
 
 } // namespace yxvector

@@ -14,13 +14,6 @@ HRESULT Out(DOUBLE *p, double v) {
 }
 } // namespace
 
-#define YXV_DESIGN_GET(p)                                                                                        \
-    do {                                                                                                         \
-        if (!(p)) return E_POINTER;                                                                              \
-        const HRESULT hr_ = DesignRefused();                                                                     \
-        if (FAILED(hr_)) return hr_;                                                                             \
-    } while (0)
-
 // ---- viewport and pan --------------------------------------------------------
 
 HRESULT CYorlVector::ViewportPut(int which, double v) {

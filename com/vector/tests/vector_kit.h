@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace veckit {
 
@@ -31,6 +32,14 @@ inline std::string Narrow(BSTR b) {
     std::string s;
     for (size_t i = 0; b && b[i]; ++i) s += static_cast<char>(b[i]);
     return s;
+}
+
+// The pixels of a 24-bit read-back that are not white.
+inline int Ink(const std::vector<BYTE> &rgb) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] + rgb[i + 1] + rgb[i + 2] != 765) ++n;
+    return n;
 }
 
 // A registered server and one control.

@@ -72,13 +72,6 @@ struct Canvas {
     void *bits = nullptr;
 };
 
-int Ink(const std::vector<BYTE> &rgb) {
-    int n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        if (rgb[i] + rgb[i + 1] + rgb[i + 2] != 765) ++n;
-    return n;
-}
-
 class VectorOutput : public VectorKit {
 protected:
     std::vector<BYTE> Rendered(IYorlVector *v, int w = W, int h = H) {

@@ -145,10 +145,7 @@ TEST_F(VectorControl, AnswersTheContainersQuestions) {
 // the error always.
 TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
     SHORT r = 0;
-    EXPECT_EQ(m_v->ShowScaleDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
-    EXPECT_EQ(r, 20016);
-    r = 0;
-    EXPECT_EQ(m_v->ShowRotateDlg(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
+    EXPECT_EQ(m_v->AutoCut(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
     EXPECT_EQ(r, 20016);
     LONG l = 7;
     IYxVectorContainer *c = reinterpret_cast<IYxVectorContainer *>(&l);

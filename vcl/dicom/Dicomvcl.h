@@ -1,0 +1,192 @@
+/* The DICOM data-set component: one data set of the DICOM engine with a
+ * current element and moves through its tree, the modules of its class, a
+ * conformance test with an event per finding, and the current-entry
+ * wrappers that hand engine records to the application. */
+#pragma once
+
+#include <YErrCode.h>
+#include <Yxvclunt.h>
+
+#include <yx/vcl/classes.h>
+#include <yx/vcl/sysutils.h>
+#include <yx/yxdic.h>
+#include <yx/yxkernel.h>
+
+#include <cstdint>
+#include <string>
+
+namespace yorlvcl {
+
+using vcl::Exception;
+using vcl::TComponent;
+using vcl::TObject;
+
+YXVCL_EXCEPTION(EYORLDicomError, Exception)
+
+inline constexpr char kConformanceStatusEventName[] = "TConformanceStatusEvent";
+using TConformanceStatusEvent = vcl::TNamedEvent<void(TObject *, int), kConformanceStatusEventName>;
+inline constexpr char kProgressStatusEventName[] = "TProgressStatusEvent";
+using TProgressStatusEvent = vcl::TNamedEvent<void(TObject *, int), kProgressStatusEventName>;
+
+class TYORLDicom;
+
+/* An element of the component's data set. The getters take the item, so a
+ * missing one (nil) raises; an element no longer in the data set's tree
+ * counts as missing, so a deleted element is never read. */
+class YXVCL_API TDICOMDSElement : public TObject {
+  VCL_CLASS(TDICOMDSElement, TObject)
+  explicit TDICOMDSElement(TYORLDicom *Owner) : owner_(Owner) {}
+
+  static DICOMELEMENT *GethElement(const TDICOMDSElement *Item);
+  static uint32_t GetTag(const TDICOMDSElement *Item);
+  static uint16_t GetVR(const TDICOMDSElement *Item);
+  static uint32_t GetLength(const TDICOMDSElement *Item);
+  DICOMELEMENT *hElement() const { return GethElement(this); }
+  uint32_t Tag() const { return GetTag(this); }
+  uint16_t VR() const { return GetVR(this); }
+  uint32_t Length() const { return GetLength(this); }
+
+  /* the pointer held, unchecked (the component's own use) */
+  DICOMELEMENT *Pointer() const { return element_; }
+  void Point(DICOMELEMENT *Element) { element_ = Element; }
+
+ private:
+  static const DICOMELEMENT &Record(const TDICOMDSElement *Item);
+  TYORLDicom *owner_;
+  DICOMELEMENT *element_ = nullptr;
+};
+
+/* A module view of the data set; its Element(i) is one element item of its
+ * own, pointed at entry i of the view. */
+class YXVCL_API TDICOMDSModule : public TObject {
+  VCL_CLASS(TDICOMDSModule, TObject)
+  explicit TDICOMDSModule(TYORLDicom *Owner) : owner_(Owner), element_(Owner) {}
+
+  static DICOMMODULE *GethModule(const TDICOMDSModule *Item);
+  static uint32_t GetModule(const TDICOMDSModule *Item);
+  static uint32_t GetElementCount(const TDICOMDSModule *Item);
+  /* raises like a missing item (with -13) for Index at or past ElementCount */
+  static TDICOMDSElement *GetElement(TDICOMDSModule *Item, uint32_t Index);
+  DICOMMODULE *hModule() const { return GethModule(this); }
+  uint32_t Module() const { return GetModule(this); }
+  uint32_t ElementCount() const { return GetElementCount(this); }
+  TDICOMDSElement *Element(uint32_t Index) { return GetElement(this, Index); }
+
+  DICOMMODULE *Pointer() const { return module_; }
+  void Point(DICOMMODULE *Module) { module_ = Module; }
+
+ private:
+  static const DICOMMODULE &Record(const TDICOMDSModule *Item);
+  TYORLDicom *owner_;
+  DICOMMODULE *module_ = nullptr;
+  TDICOMDSElement element_;
+};
+
+class YXVCL_API TYORLDicom : public TComponent {
+  VCL_CLASS(TYORLDicom, TComponent)
+  explicit TYORLDicom(TComponent *AOwner);
+  ~TYORLDicom() override;
+
+  /* ---- published ---- */
+  bool EnableConformanceStatus() const { return conformance_events_; }
+  void SetEnableConformanceStatus(bool Value) { conformance_events_ = Value; }
+  bool EnableMethodErrors() const { return method_errors_; }
+  void SetEnableMethodErrors(bool Value) { method_errors_ = Value; }
+  bool EnableProgressEvent() const { return progress_events_; }
+  void SetEnableProgressEvent(bool Value) { progress_events_ = Value; }
+  TConformanceStatusEvent OnConformanceStatus;
+  TProgressStatusEvent OnProgressStatus;
+  const std::string &DSTempPath() const { return temp_path_; }
+  void SetDSTempPath(const std::string &Value);
+
+  /* ---- state ---- */
+  int LastError() const { return last_error_; }
+  std::string GetErrorMsg() const { return GetErrorStr(last_error_); }
+  std::string ErrorMsg() const { return GetErrorMsg(); }
+  bool IncludeVolatile = false;
+  uint32_t InfoClass() const { return info_class_; }
+  uint16_t InfoFlags() const { return info_flags_; }
+  std::string Preamble;
+  /* the engine's data set; nil while designed */
+  HDICOMDS DataSet() const { return ds_; }
+
+  /* ---- the data set ---- */
+  void InitDS(uint32_t nClass, uint16_t nFlags);
+  int LoadDS(const std::string &pszFilename, int nFlags);
+  int SaveDS(const std::string &pszFilename, uint16_t nFlags);
+  void ResetDS();
+  int GetInfoDS();
+  int GetDSPreamble();
+  int SetDSPreamble();
+  bool ConformanceTestDS();
+
+  /* ---- the element tree ---- */
+  TDICOMDSElement *GetCurrentElement();
+  TDICOMDSElement *CurrentElement() { return GetCurrentElement(); }
+  void Set_CurrentElement(TDICOMDSElement *Value);
+  bool SetCurrentElement(DICOMELEMENT *hElement);
+  int MoveRootElement();
+  int MoveParentElement();
+  int MoveChildElement();
+  int MoveFirstElement(bool bTree);
+  int MoveLastElement(bool bTree);
+  int MovePrevElement(bool bTree);
+  int MoveNextElement(bool bTree);
+  int FindFirstElement(uint32_t lTag, bool bTree);
+  int FindLastElement(uint32_t lTag, bool bTree);
+  int FindPrevElement(bool bTree);
+  int FindNextElement(bool bTree);
+  int InsertElement(bool bChild, uint32_t lTag, uint16_t nVR, bool bSequence, uint32_t nIndex);
+  int DeleteElement();
+  int GetElementLevel();
+  int ElementLevel() { return GetElementLevel(); }
+  int GetValueCount();
+  int ValueCount() { return GetValueCount(); }
+
+  /* ---- modules ---- */
+  TDICOMDSModule *GetCurrentModule();
+  TDICOMDSModule *CurrentModule() { return GetCurrentModule(); }
+  void SetCurrentModule(TDICOMDSModule *Value);
+  int InsertModule(uint32_t lModule, bool bOptional);
+  int DeleteModule(uint32_t lModule);
+  int FindModule(uint32_t lModule);
+  int FindIndexModule(uint32_t nIndex);
+  int GetModuleCount();
+  int ModuleCount() { return GetModuleCount(); }
+
+  /* ---- errors ---- */
+  void TestDicomException(const std::string &Name);
+  /* the current element, still in the data set's tree, or nil */
+  DICOMELEMENT *Current() const;
+  bool Designing() const { return Has(vcl::csDesigning); }
+
+ private:
+  friend uint32_t ConformanceDSCallback(DICOMELEMENT *, uint16_t, void *);
+  friend class TDICOMDSModule;
+  [[noreturn]] void Raise(const std::string &Operation);
+  int Status(const std::string &Name, int Value);
+  int Moved(const std::string &Name, DICOMELEMENT *Found);
+  int ModuleFound(const std::string &Name, DICOMMODULE *Found);
+  void ClearCurrent();
+
+  bool conformance_events_ = true;
+  bool method_errors_ = true;
+  bool progress_events_ = true;
+  HDICOMDS ds_ = nullptr;
+  std::string temp_path_;
+  int last_error_ = 1;
+  uint32_t info_class_ = 0;
+  uint16_t info_flags_ = 0;
+  struct_YORL_Bitmap bitmap_{};
+  HBITMAPLIST list_ = nullptr;
+  TDICOMDSElement element_;
+  TDICOMDSModule module_;
+};
+
+/* The engine calls this once per faulty element with the component. */
+uint32_t ConformanceDSCallback(DICOMELEMENT *Element, uint16_t Flags, void *User);
+
+/* Puts TYORLDicom on the palette page "Yorvex". */
+YXVCL_API void Register();
+
+}  // namespace yorlvcl

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,7 +26,7 @@ std::string g_dir;
 
 std::string Fixture(const std::string &name) { return g_dir + "/" + name; }
 
-std::string Run(const std::string &cmd) {
+std::string Output(const std::string &cmd) {
   std::string out;
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -61,7 +62,7 @@ struct Row {
 
 std::vector<Row> PydicomWalk(const std::string &file) {
   std::vector<Row> rows;
-  std::istringstream in(Run("/usr/bin/python3 " YX_VCLDICOM_WALK_PY " '" + file + "'"));
+  std::istringstream in(Output("/usr/bin/python3 " YX_VCLDICOM_WALK_PY " '" + file + "'"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream l(line);
     Row r;
@@ -375,6 +376,54 @@ TEST_F(DicomSet, ConformanceEvents) {
   // switched off: no event, still False
   EXPECT_FALSE(dc->ConformanceTestDS());
   EXPECT_EQ(seen.size(), 1u);
+}
+
+
+// ---- saves ----------------------------------------------------------------------
+
+TEST_F(DicomSet, EachSaveFlagCombinationAsDcmdumpReadsIt) {
+  struct Case {
+    uint16_t flags;
+    bool preamble;     // the 128 bytes and "DICM"
+    bool metaGroup;    // group 0002 written
+    const char *syntax;  // dcmdump's name of the data set's transfer syntax
+  };
+  const Case cases[] = {
+      {0x25, true, true, "Little Endian Explicit"},   {0x15, true, true, "Little Endian Implicit"},
+      {0x29, true, true, "Big Endian Explicit"},      {0x26, false, true, "Little Endian Explicit"},
+      {0x16, false, true, "Little Endian Implicit"},  {0x2A, false, true, "Big Endian Explicit"},
+      {0x116, false, false, "Little Endian Implicit"},
+  };
+  ASSERT_EQ(dc->LoadDS(Fixture("dump.dcm"), 0), 1);
+  for (const Case &k : cases) {
+    const std::string out = Fixture("save" + std::to_string(k.flags) + ".dcm");
+    ASSERT_EQ(dc->SaveDS(out, k.flags), 1) << k.flags;
+    EXPECT_EQ(Slurp(out).substr(128, 4) == "DICM", k.preamble) << k.flags;
+    const std::string dump = Output("dcmdump -q '" + out + "' 2>&1");
+    EXPECT_EQ(dump.find("(0002,0010) UI") != std::string::npos, k.metaGroup) << k.flags << dump;
+    const size_t set = dump.find("# Dicom-Data-Set\n# Used TransferSyntax: ");
+    ASSERT_NE(set, std::string::npos) << k.flags << dump;
+    EXPECT_EQ(dump.compare(set + 40, std::strlen(k.syntax), k.syntax), 0) << k.flags << dump.substr(set, 80);
+    EXPECT_NE(dump.find("[L3]"), std::string::npos) << "the deepest item";
+    if (k.preamble) EXPECT_EQ(std::system(("dcmftest '" + out + "' > /dev/null").c_str()), 0) << k.flags;
+    // read back as written, whatever the encoding
+    TYORLDicom back(nullptr);
+    ASSERT_EQ(back.LoadDS(out, 0), 1) << k.flags;
+    back.IncludeVolatile = true;
+    std::vector<Row> walked;
+    back.SetEnableMethodErrors(false);
+    for (int r = back.FindFirstElement(0x00080100, false); r == 1; r = back.FindNextElement(false))
+      walked.push_back({Hex(back.CurrentElement()->Tag()), "", back.ValueCount(), back.ElementLevel()});
+    EXPECT_EQ(walked.size(), 4u) << "L1, L2, L3 and M1 after loading " << k.flags;
+  }
+  // the current entries are kept by a save
+  ASSERT_EQ(dc->MoveLastElement(false), 1);
+  TDICOMDSElement *e = dc->CurrentElement();
+  const uint32_t tag = e->Tag();
+  ASSERT_EQ(dc->SaveDS(Fixture("again.dcm"), 0x25), 1);
+  EXPECT_EQ(dc->CurrentElement()->Tag(), tag);
+  dc->SetEnableMethodErrors(false);
+  EXPECT_EQ(dc->SaveDS(g_dir + "/no/such/folder/x.dcm", 0x25), -903);
 }
 
 }  // namespace

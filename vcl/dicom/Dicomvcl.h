@@ -82,6 +82,86 @@ class YXVCL_API TDICOMDSModule : public TObject {
   TDICOMDSElement element_;
 };
 
+/* The dictionary items: each holds one row of the engine's process-wide
+ * tables. A row that another component or the engine deleted no longer
+ * counts: it is checked before every read and reads as a missing item. */
+class YXVCL_API TDICOMIODItem : public TObject {
+  VCL_CLASS(TDICOMIODItem, TObject)
+  static DICOMIOD *GethIOD(const TDICOMIODItem *Item);
+  static uint32_t GetCode(const TDICOMIODItem *Item);
+  static std::string GetName(const TDICOMIODItem *Item);
+  static uint8_t GetnType(const TDICOMIODItem *Item);
+  static uint16_t GetUsage(const TDICOMIODItem *Item);
+  static std::string GetDescription(const TDICOMIODItem *Item);
+  DICOMIOD *hIOD() const { return GethIOD(this); }
+  uint32_t Code() const { return GetCode(this); }
+  std::string Name() const { return GetName(this); }
+  uint8_t nType() const { return GetnType(this); }
+  uint16_t Usage() const { return GetUsage(this); }
+  std::string Description() const { return GetDescription(this); }
+  /* the row, or nil (and cleared) when it is no longer in the table */
+  DICOMIOD *Pointer() const;
+  void Point(DICOMIOD *Row) { row_ = Row; }
+
+ private:
+  mutable DICOMIOD *row_ = nullptr;
+};
+
+class YXVCL_API TYORLDICOMTag : public TObject {
+  VCL_CLASS(TYORLDICOMTag, TObject)
+  static uint32_t GetCode(const TYORLDICOMTag *Item);
+  static uint32_t GetMask(const TYORLDICOMTag *Item);
+  static std::string GetName(const TYORLDICOMTag *Item);
+  static uint16_t GetVR(const TYORLDICOMTag *Item);
+  static uint32_t GetMinVM(const TYORLDICOMTag *Item);
+  static uint32_t GetMaxVM(const TYORLDICOMTag *Item);
+  static uint32_t GetDivideVM(const TYORLDICOMTag *Item);
+  uint32_t Code() const { return GetCode(this); }
+  uint32_t Mask() const { return GetMask(this); }
+  std::string Name() const { return GetName(this); }
+  uint16_t VR() const { return GetVR(this); }
+  uint32_t MinVM() const { return GetMinVM(this); }
+  uint32_t MaxVM() const { return GetMaxVM(this); }
+  uint32_t DivideVM() const { return GetDivideVM(this); }
+  DICOMTAG *Pointer() const;
+  void Point(DICOMTAG *Row) { row_ = Row; }
+
+ private:
+  mutable DICOMTAG *row_ = nullptr;
+};
+
+class YXVCL_API TDICOMUIDItem : public TObject {
+  VCL_CLASS(TDICOMUIDItem, TObject)
+  static std::string GetCode(const TDICOMUIDItem *Item);
+  static std::string GetName(const TDICOMUIDItem *Item);
+  std::string Code() const { return GetCode(this); }
+  std::string Name() const { return GetName(this); }
+  DICOMUID *Pointer() const;
+  void Point(DICOMUID *Row) { row_ = Row; }
+
+ private:
+  mutable DICOMUID *row_ = nullptr;
+};
+
+class YXVCL_API TDICOMVRItem : public TObject {
+  VCL_CLASS(TDICOMVRItem, TObject)
+  static uint16_t GetCode(const TDICOMVRItem *Item);
+  static std::string GetName(const TDICOMVRItem *Item);
+  static uint32_t GetLength(const TDICOMVRItem *Item);
+  static uint16_t GetRestrict(const TDICOMVRItem *Item);
+  static uint16_t GetUnitSize(const TDICOMVRItem *Item);
+  uint16_t Code() const { return GetCode(this); }
+  std::string Name() const { return GetName(this); }
+  uint32_t Length() const { return GetLength(this); }
+  uint16_t Restrict() const { return GetRestrict(this); }
+  uint16_t UnitSize() const { return GetUnitSize(this); }
+  DICOMVR *Pointer() const;
+  void Point(DICOMVR *Row) { row_ = Row; }
+
+ private:
+  mutable DICOMVR *row_ = nullptr;
+};
+
 class YXVCL_API TYORLDicom : public TComponent {
   VCL_CLASS(TYORLDicom, TComponent)
   explicit TYORLDicom(TComponent *AOwner);
@@ -154,6 +234,81 @@ class YXVCL_API TYORLDicom : public TComponent {
   int GetModuleCount();
   int ModuleCount() { return GetModuleCount(); }
 
+  /* ---- the dictionaries (process-wide; a current entry per component) ---- */
+  TDICOMIODItem *GetCurrentIOD();
+  TDICOMIODItem *CurrentIOD() { return GetCurrentIOD(); }
+  void Set_CurrentIOD(TDICOMIODItem *Value);
+  bool SetCurrentIOD(DICOMIOD *hIOD);
+  void DefaultIOD();
+  void ResetIOD();
+  int InsertIOD(bool bChild, uint8_t nType, uint32_t nCode, const std::string &pszName, uint16_t nUsage,
+                const std::string &pszDescription);
+  int DeleteIOD();
+  int SetIODName(const std::string &pszName);
+  int SetIODDescription(const std::string &pszDescription);
+  int MoveFirstIOD(bool bTree);
+  int MoveLastIOD(bool bTree);
+  int MovePrevIOD(bool bTree);
+  int MoveNextIOD(bool bTree);
+  int MoveRootIOD();
+  int MoveParentIOD();
+  int MoveChildIOD();
+  int FindIOD(uint32_t nCode, uint8_t nType, bool bTree);
+  int FindClassIOD(uint32_t nClass);
+  int FindModuleIOD(uint32_t nClass, uint32_t nModule);
+
+  TYORLDICOMTag *GetCurrentTag();
+  TYORLDICOMTag *CurrentTag() { return GetCurrentTag(); }
+  void SetCurrentTag(TYORLDICOMTag *Value);
+  void DefaultTag();
+  void ResetTag();
+  int InsertTag(uint32_t nCode, uint32_t nMask, const std::string &pszName, uint16_t nVR, uint32_t nMinVM,
+                uint32_t nMaxVM, uint32_t nDivideVM);
+  int DeleteTag();
+  int SetTagName(const std::string &pszName);
+  int MoveFirstTag();
+  int MoveLastTag();
+  int MovePrevTag();
+  int MoveNextTag();
+  int FindTag(uint32_t nCode);
+  int FindIndexTag(uint32_t nIndex);
+  int GetTagCount();
+  int TagCount() { return GetTagCount(); }
+
+  TDICOMUIDItem *GetCurrentUID();
+  TDICOMUIDItem *CurrentUID() { return GetCurrentUID(); }
+  void SetCurrentUID(TDICOMUIDItem *Value);
+  void DefaultUID();
+  void ResetUID();
+  int InsertUID(const std::string &pszCode, const std::string &pszName);
+  int DeleteUID();
+  int SetUIDName(const std::string &pszName);
+  int MoveFirstUID();
+  int MoveLastUID();
+  int MovePrevUID();
+  int MoveNextUID();
+  int FindUID(const std::string &pszCode);
+  int FindIndexUID(uint32_t nIndex);
+  int GetUIDCount();
+  int UIDCount() { return GetUIDCount(); }
+
+  TDICOMVRItem *GetCurrentVR();
+  TDICOMVRItem *CurrentVR() { return GetCurrentVR(); }
+  void SetCurrentVR(TDICOMVRItem *Value);
+  void DefaultVR();
+  void ResetVR();
+  int InsertVR(uint16_t nCode, const std::string &pszName, uint32_t nLength, uint16_t nRestrict, uint16_t nUnitSize);
+  int DeleteVR();
+  int SetVRName(const std::string &pszName);
+  int MoveFirstVR();
+  int MoveLastVR();
+  int MovePrevVR();
+  int MoveNextVR();
+  int FindVR(uint16_t nCode);
+  int FindIndexVR(uint32_t nIndex);
+  int GetVRCount();
+  int VRCount() { return GetVRCount(); }
+
   /* ---- errors ---- */
   void TestDicomException(const std::string &Name);
   /* the current element, still in the data set's tree, or nil */
@@ -167,6 +322,8 @@ class YXVCL_API TYORLDicom : public TComponent {
   int Status(const std::string &Name, int Value);
   int Moved(const std::string &Name, DICOMELEMENT *Found);
   int ModuleFound(const std::string &Name, DICOMMODULE *Found);
+  template <class Item, class Row>
+  int Entry(const std::string &Name, Item &Wrapper, Row *Found);
   void ClearCurrent();
 
   bool conformance_events_ = true;
@@ -181,6 +338,10 @@ class YXVCL_API TYORLDicom : public TComponent {
   HBITMAPLIST list_ = nullptr;
   TDICOMDSElement element_;
   TDICOMDSModule module_;
+  TDICOMIODItem iod_;
+  TYORLDICOMTag tag_;
+  TDICOMUIDItem uid_;
+  TDICOMVRItem vr_;
 };
 
 /* The engine calls this once per faulty element with the component. */

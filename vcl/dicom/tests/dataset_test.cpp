@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dicomkit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <vector>
 
 using namespace yorlvcl;
+using namespace dicomkit;
 
 namespace {
 
@@ -26,23 +29,7 @@ std::string g_dir;
 
 std::string Fixture(const std::string &name) { return g_dir + "/" + name; }
 
-std::string Output(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
-std::string Slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string Hex(uint32_t v) {
   char b[16];

@@ -77,7 +77,8 @@ TDICOMDSElement *TDICOMDSModule::GetElement(TDICOMDSModule *Item, uint32_t Index
 
 /* ---- life ----------------------------------------------------------------- */
 
-TYORLDicom::TYORLDicom(TComponent *AOwner) : TComponent(AOwner), element_(this), module_(this) {
+TYORLDicom::TYORLDicom(TComponent *AOwner)
+    : TComponent(AOwner), element_(this), module_(this), age_(this), date_(this), time_(this), datetime_(this) {
   std::memset(&bitmap_, 0, sizeof bitmap_);
   last_error_ = Y_CreateBitmapList(&list_);
   if (last_error_ != 1) {
@@ -112,6 +113,11 @@ void TYORLDicom::Raise(const std::string &Operation) {
   // the status goes into the fixed format: no built text is a format
   throw EYORLDicomError::CreateFmt("%s\nError code: %d\n%s: %s",
                                    {Name(), last_error_, Operation, GetErrorStr(last_error_)});
+}
+
+void TYORLDicom::RaiseStatus(const std::string &Name, int Value) {
+  last_error_ = Value;
+  Raise(Name);
 }
 
 void TYORLDicom::TestDicomException(const std::string &Name) {

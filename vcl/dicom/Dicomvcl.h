@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace yorlvcl {
 
@@ -162,6 +163,63 @@ class YXVCL_API TDICOMVRItem : public TObject {
   mutable DICOMVR *row_ = nullptr;
 };
 
+/* The value objects: positioned on one entry of their kind's array by the
+ * indexed getter, they read and write its fields in place. Unpositioned
+ * (after construction or a count write) every access raises with -13. */
+template <class Rec>
+class TValueObject : public TObject {
+ public:
+  explicit TValueObject(TYORLDicom *Owner) : owner_(Owner) {}
+  void Bind(Rec *Array) { array_ = Array, entry_ = nullptr; }
+  void Position(Rec *Entry) { entry_ = Entry; }
+
+ protected:
+  Rec &At(const char *Name) const;
+  TYORLDicom *owner_;
+  Rec *array_ = nullptr;
+  Rec *entry_ = nullptr;
+};
+
+#define YX_VALUE_FIELD(Type, Prop, Field)                              \
+  Type Get##Prop() const { return static_cast<Type>(At("Get" #Prop).Field); } \
+  void Set##Prop(Type Value) { At("Set" #Prop).Field = Value; }        \
+  Type Prop() const { return Get##Prop(); }
+
+class YXVCL_API TValueAge : public TValueObject<VALUEAGE> {
+ public:
+  using TValueObject::TValueObject;
+  YX_VALUE_FIELD(uint16_t, Number, nNumber)
+  YX_VALUE_FIELD(char, Reference, nUnit)
+};
+class YXVCL_API TValueDate : public TValueObject<VALUEDATE> {
+ public:
+  using TValueObject::TValueObject;
+  YX_VALUE_FIELD(uint16_t, Year, nYear)
+  YX_VALUE_FIELD(uint16_t, Month, nMonth)
+  YX_VALUE_FIELD(uint16_t, Day, nDay)
+};
+class YXVCL_API TValueTime : public TValueObject<VALUETIME> {
+ public:
+  using TValueObject::TValueObject;
+  YX_VALUE_FIELD(uint16_t, Hours, nHours)
+  YX_VALUE_FIELD(uint16_t, Minutes, nMinutes)
+  YX_VALUE_FIELD(uint16_t, Seconds, nSeconds)
+  YX_VALUE_FIELD(uint32_t, Fractions, nFractions)
+};
+class YXVCL_API TValueDateTime : public TValueObject<VALUEDATETIME> {
+ public:
+  using TValueObject::TValueObject;
+  YX_VALUE_FIELD(uint16_t, Year, nYear)
+  YX_VALUE_FIELD(uint16_t, Month, nMonth)
+  YX_VALUE_FIELD(uint16_t, Day, nDay)
+  YX_VALUE_FIELD(uint16_t, Hours, nHours)
+  YX_VALUE_FIELD(uint16_t, Minutes, nMinutes)
+  YX_VALUE_FIELD(uint16_t, Seconds, nSeconds)
+  YX_VALUE_FIELD(uint32_t, Fractions, nFractions)
+  YX_VALUE_FIELD(int32_t, Offset, nOffset)
+};
+#undef YX_VALUE_FIELD
+
 class YXVCL_API TYORLDicom : public TComponent {
   VCL_CLASS(TYORLDicom, TComponent)
   explicit TYORLDicom(TComponent *AOwner);
@@ -309,8 +367,50 @@ class YXVCL_API TYORLDicom : public TComponent {
   int GetVRCount();
   int VRCount() { return GetVRCount(); }
 
+  /* ---- typed values of the current element ---- */
+#define YX_DICOM_KIND(K, T)                                     \
+  uint32_t K##ValueCount() const { return uint32_t(K##_.size()); } \
+  void Set##K##ValueCount(uint32_t Value);                      \
+  T Get##K##Values(uint32_t Index);                             \
+  T K##Values(uint32_t Index) { return Get##K##Values(Index); } \
+  void Set##K##Values(uint32_t Index, T Value);                 \
+  int Set##K##Value(uint32_t nCount);
+  YX_DICOM_KIND(Binary, uint8_t)
+  YX_DICOM_KIND(Char, char)
+  YX_DICOM_KIND(Short, int16_t)
+  YX_DICOM_KIND(Long, int32_t)
+  YX_DICOM_KIND(Float, float)
+  YX_DICOM_KIND(Double, double)
+  YX_DICOM_KIND(String, std::string)
+#undef YX_DICOM_KIND
+#define YX_DICOM_RECORD(K, Obj)                                   \
+  uint32_t K##ValueCount() const { return uint32_t(K##_.size()); } \
+  void Set##K##ValueCount(uint32_t Value);                        \
+  Obj *Get##K##Values(uint32_t Index);                            \
+  Obj *K##Values(uint32_t Index) { return Get##K##Values(Index); } \
+  int Get##K##Value(uint32_t nIndex, uint32_t nCount);            \
+  int Set##K##Value(uint32_t nCount);
+  YX_DICOM_RECORD(Age, TValueAge)
+  YX_DICOM_RECORD(Date, TValueDate)
+  YX_DICOM_RECORD(Time, TValueTime)
+  YX_DICOM_RECORD(DateTime, TValueDateTime)
+#undef YX_DICOM_RECORD
+  int GetBinaryValue(uint32_t nCount);
+  int GetCharValue(uint32_t nIndex, uint32_t nCount);
+  int GetShortValue(uint32_t nIndex, uint32_t nCount);
+  int GetLongValue(uint32_t nIndex, uint32_t nCount);
+  int GetFloatValue(uint32_t nIndex, uint32_t nCount);
+  int GetDoubleValue(uint32_t nIndex, uint32_t nCount);
+  int GetStringValue(uint32_t nIndex, uint32_t nCount);
+  int GetConvertValue();
+  int SetConvertValue();
+  /* the string array's slot, or nil without one */
+  std::string *StringValuesPtr(int Index);
+
   /* ---- errors ---- */
   void TestDicomException(const std::string &Name);
+  /* sets LastError and raises whatever EnableMethodErrors says */
+  [[noreturn]] void RaiseStatus(const std::string &Name, int Value);
   /* the current element, still in the data set's tree, or nil */
   DICOMELEMENT *Current() const;
   bool Designing() const { return Has(vcl::csDesigning); }
@@ -322,6 +422,16 @@ class YXVCL_API TYORLDicom : public TComponent {
   int Status(const std::string &Name, int Value);
   int Moved(const std::string &Name, DICOMELEMENT *Found);
   int ModuleFound(const std::string &Name, DICOMMODULE *Found);
+  template <class T>
+  void Count(std::vector<T> &Array, uint32_t Value, const char *Name);
+  template <class T>
+  T &Slot(std::vector<T> &Array, uint32_t Index, const char *Name);
+  template <class T, class E>
+  int Read(std::vector<T> &Array, const char *Name, uint32_t nIndex, uint32_t nCount,
+           E *(*Call)(HDICOMDS, DICOMELEMENT *, uint32_t, uint32_t));
+  template <class T, class E>
+  int Write(std::vector<T> &Array, const char *Name, uint32_t nCount,
+            int (*Call)(HDICOMDS, DICOMELEMENT *, const E *, uint32_t));
   template <class Item, class Row>
   int Entry(const std::string &Name, Item &Wrapper, Row *Found);
   void ClearCurrent();
@@ -342,7 +452,28 @@ class YXVCL_API TYORLDicom : public TComponent {
   TYORLDICOMTag tag_;
   TDICOMUIDItem uid_;
   TDICOMVRItem vr_;
+  std::vector<uint8_t> Binary_;
+  std::vector<char> Char_;
+  std::vector<int16_t> Short_;
+  std::vector<int32_t> Long_;
+  std::vector<float> Float_;
+  std::vector<double> Double_;
+  std::vector<std::string> String_;
+  std::vector<VALUEAGE> Age_;
+  std::vector<VALUEDATE> Date_;
+  std::vector<VALUETIME> Time_;
+  std::vector<VALUEDATETIME> DateTime_;
+  TValueAge age_;
+  TValueDate date_;
+  TValueTime time_;
+  TValueDateTime datetime_;
 };
+
+template <class Rec>
+Rec &TValueObject<Rec>::At(const char *Name) const {
+  if (!entry_) owner_->RaiseStatus(Name, -13);
+  return *entry_;
+}
 
 /* The engine calls this once per faulty element with the component. */
 uint32_t ConformanceDSCallback(DICOMELEMENT *Element, uint16_t Flags, void *User);

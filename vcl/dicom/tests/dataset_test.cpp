@@ -61,12 +61,9 @@ std::vector<Row> PydicomWalk(const std::string &file) {
 class DicomSet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char t[] = "/tmp/yxvcldicomXXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    g_dir = t;
-    ASSERT_EQ(std::system(("/usr/bin/python3 " YX_DICOM_FIXTURES_PY " " + g_dir).c_str()), 0);
+    g_dir = Fixtures();
+    ASSERT_FALSE(g_dir.empty()) << "the fixtures";
   }
-  static void TearDownTestSuite() { std::system(("rm -rf '" + g_dir + "'").c_str()); }
 
   void SetUp() override {
     dc = std::make_unique<TYORLDicom>(nullptr);

@@ -26,12 +26,6 @@ static TClassRegistration g_registered{&TYORLDicom::StaticClass};
 
 void Register() { RegisterComponents("Yorvex", {TYORLDicom::StaticClass()}); }
 
-namespace {
-
-// Engine codes: 0 is success, n an error shown as -(900 + n).
-int MapCode(uint16_t Code) { return Code == 0 ? 1 : -(900 + static_cast<int>(Code)); }
-
-}  // namespace
 
 /* ---- the items ------------------------------------------------------------ */
 
@@ -96,6 +90,10 @@ TYORLDicom::~TYORLDicom() {
 }
 
 void TYORLDicom::SetDSTempPath(const std::string &Value) {
+  if (busy_) {
+    Status("SetDSTempPath", -13);
+    return;
+  }
   temp_path_ = Value;
   if (Designing()) return;
   ClearCurrent();
@@ -118,6 +116,13 @@ void TYORLDicom::Raise(const std::string &Operation) {
 void TYORLDicom::RaiseStatus(const std::string &Name, int Value) {
   last_error_ = Value;
   Raise(Name);
+}
+
+void TYORLDicom::RaisePending() {
+  if (!pending_) return;
+  std::exception_ptr e = pending_;
+  pending_ = nullptr;
+  std::rethrow_exception(e);
 }
 
 void TYORLDicom::TestDicomException(const std::string &Name) {
@@ -144,7 +149,7 @@ DICOMELEMENT *TYORLDicom::Current() const {
 /* ---- the data set --------------------------------------------------------- */
 
 void TYORLDicom::InitDS(uint32_t nClass, uint16_t nFlags) {
-  if (!ds_) return;
+  if (!ds_ || busy_) return;
   ClearCurrent();
   // a class beyond the engine's 16 bits is no class: an empty data set
   if (nClass > 0xFFFF)
@@ -154,7 +159,7 @@ void TYORLDicom::InitDS(uint32_t nClass, uint16_t nFlags) {
 }
 
 int TYORLDicom::LoadDS(const std::string &pszFilename, int nFlags) {
-  if (!ds_) return Status("LoadDS", -13);
+  if (!ds_ || busy_) return Status("LoadDS", -13);
   ClearCurrent();
   return Status("LoadDS",
                 MapCode(Y_DicomLoadDS(ds_, pszFilename.c_str(), static_cast<uint16_t>(nFlags & 0xFFFF))));
@@ -166,7 +171,7 @@ int TYORLDicom::SaveDS(const std::string &pszFilename, uint16_t nFlags) {
 }
 
 void TYORLDicom::ResetDS() {
-  if (!ds_) return;
+  if (!ds_ || busy_) return;
   ClearCurrent();
   Y_DicomResetDS(ds_);
 }
@@ -203,7 +208,12 @@ int TYORLDicom::SetDSPreamble() {
 uint32_t ConformanceDSCallback(DICOMELEMENT *Element, uint16_t Flags, void *User) {
   auto *self = static_cast<TYORLDicom *>(User);
   self->element_.Point(Element);
-  self->OnConformanceStatus(self, Flags);
+  try {
+    self->OnConformanceStatus(self, Flags);
+  } catch (...) {
+    self->pending_ = std::current_exception();
+    return 0;
+  }
   return self->conformance_events_ ? 1 : 0;
 }
 
@@ -213,7 +223,11 @@ bool TYORLDicom::ConformanceTestDS() {
     return false;
   }
   const bool events = conformance_events_ && OnConformanceStatus.Assigned() && !Designing();
-  return Y_DicomConformanceDS(ds_, events ? &ConformanceDSCallback : nullptr, events ? this : nullptr) != 0;
+  ++busy_;
+  const bool conforms = Y_DicomConformanceDS(ds_, events ? &ConformanceDSCallback : nullptr, events ? this : nullptr) != 0;
+  --busy_;
+  RaisePending();
+  return conforms;
 }
 
 /* ---- the element tree ----------------------------------------------------- */
@@ -273,7 +287,7 @@ YX_DICOM_MOVE(InsertElement, (bool bChild, uint32_t lTag, uint16_t nVR, bool bSe
 #undef YX_DICOM_MOVE
 
 int TYORLDicom::DeleteElement() {
-  if (!ds_) return Status("DeleteElement", -13);
+  if (!ds_ || busy_) return Status("DeleteElement", -13);
   DICOMELEMENT *e = Current();
   // without a current element there is nothing to delete and nothing replaces it
   element_.Point(e ? Y_DicomDeleteElement(ds_, e) : nullptr);
@@ -324,7 +338,7 @@ int TYORLDicom::FindIndexModule(uint32_t nIndex) {
 }
 
 int TYORLDicom::DeleteModule(uint32_t lModule) {
-  if (!ds_) return Status("DeleteModule", -13);
+  if (!ds_ || busy_) return Status("DeleteModule", -13);
   Y_DicomDeleteModule(ds_, lModule);
   module_.Point(nullptr);
   if (!Current()) element_.Point(nullptr);

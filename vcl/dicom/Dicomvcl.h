@@ -13,6 +13,7 @@
 #include <yx/yxkernel.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,43 @@ class YXVCL_API TYORLDicom : public TComponent {
   /* the string array's slot, or nil without one */
   std::string *StringValuesPtr(int Index);
 
+  /* ---- pixel data: frames as bitmaps ---- */
+  /* the component's bitmap when it holds an image, else nil */
+  struct_YORL_Bitmap *GetBitmap();
+  struct_YORL_Bitmap *Bitmap() { return GetBitmap(); }
+  /* frees the component's image; copies Value's when not nil */
+  void SetBitmap(struct_YORL_Bitmap *Value);
+  HBITMAPLIST BitmapList() const { return list_; }
+  void SetBitmapList(HBITMAPLIST Value);
+  int GetBitmapListCount();
+  int BitmapListCount() { return GetBitmapListCount(); }
+  int GetBitmapCount();
+  int BitmapCount() { return GetBitmapCount(); }
+  int GetBitmapValue(uint32_t nIndex, int nBitsPerPixel, int nOrder);
+  int SetBitmapValue(int nCompression, int nPhotometric, int nBitsPerPixel, int nQFactor);
+  int InsertBitmapValue(struct_YORL_Bitmap *ABitmap, uint32_t nIndex, int nCompression, int nPhotometric,
+                        int nBitsPerPixel, int nQFactor);
+  int DeleteBitmapValue(uint32_t nIndex, uint32_t nCount);
+  int GetBitmapListValue(uint32_t nIndex, uint32_t nCount, int nBitsPerPixel, int nOrder);
+  int SetBitmapListValue(int nCompression, int nPhotometric, int nBitsPerPixel, int nQFactor);
+  int InsertBitmapListValue(HBITMAPLIST hList, uint32_t nIndex, int nCompression, int nPhotometric,
+                            int nBitsPerPixel, int nQFactor);
+  int GetImageInformation(int nIndex);
+  /* the description of the frame GetImageInformation read */
+  const DICOMIMAGE &ImageInformation() const { return image_info_; }
+  uint32_t Compression() const { return image_info_.Compression; }
+  std::string PhotometricString() const;
+  uint32_t Rows() const { return image_info_.Rows; }
+  uint32_t Columns() const { return image_info_.Columns; }
+  uint32_t BitsAllocated() const { return image_info_.BitsAllocated; }
+  uint32_t BitsStored() const { return image_info_.BitsStored; }
+  uint32_t Frames() const { return image_info_.Frames; }
+  uint32_t SamplesPerPixel() const { return image_info_.SamplesPerPixel; }
+  uint32_t Photometric() const { return image_info_.Photometric; }
+  uint32_t BitsPerPixel() const { return image_info_.BitsPerPixel; }
+  /* the share of rows done, as a percentage, to OnProgressStatus; 1 goes on */
+  int Progress(const struct_YORL_Bitmap *ABitmap, int64_t RowsDone);
+
   /* ---- errors ---- */
   void TestDicomException(const std::string &Name);
   /* sets LastError and raises whatever EnableMethodErrors says */
@@ -414,6 +452,7 @@ class YXVCL_API TYORLDicom : public TComponent {
   /* the current element, still in the data set's tree, or nil */
   DICOMELEMENT *Current() const;
   bool Designing() const { return Has(vcl::csDesigning); }
+  bool Busy() const { return busy_ != 0; }
 
  private:
   friend uint32_t ConformanceDSCallback(DICOMELEMENT *, uint16_t, void *);
@@ -440,11 +479,18 @@ class YXVCL_API TYORLDicom : public TComponent {
   bool method_errors_ = true;
   bool progress_events_ = true;
   HDICOMDS ds_ = nullptr;
+  // set while the engine calls back into the component: what would pull the
+  // data set or the bitmap from under the running call is refused
+  int busy_ = 0;
+  // an exception of a handler, carried across the engine and raised after it
+  std::exception_ptr pending_;
+  void RaisePending();
   std::string temp_path_;
   int last_error_ = 1;
   uint32_t info_class_ = 0;
   uint16_t info_flags_ = 0;
   struct_YORL_Bitmap bitmap_{};
+  DICOMIMAGE image_info_{};
   HBITMAPLIST list_ = nullptr;
   TDICOMDSElement element_;
   TDICOMDSModule module_;
@@ -474,6 +520,9 @@ Rec &TValueObject<Rec>::At(const char *Name) const {
   if (!entry_) owner_->RaiseStatus(Name, -13);
   return *entry_;
 }
+
+/* Engine codes: 0 is success, n an error shown as -(900 + n). */
+inline int MapCode(uint16_t Code) { return Code == 0 ? 1 : -(900 + static_cast<int>(Code)); }
 
 /* The engine calls this once per faulty element with the component. */
 uint32_t ConformanceDSCallback(DICOMELEMENT *Element, uint16_t Flags, void *User);

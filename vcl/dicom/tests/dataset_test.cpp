@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -408,6 +409,27 @@ TEST_F(DicomSet, EachSaveFlagCombinationAsDcmdumpReadsIt) {
   EXPECT_EQ(dc->CurrentElement()->Tag(), tag);
   dc->SetEnableMethodErrors(false);
   EXPECT_EQ(dc->SaveDS(g_dir + "/no/such/folder/x.dcm", 0x25), -903);
+}
+
+TEST_F(DicomSet, ConformanceFlagsOfEachFault) {
+  // made by dump2dcm: a wrong VR, too few values, too many and an unknown tag
+  const std::string dump = Fixture("faults.txt"), file = Fixture("faults.dcm");
+  std::ofstream(dump) << "(0002,0010) UI =LittleEndianExplicit\n"
+                         "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                         "(0008,0018) UI [1.2.3.118]\n"
+                         "(0010,0010) LO [Wrong^VR]\n"
+                         "(0010,0040) CS [M\\F]\n"
+                         "(0018,1310) US 1\\2\n"
+                         "(0019,0077) LO [unknown]\n";
+  ASSERT_EQ(std::system(("dump2dcm +te '" + dump + "' '" + file + "'").c_str()), 0);
+  ASSERT_EQ(dc->LoadDS(file, 0), 1);
+  std::map<uint32_t, int> seen;
+  dc->OnConformanceStatus = [&](TObject *, int flags) { seen[dc->CurrentElement()->Tag()] |= flags; };
+  EXPECT_FALSE(dc->ConformanceTestDS());
+  const std::pair<uint32_t, int> expected[] = {
+      {0x00100010, 8}, {0x00100040, 32}, {0x00181310, 16}, {0x00190077, 2}};
+  for (const auto &e : expected) EXPECT_EQ(seen[e.first] & e.second, e.second) << std::hex << e.first;
+  EXPECT_EQ(seen.count(0x00080018), 0u) << "a sound element";
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // and dcmtk's decoders.
 #include <Dicomvcl.h>
 
+#include <Yorlvcl.h>
+
 #include <gtest/gtest.h>
+#include <yx/vcl/forms.h>
+#include <yxplat_testing.h>
 
 #include "dicomkit.h"
 
@@ -150,6 +154,25 @@ TEST_F(DicomPixels, ProgressAndAHandlerThatStops) {
     EXPECT_EQ(e.Message, "from the handler");
   }
   EXPECT_EQ(dc->Bitmap(), nullptr);
+}
+
+// The demo's road: the image control takes the frame by reference, so the
+// component's handle is zeroed and exactly one owner frees the image.
+TEST_F(DicomPixels, TheImageControlTakesTheFrameByReference) {
+  YxTestSetScreen(24, 1024, 768, nullptr, 0);
+  auto *form = new vcl::TForm(vcl::Application);
+  auto *img = new TYORLImage(form);
+  img->SetParent(form);
+  img->SetRefBitmap(true);
+  Load("native16.dcm");
+  ASSERT_EQ(dc->GetBitmapValue(1, 0, ORDER_GRAY), 1);
+  img->SetBitmap(dc->Bitmap());
+  EXPECT_EQ(img->LastError(), 1);
+  EXPECT_EQ(dc->Bitmap(), nullptr) << "the handle went over";
+  ASSERT_NE(img->GetBitmap(), nullptr);
+  EXPECT_EQ(Words(img->GetBitmap()), Slurp(g_pixels + "/frame1.raw"));
+  dc.reset();  // frees nothing the control holds
+  delete form;
 }
 
 }  // namespace

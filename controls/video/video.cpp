@@ -126,7 +126,6 @@ public:
         m_opts.nBitRate = 1152000;
         m_paletteMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
         m_palette = m_paletteMem ? static_cast<RGBQUAD *>(GlobalLock(m_paletteMem)) : nullptr;
-        PutAppearance(1);
     }
     YX_COM_IUNKNOWN
 
@@ -148,8 +147,16 @@ public:
     }
 
     // ---- stock and scale ----
-    HRESULT get_Appearance(SHORT *p) override { return GetAppearance(p); }
-    HRESULT put_Appearance(SHORT v) override { return PutAppearance(v); }
+    // The edge is drawn by the paint handler around the library's window,
+    // not left to a window style.
+    HRESULT get_Appearance(SHORT *p) override { return Out(p, m_appearance); }
+    HRESULT put_Appearance(SHORT v) override {
+        if (v != 0 && v != 1) return m_errors.Return(-13);
+        m_appearance = v;
+        Changed(-520);
+        InvalidateControl();
+        return S_OK;
+    }
     HRESULT get_MousePointer(LONG *p) override { return Out(p, m_pointer); }
     HRESULT put_MousePointer(LONG v) override {
         if (v < 0 || v > 99) return m_errors.Return(-13);
@@ -647,17 +654,52 @@ protected:
         } else {
             FillRect(hdc, &bounds, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         }
-        SHORT appearance = 0;
-        GetAppearance(&appearance);
-        if (appearance == 1) {
+        if (m_appearance == 1) {
             RECT r = bounds;
             DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+            // the library seeks to where it stands, so the frame shown is current
+            LONG pos = 0;
+            if (Loaded() && get_MMCurrentPos(&pos) == S_OK) put_MMCurrentPos(pos);
         }
     }
-    bool OnWindowMessage(UINT m, WPARAM, LPARAM, LRESULT *) override {
-        if (m == WM_SIZE) {
+    // Mouse and keys go out as this control's own events, positions in
+    // ScaleMode units.
+    bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *) override {
+        const LONG x = LONG(m_scale.PixelsToScale(SHORT(LOWORD(l)), false, yxcom::Axis::X));
+        const LONG y = LONG(m_scale.PixelsToScale(SHORT(HIWORD(l)), false, yxcom::Axis::Y));
+        const SHORT shift = SHORT((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                                  (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+        switch (m) {
+        case WM_SIZE:
             m_scale.Rederive(ControlSize());
             _DIYorlVidFire::OnSize(Events());
+            break;
+        case WM_MOUSEMOVE:
+            _DIYorlVidFire::MouseMove(Events(), SHORT((w & MK_LBUTTON) ? 1 : (w & MK_RBUTTON) ? 2 : 0), shift, x, y);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            _DIYorlVidFire::MouseDown(Events(), SHORT(m == WM_LBUTTONDOWN ? 1 : 2), shift, x, y);
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            _DIYorlVidFire::MouseUp(Events(), SHORT(m == WM_LBUTTONUP ? 1 : 2), shift, x, y);
+            if (m == WM_LBUTTONUP) _DIYorlVidFire::OnClick(Events());
+            break;
+        case WM_LBUTTONDBLCLK: _DIYorlVidFire::OnDblClick(Events()); break;
+        case WM_KEYDOWN:
+        case WM_KEYUP: {
+            SHORT key = SHORT(w);
+            if (m == WM_KEYDOWN) _DIYorlVidFire::KeyDown(Events(), &key, shift);
+            else _DIYorlVidFire::KeyUp(Events(), &key, shift);
+            break;
+        }
+        case WM_CHAR: {
+            SHORT ch = SHORT(w);
+            _DIYorlVidFire::KeyPress(Events(), &ch);
+            break;
+        }
+        default: break;
         }
         return false;
     }
@@ -700,9 +742,7 @@ private:
     }
     uint32_t Parts() const { return m_editFlag == EDIT_VIDEO ? 1 : m_editFlag == EDIT_AUDIO ? 2 : 3; }
     SIZE Edge() const {
-        SHORT appearance = 0;
-        const_cast<VideoCtrl *>(this)->GetAppearance(&appearance);
-        if (appearance != 1) return {0, 0};
+        if (m_appearance != 1) return {0, 0};
         return {GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)};
     }
     void TakeSize() {
@@ -884,6 +924,7 @@ private:
     yxctl::BitmapOwner m_frame;
     IDispatch *m_mouseIcon = nullptr;
     LONG m_pointer = 0;
+    SHORT m_appearance = 1;
     LONG m_autoResize = -1, m_progress = 0;
     SHORT m_mode = MODE_PLAYBACK, m_editFlag = EDIT_BOTH, m_timeFormat = TIME_FRAME;
     SHORT m_width = 0, m_height = 0, m_frameRate = 0, m_streams = 0;

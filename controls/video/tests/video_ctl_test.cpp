@@ -538,3 +538,56 @@ TEST_F(VideoControl, EnumeratesThroughEvents) {
 }
 
 } // namespace
+
+namespace {
+
+// After a load the control takes the video's size and its sunken edge, the
+// library's window shows the frame inside the edge, and a click comes out as
+// the control's own events in ScaleMode units.
+TEST_F(VideoControl, PlaybackWindowAndMouse) {
+    ASSERT_NO_FATAL_FAILURE(Create(host));
+    ASSERT_NO_FATAL_FAILURE(Load(host, File("raw.avi"), 0));
+    const SIZE edge{GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)};
+    ASSERT_FALSE(host.PosRequests().empty());
+    const RECT asked = host.PosRequests().back();
+    EXPECT_EQ(asked.right - asked.left, kW + 2 * edge.cx);
+    EXPECT_EQ(asked.bottom - asked.top, kH + 2 * edge.cy);
+    HWND control = host.ControlWindow();
+    ASSERT_NE(control, nullptr);
+    HWND child = GetWindow(control, GW_CHILD);
+    ASSERT_NE(child, nullptr) << "the library's window";
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(control, &at);
+    EXPECT_EQ(at.x, edge.cx);
+    EXPECT_EQ(at.y, edge.cy);
+    YxTestPump();
+    std::vector<BYTE> rgb(size_t(kW) * kH * 3);
+    POINT origin{0, 0};
+    ClientToScreen(child, &origin);
+    ScreenToClient(host.HostWindow(), &origin);
+    ASSERT_TRUE(host.ReadPixels(origin.x, origin.y, kW, kH, rgb.data()));
+    std::vector<uint8_t> bgr = FfmpegFrame(File("raw.avi"), 0);
+    ASSERT_EQ(bgr.size(), rgb.size());
+    for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+    EXPECT_EQ(Psnr(std::vector<uint8_t>(rgb.begin(), rgb.end()), bgr), 99);
+
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    std::vector<std::u16string> names;
+    LONG x = -1, y = -1;
+    host.OnEvent(u"MouseDown", [&](YxComTestHost &, DISPID, VARIANT *a, UINT) {
+        names.push_back(u"MouseDown");
+        x = a[2].lVal;
+        y = a[3].lVal;
+    });
+    host.OnEvent(u"MouseUp", [&](YxComTestHost &, DISPID, VARIANT *, UINT) { names.push_back(u"MouseUp"); });
+    host.OnEvent(u"OnClick", [&](YxComTestHost &, DISPID, VARIANT *, UINT) { names.push_back(u"OnClick"); });
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7));
+    SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 7));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"MouseDown", u"MouseUp", u"OnClick"}));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+}
+
+} // namespace

@@ -591,3 +591,25 @@ TEST_F(VideoControl, PlaybackWindowAndMouse) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream of the other kind is refused (forced); the active video's
+// numbers are taken again and notified.
+TEST_F(VideoControl, ActiveStreams) {
+    ASSERT_NO_FATAL_FAILURE(Create(host));
+    ASSERT_NO_FATAL_FAILURE(Load(host, File("raw_a.avi"), 0));
+    EXPECT_EQ(host.Put(u"MMActiveVideo", I2(1)), DISP_E_EXCEPTION);
+    EXPECT_EQ(uint32_t(host.LastException().scode), 0x800A0000u + 20254u);
+    EXPECT_EQ(Long(host, u"MMActiveVideo"), -1);
+    EXPECT_EQ(host.Put(u"MMActiveAudio", I2(1)), S_OK);
+    EXPECT_EQ(Long(host, u"MMActiveAudio"), 1);
+    const size_t before = host.Changed().size();
+    EXPECT_EQ(host.Put(u"MMActiveVideo", I2(0)), S_OK);
+    EXPECT_EQ(Long(host, u"MMActiveVideo"), 0);
+    const std::vector<DISPID> notified(host.Changed().begin() + long(before), host.Changed().end());
+    EXPECT_EQ(notified, (std::vector<DISPID>{18, 15, 11, 12, 14, 62}));
+    EXPECT_EQ(Long(host, u"MMTotalFrames"), kFrames);
+}
+
+} // namespace

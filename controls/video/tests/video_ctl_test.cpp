@@ -16,6 +16,7 @@
 #include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
+#include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
 #include <dlfcn.h>
@@ -610,6 +611,47 @@ TEST_F(VideoControl, ActiveStreams) {
     const std::vector<DISPID> notified(host.Changed().begin() + long(before), host.Changed().end());
     EXPECT_EQ(notified, (std::vector<DISPID>{18, 15, 11, 12, 14, 62}));
     EXPECT_EQ(Long(host, u"MMTotalFrames"), kFrames);
+}
+
+} // namespace
+
+namespace {
+
+// A ten-frame animation's list: copied, or taken over with RefBitmapList;
+// each frame as gifsicle wrote it out.
+TEST_F(VideoControl, ConvertsBitmapLists) {
+    const std::string gif = dir + "/anim.gif";
+    Sh("cd '" + dir + "' && for i in 0 1 2 3 4 5 6 7 8 9; do convert -size 32x24 xc:\"rgb($((i*25)),$((255-i*20)),90)\" f$i.gif; done"
+       " && gifsicle --colors 256 f0.gif f1.gif f2.gif f3.gif f4.gif f5.gif f6.gif f7.gif f8.gif f9.gif > anim.gif"
+       " && gifsicle --explode anim.gif -o part && for i in 0 1 2 3 4 5 6 7 8 9; do"
+       " convert part.00$i -depth 8 rgb:part$i.rgb; done");
+    ASSERT_NO_FATAL_FAILURE(Create(host));
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", I4(0)), S_OK);
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "taken over" : "copied");
+        HBITMAPLIST list = nullptr;
+        ASSERT_EQ(Y_LoadBitmapList(gif.c_str(), &list, 24, 1, nullptr, nullptr), 1);
+        const intptr_t value = reinterpret_cast<intptr_t>(list);
+        ASSERT_EQ(value, intptr_t(LONG(value))) << "a handle a script's long carries";
+        EXPECT_EQ(Ret(host, u"MMConvertBitmapList", {I4(LONG(value)), s.Str(""), I2(5)}), 20257) << "playback mode";
+        ASSERT_EQ(host.Put(u"ControlMode", I2(1)), S_OK);
+        ASSERT_EQ(host.Put(u"RefBitmapList", Bool(take)), S_OK);
+        EXPECT_EQ(Ret(host, u"MMConvertBitmapList", {I4(LONG(value)), s.Str(""), I2(5)}), 0);
+        EXPECT_EQ(Long(host, u"MMTotalFrames"), 10);
+        EXPECT_EQ(Long(host, u"VideoWidth"), 32);
+        for (int n = 0; n < 10; ++n) {
+            std::vector<uint8_t> want = ReadAll(dir + "/part" + std::to_string(n) + ".rgb");
+            for (size_t i = 0; i + 2 < want.size(); i += 3) std::swap(want[i], want[i + 2]);
+            EXPECT_EQ(Psnr(Handed(host, n), want), 99) << n;
+        }
+        uint32_t count = 0;
+        if (!take) {
+            EXPECT_EQ(Y_GetBitmapListCount(list, &count), 1);
+            EXPECT_EQ(count, 10u) << "the list is kept";
+            Y_DestroyBitmapList(list);
+        }
+        ASSERT_EQ(host.Put(u"ControlMode", I2(0)), S_OK);
+    }
 }
 
 } // namespace

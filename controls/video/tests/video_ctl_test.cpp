@@ -508,20 +508,44 @@ TEST_F(VideoControl, ProgressHandOver) {
     EXPECT_FALSE(Exists(stopped));
 }
 
-// Two seconds from the tone device: soxi's numbers.
+// Two seconds from the tone device in the options' format: soxi's numbers.
 TEST_F(VideoControl, RecordsTheTone) {
     ASSERT_NO_FATAL_FAILURE(Create(host));
     ASSERT_EQ(host.Put(u"EnableMethodErrors", I4(0)), S_OK);
-    ASSERT_EQ(host.Put(u"MMAudioFormat", I2(FILE_WAV_1M16)), S_OK);
-    const std::string out = dir + "/rec.wav";
-    EXPECT_EQ(Ret(host, u"MMStartRecord", {s.Str(out), I2(RECORD_MIC)}), 0);
-    YxTestAdvanceClock(2000);
-    YxTestPump();
-    EXPECT_EQ(Ret(host, u"MMStopRecord", {}), 0);
-    EXPECT_EQ(Trim(Sh("soxi -r '" + out + "'")), "11025");
-    EXPECT_EQ(Trim(Sh("soxi -c '" + out + "'")), "1");
-    EXPECT_EQ(Trim(Sh("soxi -b '" + out + "'")), "16");
-    EXPECT_EQ(Trim(Sh("soxi -d '" + out + "'")), "00:00:02.00");
+    const struct {
+        SHORT format;
+        const char *rate, *channels, *bits;
+    } rows[] = {{FILE_WAV_1M16, "11025", "1", "16"}, {FILE_WAV_4S08, "44100", "2", "8"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.format);
+        ASSERT_EQ(host.Put(u"MMAudioFormat", I2(r.format)), S_OK);
+        const std::string out = dir + "/rec" + std::to_string(r.format) + ".wav";
+        EXPECT_EQ(Ret(host, u"MMStartRecord", {s.Str(out), I2(RECORD_MIC)}), 0);
+        YxTestAdvanceClock(2000);
+        YxTestPump();
+        EXPECT_EQ(Ret(host, u"MMStopRecord", {}), 0);
+        EXPECT_EQ(Trim(Sh("soxi -r '" + out + "'")), r.rate);
+        EXPECT_EQ(Trim(Sh("soxi -c '" + out + "'")), r.channels);
+        EXPECT_EQ(Trim(Sh("soxi -b '" + out + "'")), r.bits);
+        EXPECT_EQ(Trim(Sh("soxi -d '" + out + "'")), "00:00:02.00");
+    }
+}
+
+// At design time the run-time-only puts do nothing, and Bitmap cannot be read.
+TEST_F(VideoControl, DesignMode) {
+    ASSERT_NO_FATAL_FAILURE(Create(host, "YxVidHost", false));
+    // S_FALSE from the put reaches a script as success
+    EXPECT_EQ(host.Put(u"MMVolume", I2(40)), S_OK);
+    EXPECT_EQ(Long(host, u"MMVolume"), 0);
+    EXPECT_EQ(host.Put(u"MMPlayRate", R4(2)), S_OK);
+    EXPECT_FLOAT_EQ(Float(host, u"MMPlayRate"), 1.0f);
+    EXPECT_EQ(host.Put(u"MMClipStart", I4(3)), S_OK);
+    EXPECT_EQ(Long(host, u"MMClipStart"), 0);
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(host.Get(u"Bitmap", &v), DISP_E_EXCEPTION);
+    EXPECT_EQ(uint32_t(host.LastException().scode), 0x8000FEBFu);
+    EXPECT_EQ(Long(host, u"MMCurrentPos"), 0);
 }
 
 // The compressors and formats come as MMCompressor events, to the end.

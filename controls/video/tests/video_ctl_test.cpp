@@ -174,6 +174,14 @@ TEST_F(VideoControl, RegistersAsAVisibleFamilyAControlWithItsDefaults) {
                     {u"MPEGBitRate", 1152000},   {u"VideoWidth", 0},         {u"MMIsPlaying", 0}};
     for (const auto &d : defaults) EXPECT_EQ(Long(host, d.name), d.value) << std::string(d.name, d.name + 12);
     EXPECT_FLOAT_EQ(Float(host, u"MMPlayRate"), 1.0f);
+    // the three callbacks are exported by name; without user data the event one refuses
+    auto event = reinterpret_cast<int (*)(void *, int, void *)>(dlsym(module, "MMEventCallback"));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event(nullptr, 6, nullptr), -13);
+    EXPECT_NE(dlsym(module, "MMCompCallback"), nullptr);
+    auto status = reinterpret_cast<int (*)(int, void *)>(dlsym(module, "StatusCallback"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status(50, nullptr), 1) << "no control has installed it";
 }
 
 // Forced checks raise with EnableMethodErrors off; unforced ones only with

@@ -230,6 +230,7 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
     case WM_TIMER:
         if (wp == yxview::Marking::kFrameTimer) m_mark.FrameTick();
         else if (wp == yxview::ScreenZoom::kTimer) m_zoom.Tick();
+        else if (wp == yxview::kAnimationTimer) AnimationTick();
         else return false;
         break;
     default: return false;

@@ -1824,9 +1824,12 @@ TEST_F(View, AnimationPlaysTheCoalescedFramesAtTheirDelays) {
     ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
     EXPECT_EQ(r.boolVal, VARIANT_TRUE);
     EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{-1}}));
-    // the Raster is not handed out while its list plays
+    // the Raster is not handed out while its list plays, and a drag marks nothing
     EXPECT_NE(host.Get(u"Raster", &r), S_OK);
     VariantClear(&r);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I4(1)), S_OK);
+    Drag(host.ControlWindow(), POINT{10, 10}, POINT{40, 30});
+    EXPECT_TRUE(EventArgs(host, u"RgnChange").empty());
     const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
     auto shows = [&](int frame) {
         std::vector<BYTE> got(60 * 40 * 3);

@@ -1879,9 +1879,21 @@ TEST_F(View, AnimationPlaysTheCoalescedFramesAtTheirDelays) {
     EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{0}}));
     ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
     EXPECT_EQ(r.boolVal, VARIANT_FALSE);
-    ASSERT_EQ(host.Get(u"Raster", &r), S_OK);
-    VariantClear(&r);
     SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+
+    // the background bitmap comes through the hand-over table: a forged value is refused
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    LONG handed = 0;
+    ASSERT_EQ(raster->get_Bitmap(&handed), S_OK);
+    raster->Release();
+    ASSERT_NE(handed, 0);
+    ASSERT_EQ(host.Put(u"AnimationBitmap", I4(handed)), S_OK);
+    ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    EXPECT_TRUE(FAILED(host.Put(u"AnimationBitmap", I4(0x12345678))));
+    ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0);
 }
 
 } // namespace

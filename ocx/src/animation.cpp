@@ -2,6 +2,7 @@
 // stopping an animation, the timer step, and pages that arrive while a file
 // loads.
 #include "ocx.h"
+#include "playback.h"
 
 #include <yx/yxeffects.h>
 #include <yx/yxplugin.h>
@@ -13,8 +14,7 @@
 namespace yxocx {
 namespace {
 
-constexpr UINT_PTR kAnimationTimer = 1;
-constexpr uint32_t kMaxDelay = 32767;
+constexpr UINT_PTR kAnimationTimer = yxview::kAnimationTimer;
 
 } // namespace
 
@@ -114,76 +114,24 @@ void CYorlCtrl::StopAnimationOnDestroy() {
 }
 
 // ---- the timer step ------------------------------------------------------------------------------
+namespace {
+struct ControlPlayback final : yxview::PlaybackHost {
+    explicit ControlPlayback(CYorlCtrl &c) : ctrl(c) {}
+    void PlaybackFrame(const RECT &changed) override { yxview::PaintPlaybackFrame(ctrl.Core(), changed); }
+    void PlaybackEnded() override { ctrl.StopAnimation(); }
+    CYorlCtrl &ctrl;
+};
+} // namespace
+
 void CYorlCtrl::AnimationTimerStep() {
     HWND wnd = Window();
-    if (wnd) KillTimer(wnd, kAnimationTimer);
-    if (!m_fx || !m_fx->playback) return;
-    DrawFx &fx = *m_fx;
-    HPLAYBACK pb = fx.playback;
-    uint32_t state = 0;
-    Y_GetPlaybackState(pb, &state);
-    if (st.EnablePaint && !(fx.loading && state == PLAYBACK_STATE_END)) {
-        // a playback without frames ends at once each round: bounded
-        for (int rounds = 0; rounds < 4096; ++rounds) {
-            Y_ProcessPlayback(pb, &state);
-            if (state == PLAYBACK_STATE_WAITLINES || state == PLAYBACK_STATE_WAITDELAY ||
-                state == PLAYBACK_STATE_WAITINPUTDELAY)
-                break;
-            if (state == PLAYBACK_STATE_RENDERED) {
-                PaintCanvasChange();
-                Y_ProcessPlayback(pb, &state);
-                break;
-            }
-            if (state == PLAYBACK_STATE_WAITINPUT) {
-                Y_CancelPlaybackWait(pb);
-                continue;
-            }
-            if (state == PLAYBACK_STATE_END) {
-                if (fx.loading) break;
-                if (fx.loop) continue;
-                StopAnimation();
-                return;
-            }
-        }
+    if (!m_fx || !m_fx->playback) {
+        if (wnd) KillTimer(wnd, kAnimationTimer);
+        return;
     }
-    uint32_t delay = 0;
-    Y_GetPlaybackDelay(pb, &delay);
-    if (wnd) SetTimer(wnd, kAnimationTimer, std::min(delay, kMaxDelay), nullptr);
-}
-
-void CYorlCtrl::PaintCanvasChange() {
-    HWND wnd = Window();
-    if (!wnd || !m_fx) return;
-    RECT changed{};
-    Y_GetPlaybackUpdateRect(m_fx->playback, &changed, TRUE);
-    HDC dc = GetDC(wnd);
-    if (!dc) return;
-    HPALETTE old = nullptr;
-    if (m_core.palette) {
-        old = SelectPalette(dc, m_core.palette, st.ForePalette ? FALSE : TRUE);
-        RealizePalette(dc);
-    }
-    ApplyPaintSettings();
-    const int f = FrameWidth();
-    RECT dst = m_core.rect[kDst], clip = m_core.rect[kDstClip];
-    OffsetRect(&dst, f, f);
-    OffsetRect(&clip, f, f);
-    const SIZE in = InnerClientSize();
-    const RECT area{f, f, f + in.cx, f + in.cy};
-    IntersectRect(&clip, &clip, &area);
-    RECT src = m_core.rect[kSrc], srcClip = m_core.rect[kSrcClip];
-    Y_RectToBitmap(m_bitmap, 0, &src);
-    Y_RectToBitmap(m_bitmap, 0, &srcClip);
-    IntersectRect(&srcClip, &srcClip, &changed);
-    if (m_bitmap->uFlags & 0x80)
-        m_core.Efx().paintBitmap(dc, m_bitmap, &src, &srcClip, &dst, &clip, EFX_EFFECT_NONE, 1, 0, 1, 1, TRUE,
-                               m_bitmap->crTransparency, 0, 0, static_cast<uint32_t>(m_rop3));
-    else
-        Y_PaintDC(dc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<DWORD>(m_rop3));
-    UpdatePanWindow();
-    RestorePaintSettings();
-    if (m_core.palette) SelectPalette(dc, old, TRUE);
-    ReleaseDC(wnd, dc);
+    ControlPlayback host(*this);
+    yxview::PlaybackStep(wnd, m_fx->playback, st.EnablePaint != VARIANT_FALSE, m_fx->loading, m_fx->loop != VARIANT_FALSE,
+                         host);
 }
 
 // ---- pages arriving while a file loads --------------------------------------------------------

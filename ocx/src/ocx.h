@@ -677,7 +677,6 @@ public:
     int StartAnimation();
     void StopAnimation();
     void AnimationTimerStep();
-    void PaintCanvasChange();
     void StopAnimationOnDestroy();
     bool Playing() const { return m_playing; }
     // Loading: whether a file of that information plays as an animation; at
@@ -1220,6 +1219,7 @@ public:
     void ViewAfterPaint(HDC hdc, const RECT &area) override;
     HRGN ViewRegionClip() override { return PaintRgnClip(); }
     void ViewPassUpdate() override { PassPanUpdate(); }
+    void ViewFramePainted() override { UpdatePanWindow(); }
     void ViewDimensionsChanged() override;
     void ViewScrollBarsSet(LONG dstWidth, LONG dstHeight) override;
     void ViewOffsetsMoved() override { SetAnnOffsets(); }

@@ -112,6 +112,8 @@ public:
     virtual void ViewPaintNoBitmap(HDC, const RECT & /*dst*/) {}
     // before every image paint and after each pass
     virtual void ViewPassUpdate() {}
+    // a composed animation frame was painted into the window
+    virtual void ViewFramePainted() {}
     virtual void ViewDimensionsChanged() {}
     virtual void ViewScrollBarsSet(LONG /*dstWidth*/, LONG /*dstHeight*/) {}
     // Dst moved by a scroll (at once) and settled (the step's end)

@@ -67,6 +67,9 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
     YxComControl::PutAppearance(1);
     m_mark.rubberVisible = VARIANT_TRUE;
     m_floater.visible = VARIANT_FALSE;
+    // the animation background's record, empty until a client gives one
+    m_animMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(struct_YORL_Bitmap));
+    if (m_animMem) m_animBitmap = static_cast<struct_YORL_Bitmap *>(GlobalLock(m_animMem));
     // the inner Raster: aggregated, the control its controlling unknown
     CLSID clsid{};
     m_constructed = CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid);
@@ -101,6 +104,12 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
 }
 
 CYorlRasterView::~CYorlRasterView() {
+    StopAnimation();
+    if (m_animBitmap && (m_animBitmap->uFlags & 1)) Y_FreeBitmap(m_animBitmap);
+    if (m_animMem) {
+        GlobalUnlock(m_animMem);
+        GlobalFree(m_animMem);
+    }
     if (m_sink) m_sink->view = nullptr;
     if (m_point && m_cookie) m_point->Unadvise(m_cookie);
     if (m_sink) m_sink->Release();
@@ -190,11 +199,13 @@ void CYorlRasterView::ReadBitmap() {
         if (yxcom::OpenHandOver(value, &view) == 1) m_bitmap = view.Bitmap();
     }
     r->Release();
+    NoteAnimationFacts();
 }
 
 void CYorlRasterView::OnRasterChange(LONG nChange, LONG r1, LONG r2) {
     uint32_t flags = static_cast<uint32_t>(nChange);
     if (flags & 256) flags |= yxview::kDim | yxview::kData | yxview::kPalette;
+    if (flags) StopAnimation();
     ReadBitmap();
     if (flags) {
         if (flags & (256 | yxview::kDim)) {
@@ -218,6 +229,7 @@ HRESULT CYorlRasterView::get_Raster(IYorlRaster **p) {
     if (!p) return E_POINTER;
     *p = nullptr;
     if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
+    if (m_playback) return Report(-2, nullptr);
     *p = RasterItf();
     return *p ? S_OK : E_NOINTERFACE;
 }
@@ -584,6 +596,7 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
         m_dropRegistered = false;
         m_client.Drop(Window());
         KillTimer(Window(), yxview::Marking::kFrameTimer);
+        StopAnimation();
         m_zoom.End();
         return false;
     case WM_MOVE:

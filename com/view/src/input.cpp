@@ -171,7 +171,8 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
             SetCapture(Window());
             m_panAt = POINT{x, y};
             m_panning = true;
-        } else if (AmbientUserMode()) {
+        } else if (AmbientUserMode() && !m_playback) {
+            // a playing animation's frames are not the Raster's to mark
             m_mark.Down(x, y);
         }
         break;
@@ -230,6 +231,7 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
     case WM_TIMER:
         if (wp == yxview::Marking::kFrameTimer) m_mark.FrameTick();
         else if (wp == yxview::ScreenZoom::kTimer) m_zoom.Tick();
+        else if (wp == yxview::kAnimationTimer) AnimationTick();
         else return false;
         break;
     default: return false;

@@ -15,6 +15,7 @@
 #include "devices.h"
 #include "drop.h"
 #include "floater.h"
+#include "playback.h"
 #include "marking.h"
 #include "screenzoom.h"
 
@@ -45,7 +46,8 @@ class CYorlRasterView final : public YxComControl,
                               public yxview::ViewHost,
                               public yxview::DropHost,
                               public yxview::MarkHost,
-                              public yxview::ZoomHost {
+                              public yxview::ZoomHost,
+                              public yxview::PlaybackHost {
 public:
     static constexpr bool kAggregatable = false;
     explicit CYorlRasterView(IUnknown *outer);
@@ -178,38 +180,6 @@ public:
         (void)pResult;
         return DesignRefused();
     }
-    HRESULT get_AnimationPalette(SHORT iIndex, OLE_COLOR *pResult) override {
-        (void)iIndex; (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationBitmap(LONG *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationWidth(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationHeight(FLOAT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationBackColor(OLE_COLOR *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationBitsPerPixel(SHORT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationEnable(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_AnimationLoop(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
     HRESULT get_MagGlassFlags(SHORT *pResult) override {
         (void)pResult;
         return DesignRefused();
@@ -223,7 +193,8 @@ public:
     HWND ViewWindow() const override { return Window(); }
     SIZE ViewExtent() const override { return ControlSize(); }
     // a load's page while its rows are painted, else the Raster's bitmap
-    struct_YORL_Bitmap *ViewBitmap() const override { return m_loading ? m_loading : m_bitmap; }
+    // (while an animation plays, its target)
+    struct_YORL_Bitmap *ViewBitmap() const override { return m_loading ? m_loading : m_target ? m_target : m_bitmap; }
     OLE_COLOR ViewBackColor() const override { return BackColor(); }
     bool ViewInPlaceActive() const override { return InPlaceActive(); }
     void ViewOverflow() override;
@@ -297,6 +268,30 @@ public:
     HRESULT SetFloaterDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override;
     HRESULT IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *pRet) override;
     HRESULT GetFloaterHandle(LONG *pRet) override;
+
+    // ---- animation playback ----
+    HRESULT get_AnimationPalette(SHORT iIndex, OLE_COLOR *p) override;
+    HRESULT put_AnimationPalette(SHORT iIndex, OLE_COLOR v) override;
+    HRESULT get_AnimationBitmap(LONG *p) override;
+    HRESULT put_AnimationBitmap(LONG v) override;
+    HRESULT get_AnimationWidth(FLOAT *p) override;
+    HRESULT put_AnimationWidth(FLOAT v) override;
+    HRESULT get_AnimationHeight(FLOAT *p) override;
+    HRESULT put_AnimationHeight(FLOAT v) override;
+    HRESULT get_AnimationBackColor(OLE_COLOR *p) override;
+    HRESULT put_AnimationBackColor(OLE_COLOR v) override;
+    HRESULT get_AnimationBitsPerPixel(SHORT *p) override;
+    HRESULT put_AnimationBitsPerPixel(SHORT v) override;
+    HRESULT get_AnimationEnable(VARIANT_BOOL *p) override;
+    HRESULT put_AnimationEnable(VARIANT_BOOL v) override;
+    HRESULT get_AutoAnimate(VARIANT_BOOL *p) override;
+    HRESULT put_AutoAnimate(VARIANT_BOOL v) override;
+    HRESULT get_AnimationLoop(VARIANT_BOOL *p) override;
+    HRESULT put_AnimationLoop(VARIANT_BOOL v) override;
+    HRESULT get_AutoAnimationLoop(AutoAnimationLoopConstants *p) override;
+    HRESULT put_AutoAnimationLoop(AutoAnimationLoopConstants v) override;
+    void PlaybackFrame(const RECT &changed) override { yxview::PaintPlaybackFrame(m_core, changed); }
+    void PlaybackEnded() override { StopAnimation(); }
 
     // ---- painting while loading ----
     HRESULT BitmapLoadCallback(LONG pFileInfo, LONG pBitmap, LONG pBuffer, LONG uFlags, LONG nRow, LONG nRows,
@@ -418,6 +413,25 @@ private:
     STATUSCALLBACK m_savedCallback = nullptr;
     void *m_savedUser = nullptr;
 
+    // Animation: the playback and its target record (global memory), the
+    // background bitmap's record, and the facts a start composes with.
+    int StartAnimation(struct_YORL_Bitmap *given);
+    void StopAnimation();
+    void AnimationTick();
+    void NoteAnimationFacts();
+    HPLAYBACK m_playback = nullptr;
+    HGLOBAL m_targetMem = nullptr;
+    struct_YORL_Bitmap *m_target = nullptr;
+    HGLOBAL m_animMem = nullptr;
+    struct_YORL_Bitmap *m_animBitmap = nullptr;
+    struct AnimationFacts {
+        SHORT width = 0, height = 0, bits = 0;
+        COLORREF back = 0;
+        RGBQUAD palette[256] = {};
+    } m_anim;
+    VARIANT_BOOL m_animLoop = VARIANT_FALSE;
+    bool m_inLoadCallback = false;
+
     struct Props {
         SHORT ScaleMode = 3;
         FLOAT ScaleLeft = 0, ScaleTop = 0, ScaleWidth = 0, ScaleHeight = 0;
@@ -448,6 +462,8 @@ private:
         VARIANT_BOOL OleDropAutoLoad = VARIANT_FALSE;
         VARIANT_BOOL EnableZoomInRect = VARIANT_TRUE;
         VARIANT_BOOL PaintWhileLoad = VARIANT_FALSE;
+        VARIANT_BOOL AutoAnimate = VARIANT_FALSE;
+        SHORT AutoAnimationLoop = 0;
     } st;
     yxview::ViewCore m_core;
     yxview::Marking m_mark{m_core, *this};

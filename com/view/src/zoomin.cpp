@@ -73,6 +73,7 @@ void CYorlRasterView::ZoomEnded(LONG x, LONG y) {
 }
 
 bool CYorlRasterView::ZoomMayCapture(bool) {
+    if (m_playback) return false;
     // each capture replaces the Raster's list
     if (IYorlRaster *r = RasterItf()) {
         r->put_BitmapList(0);

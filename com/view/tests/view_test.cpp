@@ -139,6 +139,34 @@ protected:
         }
         return out;
     }
+    // A file loaded into the view's Raster through an I/O object, every page: Load's answer.
+    static SHORT IoLoad(YxComTestHost &host, const std::string &path) {
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
+        IDispatch *io = nullptr;
+        if (CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&io)) != S_OK)
+            return -9999;
+        OLECHAR name[] = u"Load";
+        LPOLESTR names[] = {name};
+        DISPID load = 0;
+        EXPECT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
+        VARIANT args[5];
+        for (VARIANT &a : args) VariantInit(&a);
+        EXPECT_EQ(host.Get(u"Raster", &args[4]), S_OK);
+        const std::u16string wide(path.begin(), path.end());
+        args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
+        args[2] = I2(0);
+        args[1] = I4(0);
+        args[0] = I4(-1);
+        DISPPARAMS dp{args, nullptr, 5, 0};
+        VARIANT ret;
+        VariantInit(&ret);
+        const HRESULT hr = io->Invoke(load, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr);
+        VariantClear(&args[3]);
+        VariantClear(&args[4]);
+        io->Release();
+        return hr == S_OK ? ret.iVal : -9998;
+    }
     std::string dir;
     std::vector<void *> modules;
     std::vector<std::unique_ptr<YxComTestHost>> hosts;
@@ -1723,38 +1751,12 @@ TEST_F(View, PaintWhileLoadPaintsTheRowsAsTheyArrive) {
     ASSERT_EQ(Shell("convert " + in + " -quality 90 " + dir + "/in.jpg"), 0);
     YxComTestHost &host = Host(320, 240);
     ASSERT_EQ(host.Put(u"PaintWhileLoad", Bool(true)), S_OK);
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
-    IDispatch *io = nullptr;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&io)), S_OK);
-    OLECHAR name[] = u"Load";
-    LPOLESTR names[] = {name};
-    DISPID load = 0;
-    ASSERT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
     RECT rc{};
     GetClientRect(host.ControlWindow(), &rc);
     for (const char *file : {"in.bmp", "in.jpg"}) {
         ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
         ASSERT_EQ(host.Put(u"BackColor", I4(0)), S_OK);
-        VARIANT raster;
-        VariantInit(&raster);
-        ASSERT_EQ(host.Get(u"Raster", &raster), S_OK);
-        const std::string path = dir + "/" + file;
-        const std::u16string wide(path.begin(), path.end());
-        VARIANT args[5];
-        for (VARIANT &a : args) VariantInit(&a);
-        args[4] = raster;
-        args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
-        args[2] = I2(0);
-        args[1] = I4(0);
-        args[0] = I4(-1);
-        DISPPARAMS dp{args, nullptr, 5, 0};
-        VARIANT ret;
-        VariantInit(&ret);
-        ASSERT_EQ(io->Invoke(load, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr), S_OK) << file;
-        EXPECT_EQ(ret.iVal, 0) << file;
-        VariantClear(&args[3]);
-        VariantClear(&raster);
+        EXPECT_EQ(IoLoad(host, dir + "/" + file), 0) << file;
         const std::vector<BYTE> loaded = Shown(host, rc.right, rc.bottom);
         ASSERT_EQ(host.Put(u"EnablePaint", Bool(true)), S_OK);
         ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
@@ -1764,7 +1766,134 @@ TEST_F(View, PaintWhileLoadPaintsTheRowsAsTheyArrive) {
         EXPECT_GT(picture, 300L * 190) << file;
         EXPECT_EQ(loaded, painted) << file << ": the rows painted while loading";
     }
-    io->Release();
+}
+
+
+// The animation timer's ticks on the control window, counted on the way in.
+WNDPROC g_viewProc = nullptr;
+int g_animationTicks = 0;
+LRESULT CALLBACK CountTicks(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER && wp == 1) ++g_animationTicks;
+    return CallWindowProcA(g_viewProc, w, msg, wp, lp);
+}
+
+// A gifsicle-optimised animation loaded through the I/O object plays on
+// timer 1: each frame at its delay equals that frame of convert -coalesce,
+// and a 70-second delay waits in steps of 32767 ms.
+TEST_F(View, AnimationPlaysTheCoalescedFramesAtTheirDelays) {
+    const char *frames[] = {"xc:red -fill blue -draw 'rectangle 5,5 20,20'",
+                            "xc:red -fill blue -draw 'rectangle 25,5 40,20'",
+                            "xc:red -fill lime -draw 'rectangle 10,15 50,35'"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Shell("convert -size 60x40 " + std::string(frames[i]) + " " + dir + "/f" + std::to_string(i) + ".gif"), 0);
+    const std::string anim = dir + "/anim.gif";
+    ASSERT_EQ(Shell("gifsicle -O2 --loopcount=forever -d10 " + dir + "/f0.gif -d10 " + dir + "/f1.gif -d7000 " + dir +
+                    "/f2.gif > " + anim),
+              0);
+    ASSERT_EQ(Shell("convert " + anim + " -coalesce " + dir + "/frame-%d.ppm"), 0);
+    std::vector<std::vector<BYTE>> want(3);
+    for (int i = 0; i < 3; ++i) {
+        int w = 0, h = 0;
+        want[i] = Ppm(dir + "/frame-" + std::to_string(i) + ".ppm", &w, &h);
+        ASSERT_EQ(w, 60);
+        ASSERT_EQ(h, 40);
+    }
+    ASSERT_NE(want[0], want[1]);
+
+    YxComTestHost &host = Host(320, 240);
+    VARIANT r;
+    VariantInit(&r);
+    // without a bitmap list there is nothing to play (status 0), and the palette has 256 entries
+    EXPECT_TRUE(FAILED(host.Put(u"AnimationEnable", Bool(true))));
+    ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    EXPECT_TRUE(FAILED(host.Get(u"AnimationPalette", &r, {I2(256)})));
+    ASSERT_EQ(host.Put(u"AnimationPalette", I4(0x123456), {I2(255)}), S_OK);
+    ASSERT_EQ(host.Get(u"AnimationPalette", &r, {I2(255)}), S_OK);
+    EXPECT_EQ(r.lVal, 0x123456);
+
+    EXPECT_EQ(IoLoad(host, anim), 0);
+    ASSERT_EQ(host.Get(u"AnimationWidth", &r), S_OK);
+    EXPECT_EQ(r.fltVal, 60.0f);
+
+    HWND wnd = host.ControlWindow();
+    g_viewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountTicks)));
+    ASSERT_EQ(host.Put(u"AnimationLoop", Bool(true)), S_OK);
+    host.ClearEvents();
+    ASSERT_EQ(host.Put(u"AnimationEnable", Bool(true)), S_OK);
+    ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+    EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{-1}}));
+    // the Raster is not handed out while its list plays, and a drag marks nothing
+    EXPECT_NE(host.Get(u"Raster", &r), S_OK);
+    VariantClear(&r);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I4(1)), S_OK);
+    Drag(host.ControlWindow(), POINT{10, 10}, POINT{40, 30});
+    EXPECT_TRUE(EventArgs(host, u"RgnChange").empty());
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    auto shows = [&](int frame) {
+        std::vector<BYTE> got(60 * 40 * 3);
+        EXPECT_TRUE(YxTestReadWindow(wnd, dl, dt, 60, 40, got.data()));
+        return got == want[frame];
+    };
+    // timer 1 starts at 0 ms, which the system's floor makes 10
+    YxTestAdvanceClock(10);
+    YxTestPump();
+    EXPECT_TRUE(shows(0)) << "the first frame";
+    YxTestAdvanceClock(99);
+    YxTestPump();
+    EXPECT_TRUE(shows(0)) << "the first frame's delay";
+    YxTestAdvanceClock(1);
+    YxTestPump();
+    EXPECT_TRUE(shows(1)) << "the second frame";
+    YxTestAdvanceClock(100);
+    YxTestPump();
+    EXPECT_TRUE(shows(2)) << "the third frame";
+    g_animationTicks = 0;
+    YxTestAdvanceClock(32766);
+    YxTestPump();
+    EXPECT_EQ(g_animationTicks, 0);
+    YxTestAdvanceClock(1);
+    YxTestPump();
+    EXPECT_EQ(g_animationTicks, 1) << "the 70-second delay waits 32767 ms at most";
+    EXPECT_TRUE(shows(2));
+    YxTestAdvanceClock(32767);
+    YxTestPump();
+    EXPECT_EQ(g_animationTicks, 2);
+    YxTestAdvanceClock(70000 - 2 * 32767 - 1);
+    YxTestPump();
+    EXPECT_TRUE(shows(2));
+    YxTestAdvanceClock(1);
+    YxTestPump();
+    EXPECT_TRUE(shows(0)) << "looped to the first frame";
+
+    // without looping the end of the list stops the playback
+    ASSERT_EQ(host.Put(u"AnimationLoop", Bool(false)), S_OK);
+    host.ClearEvents();
+    YxTestAdvanceClock(100);
+    YxTestPump();
+    YxTestAdvanceClock(100);
+    YxTestPump();
+    YxTestAdvanceClock(70000);
+    YxTestPump();
+    EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{0}}));
+    ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+
+    // the background bitmap comes through the hand-over table: a forged value is refused
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    LONG handed = 0;
+    ASSERT_EQ(raster->get_Bitmap(&handed), S_OK);
+    raster->Release();
+    ASSERT_NE(handed, 0);
+    ASSERT_EQ(host.Put(u"AnimationBitmap", I4(handed)), S_OK);
+    ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    EXPECT_TRUE(FAILED(host.Put(u"AnimationBitmap", I4(0x12345678))));
+    ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0);
 }
 
 } // namespace

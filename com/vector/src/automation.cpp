@@ -516,7 +516,8 @@ HRESULT CYorlVector::get_ToolbarControl(IDispatch **p) {
 }
 
 namespace {
-const IID kIID_IYorlToolBar = {0x00120621, 0xB1BA, 0x11CE, {0xAB, 0xC6, 0xF5, 0xB2, 0xE7, 0x9D, 0x9E, 0x3F}};
+// IYorlToolBar, the tool bar control's interface (controls/toolbar/toolbar.idl)
+const IID kIID_IYorlToolBar = {0xCFF9A705, 0xC4CF, 0x4090, {0xA5, 0x32, 0xC9, 0x2E, 0x06, 0x91, 0x7E, 0x7B}};
 } // namespace
 
 // The tool bar control's hToolbar is a token of its tool bar handle: an

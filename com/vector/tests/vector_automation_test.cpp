@@ -5,6 +5,7 @@
 #include "vector_kit.h"
 
 #include <yx/yxcontainer.h>
+#include <yx/yxtoolbar.h>
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 
@@ -331,6 +332,100 @@ TEST_F(VectorWithoutAutomation, TheControlStillLoadsPaintsAndSaves) {
     DeleteDC(dc);
     EXPECT_FALSE(Dump(v).empty()) << "it saves";
     EXPECT_EQ(v->Release(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A property or method of a dispatch object by name.
+HRESULT CallByName(IDispatch *d, const char16_t *name, WORD kind, std::vector<VARIANT> args, VARIANT *out) {
+    DISPID id = 0;
+    OLECHAR buf[64] = {};
+    for (size_t i = 0; name[i] && i < 63; ++i) buf[i] = name[i];
+    LPOLESTR names[] = {buf};
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> rev(args.rbegin(), args.rend());
+    DISPPARAMS dp{rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    return d->Invoke(id, IID_NULL, 0, kind, &dp, out, nullptr, nullptr);
+}
+
+VARIANT Long(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+
+// ToolbarControl takes the tool bar control's hToolbar as a token of its
+// handle; the vector tools of that tool bar then choose the drawing tool.
+TEST_F(VectorAutomation, TheToolBarControlsToolsChooseTheTool) {
+    ASSERT_EQ(RegisterServer(YX_TOOLBARCTL_SO), S_OK);
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorAutHost", 240, 180), S_OK);
+    IYorlVector *v = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);
+    host.PumpUntil([] { return false; }, 20);
+    IDispatch *tb = nullptr;
+    ASSERT_EQ(Create(u"YorlToolBar.YorlToolBarCtrl.121", IID_IDispatch, reinterpret_cast<void **>(&tb)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    VARIANT title;
+    VariantInit(&title);
+    title.vt = VT_BSTR;
+    title.bstrVal = nullptr;
+    ASSERT_EQ(CallByName(tb, u"CreateToolbar", DISPATCH_METHOD,
+                         {Long(static_cast<LONG>(reinterpret_cast<intptr_t>(host.ControlWindow()))), title, Long(4)}, &r),
+              S_OK);
+    VariantClear(&r);
+    // without automation nothing is kept
+    EXPECT_EQ(v->put_ToolbarControl(tb), Err(20013));
+    IDispatch *kept = reinterpret_cast<IDispatch *>(&r);
+    EXPECT_EQ(v->get_ToolbarControl(&kept), S_OK);
+    EXPECT_EQ(kept, nullptr);
+    ASSERT_EQ(v->put_VectorUserMode(VECTOR_USERMODE_AUTO), S_OK);
+    // an object that is no tool bar control is refused and leaves none
+    IYxVectorAutomation *props = nullptr;
+    ASSERT_EQ(v->get_AutomationProps(&props), S_OK);
+    EXPECT_EQ(v->put_ToolbarControl(props), Err(20013));
+    EXPECT_EQ(v->get_ToolbarControl(&kept), S_OK);
+    EXPECT_EQ(kept, nullptr);
+    ASSERT_EQ(v->put_ToolbarControl(tb), S_OK);
+    EXPECT_EQ(v->get_ToolbarControl(&kept), S_OK);
+    EXPECT_EQ(kept, tb);
+    if (kept) kept->Release();
+    ASSERT_EQ(CallByName(tb, u"hToolbar", DISPATCH_PROPERTYGET, {}, &r), S_OK);
+    ASSERT_EQ(r.vt, VT_I4);
+    auto *handle = static_cast<HTOOLBAR>(YxComPointerLookup(yxcom::kTokenToolbar, r.lVal));
+    ASSERT_NE(handle, nullptr) << "hToolbar is a token of the handle";
+    ASSERT_EQ(Y_TBSetButtonChecked(handle, 30109), 1); // the ellipse tool
+    LONG tool = -1;
+    EXPECT_EQ(props->get_CurrentTool(&tool), S_OK);
+    EXPECT_EQ(tool, VECTOR_CONTAINER_OBJECT_TYPE_ELLIPSE);
+    // the container's own members
+    IYxVectorContainer *c = nullptr;
+    ASSERT_EQ(v->get_AutoContainer(&c), S_OK);
+    SHORT s = -1;
+    EXPECT_EQ(c->Update(10, 20, 30, 40, &s), S_OK);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(c->Reset(&s), S_OK);
+    EXPECT_EQ(c->SetActive(&s), S_OK);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(c->put_Enabled(VARIANT_FALSE), S_OK);
+    VARIANT_BOOL on = VARIANT_TRUE;
+    EXPECT_EQ(c->get_Enabled(&on), S_OK);
+    EXPECT_EQ(on, VARIANT_FALSE);
+    EXPECT_EQ(c->put_HandleColor(0x80000005), S_OK);
+    OLE_COLOR colour = 0;
+    EXPECT_EQ(c->get_HandleColor(&colour), S_OK);
+    EXPECT_EQ(colour & 0xFF000000u, 0u) << "a system colour comes back as RGB";
+    c->Release();
+    props->Release();
+    ASSERT_EQ(v->put_ToolbarControl(nullptr), S_OK);
+    tb->Release();
+    v->Release();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <yx/yxautomation.h>
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,6 +43,15 @@ enum Ctr {
 #define YXV_CTR(libs, name) reinterpret_cast<decltype(&Y_##name)>((libs).containerEntries[k##name])
 
 HAUTOMATION H(void *p) { return static_cast<HAUTOMATION>(p); }
+
+// The control's record is handed to the library as its own layout.
+static_assert(sizeof(AutomationRecord) == sizeof(_AUTOMATIONVECTORPROPERTIES));
+static_assert(offsetof(AutomationRecord, penColor) == offsetof(_AUTOMATIONVECTORPROPERTIES, Pen.LogPen.lopnColor));
+static_assert(offsetof(AutomationRecord, brushHatch) == offsetof(_AUTOMATIONVECTORPROPERTIES, Brush.lbHatch));
+static_assert(offsetof(AutomationRecord, weight) == offsetof(_AUTOMATIONVECTORPROPERTIES, Font.LogFont.lfWeight));
+static_assert(offsetof(AutomationRecord, pitchAndFamily) ==
+              offsetof(_AUTOMATIONVECTORPROPERTIES, Font.LogFont.lfPitchAndFamily));
+static_assert(offsetof(AutomationRecord, faceName) == offsetof(_AUTOMATIONVECTORPROPERTIES, Font.LogFont.lfFaceName));
 
 bool AutLive(const RuntimeLibs &libs, void *aut) {
     return libs.automation && aut && YXV_AUT(libs, IsValid)(H(aut)) != 0;

@@ -19,6 +19,8 @@ namespace {
 
 class VectorAutomation : public VectorKit {};
 
+constexpr int kGeneralRop = 28068;
+
 // The drawing's dump once the window has shown it (the dump keeps whether
 // the drawing changed since it was last drawn).
 std::string Dump(IYorlVector *v) {
@@ -272,6 +274,50 @@ TEST_F(VectorAutomation, ADragDrawsARectangleThatUndoRemoves) {
             heard = e.args[1].iVal == 0 && e.args[2].iVal == 0 && e.args[3].iVal == 20631;
     EXPECT_TRUE(heard);
     sink.Disconnect();
+
+    // AutoEditObject: the object sheet on a wrapper's hObject, undoable;
+    // anything else opens nothing
+    IYorlVectorObject *obj = nullptr;
+    v->put_EnableMethodErrors(VARIANT_FALSE);
+    ASSERT_EQ(v->EnumObjects(0, &r), S_OK);
+    v->put_EnableMethodErrors(VARIANT_TRUE);
+    ASSERT_EQ(v->get_CurrentObject(&obj), S_OK);
+    ASSERT_NE(obj, nullptr);
+    LONG h = 0;
+    ASSERT_EQ(obj->get_hObject(&h), S_OK);
+    tagVectorROPCode rop{};
+    ASSERT_EQ(obj->get_ROP(&rop), S_OK);
+    ASSERT_NE(rop, VECTOR_R2_XORPEN);
+    {
+        Script s;
+        s << [&](HWND sheet) {
+            HWND pg = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            YxTestDlgChoose(pg, kGeneralRop, 6, FALSE); // "7 - Xor Pen"
+            Ok(sheet);
+        };
+        ASSERT_EQ(v->AutoEditObject(h, &r), S_OK);
+    }
+    EXPECT_EQ(r, 0);
+    tagVectorROPCode edited{};
+    EXPECT_EQ(obj->get_ROP(&edited), S_OK);
+    EXPECT_EQ(edited, VECTOR_R2_XORPEN);
+    ASSERT_EQ(v->Undo(0, &r), S_OK);
+    EXPECT_EQ(obj->get_ROP(&edited), S_OK);
+    EXPECT_EQ(edited, rop) << "the edit had its undo step";
+    bool opened = false;
+    {
+        Script s;
+        s << [&](HWND d) {
+            opened = true;
+            Cancel(d);
+        };
+        for (LONG forged : {LONG{0}, LONG{12345}, h + 1, token}) {
+            EXPECT_EQ(v->AutoEditObject(forged, &r), Err(20013)) << forged;
+            EXPECT_EQ(r, 20013);
+        }
+    }
+    EXPECT_FALSE(opened);
+    obj->Release();
 
     c->Release();
     props->Release();

@@ -10,6 +10,7 @@
 #include <yxplat_testing.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,41 @@ TEST_F(Automation, RecordsAreCheckedAndEchoed) {
     COLORREF bk = 0;
     ASSERT_EQ(Y_AutGetPaintBkColor(a, &bk), 1);
     EXPECT_EQ(bk, RGB(9, 8, 7));
+}
+
+// One page on the profile's default printer, the drawing's view fitted on it.
+TEST_F(Automation, PrintsTheDrawingOnTheDefaultPrinter) {
+    ASSERT_EQ(Y_AutSetCurrentTool(a, CONTAINER_OBJECT_TYPE_RECT), 1);
+    Drag({20, 30}, {120, 90});
+    YxTestClearPrinters();
+    const YxTestPrinter printer{"Colour 72", nullptr, 24, 72, 400, 300};
+    ASSERT_TRUE(YxTestAddPrinter(&printer));
+    char dir[] = "/tmp/yxautprofileXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("YX_PROFILE_DIR", dir, 1);
+    EXPECT_EQ(Y_AutPrint(a, 0), YX_ERR_OPEN) << "no default printer";
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "Colour 72,winspool,LPT1:"));
+    ASSERT_EQ(Y_AutPrint(a, 0), 1);
+    ASSERT_EQ(YxTestPrintJobCount(), 1);
+    YxTestPrintJob job{};
+    ASSERT_TRUE(YxTestGetPrintJob(0, &job));
+    EXPECT_STREQ(job.szDocument, "YORL VECTOR");
+    EXPECT_EQ(job.nPages, 1);
+    EXPECT_EQ(job.nState, YX_JOB_DONE);
+    std::vector<BYTE> page(400 * 300 * 3);
+    ASSERT_TRUE(YxTestReadPrintPage(0, 0, 0, 0, 400, 300, page.data()));
+    // the rectangle's left edge, twice as far in on a page twice the view's size
+    auto dark = [&](int x, int y) {
+        const BYTE *p = &page[(size_t(y) * 400 + x) * 3];
+        return p[0] + p[1] + p[2] < 200;
+    };
+    int edge = 0;
+    for (int x = 36; x <= 44; ++x) edge += dark(x, 120);
+    EXPECT_GT(edge, 0);
+    EXPECT_FALSE(dark(200, 5));
+    unsetenv("YX_PROFILE_DIR");
+    std::filesystem::remove_all(dir);
+    YxTestClearPrinters();
 }
 
 TEST_F(Automation, ContainersRegisterOnceAndEnumerate) {

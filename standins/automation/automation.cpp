@@ -115,14 +115,19 @@ int LoadDump(_VECTORHANDLE *vec, const Dump &in) {
     return s;
 }
 
-// A snapshot before an edit, while recording; a new edit ends the redo list.
-void Record(Automation &a, _VECTORHANDLE *vec) {
-    if (!a.recording || !vec || a.undoLevel == 0) return;
-    Dump d;
-    if (SaveDump(vec, d) != 1) return;
+// A snapshot taken before an edit becomes an undo step while recording; a
+// new edit ends the redo list.
+void Push(Automation &a, Dump &&d) {
+    if (!a.recording || a.undoLevel == 0) return;
     a.undo.push_back(std::move(d));
     while (a.undo.size() > a.undoLevel) a.undo.pop_front();
     a.redo.clear();
+}
+
+void Record(Automation &a, _VECTORHANDLE *vec) {
+    if (!a.recording || !vec || a.undoLevel == 0) return;
+    Dump d;
+    if (SaveDump(vec, d) == 1) Push(a, std::move(d));
 }
 
 void Refresh(HCONTAINER c) {
@@ -400,15 +405,17 @@ void ReleaseToolbar(Automation &a) {
     a.toolbar = nullptr;
 }
 
-// The drawing and window of the active container, or a status.
-int Target(HAUTOMATION h, Automation **pa, _VECTORHANDLE **vec, HWND *owner) {
+// The drawing and window of the active container, a snapshot first for an
+// edit, or a status; the lock is held only meanwhile.
+int Target(HAUTOMATION h, bool edit, _VECTORHANDLE **vec, HWND *owner) {
+    std::lock_guard<std::recursive_mutex> lock(g_mu);
     Automation *a = Lookup(h);
     if (!a) return YX_ERR_PARAMETER;
     Registered *r = Active(*a);
     if (!r) return YX_ERR_CONTAINER_OPERATION;
-    *pa = a;
     *vec = r->drawing;
     *owner = OwnerOf(r->container);
+    if (edit) Record(*a, *vec);
     return 1;
 }
 
@@ -562,14 +569,9 @@ YX_API int Y_AutAddUndoNode(HAUTOMATION h, uint32_t) try {
 } YX_CATCH(-1)
 
 YX_API int Y_AutSelect(HAUTOMATION h, AUTOMATIONSELECT kind, uint32_t) try {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-    }
+    if (const int s = Target(h, false, &vec, &owner); s != 1) return s;
     if (kind != AUTOMATION_SELECT_NONE && kind != AUTOMATION_SELECT_ALL) return YX_ERR_PARAMETER;
     int on = kind == AUTOMATION_SELECT_ALL ? 1 : 0;
     return Y_VecEnumObjects(vec, SelectEach, &on, 0);
@@ -586,15 +588,9 @@ YX_API int Y_AutClipboardDataReady(HAUTOMATION h, int *ready) try {
 
 // Copies (and for cut deletes) the selection, or everything without flags.
 static int ToClipboard(HAUTOMATION h, uint32_t flags, bool cut) {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-        if (cut) Record(*a, vec);
-    }
+    if (const int s = Target(h, cut, &vec, &owner); s != 1) return s;
     int s = Y_VecCopyToClipboard(owner, vec, flags | VECTOR_FLAGS_SELECTED_ONLY);
     if (s == 1 && cut) s = DeleteSelection(vec);
     return s;
@@ -604,42 +600,26 @@ YX_API int Y_AutCut(HAUTOMATION h, uint32_t flags) try { return ToClipboard(h, f
 YX_API int Y_AutCopy(HAUTOMATION h, uint32_t flags) try { return ToClipboard(h, flags, false); } YX_CATCH(-1)
 
 YX_API int Y_AutPaste(HAUTOMATION h, uint32_t flags) try {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-        if (Y_VecClipboardReady() != 1) return YX_ERR_VEC_NO_CLIPBOARD_DATA;
-        Record(*a, vec);
-    }
+    if (const int s = Target(h, false, &vec, &owner); s != 1) return s;
+    if (Y_VecClipboardReady() != 1) return YX_ERR_VEC_NO_CLIPBOARD_DATA;
+    if (const int s = Target(h, true, &vec, &owner); s != 1) return s;
     // pasted objects join the active layer, not a second layer of the same name
     return Y_VecCopyFromClipboard(owner, vec, flags | VECTOR_FLAGS_COPY_INTO_ACTIVE_LAYER);
 } YX_CATCH(-1)
 
 YX_API int Y_AutDelete(HAUTOMATION h, uint32_t) try {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-        Record(*a, vec);
-    }
+    if (const int s = Target(h, true, &vec, &owner); s != 1) return s;
     return DeleteSelection(vec);
 } YX_CATCH(-1)
 
 YX_API int Y_AutPrint(HAUTOMATION h, uint32_t) try {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-    }
+    if (const int s = Target(h, false, &vec, &owner); s != 1) return s;
     // "device" reads device name, driver and port
     char device[256] = {};
     GetProfileStringA("windows", "device", "", device, sizeof device);
@@ -678,19 +658,21 @@ YX_API int Y_AutPrint(HAUTOMATION h, uint32_t) try {
     return s;
 } YX_CATCH(-1)
 
+// A cancelled sheet leaves no undo step.
 YX_API int Y_AutEditVectorObject(HAUTOMATION h, const _VECTOROBJECT *obj) try {
-    Automation *a = nullptr;
     _VECTORHANDLE *vec = nullptr;
     HWND owner = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_mu);
-        const int s = Target(h, &a, &vec, &owner);
-        if (s != 1) return s;
-        if (!obj) return YX_ERR_PARAMETER;
-        Record(*a, vec);
-    }
+    if (const int s = Target(h, false, &vec, &owner); s != 1) return s;
+    if (!obj) return YX_ERR_PARAMETER;
+    Dump before;
+    const bool saved = SaveDump(vec, before) == 1;
     _VECTOROBJECT copy = *obj;
-    return Y_VecDlgEditObject(owner, vec, &copy, copy.nType, nullptr, VECTOR_DLG_AUTOPROCESS);
+    const int s = Y_VecDlgEditObject(owner, vec, &copy, copy.nType, nullptr, VECTOR_DLG_AUTOPROCESS);
+    if (s == 1 && saved) {
+        std::lock_guard<std::recursive_mutex> lock(g_mu);
+        if (Automation *a = Lookup(h)) Push(*a, std::move(before));
+    }
+    return s;
 } YX_CATCH(-1)
 
 YX_API int Y_AutAddContainer(HAUTOMATION h, HCONTAINER c, _VECTORHANDLE *vec) try {

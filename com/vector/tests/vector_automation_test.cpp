@@ -304,6 +304,20 @@ TEST_F(VectorAutomation, ADragDrawsARectangleThatUndoRemoves) {
     ASSERT_EQ(v->Undo(0, &r), S_OK);
     EXPECT_EQ(obj->get_ROP(&edited), S_OK);
     EXPECT_EQ(edited, rop) << "the edit had its undo step";
+    // a cancelled sheet: 20150 and no undo step
+    v->put_EnableMethodErrors(VARIANT_FALSE);
+    ASSERT_EQ(v->Redo(0, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    {
+        Script s;
+        s << [&](HWND sheet) { Cancel(sheet); };
+        ASSERT_EQ(v->AutoEditObject(h, &r), S_OK);
+    }
+    EXPECT_EQ(r, 20150);
+    ASSERT_EQ(v->Undo(0, &r), S_OK);
+    EXPECT_EQ(obj->get_ROP(&edited), S_OK);
+    EXPECT_EQ(edited, rop) << "the undo step before the cancelled sheet is the edit's";
+    v->put_EnableMethodErrors(VARIANT_TRUE);
     bool opened = false;
     {
         Script s;

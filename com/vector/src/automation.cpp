@@ -434,10 +434,12 @@ bool CYorlVector::AutomationLive() const { return AutLive(m_libs, m_aut); }
 
 HRESULT CYorlVector::AutCall(int status, SHORT *pRet) { return Report(status, pRet); }
 
-// Nested brackets count: recording comes back with the outermost end.
+// Nested brackets count: recording comes back with the outermost end, as
+// the client left it with EnableUndo.
 void CYorlVector::AutomationBracket(bool before) {
     const int depth = before ? m_bracketDepth++ : --m_bracketDepth;
-    if (depth == 0 && AutomationLive()) YXV_AUT(m_libs, SetUndoEnabled)(H(m_aut), before ? 0 : 1);
+    if (depth == 0 && AutomationLive())
+        YXV_AUT(m_libs, SetUndoEnabled)(H(m_aut), before || !m_clientUndo ? 0 : 1);
 }
 
 void CYorlVector::AutomationUndoNode() {
@@ -461,6 +463,7 @@ void CYorlVector::AutomationOff() {
     if (m_libs.automation && m_aut) YXV_AUT(m_libs, Free)(H(m_aut));
     m_aut = nullptr;
     m_autOn = false;
+    m_clientUndo = true;
 }
 
 HRESULT CYorlVector::get_VectorUserMode(tagVectorUserModeConstants *p) {
@@ -621,7 +624,9 @@ YXV_AUT_COMMAND(AutoRender, Print)
 
 HRESULT CYorlVector::EnableUndo(VARIANT_BOOL bEnable, SHORT *pRet) {
     if (!AutomationLive()) return Reject(pRet);
-    return Report(YXV_AUT(m_libs, SetUndoEnabled)(H(m_aut), bEnable ? 1 : 0), pRet);
+    const int s = YXV_AUT(m_libs, SetUndoEnabled)(H(m_aut), bEnable ? 1 : 0);
+    if (s == 1) m_clientUndo = bEnable != 0;
+    return Report(s, pRet);
 }
 
 HRESULT CYorlVector::AutoSelect(tagVectorAutomationSelType sel, LONG nFlags, SHORT *pRet) {

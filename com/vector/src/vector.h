@@ -518,6 +518,7 @@ private:
     RECT m_autRect{};
     AutomationRecord m_autProps{};
     int m_bracketDepth = 0;
+    bool m_clientUndo = true; // EnableUndo's last word
     void AutomationOff();
     HRESULT AutCall(int status, SHORT *pRet);
     HRESULT AutoPoint(LONG index, int axis, DOUBLE *p);

@@ -464,6 +464,26 @@ TEST_F(VectorAutomation, TheToolBarControlsToolsChooseTheTool) {
     LONG tool = -1;
     EXPECT_EQ(props->get_CurrentTool(&tool), S_OK);
     EXPECT_EQ(tool, VECTOR_CONTAINER_OBJECT_TYPE_ELLIPSE);
+
+    // the control's own rebuilding leaves recording as EnableUndo left it
+    HWND w = host.ControlWindow();
+    auto drag = [w](int x) {
+        YxTestMouse(w, WM_LBUTTONDOWN, x, 20, MK_LBUTTON);
+        YxTestMouse(w, WM_MOUSEMOVE, x + 30, 60, MK_LBUTTON);
+        YxTestMouse(w, WM_LBUTTONUP, x + 30, 60, 0);
+    };
+    SHORT done = -1;
+    ASSERT_EQ(v->EnableUndo(VARIANT_FALSE, &done), S_OK);
+    ASSERT_EQ(v->Reset(127), S_OK);
+    drag(20);
+    VARIANT_BOOL can = VARIANT_TRUE;
+    ASSERT_EQ(v->CanUndo(&can), S_OK);
+    EXPECT_EQ(can, VARIANT_FALSE);
+    ASSERT_EQ(v->EnableUndo(VARIANT_TRUE, &done), S_OK);
+    drag(90);
+    ASSERT_EQ(v->CanUndo(&can), S_OK);
+    EXPECT_EQ(can, VARIANT_TRUE);
+    EXPECT_EQ(ObjectList(Drawing(v)).size(), 2u);
     // the container's own members
     IYxVectorContainer *c = nullptr;
     ASSERT_EQ(v->get_AutoContainer(&c), S_OK);

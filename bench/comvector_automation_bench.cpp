@@ -10,6 +10,7 @@
 #include <yxcom_testing.h>
 #include <yxplat_testing.h>
 
+#include "variants.h"
 #include "vectorlink.h"
 
 #include <dlfcn.h>
@@ -24,14 +25,6 @@ namespace {
 
 constexpr int kRects = 500, kW = 400, kH = 300;
 constexpr LONG kRectTool = 4;
-
-VARIANT I4(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
 
 struct Fixture {
     void *module = nullptr;

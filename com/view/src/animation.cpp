@@ -93,6 +93,7 @@ int CYorlRasterView::StartAnimation(struct_YORL_Bitmap *given) {
 }
 
 void CYorlRasterView::StopAnimation() {
+    m_frameAppended = false;
     if (!m_playback) return;
     HWND w = Window();
     if (w) KillTimer(w, yxview::kAnimationTimer);

@@ -205,6 +205,15 @@ void CYorlRasterView::ReadBitmap() {
 void CYorlRasterView::OnRasterChange(LONG nChange, LONG r1, LONG r2) {
     uint32_t flags = static_cast<uint32_t>(nChange);
     if (flags & 256) flags |= yxview::kDim | yxview::kData | yxview::kPalette;
+    if (flags && m_playback && m_frameAppended) {
+        // the changes of a load that appends frames to the playback (the
+        // Raster finding its list grown, then the load's new bitmap): it goes
+        // on playing
+        if (flags & 256) m_frameAppended = false;
+        m_core.AutoRects(false, nullptr, true);
+        if (!EventsFrozen()) _YorlRasterViewEventsFire::Change(Events(), nChange, r1, r2);
+        return;
+    }
     if (flags) StopAnimation();
     ReadBitmap();
     if (flags) {

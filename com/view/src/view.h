@@ -431,6 +431,11 @@ private:
     } m_anim;
     VARIANT_BOOL m_animLoop = VARIANT_FALSE;
     bool m_inLoadCallback = false;
+    // a load whose frames play as they come, and a frame of it given to the playback
+    bool m_animatedLoad = false, m_frameAppended = false;
+    void NoteLoadedPage(const struct_file_information &fi, const struct_YORL_Bitmap &page);
+    void PaintLoadedRows(struct_YORL_Bitmap *page, void *rows, LONG uFlags, LONG nRow, LONG nRows);
+    int AppendLoadedFrame(struct_YORL_Bitmap *page);
 
     struct Props {
         SHORT ScaleMode = 3;

@@ -140,7 +140,7 @@ protected:
         return out;
     }
     // A file loaded into the view's Raster through an I/O object, every page: Load's answer.
-    static SHORT IoLoad(YxComTestHost &host, const std::string &path) {
+    static SHORT IoLoad(YxComTestHost &host, const std::string &path, IDispatch *raster = nullptr) {
         CLSID clsid{};
         EXPECT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
         IDispatch *io = nullptr;
@@ -152,7 +152,13 @@ protected:
         EXPECT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
         VARIANT args[5];
         for (VARIANT &a : args) VariantInit(&a);
-        EXPECT_EQ(host.Get(u"Raster", &args[4]), S_OK);
+        if (raster) {
+            args[4].vt = VT_DISPATCH;
+            args[4].pdispVal = raster;
+            raster->AddRef();
+        } else {
+            EXPECT_EQ(host.Get(u"Raster", &args[4]), S_OK);
+        }
         const std::u16string wide(path.begin(), path.end());
         args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
         args[2] = I2(0);
@@ -1894,6 +1900,80 @@ TEST_F(View, AnimationPlaysTheCoalescedFramesAtTheirDelays) {
     EXPECT_TRUE(FAILED(host.Put(u"AnimationBitmap", I4(0x12345678))));
     ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
     EXPECT_EQ(r.lVal, 0);
+}
+
+// With AutoAnimate a looping GIF plays while it loads: the first frame
+// starts the playback, the others are appended, and Animate fires once.
+TEST_F(View, AutoAnimateLoadPlaysTheFramesAsTheyCome) {
+    const char *frames[] = {"xc:navy -fill yellow -draw 'rectangle 4,4 30,20'",
+                            "xc:navy -fill yellow -draw 'rectangle 20,10 50,30'",
+                            "xc:white -fill red -draw 'circle 30,20 30,35'"};
+    std::string cmd = "convert -delay 10 -loop 0";
+    for (const char *f : frames) cmd += std::string(" -size 60x40 ") + f;
+    // one colour table for every frame: the target keeps the first frame's
+    const std::string anim = dir + "/anim.gif";
+    ASSERT_EQ(Shell(cmd + " +map " + anim), 0);
+    ASSERT_EQ(Shell("convert " + anim + " -coalesce " + dir + "/frame-%d.ppm"), 0);
+    std::vector<std::vector<BYTE>> want(3);
+    for (int i = 0; i < 3; ++i) {
+        int w = 0, h = 0;
+        want[i] = Ppm(dir + "/frame-" + std::to_string(i) + ".ppm", &w, &h);
+        ASSERT_EQ(w * h, 60 * 40);
+    }
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"AutoAnimate", Bool(true)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    host.ClearEvents();
+    EXPECT_EQ(IoLoad(host, anim), 0);
+    EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{-1}}));
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE) << "the load's own Change leaves it playing";
+    ASSERT_EQ(host.Get(u"AnimationLoop", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE) << "the file's loop flag";
+    EXPECT_EQ(F(host, u"AnimationWidth"), 60.0f);
+    HWND wnd = host.ControlWindow();
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    auto shown = [&] {
+        YxTestPump();
+        std::vector<BYTE> got(60 * 40 * 3);
+        EXPECT_TRUE(YxTestReadWindow(wnd, dl, dt, 60, 40, got.data()));
+        return got;
+    };
+    EXPECT_EQ(shown(), want[0]) << "the first frame, painted in the load";
+    for (int step = 1; step <= 4; ++step) {
+        YxTestAdvanceClock(99);
+        EXPECT_EQ(shown(), want[(step - 1) % 3]) << "before the delay of step " << step;
+        YxTestAdvanceClock(1);
+        EXPECT_EQ(shown(), want[step % 3]) << "step " << step;
+    }
+    EXPECT_EQ(EventArgs(host, u"Animate").size(), 1u);
+
+    // a movie has no loop flag: AutoAnimationLoop 1 loops it, 0 plays it once
+    const std::string movie = dir + "/movie.avi";
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=48x32:rate=10:duration=0.3 -c:v rawvideo "
+                    "-pix_fmt bgr24 -f avi " + movie),
+              0);
+    for (int loop : {1, 0}) {
+        ASSERT_EQ(host.Put(u"AutoAnimationLoop", I4(loop)), S_OK);
+        host.ClearEvents();
+        EXPECT_EQ(IoLoad(host, movie, raster), 0) << loop;
+        ASSERT_EQ(host.Get(u"AnimationLoop", &r), S_OK);
+        EXPECT_EQ(r.boolVal, loop ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_EQ(F(host, u"AnimationWidth"), 48.0f) << "a movie's frames give the size";
+        for (int i = 0; i < 20; ++i) {
+            YxTestAdvanceClock(100);
+            YxTestPump();
+        }
+        ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+        EXPECT_EQ(r.boolVal, loop ? VARIANT_TRUE : VARIANT_FALSE) << loop;
+        // the playback of the earlier load ended when this one began
+        EXPECT_EQ(EventArgs(host, u"Animate"),
+                  loop ? (std::vector<std::vector<LONG>>{{0}, {-1}}) : (std::vector<std::vector<LONG>>{{0}, {-1}, {0}}));
+    }
+    raster->Release();
 }
 
 } // namespace

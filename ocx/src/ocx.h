@@ -17,6 +17,7 @@
 #include "viewcore.h"
 #include "floater.h"
 #include "marking.h"
+#include "panmag.h"
 #include "screenzoom.h"
 
 #include <memory>
@@ -1296,18 +1297,12 @@ private:
     // pan window and magnifier
     HWND m_panWnd = nullptr;
     bool m_panFirstUpdate = false;
-    struct Mag {
+    struct Mag : yxview::MagSettings {
         bool running = false;
-        int width = 0, height = 0, zoom = 0, border = 0, crosshair = 0;
-        COLORREF pen = 0, back = 0;
-        bool ellipse = false, threeD = false, ignoreRgn = false, centre = false;
-        HCURSOR cursor = nullptr;
         VARIANT_BOOL savedAutoPan = VARIANT_FALSE;
         uint32_t savedActive = 0;
     } m_mag;
-    SHORT m_maskCount = 0;
-    HGLOBAL m_maskMem = nullptr;
-    COLORREF *m_mask_ = nullptr;
+    yxview::MagMask m_magMask;
 
     struct_YORL_Bitmap *m_bitmap = nullptr, *m_backup = nullptr, *m_loadTarget = nullptr, *m_prevPage = nullptr;
     HGLOBAL m_bitmapMem[4] = {};

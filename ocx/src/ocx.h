@@ -80,15 +80,9 @@ using yxcom::StreamOpen;
 using yxcom::StreamRead;
 using yxcom::StreamSeek;
 using yxcom::StreamWrite;
-// Bytes of a VARIANT: a 1-byte one-dimensional safe array or a string.
-struct VariantBytes {
-    const BYTE *data = nullptr;
-    LONG count = 0;
-    HGLOBAL copy = nullptr;      // the string's copy
-    SAFEARRAY *array = nullptr;  // accessed until Release
-};
-VariantBytes ReadVariantBytes(const VARIANT &v);
-void ReleaseVariantBytes(VariantBytes &b);
+using yxview::ReadVariantBytes;
+using yxview::ReleaseVariantBytes;
+using yxview::VariantBytes;
 int VariantToGlobal(const VARIANT &v, LONG *count, HGLOBAL *out);
 int GlobalToVariant(VARIANT *out, HGLOBAL mem, LONG length);
 

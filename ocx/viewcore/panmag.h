@@ -8,6 +8,17 @@
 
 namespace yxview {
 
+// Bytes of a VARIANT: a 1-byte one-dimensional safe array (accessed until
+// released) or a string (copied as text, with its terminator).
+struct VariantBytes {
+    const BYTE *data = nullptr;
+    LONG count = 0;
+    HGLOBAL copy = nullptr;      // the string's copy
+    SAFEARRAY *array = nullptr;  // accessed until Release
+};
+VariantBytes ReadVariantBytes(const VARIANT &v);
+void ReleaseVariantBytes(VariantBytes &b);
+
 // The display mode changed by the pan-window paint properties (the mode
 // itself is left alone).
 uint32_t PanPaintFlags(int palette, int bitonal, int scaling, int dither);

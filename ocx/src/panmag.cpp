@@ -23,44 +23,34 @@ HICON IconOf(IDispatch *pic) {
 // ---- pan window -------------------------------------------------------------------------
 HRESULT CYorlCtrl::get_PanWinX(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.left, false, false)) : st.PanWinX;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 0, st.PanWinX);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinY(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.top, false, true)) : st.PanWinY;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 1, st.PanWinY);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinWidth(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatWidth(&r), true, false))
-                                                 : st.PanWinWidth;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 2, st.PanWinWidth);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinHeight(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatHeight(&r), true, true))
-                                                 : st.PanWinHeight;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 3, st.PanWinHeight);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinX(FLOAT v) {
     st.PanWinX = v;
     SetModified();
-    RECT r{};
-    if (m_panWnd && GetWindowRect(m_panWnd, &r))
-        SetWindowPos(m_panWnd, nullptr, ScaleToPixels(v, false, false), r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_panWnd, m_core, false, v);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinY(FLOAT v) {
     st.PanWinY = v;
     SetModified();
-    RECT r{};
-    if (m_panWnd && GetWindowRect(m_panWnd, &r))
-        SetWindowPos(m_panWnd, nullptr, r.left, ScaleToPixels(v, false, true), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_panWnd, m_core, true, v);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinWidth(FLOAT v) {

@@ -80,6 +80,21 @@ uint32_t PanPaintFlags(int palette, int bitonal, int scaling, int dither) {
     return f;
 }
 
+FLOAT PanWindowEdge(HWND pan, ViewCore &core, int edge, FLOAT stored) {
+    RECT r{};
+    if (!pan || !GetWindowRect(pan, &r)) return stored;
+    const LONG v[4] = {r.left, r.top, YxSatWidth(&r), YxSatHeight(&r)};
+    return static_cast<FLOAT>(core.PixelsToScale(v[edge & 3], edge >= 2, (edge & 1) != 0));
+}
+
+void MovePanWindow(HWND pan, ViewCore &core, bool vertical, FLOAT v) {
+    RECT r{};
+    if (!pan || !GetWindowRect(pan, &r)) return;
+    const int to = core.ScaleToPixels(v, false, vertical);
+    SetWindowPos(pan, nullptr, vertical ? r.left : to, vertical ? to : r.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int UpdatePanWindow(HWND pan, struct_YORL_Bitmap *bitmap, uint32_t flags, COLORREF rect, const char16_t *title,
                     const ViewCore &core) {
     if (!pan) return 1;

@@ -23,6 +23,12 @@ void ReleaseVariantBytes(VariantBytes &b);
 // itself is left alone).
 uint32_t PanPaintFlags(int palette, int bitonal, int scaling, int dither);
 
+// The pan window's left, top, width or height (edge 0-3) in scale units,
+// read back from its window rectangle; the stored value without a window.
+FLOAT PanWindowEdge(HWND pan, ViewCore &core, int edge, FLOAT stored);
+// The pan window moved (not sized) to x (or y) in scale units.
+void MovePanWindow(HWND pan, ViewCore &core, bool vertical, FLOAT v);
+
 // Y_UpdatePanWindow with the title as ANSI text and the core's Dst.
 int UpdatePanWindow(HWND pan, struct_YORL_Bitmap *bitmap, uint32_t flags, COLORREF rect, const char16_t *title,
                     const ViewCore &core);

@@ -90,50 +90,34 @@ void CYorlRasterView::EndPanAndMag() {
 // ---- the pan-window members ----------------------------------------------------------------------
 HRESULT CYorlRasterView::get_PanWinX(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_pan.wnd && GetWindowRect(m_pan.wnd, &r) ? static_cast<FLOAT>(m_core.PixelsToScale(r.left, false, false))
-                                                   : m_pan.x;
+    *p = yxview::PanWindowEdge(m_pan.wnd, m_core, 0, m_pan.x);
     return S_OK;
 }
 HRESULT CYorlRasterView::get_PanWinY(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_pan.wnd && GetWindowRect(m_pan.wnd, &r) ? static_cast<FLOAT>(m_core.PixelsToScale(r.top, false, true))
-                                                   : m_pan.y;
+    *p = yxview::PanWindowEdge(m_pan.wnd, m_core, 1, m_pan.y);
+    return S_OK;
+}
+HRESULT CYorlRasterView::get_PanWinWidth(FLOAT *p) {
+    if (!p) return E_POINTER;
+    *p = yxview::PanWindowEdge(m_pan.wnd, m_core, 2, m_pan.width);
+    return S_OK;
+}
+HRESULT CYorlRasterView::get_PanWinHeight(FLOAT *p) {
+    if (!p) return E_POINTER;
+    *p = yxview::PanWindowEdge(m_pan.wnd, m_core, 3, m_pan.height);
     return S_OK;
 }
 HRESULT CYorlRasterView::put_PanWinX(FLOAT v) {
     m_pan.x = v;
-    RECT r{};
-    if (m_pan.wnd && GetWindowRect(m_pan.wnd, &r))
-        SetWindowPos(m_pan.wnd, nullptr, m_core.ScaleToPixels(v, false, false), r.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_pan.wnd, m_core, false, v);
     Stored(66);
     return S_OK;
 }
 HRESULT CYorlRasterView::put_PanWinY(FLOAT v) {
     m_pan.y = v;
-    RECT r{};
-    if (m_pan.wnd && GetWindowRect(m_pan.wnd, &r))
-        SetWindowPos(m_pan.wnd, nullptr, r.left, m_core.ScaleToPixels(v, false, true), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_pan.wnd, m_core, true, v);
     Stored(67);
-    return S_OK;
-}
-HRESULT CYorlRasterView::get_PanWinWidth(FLOAT *p) {
-    if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_pan.wnd && GetWindowRect(m_pan.wnd, &r)
-             ? static_cast<FLOAT>(m_core.PixelsToScale(YxSatWidth(&r), true, false))
-             : m_pan.width;
-    return S_OK;
-}
-HRESULT CYorlRasterView::get_PanWinHeight(FLOAT *p) {
-    if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_pan.wnd && GetWindowRect(m_pan.wnd, &r)
-             ? static_cast<FLOAT>(m_core.PixelsToScale(YxSatHeight(&r), true, true))
-             : m_pan.height;
     return S_OK;
 }
 // the size is the window's while it is open
@@ -295,11 +279,8 @@ LRESULT CYorlRasterView::OnPanWindow(HWND pan, uint32_t code, const RECT *rc) {
         break;
     case PANWIN_POSITION: {
         fire(m_pan.wnd, 3);
-        RECT r{};
-        if (m_pan.wnd && GetWindowRect(m_pan.wnd, &r)) {
-            m_pan.x = static_cast<FLOAT>(m_core.PixelsToScale(r.left, false, false));
-            m_pan.y = static_cast<FLOAT>(m_core.PixelsToScale(r.top, false, true));
-        }
+        m_pan.x = yxview::PanWindowEdge(m_pan.wnd, m_core, 0, m_pan.x);
+        m_pan.y = yxview::PanWindowEdge(m_pan.wnd, m_core, 1, m_pan.y);
         break;
     }
     case PANWIN_PAINTED:

@@ -1537,6 +1537,18 @@ TEST_F(Marking, MouseAndKeyEventsWithTheFrameTakenOff) {
     std::vector<std::u16string> names;
     for (const auto &e : host.Events()) names.push_back(e.name);
     EXPECT_EQ(names, std::vector<std::u16string>{u"MouseMove"});
+    // a drag released in the frame, outside the image area, leaves the marking in progress
+    ASSERT_EQ(host.Put(u"Enabled", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 318, 238, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 318, 238, 0);
+    EXPECT_TRUE(EventArgs(host, u"RgnChange").empty()) << "released in the frame";
+    EXPECT_TRUE(EventArgs(host, u"MouseUp").empty());
+    YxTestMouse(w, WM_MOUSEMOVE, 60, 50, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 60, 50, 0);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u) << "the release inside ends it";
 }
 
 // The region frame: type 2's outline moves every 100 ms of the virtual

@@ -1,0 +1,105 @@
+// The RasterOLEDB control: the image column of the bound row set loaded
+// into the attached Raster object at each row change, and the Raster's
+// image saved back before the next one while DataDirty says it changed.
+#include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
+#include "yxcomoledb.h"
+
+#include "oledb.h"
+
+#include "oledbcontrol.h"
+#include "rasterlink.h"
+
+#include <yx/yxannotate.h>
+
+namespace yxoledb {
+namespace {
+
+const yxctl::ControlClass kClass{&CLSID_YorlRasterOLEDB, &IID_IYorlRasterOLEDB};
+const YxComControl::Info kInfo = {&CLSID_YorlRasterOLEDB,
+                                  &YxComCoClass_YorlRasterOLEDB,
+                                  &IID_IYorlRasterOLEDB,
+                                  &DIID__YxRASOLEDBEvents,
+                                  u"YorlRasterOLEDB.YorlRasterOLEDB.121",
+                                  yxctl::kMiscInvisible,
+                                  32,
+                                  32};
+// the annotation engine is linked
+const yx::com::AnnEngine kAnn = {Y_AnnCreate,  Y_AnnInsert,     Y_AnnCopy,       Y_AnnDestroy,
+                                 Y_AnnGetItem, Y_AnnLoadMemory, Y_AnnSaveMemory, Y_AnnSetRect};
+
+class RasterOLEDB final : public YxComDispatchImpl<IYorlRasterOLEDB>, public yx::com::OleDbImageControl {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit RasterOLEDB(IUnknown *outer) : OleDbImageControl(outer, kInfo, kClass, 2, &kAnn) {}
+    YX_COM_IUNKNOWN
+
+    HRESULT get_DataSource(IUnknown **pp) override { return GetDataSource(pp); }
+    HRESULT putref_DataSource(IUnknown *p) override { return PutDataSource(p); }
+    HRESULT get_DataMember(BSTR *p) override { return GetDataMember(p); }
+    HRESULT put_DataMember(BSTR v) override { return PutDataMember(v); }
+    HRESULT get_DataField(BSTR *p) override { return GetDataField(p); }
+    HRESULT put_DataField(BSTR v) override { return PutDataField(v); }
+    HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override { return GetFlag(m_methodErrors, p); }
+    HRESULT put_EnableMethodErrors(VARIANT_BOOL v) override { return PutFlag(m_methodErrors, v, 5); }
+    HRESULT get_EnableProgressEvent(VARIANT_BOOL *p) override { return GetFlag(m_progress, p); }
+    HRESULT put_EnableProgressEvent(VARIANT_BOOL v) override { return PutFlag(m_progress, v, 14); }
+    HRESULT get_AnnContainer(LONG *p) override { return GetAnnContainer(p); }
+    HRESULT put_AnnContainer(LONG h) override { return PutAnnContainer(h); }
+    HRESULT get_DataDirty(VARIANT_BOOL *p) override { return GetDataDirty(p); }
+    HRESULT put_DataDirty(VARIANT_BOOL v) override { return PutDataDirty(v); }
+    HRESULT get_DataLoadBits(SHORT *p) override { return GetShort(m_loadBits, p); }
+    HRESULT put_DataLoadBits(SHORT v) override { return PutShort(m_loadBits, v, 10); }
+    HRESULT get_DataSaveBits(SHORT *p) override { return GetShort(m_saveBits, p); }
+    HRESULT put_DataSaveBits(SHORT v) override { return PutShort(m_saveBits, v, 11); }
+    HRESULT get_DataSaveFormat(SHORT *p) override { return GetShort(m_saveFormat, p); }
+    HRESULT put_DataSaveFormat(SHORT v) override { return PutShort(m_saveFormat, v, 12); }
+    HRESULT get_DataSaveQuality(SHORT *p) override { return GetShort(m_saveQuality, p); }
+    HRESULT put_DataSaveQuality(SHORT v) override { return PutShort(m_saveQuality, v, 13); }
+
+    HRESULT get_Raster(IYorlRaster **pp) override {
+        if (!pp) return E_POINTER;
+        *pp = nullptr;
+        HRESULT hr = RefuseGet();
+        if (FAILED(hr)) return hr;
+        if (!m_raster) return S_FALSE;
+        return SUCCEEDED(m_raster->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(pp))) ? S_OK : S_FALSE;
+    }
+    HRESULT put_Raster(IYorlRaster *p) override {
+        if (m_raster) m_raster->Release();
+        m_raster = nullptr;
+        if (!p || FAILED(p->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&m_raster))) || !m_raster) {
+            m_raster = nullptr;
+            return S_FALSE;
+        }
+        return S_OK;
+    }
+
+protected:
+    ~RasterOLEDB() override {
+        // the binding goes first: nothing is saved into a Raster let go
+        Binding().Detach();
+        if (m_raster) m_raster->Release();
+    }
+    void *QueryItf(const IID &iid) override {
+        if (iid == IID_IDispatch || iid == IID_IYorlRasterOLEDB) return static_cast<IYorlRasterOLEDB *>(this);
+        return OleDbQueryItf(iid);
+    }
+    IDispatch *Self() override { return static_cast<IYorlRasterOLEDB *>(this); }
+
+    int LoadTarget() override { return m_raster ? 1 : -2; }
+    int TakeLoaded(struct_YORL_Bitmap *loaded) override { return yxcom::MoveIntoRaster(m_raster, loaded); }
+    int SaveSource(yxcom::HandOverView *view, struct_YORL_Bitmap **bitmap) override {
+        return yxcom::GetRasterBitmap(m_raster, view, bitmap);
+    }
+
+private:
+    IYorlRaster *m_raster = nullptr;
+};
+
+} // namespace
+
+HRESULT CreateRasterOLEDB(IUnknown *outer, const IID &iid, void **ppv) {
+    return YxComCreate<RasterOLEDB>(outer, iid, ppv);
+}
+
+} // namespace yxoledb

@@ -42,4 +42,23 @@ template <class Raster> int MoveIntoRaster(Raster *raster, struct_YORL_Bitmap *l
     return SUCCEEDED(hr) && !(loaded->uFlags & 1) ? 1 : -2;
 }
 
+// The Raster property: the get answers the attached object (a new
+// reference) or S_FALSE with null; the put keeps the argument's Raster
+// interface (iid), or nothing and S_FALSE.
+template <class Raster> HRESULT GetRasterProperty(Raster *attached, const IID &iid, Raster **pp) {
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (!attached) return S_FALSE;
+    return SUCCEEDED(attached->QueryInterface(iid, reinterpret_cast<void **>(pp))) ? S_OK : S_FALSE;
+}
+template <class Raster> HRESULT PutRasterProperty(Raster **slot, const IID &iid, Raster *p) {
+    if (*slot) (*slot)->Release();
+    *slot = nullptr;
+    if (!p || FAILED(p->QueryInterface(iid, reinterpret_cast<void **>(slot))) || !*slot) {
+        *slot = nullptr;
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
 } // namespace yxcom

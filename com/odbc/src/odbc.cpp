@@ -214,21 +214,8 @@ public:
     }
 
     // ---- the Raster and the annotations ----------------------------------------------------
-    HRESULT get_Raster(IYorlRaster **pp) override {
-        if (!pp) return E_POINTER;
-        *pp = nullptr;
-        if (!m_raster) return S_FALSE;
-        return SUCCEEDED(m_raster->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(pp))) ? S_OK : S_FALSE;
-    }
-    HRESULT put_Raster(IYorlRaster *p) override {
-        if (m_raster) m_raster->Release();
-        m_raster = nullptr;
-        if (!p || FAILED(p->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&m_raster))) || !m_raster) {
-            m_raster = nullptr;
-            return S_FALSE;
-        }
-        return S_OK;
-    }
+    HRESULT get_Raster(IYorlRaster **pp) override { return yxcom::GetRasterProperty(m_raster, IID_IYorlRaster, pp); }
+    HRESULT put_Raster(IYorlRaster *p) override { return yxcom::PutRasterProperty(&m_raster, IID_IYorlRaster, p); }
     HRESULT get_AnnContainer(LONG *p) override {
         if (!p) return E_POINTER;
         ANNHANDLE first = nullptr;

@@ -61,18 +61,9 @@ public:
         *pp = nullptr;
         HRESULT hr = RefuseGet();
         if (FAILED(hr)) return hr;
-        if (!m_raster) return S_FALSE;
-        return SUCCEEDED(m_raster->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(pp))) ? S_OK : S_FALSE;
+        return yxcom::GetRasterProperty(m_raster, IID_IYorlRaster, pp);
     }
-    HRESULT put_Raster(IYorlRaster *p) override {
-        if (m_raster) m_raster->Release();
-        m_raster = nullptr;
-        if (!p || FAILED(p->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&m_raster))) || !m_raster) {
-            m_raster = nullptr;
-            return S_FALSE;
-        }
-        return S_OK;
-    }
+    HRESULT put_Raster(IYorlRaster *p) override { return yxcom::PutRasterProperty(&m_raster, IID_IYorlRaster, p); }
 
 protected:
     ~RasterOLEDB() override {

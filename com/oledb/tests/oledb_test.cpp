@@ -17,6 +17,7 @@
 #include <oledbsqlite.h>
 #include <pnm_oracle.h>
 #include <tests/bound_cases.h>
+#include <tests/bound_test.h>
 #include <tests/oledb_props.h>
 #include <tests/raster_pixels.h>
 #include <yxcom_testing.h>
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using bound_test::ErrorText;
 
 const OLECHAR *const kProgId = u"YorlRasterOLEDB.YorlRasterOLEDB.121";
 constexpr HRESULT kDesign = static_cast<HRESULT>(0x8000FEBFu);
@@ -48,25 +51,7 @@ std::string ReadFile(const std::string &f) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::u16string ErrorText() {
-    IErrorInfo *info = nullptr;
-    std::u16string text;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-        BSTR d = nullptr;
-        info->GetDescription(&d);
-        if (d) text = d;
-        SysFreeString(d);
-        info->Release();
-    }
-    return text;
-}
 
-int CountObjects(ANNHANDLE h, void *user) {
-    uint32_t kind = 0;
-    Y_AnnGetType(h, &kind);
-    if (kind != ANN_OBJECT_CONTAINER) static_cast<std::vector<uint32_t> *>(user)->push_back(kind);
-    return 1;
-}
 
 class OleDbControlTest : public YxComKit {
 protected:
@@ -169,11 +154,9 @@ protected:
     }
     static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) { return raster_pixels::MaxDiff(a, b); }
     std::vector<uint32_t> Objects() {
-        std::vector<uint32_t> kinds;
         LONG h = 0;
         ctl->get_AnnContainer(&h);
-        if (h) Y_AnnEnumerate(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(h)), CountObjects, &kinds, 8, nullptr);
-        return kinds;
+        return bound_test::ObjectKinds(h);
     }
 
     std::string dir;

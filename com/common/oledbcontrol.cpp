@@ -57,6 +57,10 @@ OleDbImageControl::OleDbImageControl(IUnknown *outer, const YxComControl::Info &
 
 OleDbImageControl::~OleDbImageControl() {
     m_binding.Detach();
+    DestroyContainer();
+}
+
+void OleDbImageControl::DestroyContainer() {
     if (m_container && m_ann) m_ann->Destroy(m_container, 0);
     m_container = nullptr;
 }

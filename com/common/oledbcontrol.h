@@ -122,6 +122,10 @@ protected:
     HRESULT Status(int status, bool force);
     HRESULT RefuseGet() { return yxctl::RunTimeOnly(*this, m_class, yxctl::Member::Get); }
     const AnnEngine *Ann() const { return m_ann; }
+    // a control that loads the engine itself gives it after construction,
+    // and destroys the container before it lets the engine go
+    void SetAnn(const AnnEngine *ann) { m_ann = ann; }
+    void DestroyContainer();
     ANNHANDLE Container() const { return m_container; }
     const yxctl::ControlClass &Class() const { return m_class; }
     OleDbBinding &Binding() { return m_binding; }

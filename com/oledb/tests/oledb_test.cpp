@@ -18,6 +18,7 @@
 #include <pnm_oracle.h>
 #include <tests/bound_cases.h>
 #include <tests/bound_test.h>
+#include <tests/oledb_form.h>
 #include <tests/oledb_props.h>
 #include <tests/raster_pixels.h>
 #include <yxcom_testing.h>
@@ -38,13 +39,7 @@ constexpr SHORT Code(int status) { return static_cast<SHORT>(20000 - status); }
 
 bool Shell(const std::string &c) { return pnm_oracle::Run(c); }
 
-struct Text {
-    explicit Text(const std::u16string &s) : b(SysAllocStringLen(s.data(), UINT(s.size()))) {}
-    ~Text() { SysFreeString(b); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    BSTR b;
-};
+using oledb_form::Text;
 
 std::string ReadFile(const std::string &f) {
     std::ifstream in(f, std::ios::binary);
@@ -57,15 +52,6 @@ class OleDbControlTest : public YxComKit {
 protected:
     void SetUp() override {
         YxComKit::SetUp();
-        char t[] = "/tmp/yxcomoledbXXXXXX";
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
-        ASSERT_TRUE(Shell("cd '" + dir + "' && convert -size 31x17 gradient:'#ff2000-#0040ff' -depth 8 a.ppm && "
-                          "convert a.ppm -negate b.ppm && convert -size 20x12 gradient:white-black -depth 8 c.pgm && "
-                          "convert a.ppm BMP3:d.bmp && "
-                          "sqlite3 t.db \"CREATE TABLE pics(id INTEGER PRIMARY KEY, name TEXT, img BLOB, n INTEGER); "
-                          "INSERT INTO pics(name, img, n) VALUES ('a', readfile('a.ppm'), 1), "
-                          "('b', readfile('b.ppm'), 2), ('none', NULL, 3), ('d', readfile('d.bmp'), 4);\""));
         ASSERT_EQ(RegisterServer(YX_COMRASTER_SO), S_OK);
         ASSERT_EQ(RegisterServer(YX_COMOLEDB_SO), S_OK);
         ASSERT_EQ(RegisterServer(YX_OLEDBSQLITE_SO), S_OK);
@@ -73,41 +59,23 @@ protected:
         Module(YX_COMOLEDB_SO);
         Module(YX_OLEDBSQLITE_SO);
         ASSERT_EQ(Create(u"YorlRaster.YorlRaster", IID_IYorlRaster, reinterpret_cast<void **>(&raster)), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_YxOleDbSqlite, nullptr, CLSCTX_INPROC_SERVER, IID_DataSource,
-                                   reinterpret_cast<void **>(&source)),
-                  S_OK);
-        const std::string db = dir + "/t.db";
-        ASSERT_EQ(SetStringProperty(source, DBPROPSET_DBINIT, DBPROP_INIT_DATASOURCE, std::u16string(db.begin(), db.end())),
-                  S_OK);
+        ASSERT_TRUE(db.Open());
+        dir = db.dir;
+        source = db.source;
+        form = db.form;
+        rowset = db.rowset;
+        rows = db.rows;
         host = NewHost(true, &ctl);
         ASSERT_NE(ctl, nullptr);
         ASSERT_EQ(ctl->put_Raster(raster), S_OK);
         ctl->put_EnableMethodErrors(VARIANT_FALSE);
-        // the form's row position: the control's member is the same object
-        Text m(u"pics");
-        IUnknown *u = nullptr;
-        ASSERT_EQ(source->getDataMember(m.b, IID_IRowPosition, &u), S_OK);
-        form = static_cast<IRowPosition *>(static_cast<void *>(u));
-        ASSERT_EQ(form->GetRowset(IID_IRowset, reinterpret_cast<IUnknown **>(&rowset)), S_OK);
-        rows.resize(16);
-        HROW *p = rows.data();
-        DBCOUNTITEM n = 0;
-        ASSERT_TRUE(SUCCEEDED(rowset->GetNextRows(0, 0, 16, &n, &p)));
-        rows.resize(n);
     }
     void TearDown() override {
-        if (rowset && !rows.empty()) rowset->ReleaseRows(rows.size(), rows.data(), nullptr, nullptr, nullptr);
-        if (rowset) rowset->Release();
-        if (form) {
-            form->ClearRowPosition();
-            form->Release();
-        }
         Drop(host, ctl);
-        if (source) source->Release();
+        db.Close();
         if (raster) raster->Release();
         SetErrorInfo(0, nullptr);
         YxComKit::TearDown();
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     YxComTestHost *NewHost(bool userMode, IYorlRasterOLEDB **out) {
@@ -133,25 +101,18 @@ protected:
         ASSERT_EQ(c->put_DataMember(m.b), S_OK);
         ASSERT_EQ(c->put_DataField(f.b), S_OK);
     }
-    HRESULT MoveTo(size_t i) { return form->SetRowPosition(0, rows[i], DBPOSITION_OK); }
-    // the statuses of one event, in order, and the record cleared
+    HRESULT MoveTo(size_t i) { return db.MoveTo(i); }
+    // the statuses of one event, in order
     std::vector<SHORT> Fired(const char16_t *name) {
         std::vector<SHORT> out;
         for (const auto &e : host->Events())
             if (e.name == name && !e.args.empty()) out.push_back(e.args[0].iVal);
         return out;
     }
-    std::string Sql(const std::string &q) const {
-        std::string out = pnm_oracle::Capture("sqlite3 '" + dir + "/t.db' \"" + q + "\" 2>&1");
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    std::string P(const std::string &n) const { return dir + "/" + n; }
+    std::string Sql(const std::string &q) const { return db.Sql(q); }
+    std::string P(const std::string &n) const { return db.P(n); }
     pnm_oracle::Image Pixels() { return raster_pixels::Of(raster); }
-    pnm_oracle::Image Oracle(const std::string &file) {
-        Shell("convert '" + file + "' -depth 8 ppm:'" + file + ".oracle.ppm'");
-        return pnm_oracle::ReadPnm(file + ".oracle.ppm");
-    }
+    pnm_oracle::Image Oracle(const std::string &file) { return db.Oracle(file); }
     static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) { return raster_pixels::MaxDiff(a, b); }
     std::vector<uint32_t> Objects() {
         LONG h = 0;
@@ -159,6 +120,7 @@ protected:
         return bound_test::ObjectKinds(h);
     }
 
+    oledb_form::Form db;
     std::string dir;
     IYorlRaster *raster = nullptr;
     DataSource *source = nullptr;
@@ -233,16 +195,11 @@ TEST_F(OleDbControlTest, EveryStoredLayoutLoads) {
     }
     ASSERT_TRUE(Shell("cd '" + dir + "' && sqlite3 t.db \"" + sql + ";\""));
     Text m(u"l");
-    IUnknown *u = nullptr;
-    ASSERT_EQ(source->getDataMember(m.b, IID_IRowPosition, &u), S_OK);
-    auto *pos = static_cast<IRowPosition *>(static_cast<void *>(u));
     IRowset *rs = nullptr;
-    ASSERT_EQ(pos->GetRowset(IID_IRowset, reinterpret_cast<IUnknown **>(&rs)), S_OK);
-    std::vector<HROW> r(cases.size());
-    HROW *p = r.data();
-    DBCOUNTITEM n = 0;
-    ASSERT_TRUE(SUCCEEDED(rs->GetNextRows(0, 0, DBROWCOUNT(r.size()), &n, &p)));
-    ASSERT_EQ(n, cases.size());
+    std::vector<HROW> r;
+    IRowPosition *pos = db.Position(u"l", &rs, &r);
+    ASSERT_NE(pos, nullptr);
+    ASSERT_EQ(r.size(), cases.size());
     ASSERT_EQ(ctl->putref_DataSource(source), S_OK);
     Text f(u"img");
     ASSERT_EQ(ctl->put_DataMember(m.b), S_OK);
@@ -261,10 +218,7 @@ TEST_F(OleDbControlTest, EveryStoredLayoutLoads) {
             if (cases[i].expect == -7) EXPECT_EQ(loaded[0], Code(-7)) << cases[i].name;
         }
     }
-    pos->ClearRowPosition();
-    rs->ReleaseRows(r.size(), r.data(), nullptr, nullptr, nullptr);
-    rs->Release();
-    pos->Release();
+    oledb_form::Form::Drop(pos, rs, r);
 }
 
 TEST_F(OleDbControlTest, ADirtyImageIsStoredWithItsAnnotationsAndComesBack) {

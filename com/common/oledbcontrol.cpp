@@ -58,6 +58,7 @@ OleDbImageControl::OleDbImageControl(IUnknown *outer, const YxComControl::Info &
 OleDbImageControl::~OleDbImageControl() {
     m_binding.Detach();
     DestroyContainer();
+    if (m_cell) GlobalFree(m_cell);
 }
 
 void OleDbImageControl::DestroyContainer() {
@@ -369,13 +370,14 @@ int OleDbImageControl::LoadBoundImage() {
         return cell == DBSTATUS_S_ISNULL ? -10 : 1;
     }
     if (m_container && m_ann) m_ann->Destroy(m_container, ANN_FLAG_NOTTHIS);
-    HGLOBAL block = nullptr;
+    // the block is kept for the next row: a row change allocates nothing
     size_t size = 0;
-    status = m_binding.ReadCell(yx::file::PixelMemoryLimit(), &block, &size);
+    status = m_binding.ReadCellInto(yx::file::PixelMemoryLimit(), &m_cell, &size);
     if (status != 1) {
         m_binding.CloseRow();
         return status;
     }
+    HGLOBAL block = m_cell;
     const BYTE *blob = static_cast<const BYTE *>(GlobalLock(block));
     yxcom::BoundParts parts;
     status = size ? yxcom::SplitBoundBlob(blob, size, &parts) : -7;
@@ -418,7 +420,6 @@ int OleDbImageControl::LoadBoundImage() {
         GlobalFree(hLocal);
     }
     GlobalUnlock(block);
-    GlobalFree(block);
     m_binding.CloseRow();
     return status;
 }

@@ -154,6 +154,7 @@ private:
     std::u16string m_member, m_field;
     OleDbBinding m_binding;
     bool m_moving = false; // a row change's load reports as the move does
+    HGLOBAL m_cell = nullptr; // the last value read, its block reused
 };
 
 // The icon a control draws (a database drum), registered with the module of

@@ -2,6 +2,10 @@
 #ifndef YX_OLELINK_H
 #define YX_OLELINK_H
 
+#ifndef __cplusplus
+#error "<yx/yxolelink.h> is a C++ header"
+#endif
+
 #include <yx/yxcomctl.h>
 
 struct IOleLink : IUnknown {

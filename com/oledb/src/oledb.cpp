@@ -33,28 +33,7 @@ public:
     explicit RasterOLEDB(IUnknown *outer) : OleDbImageControl(outer, kInfo, kClass, 2, &kAnn) {}
     YX_COM_IUNKNOWN
 
-    HRESULT get_DataSource(IUnknown **pp) override { return GetDataSource(pp); }
-    HRESULT putref_DataSource(IUnknown *p) override { return PutDataSource(p); }
-    HRESULT get_DataMember(BSTR *p) override { return GetDataMember(p); }
-    HRESULT put_DataMember(BSTR v) override { return PutDataMember(v); }
-    HRESULT get_DataField(BSTR *p) override { return GetDataField(p); }
-    HRESULT put_DataField(BSTR v) override { return PutDataField(v); }
-    HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override { return GetFlag(m_methodErrors, p); }
-    HRESULT put_EnableMethodErrors(VARIANT_BOOL v) override { return PutFlag(m_methodErrors, v, 5); }
-    HRESULT get_EnableProgressEvent(VARIANT_BOOL *p) override { return GetFlag(m_progress, p); }
-    HRESULT put_EnableProgressEvent(VARIANT_BOOL v) override { return PutFlag(m_progress, v, 14); }
-    HRESULT get_AnnContainer(LONG *p) override { return GetAnnContainer(p); }
-    HRESULT put_AnnContainer(LONG h) override { return PutAnnContainer(h); }
-    HRESULT get_DataDirty(VARIANT_BOOL *p) override { return GetDataDirty(p); }
-    HRESULT put_DataDirty(VARIANT_BOOL v) override { return PutDataDirty(v); }
-    HRESULT get_DataLoadBits(SHORT *p) override { return GetShort(m_loadBits, p); }
-    HRESULT put_DataLoadBits(SHORT v) override { return PutShort(m_loadBits, v, 10); }
-    HRESULT get_DataSaveBits(SHORT *p) override { return GetShort(m_saveBits, p); }
-    HRESULT put_DataSaveBits(SHORT v) override { return PutShort(m_saveBits, v, 11); }
-    HRESULT get_DataSaveFormat(SHORT *p) override { return GetShort(m_saveFormat, p); }
-    HRESULT put_DataSaveFormat(SHORT v) override { return PutShort(m_saveFormat, v, 12); }
-    HRESULT get_DataSaveQuality(SHORT *p) override { return GetShort(m_saveQuality, p); }
-    HRESULT put_DataSaveQuality(SHORT v) override { return PutShort(m_saveQuality, v, 13); }
+    YX_OLEDB_SHARED_MEMBERS
 
     HRESULT get_Raster(IYorlRaster **pp) override {
         if (!pp) return E_POINTER;

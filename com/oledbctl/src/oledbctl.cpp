@@ -43,7 +43,6 @@ class YorlOLEDB final : public YxComDispatchImpl<Iyxodbctl>, public yx::com::Ole
 public:
     static constexpr bool kAggregatable = false;
     explicit YorlOLEDB(IUnknown *outer) : OleDbImageControl(outer, kInfo, kClass, 201, nullptr) {
-        NewHandle();
         m_engine = LoadEngineBeside();
         if (m_engine) {
             bool ok = Bind(m_engine, "Y_AnnCreate", &m_entries.Create) && Bind(m_engine, "Y_AnnInsert", &m_entries.Insert) &&
@@ -69,54 +68,44 @@ public:
         *p = 0;
         HRESULT hr = RefuseGet();
         if (FAILED(hr)) return hr;
-        yxcom::HandOverView view;
-        struct_YORL_Bitmap *bm = Current(&view);
-        if (!bm || !(bm->uFlags & 1)) return S_OK;
-        if (m_ref) {
-            view.Block()->uFlags = 0;
-            *p = m_ref;
+        if (!m_ref) {
+            *p = m_own.Get();
             return S_OK;
         }
-        if (m_block.BuildHandOver(m_own, Callback, this, 0)) *p = m_block.Value();
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *bm = Current(&view);
+        if (m_ref && bm && (bm->uFlags & 1)) {
+            view.Block()->uFlags = 0;
+            *p = m_ref;
+        }
         return S_OK;
     }
 
     HRESULT put_Bitmap(LONG v) override {
         if (!AmbientUserMode()) return yxctl::RefuseInDesignMode(kClass, yxctl::Member::Put);
         if (Ann() && Container()) Ann()->Destroy(Container(), ANN_FLAG_NOTTHIS);
-        if (!m_own && !m_ref) return Status(-1, true);
+        if (!m_own.Record()) return Status(-1, true);
         ReleaseCurrent();
-        if (!v) return NewHandle() ? S_OK : Status(-1, true);
-        yxcom::HandOverView view;
-        if (yxcom::OpenHandOver(v, &view) == 1 && view.Block() && view.Bitmap() != m_own) {
-            // another object's bitmap, used in place: the owner keeps it
-            m_ref = v;
-            return (view.Bitmap()->uFlags & 1) ? S_OK : Status(-2, true);
+        if (!v) return S_OK;
+        {
+            yxcom::HandOverView view;
+            if (yxcom::OpenHandOver(v, &view) == 1 && view.Block() && view.Bitmap() != m_own.Record()) {
+                // another object's bitmap, used in place: the owner keeps it
+                m_ref = v;
+                return (view.Bitmap()->uFlags & 1) ? S_OK : Status(-2, true);
+            }
         }
-        // a bare record (or a value the table does not know) is never
-        // taken over: its image is copied into a handle of the control's own
-        if (!NewHandle()) return Status(-1, true);
-        if (!view.Bitmap() || !(view.Bitmap()->uFlags & 1)) return Status(-2, true);
-        const int status = Y_CopyBitmap(m_own, view.Bitmap());
-        return status == 1 ? S_OK : Status(status, true);
+        // a bare record is never taken over: its image is copied into the
+        // control's own handle
+        bool force = false;
+        const int status = m_own.Put(v, &force);
+        if (status == 1 && !m_own.HasImage()) return Status(-2, true);
+        return status == 1 ? S_OK : Status(status == -13 ? -2 : status, true);
     }
 
     HRESULT MapPropertyToPage(DISPID, CLSID *p) override {
         if (p) *p = IID_NULL;
         return E_INVALIDARG;
-    }
-
-    // The block's callback: 1 (taken by reference) leaves an empty 1 x 1
-    // bitmap, 3 is acknowledged, others are refused.
-    static int Callback(int code, BITMAPHANDOVER *, void *owner) {
-        auto *self = static_cast<YorlOLEDB *>(owner);
-        if (code == 1) {
-            if (!self || !self->m_own) return -13;
-            std::memset(self->m_own, 0, sizeof *self->m_own);
-            Y_CreateBitmap(self->m_own, 1, 1, 1, 1, 0, nullptr, 2, nullptr, 0);
-            return 1;
-        }
-        return code == 3 ? 1 : -16;
     }
 
 protected:
@@ -146,11 +135,10 @@ protected:
     int TakeLoaded(struct_YORL_Bitmap *loaded) override {
         yxcom::HandOverView view;
         struct_YORL_Bitmap *target = Current(&view);
-        if (!target && !NewHandle()) {
+        if (!target) {
             Status(-1, true);
             return -7;
         }
-        if (!target) target = m_own;
         if (target->uFlags & 1) Y_FreeBitmap(target);
         Y_ReleaseBitmap(loaded);
         Y_CopyBitmapHandle(target, loaded);
@@ -169,31 +157,15 @@ protected:
 
 private:
     // The bitmap in use: the referenced owner's while the hand-over table
-    // still knows its block (else the reference is forgotten), or the own.
+    // still knows its block (an owner that went away leaves the control
+    // its own, empty), else the control's own.
     struct_YORL_Bitmap *Current(yxcom::HandOverView *view) {
-        if (!m_ref) return m_own;
-        if (yxcom::OpenHandOver(m_ref, view) == 1 && view->Block()) return view->Bitmap();
+        if (m_ref && yxcom::OpenHandOver(m_ref, view) == 1 && view->Block()) return view->Bitmap();
         m_ref = 0;
-        return nullptr;
-    }
-    bool NewHandle() {
-        if (m_own) return true;
-        m_ownMem = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
-        m_own = m_ownMem ? static_cast<struct_YORL_Bitmap *>(GlobalLock(m_ownMem)) : nullptr;
-        if (!m_own && m_ownMem) {
-            GlobalFree(m_ownMem);
-            m_ownMem = nullptr;
-        }
-        return m_own != nullptr;
+        return m_own.Record();
     }
     void ReleaseCurrent() {
-        if (m_own) {
-            if (m_own->uFlags & 1) Y_FreeBitmap(m_own);
-            GlobalUnlock(m_ownMem);
-            GlobalFree(m_ownMem);
-            m_own = nullptr;
-            m_ownMem = nullptr;
-        }
+        m_own.Clear();
         if (m_ref) {
             yxcom::HandOverView view;
             if (yxcom::OpenHandOver(m_ref, &view) == 1 && view.Block() && view.Block()->pfnCallback)
@@ -204,9 +176,7 @@ private:
 
     HMODULE m_engine = nullptr;
     yx::com::AnnEngine m_entries{};
-    HGLOBAL m_ownMem = nullptr;
-    struct_YORL_Bitmap *m_own = nullptr;
-    yxcom::HandOverBlock m_block;
+    yxctl::BitmapOwner m_own; // the control's own bitmap and block
     LONG m_ref = 0; // another object's block whose bitmap is used in place
 };
 

@@ -247,17 +247,10 @@ TEST_F(OdbcTest, UpdateWritesTheTrailingRecord) {
 TEST_F(OdbcTest, AnnotationsComeBackWithTheImage) {
     ASSERT_EQ(Open("images"), VARIANT_TRUE);
     // two objects drawn through the engine on a container of the client's
-    ANNHANDLE mine = nullptr, rect = nullptr, ellipse = nullptr;
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_CONTAINER, &mine), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_RECT, &rect), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_ELLIPSE, &ellipse), 1);
-    const ANNRECT r1{2, 3, 12, 9}, r2{5, 1, 20, 15};
-    Y_AnnSetRect(rect, &r1);
-    Y_AnnSetRect(ellipse, &r2);
-    ASSERT_EQ(Y_AnnInsert(mine, rect, 0), 1);
-    ASSERT_EQ(Y_AnnInsert(mine, ellipse, 0), 1);
+    ANNHANDLE mine = bound_test::TwoObjects();
+    ASSERT_NE(mine, nullptr);
     const size_t before = Changes();
-    ASSERT_EQ(db->put_AnnContainer(static_cast<LONG>(reinterpret_cast<uintptr_t>(mine))), S_OK);
+    ASSERT_EQ(db->put_AnnContainer(bound_test::HandleValue(mine)), S_OK);
     EXPECT_EQ(Changes(), before + 1);
     Y_AnnDestroy(mine, 0); // the object took a copy
     EXPECT_EQ(Objects(), (std::vector<uint32_t>{ANN_OBJECT_RECT, ANN_OBJECT_ELLIPSE}));

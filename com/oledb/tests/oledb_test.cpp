@@ -227,16 +227,9 @@ TEST_F(OleDbControlTest, ADirtyImageIsStoredWithItsAnnotationsAndComesBack) {
     ctl->put_DataSaveFormat(FILE_PPM_BINARY);
     ctl->put_DataSaveBits(24);
     // two objects drawn through the engine on a container of the client's
-    ANNHANDLE mine = nullptr, rect = nullptr, ellipse = nullptr;
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_CONTAINER, &mine), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_RECT, &rect), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_ELLIPSE, &ellipse), 1);
-    const ANNRECT r1{2, 3, 12, 9}, r2{5, 1, 20, 15};
-    Y_AnnSetRect(rect, &r1);
-    Y_AnnSetRect(ellipse, &r2);
-    ASSERT_EQ(Y_AnnInsert(mine, rect, 0), 1);
-    ASSERT_EQ(Y_AnnInsert(mine, ellipse, 0), 1);
-    ASSERT_EQ(ctl->put_AnnContainer(static_cast<LONG>(reinterpret_cast<uintptr_t>(mine))), S_OK);
+    ANNHANDLE mine = bound_test::TwoObjects();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(ctl->put_AnnContainer(bound_test::HandleValue(mine)), S_OK);
     Y_AnnDestroy(mine, 0); // the control took a copy
     ASSERT_EQ(ctl->put_DataDirty(VARIANT_TRUE), S_OK);
     host->ClearEvents();

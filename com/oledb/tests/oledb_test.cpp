@@ -407,6 +407,17 @@ TEST_F(OleDbControlTest, DesignModeRefusesTheRunTimeGettersAndBindsNothing) {
     Drop(h, d);
 }
 
+TEST_F(OleDbControlTest, TheControlDrawsItsIcon) {
+    std::vector<BYTE> rgb(32 * 32 * 3);
+    ASSERT_TRUE(host->ReadPixels(0, 0, 32, 32, rgb.data()));
+    const auto at = [&](int x, int y) { return rgb.data() + (y * 32 + x) * 3; };
+    // the drum of three discs, white on black
+    EXPECT_EQ(at(15, 8)[0] & at(15, 8)[1] & at(15, 8)[2], 255);
+    EXPECT_EQ(at(15, 11)[0] | at(15, 11)[1] | at(15, 11)[2], 0);
+    EXPECT_EQ(at(15, 20)[0] & at(15, 20)[1] & at(15, 20)[2], 255);
+    EXPECT_EQ(at(2, 15)[0] | at(2, 15)[1] | at(2, 15)[2], 0);
+}
+
 TEST_F(OleDbControlTest, PersistenceExtentAndTheStubs) {
     // a new control's stream: version 3.0 and the defaults
     IYorlRasterOLEDB *fresh = nullptr;

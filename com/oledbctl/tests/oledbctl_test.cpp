@@ -194,6 +194,20 @@ TEST_F(OleDbCtlTest, TheOwnBitmapAndItsBlock) {
     b->Release();
 }
 
+TEST_F(OleDbCtlTest, TheControlDrawsItsFrameAndIcon) {
+    Start(YX_COMOLEDBCTL_SO);
+    std::vector<BYTE> rgb(32 * 32 * 3);
+    ASSERT_TRUE(host->ReadPixels(0, 0, 32, 32, rgb.data()));
+    const auto at = [&](int x, int y) { return rgb.data() + (y * 32 + x) * 3; };
+    // the black frame around the bounds, the icon's white drum inside
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(at(i, 0)[0] | at(i, 0)[1] | at(i, 0)[2], 0) << i;
+        EXPECT_EQ(at(0, i)[0] | at(0, i)[1] | at(0, i)[2], 0) << i;
+    }
+    EXPECT_EQ(at(15, 8)[0] & at(15, 8)[1] & at(15, 8)[2], 255);
+    EXPECT_EQ(at(15, 11)[0] | at(15, 11)[1] | at(15, 11)[2], 0) << "the line between two discs";
+}
+
 TEST_F(OleDbCtlTest, DesignModeRefusesTheBitmapBothWays) {
     Start(YX_COMOLEDBCTL_SO, false);
     LONG v = 0;

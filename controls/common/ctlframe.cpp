@@ -32,7 +32,9 @@ HRESULT MethodErrors::Return(int status, SHORT *pRet, bool force) const {
 HRESULT RefuseInDesignMode(const ControlClass &cls, Member what) {
     const std::u16string source = yxcom::RegisteredProgID(cls.clsid);
     return YxComRaiseFor(kDesignModeRefused, cls.iid, source.c_str(),
-                         what == Member::Get ? u"Get not supported in design mode" : u"Not supported in design mode");
+                         what == Member::Get   ? u"Get not supported in design mode"
+                         : what == Member::Put ? u"Put not supported in design mode"
+                                               : u"Not supported in design mode");
 }
 
 HRESULT RunTimeOnly(YxComControl &control, const ControlClass &cls, Member what) {

@@ -43,7 +43,7 @@ private:
 // The refusal of run-time-only members at design time, whatever
 // EnableMethodErrors says.
 constexpr HRESULT kDesignModeRefused = static_cast<HRESULT>(0x8000FEBFu);
-enum class Member { Get, Method };
+enum class Member { Get, Put, Method };
 HRESULT RefuseInDesignMode(const ControlClass &cls, Member what);
 // S_OK when the container is in run mode (or says nothing), else the refusal.
 HRESULT RunTimeOnly(YxComControl &control, const ControlClass &cls, Member what);

@@ -254,6 +254,70 @@ TEST(CmpKinds, ProgressiveIsDescribedAndDecoded) {
 
 // ---- robustness through the engine ---------------------------------------------------------
 
+// The decoder writes R G B itself when the target asks for it; the rows
+// must be those of a B G R load with red and blue exchanged, whole or streamed.
+std::vector<uint8_t> LoadRows(const std::string &path, int order, bool streamed) {
+    struct Rows {
+        static int Row(struct_file_information *, struct_YORL_Bitmap *bmp, void *rows, uint32_t, int row, int count,
+                       void *user) {
+            auto &out = *static_cast<std::vector<uint8_t> *>(user);
+            const size_t line = static_cast<size_t>(bmp->nWidth) * 3;
+            for (int i = 0; i < count; ++i) {
+                const auto *p = static_cast<const uint8_t *>(rows) + static_cast<size_t>(i) * bmp->nBytesPerLine;
+                std::memcpy(out.data() + static_cast<size_t>(row + i) * line, p, line);
+            }
+            return YX_OK;
+        }
+    };
+    std::vector<uint8_t> out;
+    struct_file_information fi{};
+    if (Y_FileInfo(path.c_str(), &fi, 0, nullptr) != YX_OK) return out;
+    out.assign(static_cast<size_t>(fi.Width) * fi.Height * 3, 0);
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    const int status = streamed ? Y_LoadFile(path.c_str(), &bmp, 24, order, 0, Rows::Row, &out, nullptr, nullptr)
+                                : Y_LoadBitmap(path.c_str(), &bmp, 24, order, nullptr, nullptr);
+    if (status != YX_OK) return {};
+    if (!streamed) {
+        EXPECT_EQ(bmp.nOrder, order);
+        Y_AccessBitmap(&bmp);
+        std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+        for (int y = 0; y < bmp.nHeight; ++y) {
+            Y_GetBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+            std::memcpy(out.data() + static_cast<size_t>(y) * bmp.nWidth * 3, row.data(), static_cast<size_t>(bmp.nWidth) * 3);
+        }
+        Y_ReleaseBitmap(&bmp);
+        Y_FreeBitmap(&bmp);
+    }
+    return out;
+}
+
+TEST(CmpOrder, RgbLoadsAreBgrLoadsWithRedAndBlueExchanged) {
+    const struct {
+        const char *name, *args;
+        int w, h;
+        bool gray;
+    } cases[] = {
+        {"order420", "-quality 85 -sample 2x2", 333, 77, false},
+        {"order422", "-quality 85 -sample 2x1", 75, 41, false},
+        {"order444", "-quality 95 -sample 1x1", 33, 17, false},
+        {"order440", "-quality 85 -sample 1x2", 40, 24, false},
+        {"orderprog", "-quality 85 -sample 2x2 -progressive", 97, 63, false},
+        {"ordergray", "-quality 85", 49, 31, true},
+    };
+    for (const auto &c : cases) {
+        const std::string jpg = MakeJpeg(c.name, c.args, c.w, c.h, c.gray);
+        for (const bool streamed : {false, true}) {
+            const std::vector<uint8_t> bgr = LoadRows(jpg, ORDER_BGR, streamed);
+            std::vector<uint8_t> rgb = LoadRows(jpg, ORDER_RGB, streamed);
+            ASSERT_EQ(bgr.size(), static_cast<size_t>(c.w) * c.h * 3) << c.name;
+            ASSERT_EQ(rgb.size(), bgr.size()) << c.name;
+            for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+            EXPECT_TRUE(rgb == bgr) << c.name << (streamed ? " streamed" : " whole");
+        }
+    }
+}
+
 TEST(CmpRobust, TruncatedFileDeliversTheRowsBeforeTheCut) {
     const std::string jpg = MakeJpeg("cut", "-sample 1x1 -quality 90", 96, 64);
     std::vector<uint8_t> b = ReadFile(jpg);

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 namespace yx::cmp {
 namespace {
 
@@ -27,7 +29,10 @@ inline Bgr8 Convert8(__m128i c, __m128i cb, __m128i cr) {
 }
 
 // Interleaves 16 blue, green and red bytes into 48 bytes B G R B G R ...
+// (R G B R G B ... when Rgb)
+template <bool Rgb = false>
 inline void Store48(uint8_t *out, __m128i b, __m128i g, __m128i r) {
+    if constexpr (Rgb) std::swap(b, r);
     const __m128i mb0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
     const __m128i mg0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
     const __m128i mr0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
@@ -69,18 +74,19 @@ void PutGrayPacked(uint8_t **rows, YorlCmpThreadData &t) {
     }
 }
 
+template <bool Rgb>
 void Put444Packed(uint8_t **rows, YorlCmpThreadData &t) {
     const int16_t *s = Samples16(t);
     for (int y = 0; y < 8; ++y) {
         const Bgr8 p = Convert8(Load8(s + 8 * y), Load8(s + 64 + 8 * y), Load8(s + 128 + 8 * y));
         const __m128i z = _mm_setzero_si128();
         alignas(16) uint8_t tmp[48];
-        Store48(tmp, _mm_packus_epi16(p.b, z), _mm_packus_epi16(p.g, z), _mm_packus_epi16(p.r, z));
+        Store48<Rgb>(tmp, _mm_packus_epi16(p.b, z), _mm_packus_epi16(p.g, z), _mm_packus_epi16(p.r, z));
         __builtin_memcpy(rows[y], tmp, 24);
     }
 }
 
-template <int VB>
+template <int VB, bool Rgb>
 void PutSubsampledPacked(uint8_t **rows, YorlCmpThreadData &t) {
     const int16_t *s = Samples16(t);
     const int16_t *cb = s + 64 * 2 * VB, *cr = cb + 64;
@@ -89,7 +95,7 @@ void PutSubsampledPacked(uint8_t **rows, YorlCmpThreadData &t) {
         const int ci = (y / VB) * 8;
         const Bgr8 left = Convert8(Load8(yl), Twice(cb + ci), Twice(cr + ci));
         const Bgr8 right = Convert8(Load8(yl + 64), Twice(cb + ci + 4), Twice(cr + ci + 4));
-        Store48(rows[y], _mm_packus_epi16(left.b, right.b), _mm_packus_epi16(left.g, right.g),
+        Store48<Rgb>(rows[y], _mm_packus_epi16(left.b, right.b), _mm_packus_epi16(left.g, right.g),
                 _mm_packus_epi16(left.r, right.r));
     }
 }
@@ -103,6 +109,7 @@ inline __m256i Twice16(const int16_t *p) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     return _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
 }
+template <bool Rgb>
 inline void Store16(uint8_t *out, const Chroma16 &k, const int16_t *yl) {
     const __m256i c = _mm256_set_m128i(Load8(yl + 64), Load8(yl));
     const __m256i y = _mm256_srli_epi16(_mm256_xor_si256(c, _mm256_set1_epi16(static_cast<short>(0x8000))), 2);
@@ -110,10 +117,11 @@ inline void Store16(uint8_t *out, const Chroma16 &k, const int16_t *yl) {
     const __m256i b = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(y, k.b), half), 6);
     const __m256i g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(y, k.g), half), 6);
     const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(y, k.r), half), 6);
-    Store48(out, _mm_packus_epi16(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)),
+    Store48<Rgb>(out, _mm_packus_epi16(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)),
             _mm_packus_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1)),
             _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
 }
+template <bool Rgb>
 void Put420Packed(uint8_t **rows, YorlCmpThreadData &t) {
     const int16_t *s = Samples16(t);
     const int16_t *cb = s + 64 * 4, *cr = cb + 64;
@@ -123,15 +131,18 @@ void Put420Packed(uint8_t **rows, YorlCmpThreadData &t) {
                          _mm256_add_epi16(_mm256_mulhi_epi16(vb, _mm256_set1_epi16(5638)),
                                           _mm256_mulhi_epi16(vr, _mm256_set1_epi16(11700))),
                          _mm256_mulhi_epi16(vr, _mm256_set1_epi16(kCrRed))};
-        for (int y = 2 * ci; y < 2 * ci + 2; ++y) Store16(rows[y], k, s + 64 * ((y >> 3) * 2) + (y & 7) * 8);
+        for (int y = 2 * ci; y < 2 * ci + 2; ++y) Store16<Rgb>(rows[y], k, s + 64 * ((y >> 3) * 2) + (y & 7) * 8);
     }
 }
 
 __attribute__((constructor)) void RegisterPacked() {
     g_pfnPutGrayPacked = PutGrayPacked;
-    g_pfnPut444Packed = Put444Packed;
-    g_pfnPut422Packed = PutSubsampledPacked<1>;
-    g_pfnPut420Packed = Put420Packed;
+    g_pfnPut444Packed = Put444Packed<false>;
+    g_pfnPut422Packed = PutSubsampledPacked<1, false>;
+    g_pfnPut420Packed = Put420Packed<false>;
+    g_pfnPut444PackedRgb = Put444Packed<true>;
+    g_pfnPut422PackedRgb = PutSubsampledPacked<1, true>;
+    g_pfnPut420PackedRgb = Put420Packed<true>;
 }
 
 } // namespace

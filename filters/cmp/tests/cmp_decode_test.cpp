@@ -256,42 +256,6 @@ TEST(CmpKinds, ProgressiveIsDescribedAndDecoded) {
 
 // The decoder writes R G B itself when the target asks for it; the rows
 // must be those of a B G R load with red and blue exchanged, whole or streamed.
-std::vector<uint8_t> LoadRows(const std::string &path, int order, bool streamed) {
-    struct Rows {
-        static int Row(struct_file_information *, struct_YORL_Bitmap *bmp, void *rows, uint32_t, int row, int count,
-                       void *user) {
-            auto &out = *static_cast<std::vector<uint8_t> *>(user);
-            const size_t line = static_cast<size_t>(bmp->nWidth) * 3;
-            for (int i = 0; i < count; ++i) {
-                const auto *p = static_cast<const uint8_t *>(rows) + static_cast<size_t>(i) * bmp->nBytesPerLine;
-                std::memcpy(out.data() + static_cast<size_t>(row + i) * line, p, line);
-            }
-            return YX_OK;
-        }
-    };
-    std::vector<uint8_t> out;
-    struct_file_information fi{};
-    if (Y_FileInfo(path.c_str(), &fi, 0, nullptr) != YX_OK) return out;
-    out.assign(static_cast<size_t>(fi.Width) * fi.Height * 3, 0);
-    struct_YORL_Bitmap bmp;
-    Y_InitBitmap(&bmp, 0, 0, 0);
-    const int status = streamed ? Y_LoadFile(path.c_str(), &bmp, 24, order, 0, Rows::Row, &out, nullptr, nullptr)
-                                : Y_LoadBitmap(path.c_str(), &bmp, 24, order, nullptr, nullptr);
-    if (status != YX_OK) return {};
-    if (!streamed) {
-        EXPECT_EQ(bmp.nOrder, order);
-        Y_AccessBitmap(&bmp);
-        std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
-        for (int y = 0; y < bmp.nHeight; ++y) {
-            Y_GetBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
-            std::memcpy(out.data() + static_cast<size_t>(y) * bmp.nWidth * 3, row.data(), static_cast<size_t>(bmp.nWidth) * 3);
-        }
-        Y_ReleaseBitmap(&bmp);
-        Y_FreeBitmap(&bmp);
-    }
-    return out;
-}
-
 TEST(CmpOrder, RgbLoadsAreBgrLoadsWithRedAndBlueExchanged) {
     const struct {
         const char *name, *args;
@@ -308,12 +272,12 @@ TEST(CmpOrder, RgbLoadsAreBgrLoadsWithRedAndBlueExchanged) {
     for (const auto &c : cases) {
         const std::string jpg = MakeJpeg(c.name, c.args, c.w, c.h, c.gray);
         for (const bool streamed : {false, true}) {
-            const std::vector<uint8_t> bgr = LoadRows(jpg, ORDER_BGR, streamed);
-            std::vector<uint8_t> rgb = LoadRows(jpg, ORDER_RGB, streamed);
-            ASSERT_EQ(bgr.size(), static_cast<size_t>(c.w) * c.h * 3) << c.name;
-            ASSERT_EQ(rgb.size(), bgr.size()) << c.name;
-            for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
-            EXPECT_TRUE(rgb == bgr) << c.name << (streamed ? " streamed" : " whole");
+            Img bgr, rgb;
+            ASSERT_EQ(streamed ? LoadDeliveredRows(jpg, bgr, ORDER_BGR) : LoadImg(jpg, bgr, 24, 0, ORDER_BGR), YX_OK);
+            ASSERT_EQ(streamed ? LoadDeliveredRows(jpg, rgb) : LoadImg(jpg, rgb), YX_OK);
+            ASSERT_EQ(bgr.v.size(), static_cast<size_t>(c.w) * c.h * 3) << c.name;
+            for (size_t i = 0; i < rgb.v.size(); i += 3) std::swap(rgb.v[i], rgb.v[i + 2]);
+            EXPECT_TRUE(SameImage(rgb, bgr)) << c.name << (streamed ? " streamed" : " whole");
         }
     }
 }

@@ -28,29 +28,35 @@ inline Bgr8 Convert8(__m128i c, __m128i cb, __m128i cr) {
             _mm_srai_epi16(_mm_add_epi16(r, half), 6)};
 }
 
+// Where the bytes of 16 blue, green and red values go in each of the three
+// 16-byte thirds of B G R B G R ... (-1: from another colour).
+alignas(16) constexpr int8_t kInterleave[3][3][16] = {
+    {{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5},
+     {-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1},
+     {-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}},
+    {{-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1},
+     {5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10},
+     {-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1}},
+    {{-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1},
+     {-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1},
+     {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15}},
+};
+inline __m128i Interleave(int third, int colour) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(kInterleave[third][colour]));
+}
+
 // Interleaves 16 blue, green and red bytes into 48 bytes B G R B G R ...
 // (R G B R G B ... when Rgb)
 template <bool Rgb = false>
 inline void Store48(uint8_t *out, __m128i b, __m128i g, __m128i r) {
     if constexpr (Rgb) std::swap(b, r);
-    const __m128i mb0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
-    const __m128i mg0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
-    const __m128i mr0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i mb1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
-    const __m128i mg1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
-    const __m128i mr1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
-    const __m128i mb2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
-    const __m128i mg2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
-    const __m128i mr2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
-    const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb0), _mm_shuffle_epi8(g, mg0)),
-                                    _mm_shuffle_epi8(r, mr0));
-    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb1), _mm_shuffle_epi8(g, mg1)),
-                                    _mm_shuffle_epi8(r, mr1));
-    const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb2), _mm_shuffle_epi8(g, mg2)),
-                                    _mm_shuffle_epi8(r, mr2));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const __m128i o = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, Interleave(i, 0)),
+                                                    _mm_shuffle_epi8(g, Interleave(i, 1))),
+                                       _mm_shuffle_epi8(r, Interleave(i, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out) + i, o);
+    }
 }
 
 inline __m128i Load8(const int16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
@@ -123,30 +129,14 @@ inline __m256i Pack2(__m256i a, __m256i b) { return _mm256_permute4x64_epi64(_mm
 template <bool Rgb>
 inline void Store48x2(uint8_t *out0, uint8_t *out1, __m256i b, __m256i g, __m256i r) {
     if constexpr (Rgb) std::swap(b, r);
-    const auto m = [](__m128i x) { return _mm256_broadcastsi128_si256(x); };
-    const __m256i mb0 = m(_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5));
-    const __m256i mg0 = m(_mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1));
-    const __m256i mr0 = m(_mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1));
-    const __m256i mb1 = m(_mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1));
-    const __m256i mg1 = m(_mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10));
-    const __m256i mr1 = m(_mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1));
-    const __m256i mb2 = m(_mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1));
-    const __m256i mg2 = m(_mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1));
-    const __m256i mr2 = m(_mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15));
-    const __m256i o0 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb0), _mm256_shuffle_epi8(g, mg0)),
-                                       _mm256_shuffle_epi8(r, mr0));
-    const __m256i o1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb1), _mm256_shuffle_epi8(g, mg1)),
-                                       _mm256_shuffle_epi8(r, mr1));
-    const __m256i o2 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb2), _mm256_shuffle_epi8(g, mg2)),
-                                       _mm256_shuffle_epi8(r, mr2));
-    auto *p0 = reinterpret_cast<__m128i *>(out0);
-    auto *p1 = reinterpret_cast<__m128i *>(out1);
-    _mm_storeu_si128(p0, _mm256_castsi256_si128(o0));
-    _mm_storeu_si128(p0 + 1, _mm256_castsi256_si128(o1));
-    _mm_storeu_si128(p0 + 2, _mm256_castsi256_si128(o2));
-    _mm_storeu_si128(p1, _mm256_extracti128_si256(o0, 1));
-    _mm_storeu_si128(p1 + 1, _mm256_extracti128_si256(o1, 1));
-    _mm_storeu_si128(p1 + 2, _mm256_extracti128_si256(o2, 1));
+    const auto m = [](int third, int colour) { return _mm256_broadcastsi128_si256(Interleave(third, colour)); };
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const __m256i o = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, m(i, 0)), _mm256_shuffle_epi8(g, m(i, 1))),
+                                          _mm256_shuffle_epi8(r, m(i, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out0) + i, _mm256_castsi256_si128(o));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out1) + i, _mm256_extracti128_si256(o, 1));
+    }
 }
 template <bool Rgb>
 void Put420Packed(uint8_t **rows, YorlCmpThreadData &t) {

@@ -5,6 +5,7 @@
 
 #include "ftp.h"
 
+#include "convert.h"
 #include "handover.h"
 #include "status.h"
 
@@ -106,7 +107,7 @@ public:
                               SHORT *pRet) override {
         if (!m_inet) return Ret(-272, pRet);
         yxcom::HandOverView view;
-        if (OpenBitmap(raster, &view) != 1) {
+        if (yxcom::OpenRasterBitmap<IYorlRaster>(raster, IID_IYorlRaster, &view) != 1) {
             SHORT scratch = 0;
             return yxcom::ReturnMethodError(Source(), -2, &scratch, true);
         }
@@ -128,10 +129,7 @@ public:
         const int status = Y_InetFtpGetCurrentDir(m_inet, dir, sizeof dir);
         if (status == 1 && pRet) {
             dir[sizeof dir - 1] = '\0';
-            const std::string text(dir);
-            const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-            *pRet = SysAllocStringLen(nullptr, static_cast<UINT>(n > 0 ? n : 0));
-            if (*pRet && n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), *pRet, n);
+            *pRet = yxcom::AnsiBstr(dir);
         }
         return Ret(status, &scratch);
     }
@@ -151,25 +149,11 @@ private:
     }
     template <class F> HRESULT Call(SHORT *pRet, F f) { return Ret(m_inet ? f() : -272, pRet); }
 
-    // The Raster's current bitmap through its Bitmap value.
-    static int OpenBitmap(IDispatch *raster, yxcom::HandOverView *view) {
-        if (!raster) return -2;
-        IYorlRaster *r = nullptr;
-        if (FAILED(raster->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&r))) || !r) return -2;
-        LONG v = 0;
-        const bool got = SUCCEEDED(r->get_Bitmap(&v)) && v;
-        r->Release();
-        if (!got || yxcom::OpenHandOver(v, view) != 1 || !view->Bitmap() || !(view->Bitmap()->uFlags & 1)) return -2;
-        return 1;
-    }
 
     // One entry of the listing as FtpBrowse: 1 goes on, 2 when a sink said stop.
     static int Entry(const char *name, FTPFILEINFO *info, void *user) {
         auto *self = static_cast<RasterFTP *>(user);
-        const std::string text(name ? name : "");
-        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        BSTR file = SysAllocStringLen(nullptr, static_cast<UINT>(n > 0 ? n : 0));
-        if (file && n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), file, n);
+        BSTR file = yxcom::AnsiBstr(name);
         VARIANT_BOOL go = VARIANT_TRUE;
         _YorlRasterFTPEventsFire::FtpBrowse(self->m_events, file, static_cast<LONG>(info->dwAttributes),
                                             DateOf(info->dwCreationTimeLow, info->dwCreationTimeHigh),

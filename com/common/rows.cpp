@@ -94,4 +94,15 @@ const ClassRow kNameValueItemRow = {"NAMEVALUEItem",     ClassScript::Object,
                                     -1,
                                     -1};
 
+const ClassRow kUploadRow = {"YorlUpload",     ClassScript::Object,
+                             u"YorlUpload Class",
+                             u"Yorl.Upload.1",
+                             u"Yorl.Upload",
+                             nullptr,
+                             u"Apartment",
+                             kKeyTypeLib,
+                             0,
+                             -1,
+                             -1};
+
 } // namespace yxcom

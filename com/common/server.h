@@ -75,6 +75,8 @@ extern const ClassRow kRasterODBCRow;
 extern const ClassRow kRasterFTPRow;
 extern const ClassRow kRasterHTTPRow;
 extern const ClassRow kNameValueItemRow;
+// The upload server's one registered class.
+extern const ClassRow kUploadRow;
 
 // The script of a row, with its tokens still in it.
 std::string ClassScriptText(const ClassRow &row);

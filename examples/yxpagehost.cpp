@@ -7,7 +7,8 @@
 //
 //   yxpagehost 'Member args [. Member args ...]' ...
 //
-// A line is a member name and its arguments as yxcomsh takes them; "." runs
+// A line is a member name and its arguments (integers, decimals, true/false,
+// "text" or 'text'; any other word is text); "." runs
 // the next member on the object the previous one answered. Each result is
 // printed as "line = value", each failure as "error line: 0xHRESULT text".
 // A body above YX_PAGEHOST_MAX_BODY bytes (64 MiB by default) is refused:
@@ -199,6 +200,12 @@ VARIANT Value(const Word &w) {
         if (!w.text.empty() && *end == 0 && n >= INT32_MIN && n <= INT32_MAX) {
             v.vt = VT_I4;
             v.lVal = static_cast<LONG>(n);
+            return v;
+        }
+        const double d = std::strtod(w.text.c_str(), &end);
+        if (!w.text.empty() && *end == 0) {
+            v.vt = VT_R8;
+            v.dblVal = d;
             return v;
         }
     }

@@ -13,7 +13,7 @@
 // printed as "line = value", each failure as "error line: 0xHRESULT text".
 // A body above YX_PAGEHOST_MAX_BODY bytes (64 MiB by default) is refused:
 // the page does not start and the answer's status is 413.
-#include "pagehost.h"
+#include "pagehost_objects.h"
 
 #include <yx/yxcomobj.h>
 
@@ -27,8 +27,6 @@
 YX_COM_DEFINE_MODULE()
 
 namespace {
-
-constexpr HRESULT kTooLarge = E_OUTOFMEMORY;
 
 size_t MaxBody() {
     const char *s = std::getenv("YX_PAGEHOST_MAX_BODY");
@@ -57,106 +55,6 @@ std::u16string U16(const std::string &s) {
 }
 
 std::string U8(BSTR b) { return b ? YxComAnsi(b, SysStringLen(b)) : std::string(); }
-
-class Intrinsic final : public YxComDispatchImpl<IPageIntrinsic>, public YxComObjectRoot {
-public:
-    static constexpr bool kAggregatable = false;
-    explicit Intrinsic(IUnknown *outer) : YxComObjectRoot(outer) {}
-    YX_COM_IUNKNOWN
-    void *QueryItf(const IID &iid) override {
-        return iid == IID_IDispatch || iid == IID_IPageIntrinsic ? static_cast<IPageIntrinsic *>(this) : nullptr;
-    }
-};
-
-class Request final : public YxComDispatchImpl<IRequest>, public YxComObjectRoot {
-public:
-    static constexpr bool kAggregatable = false;
-    explicit Request(IUnknown *outer) : YxComObjectRoot(outer) {}
-    YX_COM_IUNKNOWN
-    HRESULT get_Item(BSTR, IDispatch **p) override { return None(p); }
-    HRESULT get_QueryString(IDispatch **p) override { return None(p); }
-    HRESULT get_Form(IDispatch **p) override { return None(p); }
-    HRESULT get_Body(IDispatch **p) override { return None(p); }
-    HRESULT get_ServerVariables(IDispatch **p) override { return None(p); }
-    HRESULT get_ClientCertificate(IDispatch **p) override { return None(p); }
-    HRESULT get_Cookies(IDispatch **p) override { return None(p); }
-    HRESULT get_TotalBytes(LONG *p) override {
-        if (!p) return E_POINTER;
-        const long long n = ClaimedLength();
-        *p = n < 0 ? 0 : n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(n);
-        return S_OK;
-    }
-    // Reads up to the count asked for (no more than the claimed length);
-    // the count becomes what standard input really held.
-    HRESULT BinaryRead(VARIANT *count, VARIANT *out) override {
-        if (!count || !out) return E_POINTER;
-        VariantInit(out);
-        VARIANT n;
-        VariantInit(&n);
-        if (FAILED(VariantChangeType(&n, count, 0, VT_I4)) || n.lVal < 0) return E_INVALIDARG;
-        const size_t want = static_cast<size_t>(n.lVal);
-        if (want > MaxBody()) {
-            refused = true;
-            return kTooLarge;
-        }
-        std::string body;
-        char buf[65536];
-        while (body.size() < want) {
-            const ssize_t got = read(0, buf, std::min(sizeof buf, want - body.size()));
-            if (got <= 0) break;
-            body.append(buf, static_cast<size_t>(got));
-        }
-        SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(body.size()));
-        if (!sa) return E_OUTOFMEMORY;
-        if (!body.empty()) std::memcpy(sa->pvData, body.data(), body.size());
-        out->vt = VT_ARRAY | VT_UI1;
-        out->parray = sa;
-        VariantClear(count);
-        count->vt = VT_I4;
-        count->lVal = static_cast<LONG>(body.size());
-        return S_OK;
-    }
-    void *QueryItf(const IID &iid) override {
-        return iid == IID_IDispatch || iid == IID_IRequest ? static_cast<IRequest *>(this) : nullptr;
-    }
-    bool refused = false;
-
-private:
-    static HRESULT None(IDispatch **p) { return p ? (*p = nullptr, E_NOTIMPL) : E_POINTER; }
-};
-
-class Context final : public YxComDispatchImpl<IScriptingContext>, public YxComObjectRoot {
-public:
-    static constexpr bool kAggregatable = false;
-    explicit Context(IUnknown *outer) : YxComObjectRoot(outer) {
-        m_request = new Request(nullptr);
-        for (auto &o : m_others) o = new Intrinsic(nullptr);
-    }
-    ~Context() override {
-        m_request->InnerRelease();
-        for (auto *o : m_others) o->InnerRelease();
-    }
-    YX_COM_IUNKNOWN
-    HRESULT get_Request(IRequest **p) override { return Give(static_cast<IRequest *>(m_request), p); }
-    HRESULT get_Response(IDispatch **p) override { return Give(m_others[0], p); }
-    HRESULT get_Server(IDispatch **p) override { return Give(m_others[1], p); }
-    HRESULT get_Session(IDispatch **p) override { return Give(m_others[2], p); }
-    HRESULT get_Application(IDispatch **p) override { return Give(m_others[3], p); }
-    void *QueryItf(const IID &iid) override {
-        return iid == IID_IDispatch || iid == IID_IScriptingContext ? static_cast<IScriptingContext *>(this) : nullptr;
-    }
-    bool Refused() const { return m_request->refused; }
-
-private:
-    template <class T, class U> static HRESULT Give(T *obj, U **p) {
-        if (!p) return E_POINTER;
-        obj->AddRef();
-        *p = obj;
-        return S_OK;
-    }
-    Request *m_request;
-    Intrinsic *m_others[4];
-};
 
 // Words of a line: blanks separate, quotes keep blanks (and mark text).
 struct Word {
@@ -308,7 +206,10 @@ int main(int argc, char **argv) {
     CoInitialize(nullptr);
     int status = 0;
     {
-        auto *context = new Context(nullptr);
+        yxpage::BodySource source;
+        source.claimed = ClaimedLength();
+        source.maxBody = MaxBody();
+        auto *context = new yxpage::Context(nullptr, source);
         CLSID clsid;
         IDispatch *upload = nullptr;
         HRESULT hr = CLSIDFromProgID(u"Yorl.Upload", &clsid);

@@ -80,7 +80,8 @@ class Browse(cc.Sink):
 
 def start_server(root, *opts):
     proc = subprocess.Popen(['/usr/bin/python3', os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'ftp', root,
-                             USER, PASSWORD, *opts], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                             USER, PASSWORD, *opts], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env={k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')})
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()

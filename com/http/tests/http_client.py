@@ -40,6 +40,11 @@ GET, PUT, POST = 0, 1, 2
 BAD_PARAMETER = 'Yorl Error: Invalid parmameter passed'
 
 
+def tool_env():
+    """The environment for the servers: no sanitizer runtime preloaded."""
+    return {k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')}
+
+
 def free_port():
     s = socket.socket()
     s.bind(('127.0.0.1', 0))
@@ -64,7 +69,7 @@ def start_nginx(d):
     for sub in ('www', 'www/dav', 'tmp'):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     subprocess.run(['/usr/bin/htpasswd', '-b', '-c', os.path.join(d, 'htpasswd'), USER, PASSWORD], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=tool_env())
     port = free_port()
     conf = ('user root root;\n' if os.geteuid() == 0 else '') + f'''daemon off;
 worker_processes 1;
@@ -84,7 +89,8 @@ http {{
 '''
     open(os.path.join(d, 'nginx.conf'), 'w').write(conf)
     proc = subprocess.Popen(['/usr/sbin/nginx', '-p', d, '-c', os.path.join(d, 'nginx.conf'), '-e',
-                             os.path.join(d, 'error.log')], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             os.path.join(d, 'error.log')], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            env=tool_env())
     if not wait_port(port, proc):
         proc.kill()
         proc.wait()
@@ -94,7 +100,7 @@ http {{
 
 def start_capture(log):
     proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'capture', log],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=tool_env())
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()

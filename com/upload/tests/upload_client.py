@@ -39,15 +39,23 @@ E_FAIL = '0x80004005'
 NOT_YET = cc.hr_of(0x8000000A)
 
 
+def tool_env():
+    """The environment for outside tools: no sanitizer runtime preloaded."""
+    return {k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')}
+
+
 def page(body, *lines, ctype='multipart/form-data', env=None, length=None):
     """yxpagehost over body: (exit code, {line: value text}, [error lines], seconds)."""
-    e = dict(os.environ)
+    # the host is ours: under the sanitizers it runs with every check, leaks too
+    e = tool_env()
     e.update({'REQUEST_METHOD': 'POST', 'CONTENT_TYPE': ctype,
               'CONTENT_LENGTH': str(len(body) if length is None else length)})
     e.update(env or {})
     t = time.monotonic()
     p = subprocess.run([HOST, *lines], input=body, capture_output=True, env=e, timeout=60)
     took = time.monotonic() - t
+    err = p.stderr.decode('utf-8', 'replace')
+    cc.check('Sanitizer' not in err and 'runtime error' not in err, f'the host ran clean: {err[:2000]}')
     out = p.stdout.decode('utf-8', 'replace')
     head, _, rest = out.partition('\r\n\r\n')
     values, errors = {}, []
@@ -126,12 +134,13 @@ def curl_body(tmp, *forms):
             self.end_headers()
 
     srv = http.server.HTTPServer(('127.0.0.1', 0), H)
-    th = threading.Thread(target=srv.handle_request)
+    th = threading.Thread(target=srv.handle_request, daemon=True)
     th.start()
     args = ['curl', '-s', '-o', '/dev/null', '-H', 'Expect:']
     for f in forms:
         args += ['-F', f]
-    subprocess.run(args + [f'http://127.0.0.1:{srv.server_address[1]}/'], check=True, cwd=tmp, timeout=30)
+    subprocess.run(args + [f'http://127.0.0.1:{srv.server_address[1]}/'], check=True, cwd=tmp, timeout=30,
+                   env=tool_env())
     th.join(30)
     srv.server_close()
     return got['body'], got['type']
@@ -351,8 +360,8 @@ def lighttpd(tmp):
     s.bind(('127.0.0.1', 0))
     port = s.getsockname()[1]
     s.close()
-    env = ''.join(f'"{k}" => "{os.environ[k]}", ' for k in ('YX_REGISTRY_DIR', 'LD_PRELOAD', 'ASAN_OPTIONS')
-                  if k in os.environ)
+    env = f'"YX_REGISTRY_DIR" => "{os.environ["YX_REGISTRY_DIR"]}"'
+
     conf = f'''server.document-root = "{www}"
 server.bind = "127.0.0.1"
 server.port = {port}
@@ -360,11 +369,11 @@ server.modules = ("mod_cgi", "mod_setenv")
 server.errorlog = "{d}/error.log"
 server.upload-dirs = ("{d}")
 cgi.assign = (".cgi" => "")
-setenv.add-environment = ({env.rstrip(', ')})
+setenv.add-environment = ({env})
 '''
     open(os.path.join(d, 'lighttpd.conf'), 'w').write(conf)
     proc = subprocess.Popen(['/usr/sbin/lighttpd', '-D', '-f', os.path.join(d, 'lighttpd.conf')],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=tool_env())
     try:
         for _ in range(200):
             try:
@@ -375,7 +384,8 @@ setenv.add-environment = ({env.rstrip(', ')})
         data = bytes((i * 13) & 0xFF for i in range(123457))
         open(os.path.join(tmp, 'big.bin'), 'wb').write(data)
         out = subprocess.run(['curl', '-s', '-F', 'title=over cgi', '-F', 'file=@big.bin;filename=C:\\up\\big.bin',
-                              f'http://127.0.0.1:{port}/upload.cgi'], capture_output=True, cwd=tmp, timeout=60)
+                              f'http://127.0.0.1:{port}/upload.cgi'], capture_output=True, cwd=tmp, timeout=60,
+                             env=tool_env())
         text = out.stdout.decode('utf-8', 'replace')
         cc.check('Form . Item title = "over cgi"' in text and 'Upload . Count = 1' in text, f'the page answered: {text!r}')
         got = os.path.join(landed, 'big.bin')

@@ -13,6 +13,7 @@
 // printed as "line = value", each failure as "error line: 0xHRESULT text".
 // A body above YX_PAGEHOST_MAX_BODY bytes (64 MiB by default) is refused:
 // the page does not start and the answer's status is 413.
+#include "member_lines.h"
 #include "pagehost_objects.h"
 
 #include <yx/yxcomobj.h>
@@ -27,6 +28,11 @@
 YX_COM_DEFINE_MODULE()
 
 namespace {
+
+using yxlines::Split;
+using yxlines::U16;
+using yxlines::Value;
+using yxlines::Word;
 
 size_t MaxBody() {
     const char *s = std::getenv("YX_PAGEHOST_MAX_BODY");
@@ -47,71 +53,7 @@ long long ClaimedLength() {
     return *end == 0 && n >= 0 ? n : -1;
 }
 
-std::u16string U16(const std::string &s) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), reinterpret_cast<WCHAR *>(out.data()), n);
-    return out;
-}
-
 std::string U8(BSTR b) { return b ? YxComAnsi(b, SysStringLen(b)) : std::string(); }
-
-// Words of a line: blanks separate, quotes keep blanks (and mark text).
-struct Word {
-    std::string text;
-    bool quoted;
-};
-bool Split(const std::string &line, std::vector<Word> *words) {
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '"' || line[i] == '\'') {
-            const char q = line[i];
-            const size_t end = line.find(q, i + 1);
-            if (end == std::string::npos) return false;
-            words->push_back({line.substr(i + 1, end - i - 1), true});
-            i = end + 1;
-            continue;
-        }
-        size_t end = line.find_first_of(" \t", i);
-        if (end == std::string::npos) end = line.size();
-        words->push_back({line.substr(i, end - i), false});
-        i = end;
-    }
-    return true;
-}
-
-VARIANT Value(const Word &w) {
-    VARIANT v;
-    VariantInit(&v);
-    if (!w.quoted) {
-        if (w.text == "true" || w.text == "false") {
-            v.vt = VT_BOOL;
-            v.boolVal = w.text == "true" ? VARIANT_TRUE : VARIANT_FALSE;
-            return v;
-        }
-        char *end = nullptr;
-        const long long n = std::strtoll(w.text.c_str(), &end, 10);
-        if (!w.text.empty() && *end == 0 && n >= INT32_MIN && n <= INT32_MAX) {
-            v.vt = VT_I4;
-            v.lVal = static_cast<LONG>(n);
-            return v;
-        }
-        const double d = std::strtod(w.text.c_str(), &end);
-        if (!w.text.empty() && *end == 0) {
-            v.vt = VT_R8;
-            v.dblVal = d;
-            return v;
-        }
-    }
-    const std::u16string s = U16(w.text);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-    return v;
-}
 
 std::string Show(const VARIANT &v) {
     if (v.vt == VT_EMPTY) return "Empty";

@@ -33,6 +33,8 @@ def load(name, *path):
 
 
 cc = load('comclient', 'platform', 'tests', 'com', 'comclient.py')
+rc = load('raster_client', 'com', 'raster', 'tests', 'raster_client.py')
+rc.cc = cc  # one set of VARIANT types for both
 
 DIID_FTPEvents = cc.GUID.parse('00120740-B1BA-11CE-ABC6-F5B2E79D9E3F')
 FTP_BROWSE = 1
@@ -81,7 +83,7 @@ class Browse(cc.Sink):
 def start_server(root, *opts):
     proc = subprocess.Popen(['/usr/bin/python3', os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'ftp', root,
                              USER, PASSWORD, *opts], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env={k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')})
+                            env=cc.outside_env())
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()
@@ -112,36 +114,6 @@ def stor(port, name, data):
     f.login(USER, PASSWORD)
     f.storbinary('STOR ' + name, io.BytesIO(data))
     f.quit()
-
-
-def bitmap_of(c, r):
-    """The Raster's bitmap record (its address) through the hand-over block."""
-    lib = c.lib
-    cc.global_memory(lib)
-    h = r.text(r.get('Bitmap'))[1]
-    p = lib.GlobalLock(C.c_void_p(h & 0xFFFFFFFF))
-    bmp = C.c_void_p.from_address(p + 8).value
-    lib.GlobalUnlock(C.c_void_p(h & 0xFFFFFFFF))
-    return bmp
-
-
-def saved_in_memory(c, r, fmt, bits, quality):
-    """What the file engine's save into memory makes of the Raster's bitmap."""
-    yxfile = C.CDLL('libyxfile.so.0')
-    h, size = C.c_void_p(), C.c_uint32()
-    st = yxfile.Y_SaveBitmapMemory(C.byref(h), C.c_void_p(bitmap_of(c, r)), fmt, bits, quality, C.byref(size), None)
-    cc.check(st == 1, f'Y_SaveBitmapMemory {st}')
-    data = cc.bytes_of(c.lib, h.value)[:size.value]
-    c.lib.GlobalFree(h)
-    return data
-
-
-def raster_arg(r):
-    """The Raster as a script passes it: the call's clean-up releases the reference."""
-    cc.vcall(r.obj, 1, C.c_uint32)(r.obj)
-    v = cc.VARIANT()
-    v.vt, v.u.p = cc.VT_DISPATCH, r.obj
-    return v
 
 
 def listing_checks(c, ftp, ev, root, mlsd):
@@ -226,15 +198,16 @@ def member_checks(c, ftp, r, root, port, tmp):
     r.call('CreateBitmap', 23.0, 9.0, 24)
     for x, y, colour in ((0, 0, 0x0000FF), (5, 3, 0x00FF00), (22, 8, 0xFF8040)):
         r.invoke('Pixel', cc.DISPATCH_PROPERTYPUT, float(x), float(y), colour, named=True)
-    expected = saved_in_memory(c, r, FILE_BMP, 24, 0)
-    cc.check(ftp.call('InetFtpSendBitmap', raster_arg(r), FILE_BMP, 24, 0, 'image.bmp', 1)[1] == 0, 'InetFtpSendBitmap')
+    expected = rc.saved_in_memory(c, r, FILE_BMP, 24, 0)
+    cc.check(expected is not None, 'Y_SaveBitmapMemory')
+    cc.check(ftp.call('InetFtpSendBitmap', rc.dispatch_arg(r), FILE_BMP, 24, 0, 'image.bmp', 1)[1] == 0, 'InetFtpSendBitmap')
     got = retr(port, 'image.bmp')
     cc.check(got == expected and len(expected) > 23 * 9 * 3,
              f'the stored image is the memory save ({len(got)} / {len(expected)} bytes)')
     # a Raster without a bitmap: -2 forced even with method errors off, pRet untouched
     r.call('Free')
     ftp.put('EnableMethodErrors', False)
-    hr, ret, text = ftp.call('InetFtpSendBitmap', raster_arg(r), FILE_BMP, 24, 0, 'none.bmp', 1)
+    hr, ret, text = ftp.call('InetFtpSendBitmap', rc.dispatch_arg(r), FILE_BMP, 24, 0, 'none.bmp', 1)
     cc.check(hr == cc.DISP_E_EXCEPTION and text and 'Yorl Error' in text, f'no bitmap: forced ({hr:#x}, {text})')
 
 

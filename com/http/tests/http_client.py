@@ -34,15 +34,12 @@ def load(name, *path):
 
 
 cc = load('comclient', 'platform', 'tests', 'com', 'comclient.py')
+rc = load('raster_client', 'com', 'raster', 'tests', 'raster_client.py')
+rc.cc = cc  # one set of VARIANT types for both
 USER, PASSWORD = 'yorl', 'secret'
 FILE_BMP = 6
 GET, PUT, POST = 0, 1, 2
 BAD_PARAMETER = 'Yorl Error: Invalid parmameter passed'
-
-
-def tool_env():
-    """The environment for the servers: no sanitizer runtime preloaded."""
-    return {k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')}
 
 
 def free_port():
@@ -69,7 +66,7 @@ def start_nginx(d):
     for sub in ('www', 'www/dav', 'tmp'):
         os.makedirs(os.path.join(d, sub), exist_ok=True)
     subprocess.run(['/usr/bin/htpasswd', '-b', '-c', os.path.join(d, 'htpasswd'), USER, PASSWORD], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=tool_env())
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=cc.outside_env())
     port = free_port()
     conf = ('user root root;\n' if os.geteuid() == 0 else '') + f'''daemon off;
 worker_processes 1;
@@ -90,7 +87,7 @@ http {{
     open(os.path.join(d, 'nginx.conf'), 'w').write(conf)
     proc = subprocess.Popen(['/usr/sbin/nginx', '-p', d, '-c', os.path.join(d, 'nginx.conf'), '-e',
                              os.path.join(d, 'error.log')], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            env=tool_env())
+                            env=cc.outside_env())
     if not wait_port(port, proc):
         proc.kill()
         proc.wait()
@@ -100,7 +97,7 @@ http {{
 
 def start_capture(log):
     proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'capture', log],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=tool_env())
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=cc.outside_env())
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()
@@ -124,14 +121,6 @@ def byte_array(c, data, elements):
     return v
 
 
-def dispatch_arg(d):
-    """An object as a script passes it: the call's clean-up releases the reference."""
-    cc.vcall(d.obj, 1, C.c_uint32)(d.obj)
-    v = cc.VARIANT()
-    v.vt, v.u.p = cc.VT_DISPATCH, d.obj
-    return v
-
-
 def item(c, http, index):
     hr, res, _, _ = http.invoke('InetHttpFormValues', cc.DISPATCH_PROPERTYGET, index)
     if hr != cc.S_OK:
@@ -143,22 +132,6 @@ def item(c, http, index):
 
 def text_of(d, name):
     return d.text(d.get(name))[1]
-
-
-def bitmap_bytes(c, r, fmt, bits, quality):
-    """What the file engine's save into memory makes of the Raster's bitmap."""
-    cc.global_memory(c.lib)
-    h = r.text(r.get('Bitmap'))[1] & 0xFFFFFFFF
-    p = c.lib.GlobalLock(C.c_void_p(h))
-    bmp = C.c_void_p.from_address(p + 8).value
-    c.lib.GlobalUnlock(C.c_void_p(h))
-    yxfile = C.CDLL('libyxfile.so.0')
-    mem, size = C.c_void_p(), C.c_uint32()
-    st = yxfile.Y_SaveBitmapMemory(C.byref(mem), C.c_void_p(bmp), fmt, bits, quality, C.byref(size), None)
-    cc.check(st == 1, f'Y_SaveBitmapMemory {st}')
-    data = cc.bytes_of(c.lib, mem.value)[:size.value]
-    c.lib.GlobalFree(mem)
-    return data
 
 
 def form_checks(c, http, cport, log):
@@ -220,10 +193,10 @@ def post_checks(c, http, r, log):
     http.call('InetHttpOpenRequest', POST, '/data', '', '')
     http.put('EnableMethodErrors', False)
     hr, ret, text = http.call('InetHttpSendData', byte_array(c, data, 10), 10, 'application/x-test',
-                              dispatch_arg(field))
+                              rc.dispatch_arg(field))
     cc.check(hr == cc.DISP_E_EXCEPTION and text == BAD_PARAMETER, f'10 elements for 10 bytes: forced ({hr:#x}, {text})')
     n_before = len(captured(log))
-    hr, ret, text = http.call('InetHttpSendData', byte_array(c, data, 10), 9, 'application/x-test', dispatch_arg(field))
+    hr, ret, text = http.call('InetHttpSendData', byte_array(c, data, 10), 9, 'application/x-test', rc.dispatch_arg(field))
     cc.check(hr == cc.S_OK and ret == 0, f'10 elements for 9 bytes ({hr:#x}, {ret}, {text})')
     got = captured(log)
     cc.check(len(got) == n_before + 1, 'one request')
@@ -232,7 +205,7 @@ def post_checks(c, http, r, log):
              files[0]['type'] == 'application/x-test' and base64.b64decode(files[0]['data']) == data[:9],
              f'werkzeug reads the nine bytes: {files}')
     # a string is no byte array
-    hr, ret, text = http.call('InetHttpSendData', 'abc', 3, 'text/plain', dispatch_arg(field))
+    hr, ret, text = http.call('InetHttpSendData', 'abc', 3, 'text/plain', rc.dispatch_arg(field))
     cc.check(hr == cc.DISP_E_EXCEPTION and text == BAD_PARAMETER, f'a BSTR for bytes: forced ({hr:#x})')
     http.call('InetHttpCloseRequest')
 
@@ -240,11 +213,12 @@ def post_checks(c, http, r, log):
     r.call('CreateBitmap', 17.0, 11.0, 24)
     for x, y, colour in ((0, 0, 0x0000FF), (16, 10, 0x00FF00), (8, 5, 0x4080FF)):
         r.invoke('Pixel', cc.DISPATCH_PROPERTYPUT, float(x), float(y), colour, named=True)
-    expected = bitmap_bytes(c, r, FILE_BMP, 24, 0)
+    expected = rc.saved_in_memory(c, r, FILE_BMP, 24, 0)
+    cc.check(expected is not None, 'Y_SaveBitmapMemory')
     field.put('pszName', 'picture')
     field.put('pszValue', 'shot.bmp')
     http.call('InetHttpOpenRequest', POST, '/bitmap', '', '')
-    hr, ret, text = http.call('InetHttpSendBitmap', dispatch_arg(r), FILE_BMP, 24, 0, 'image/bmp', dispatch_arg(field))
+    hr, ret, text = http.call('InetHttpSendBitmap', rc.dispatch_arg(r), FILE_BMP, 24, 0, 'image/bmp', rc.dispatch_arg(field))
     cc.check(hr == cc.S_OK and ret == 0, f'InetHttpSendBitmap ({hr:#x}, {ret}, {text})')
     files = captured(log)[-1].get('files', [])
     cc.check(len(files) == 1 and files[0]['field'] == 'picture' and files[0]['filename'] == 'shot.bmp' and
@@ -252,7 +226,7 @@ def post_checks(c, http, r, log):
              f'werkzeug reads the saved image ({len(expected)} bytes)')
     # no bitmap: -2 forced, even with method errors off
     r.call('Free')
-    hr, ret, text = http.call('InetHttpSendBitmap', dispatch_arg(r), FILE_BMP, 24, 0, 'image/bmp', dispatch_arg(field))
+    hr, ret, text = http.call('InetHttpSendBitmap', rc.dispatch_arg(r), FILE_BMP, 24, 0, 'image/bmp', rc.dispatch_arg(field))
     cc.check(hr == cc.DISP_E_EXCEPTION and text == 'Yorl Error: Invalid bitmap handle', f'no bitmap: forced ({text})')
     http.call('InetHttpCloseRequest')
     field.release()

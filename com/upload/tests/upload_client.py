@@ -39,15 +39,10 @@ E_FAIL = '0x80004005'
 NOT_YET = cc.hr_of(0x8000000A)
 
 
-def tool_env():
-    """The environment for outside tools: no sanitizer runtime preloaded."""
-    return {k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')}
-
-
 def page(body, *lines, ctype='multipart/form-data', env=None, length=None):
     """yxpagehost over body: (exit code, {line: value text}, [error lines], seconds)."""
     # the host is ours: under the sanitizers it runs with every check, leaks too
-    e = tool_env()
+    e = cc.outside_env()
     e.update({'REQUEST_METHOD': 'POST', 'CONTENT_TYPE': ctype,
               'CONTENT_LENGTH': str(len(body) if length is None else length)})
     e.update(env or {})
@@ -140,7 +135,7 @@ def curl_body(tmp, *forms):
     for f in forms:
         args += ['-F', f]
     subprocess.run(args + [f'http://127.0.0.1:{srv.server_address[1]}/'], check=True, cwd=tmp, timeout=30,
-                   env=tool_env())
+                   env=cc.outside_env())
     th.join(30)
     srv.server_close()
     return got['body'], got['type']
@@ -373,7 +368,7 @@ setenv.add-environment = ({env})
 '''
     open(os.path.join(d, 'lighttpd.conf'), 'w').write(conf)
     proc = subprocess.Popen(['/usr/sbin/lighttpd', '-D', '-f', os.path.join(d, 'lighttpd.conf')],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=tool_env())
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=cc.outside_env())
     try:
         for _ in range(200):
             try:
@@ -385,7 +380,7 @@ setenv.add-environment = ({env})
         open(os.path.join(tmp, 'big.bin'), 'wb').write(data)
         out = subprocess.run(['curl', '-s', '-F', 'title=over cgi', '-F', 'file=@big.bin;filename=C:\\up\\big.bin',
                               f'http://127.0.0.1:{port}/upload.cgi'], capture_output=True, cwd=tmp, timeout=60,
-                             env=tool_env())
+                             env=cc.outside_env())
         text = out.stdout.decode('utf-8', 'replace')
         cc.check('Form . Item title = "over cgi"' in text and 'Upload . Count = 1' in text, f'the page answered: {text!r}')
         got = os.path.join(landed, 'big.bin')

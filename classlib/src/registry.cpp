@@ -6,6 +6,7 @@
 // error list therefore lives as long as the library does, and the last of
 // them releases the libraries.
 #include "base_internal.h"
+#include "vector_internal.h"
 
 #include <cstring>
 
@@ -22,16 +23,43 @@ template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
     static_cast<Draw *>(pCompanion)->SetBitmap(static_cast<YBitmapBase *>(pOwner));
 }
 template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
+// The dialog, layer and object companions have no virtual destructor; the
+// factory made each of exactly its class.
+template <class Companion> void DeleteExact(YBase *pCompanion) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    delete static_cast<Companion *>(pCompanion);
+#pragma GCC diagnostic pop
+}
+// The vector kinds bind with their classes' own SetVector.
+template <class Companion> void BindVector(YBase *pCompanion, YBase *pOwner) {
+    static_cast<Companion *>(pCompanion)->SetVector(dynamic_cast<YVectorBase *>(pOwner));
+}
+template <int Kind> YBase **VectorMemberOf(YBase *pOwner) { return yx::classlib::VectorMember(pOwner, Kind); }
 
-yx::classlib::CompanionBinder g_binders[16] = {&BindDraw<YFile>, nullptr, nullptr, nullptr, &BindDraw<YPaint>,
-                                               &BindDraw<YDialog>, &BindDraw<YBitmapRgn>, &BindDraw<YMemoryFile>,
-                                               &BindDraw<YPaintEffect>};
-yx::classlib::CompanionDeleter g_deleters[16] = {&DeleteAs<YFile>, nullptr, nullptr, nullptr, &DeleteAs<YPaint>,
-                                                 &DeleteAs<YDialog>, &DeleteAs<YBitmapRgn>, &DeleteAs<YMemoryFile>,
-                                                 &DeleteAs<YPaintEffect>};
-// Owners' members for the vector kinds (10 to 14), filled with the vector
-// object's class.
-yx::classlib::CompanionMember g_vectorMembers[16] = {};
+yx::classlib::CompanionBinder g_binders[16] = {
+    &BindDraw<YFile>,        nullptr,
+    nullptr,                 nullptr,
+    &BindDraw<YPaint>,       &BindDraw<YDialog>,
+    &BindDraw<YBitmapRgn>,   &BindDraw<YMemoryFile>,
+    &BindDraw<YPaintEffect>, nullptr,
+    &BindVector<YVectorDialog>, &BindVector<YVectorFile>,
+    &BindVector<YVectorMemoryFile>, &BindVector<YVectorLayer>,
+    &BindVector<YVectorObject>};
+yx::classlib::CompanionDeleter g_deleters[16] = {
+    &DeleteAs<YFile>,        nullptr,
+    nullptr,                 nullptr,
+    &DeleteAs<YPaint>,       &DeleteAs<YDialog>,
+    &DeleteAs<YBitmapRgn>,   &DeleteAs<YMemoryFile>,
+    &DeleteAs<YPaintEffect>, nullptr,
+    &DeleteExact<YVectorDialog>, &DeleteAs<YVectorFile>,
+    &DeleteAs<YVectorMemoryFile>, &DeleteExact<YVectorLayer>,
+    &DeleteExact<YVectorObject>};
+// Owners' members for the vector kinds (10 to 14): a drawing object's.
+yx::classlib::CompanionMember g_vectorMembers[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr, &VectorMemberOf<10>,
+                                                     &VectorMemberOf<11>, &VectorMemberOf<12>, &VectorMemberOf<13>,
+                                                     &VectorMemberOf<14>};
 // The playback's target bitmap and the bitmap list's companion bitmap.
 const yx::classlib::BitmapMember kOwnMembers[2] = {&yx::classlib::OwnMembers::Playback,
                                                     &yx::classlib::OwnMembers::List};

@@ -29,6 +29,11 @@ YDictionary &StatusDictionary();
 // 1 when the pointer is a live bitmap object (a member of _BitmapDictionary).
 int IsLiveBitmap(const void *pObject);
 
+// The dictionary's item at the index when it is a bitmap object, else null
+// (drawings, layers and groups are registered there too); the caller holds
+// the error list's lock.
+YBitmapBase *BitmapAt(int nIndex);
+
 // Registers the running operation for status callbacks around its C call:
 // with the owner's status-callback switch on, a record of this thread and
 // the receiver goes into the status dictionary and YBase::StatusCS becomes

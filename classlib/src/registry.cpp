@@ -71,6 +71,10 @@ namespace yx::classlib {
 
 YDictionary &StatusDictionary() { return g_statusDictionary; }
 
+YBitmapBase *BitmapAt(int nIndex) {
+    return dynamic_cast<YBitmapBase *>(static_cast<YBase *>(_BitmapDictionary.GetItem(nIndex)));
+}
+
 int IsLiveBitmap(const void *pObject) {
     std::lock_guard<std::mutex> lock(ErrorListMutex());
     return _BitmapDictionary.IsItem(const_cast<void *>(pObject));
@@ -155,8 +159,8 @@ YBitmapDictionary::~YBitmapDictionary() = default;
 void YBitmapDictionary::DisconnectBitmapList(YBitmapList *pList) {
     if (!pList) return;
     for (int i = 0; i < GetCount(); ++i) {
-        auto *bitmap = static_cast<YBitmapBase *>(GetItem(i));
-        if (bitmap->m_pBitmapList != pList) continue;
+        auto *bitmap = dynamic_cast<YBitmapBase *>(static_cast<YBase *>(GetItem(i)));
+        if (!bitmap || bitmap->m_pBitmapList != pList) continue;
         bitmap->m_pBitmapList = nullptr;
         bitmap->m_bListLock = 0;
         bitmap->SetHandle(nullptr, 0);
@@ -170,7 +174,7 @@ YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(*pfnCr
         if (g_vectorMembers[nType]) member = g_vectorMembers[nType](pOwner);
     } else if (IsLiveBitmap(pOwner)) {
         // only a bitmap object has the bitmap kinds' members
-        member = static_cast<YBitmapBase *>(pOwner)->CompanionMember(nType);
+        if (auto *bitmap = dynamic_cast<YBitmapBase *>(pOwner)) member = bitmap->CompanionMember(nType);
     }
     if (!member) return nullptr;
     if (!*member && pfnCreate) *member = pfnCreate();

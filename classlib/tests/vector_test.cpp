@@ -274,6 +274,25 @@ TEST(VectorBase, FileNamesAreCutAndNeverOverrunABuffer) {
     EXPECT_EQ(n, name.size() + 1);
 }
 
+// Drawings, layers and groups share the dictionary with the bitmap objects:
+// a list's end walks it for the bitmap objects alone.
+TEST(VectorBase, BitmapListsPassOverTheVectorObjects) {
+    auto layer = std::make_unique<YVectorLayer>();
+    auto drawing = std::make_unique<YVectorBase>();
+    YBitmapBase view;
+    {
+        YBitmapList list;
+        ASSERT_EQ(list.Create(), 1);
+        YBitmapBase item;
+        ASSERT_EQ(_pY_InitBitmap(item.GetHandle(), 8, 8, 24), 1);
+        ASSERT_EQ(_pY_AllocateBitmap(item.GetHandle(), 1), 1);
+        ASSERT_EQ(list.InsertItem(&item, 0), 1);
+        ASSERT_EQ(list.GetItem(0, &view, 0), 1);
+    }
+    EXPECT_EQ(view.IsAllocated(), 0);
+    EXPECT_EQ(layer->GetStoredDesc()->bVisible, 1);
+}
+
 // ---- notification ---------------------------------------------------------------
 
 TEST(VectorNotify, OperationsGiveTheirCodes) {

@@ -8,6 +8,7 @@
 #include "base_internal.h"
 #include "vector_internal.h"
 
+#include <atomic>
 #include <cstring>
 
 // Definition order is construction order.
@@ -75,9 +76,26 @@ YBitmapBase *BitmapAt(int nIndex) {
     return dynamic_cast<YBitmapBase *>(static_cast<YBase *>(_BitmapDictionary.GetItem(nIndex)));
 }
 
+namespace {
+
+// Objects that left the dictionary so far: a thread's last live answer holds
+// while no object has left since (trampolines ask once per item).
+std::atomic<uint64_t> g_removals{0};
+__attribute__((tls_model("initial-exec"))) thread_local const void *t_lastLive = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastRemovals = 0;
+
+} // namespace
+
 int IsLiveBitmap(const void *pObject) {
+    if (!pObject) return 0;
+    if (pObject == t_lastLive && g_removals.load(std::memory_order_acquire) == t_lastRemovals) return 1;
     std::lock_guard<std::mutex> lock(ErrorListMutex());
-    return _BitmapDictionary.IsItem(const_cast<void *>(pObject));
+    const int live = _BitmapDictionary.IsItem(const_cast<void *>(pObject));
+    if (live) {
+        t_lastLive = pObject;
+        t_lastRemovals = g_removals.load(std::memory_order_relaxed);
+    }
+    return live;
 }
 
 namespace {
@@ -154,6 +172,12 @@ int YBase::StatusCS(int nPercent, void *) {
 }
 
 YBitmapDictionary::YBitmapDictionary() = default;
+
+void YBitmapDictionary::RemoveItem(void *pItem) {
+    // callers hold the error list's lock, as for every change of the items
+    g_removals.fetch_add(1, std::memory_order_release);
+    YDictionary::RemoveItem(pItem);
+}
 YBitmapDictionary::~YBitmapDictionary() = default;
 
 void YBitmapDictionary::DisconnectBitmapList(YBitmapList *pList) {

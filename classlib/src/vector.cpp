@@ -65,6 +65,11 @@ YVectorBase::YVectorBase(_VECTORHANDLE *pVector) {
 YVectorBase *YVectorBase::Yorl_CreateYVectorBase() { return new (std::nothrow) YVectorBase; }
 
 YVectorBase::~YVectorBase() {
+    // the previous callback goes back first: it sees the drawing freed as it
+    // would through this object's (whose hooks are the base class's by now),
+    // and without a callback the kernel frees the pools whole
+    if (_pY_VecSetEventCallback)
+        _pY_VecSetEventCallback(&m_Vector, m_pfnOldEventCallback, m_pOldEventUserData, nullptr, nullptr);
     YVectorBase::Free();
     for (auto kind : {YORL_VECTORDIALOG_OBJECT, YORL_VECTORMEMORYFILE_OBJECT, YORL_VECTORFILE_OBJECT,
                       YORL_VECTORLAYER_OBJECT, YORL_VECTOROBJECT_OBJECT}) {
@@ -80,8 +85,6 @@ YVectorBase::~YVectorBase() {
         std::lock_guard<std::mutex> lock(ErrorListMutex());
         _BitmapDictionary.RemoveItem(this);
     }
-    if (_pY_VecSetEventCallback)
-        _pY_VecSetEventCallback(&m_Vector, m_pfnOldEventCallback, m_pOldEventUserData, nullptr, nullptr);
 }
 
 YVectorBase &YVectorBase::operator=(YVectorBase &source) {
@@ -146,8 +149,16 @@ struct YVectorMembers {
     }
 };
 
+// The file classes hand their loads over with the drawing's TakeOver.
+struct YVectorHandOver {
+    static int Take(YVectorBase *pVector, _VECTORHANDLE *pTemporary) { return pVector->TakeOver(pTemporary); }
+};
+
 namespace yx::classlib {
 YBase **VectorMember(YBase *pOwner, int nKind) { return YVectorMembers::Of(pOwner, nKind); }
+int HandOverDrawing(YVectorBase *pVector, _VECTORHANDLE *pTemporary) {
+    return YVectorHandOver::Take(pVector, pTemporary);
+}
 } // namespace yx::classlib
 
 // ---- the record -------------------------------------------------------------
@@ -177,6 +188,39 @@ int YVectorBase::SetHandle(_VECTORHANDLE *pVector, unsigned int) {
         VecCall(_pY_VecCopy, &m_Vector, pVector, uint32_t(VECTOR_FLAGS_REPLACE));
     else
         VecCall(_pY_VecFree, &m_Vector);
+    m_bChangeNotification = saved;
+    EndBracket(123, 1);
+    return Recorded(1);
+}
+
+int YVectorBase::TakeOver(_VECTORHANDLE *pTemporary) {
+    if (const int r = StartBracket(123); r != 1) return r;
+    const UINT saved = std::exchange(m_bChangeNotification, 0u);
+    // emptied first, so that the pools' indexes the kernel keeps with the
+    // record hold nothing that the moved pools could be taken for
+    if (_pY_VecEmpty && _pY_VecEmpty(&m_Vector) == 1) {
+        // what stays with each record: its identity, engine, callback,
+        // nesting, pending work and pool index
+        auto keep = [](_VECTORHANDLE &to, const _VECTORHANDLE &from) {
+            to.nSize = from.nSize;
+            to.dwSignature = from.dwSignature;
+            to.pEngine = from.pEngine;
+            to.nEngine = from.nEngine;
+            to.pReserved = from.pReserved;
+            to.nNesting = from.nNesting;
+            to.pfnCallback = from.pfnCallback;
+            to.pUserData = from.pUserData;
+            to.Pending = from.Pending;
+        };
+        const _VECTORHANDLE mine = m_Vector, theirs = *pTemporary;
+        m_Vector = theirs;
+        keep(m_Vector, mine);
+        *pTemporary = mine;
+        keep(*pTemporary, theirs);
+        m_Vector.dwRepaint |= 1;
+    } else {
+        VecCall(_pY_VecCopy, &m_Vector, pTemporary, uint32_t(VECTOR_FLAGS_REPLACE));
+    }
     m_bChangeNotification = saved;
     EndBracket(123, 1);
     return Recorded(1);
@@ -234,7 +278,7 @@ int YVectorBase::Copy(YVectorBase &source, unsigned long ulFlags) {
     memset(&temporary, 0, sizeof temporary);
     VecCall(_pY_VecInit, &temporary);
     const int s = VecCall(_pY_VecCopy, &temporary, source.GetHandle(), uint32_t(ulFlags));
-    if (s == 1) SetHandle(&temporary, 1);
+    if (s == 1) TakeOver(&temporary);
     EventOn(VECTOREVENT_COPY, s);
     VecCall(_pY_VecFree, &temporary);
     m_bChangeNotification = saved;
@@ -368,6 +412,11 @@ int YVectorBase::ResetView(unsigned int uFlags) {
 
 // ---- enumerations ----------------------------------------------------------
 
+// The callback switch as IsCallBackEnabled gives it, read where it is kept.
+struct YVectorTrampolines {
+    static UINT CallBackSwitch(YVectorBase *self) { return self->m_uCallBackEnabled; }
+};
+
 namespace {
 
 // Steps 1-3 of every trampoline.
@@ -376,7 +425,7 @@ int Trampoline(void *pUserData, _VECTORHANDLE *pVector, Item *pItem,
                int (Owner::*callback)(_VECTORHANDLE *, Item *)) {
     auto *self = static_cast<Owner *>(pUserData);
     if (!self || !IsLiveBitmap(self)) return kCanceled;
-    if (self->IsCallBackEnabled() == 1) return (self->*callback)(pVector, pItem);
+    if (YVectorTrampolines::CallBackSwitch(self) == 1) return (self->*callback)(pVector, pItem);
     return 1;
 }
 

@@ -26,7 +26,7 @@ template <class Load> int LoadInto(YBaseFile *pFile, YVectorBase *pVector, Load 
         FileFrame frame(pFile, true);
         s = load(&temporary);
     }
-    if (s == 1) pVector->SetHandle(&temporary, 1);
+    if (s == 1) HandOverDrawing(pVector, &temporary);
     pVector->EventOn(VECTOREVENT_LOADFILE, s);
     VecCall(_pY_VecFree, &temporary);
     return Recorded(s);

@@ -29,6 +29,10 @@ template <class Fn, class... Args> int VecCall(Fn *pfn, Args... args) {
 // another owner.
 YBase **VectorMember(YBase *pOwner, int nKind);
 
+// The drawing takes a record of the caller's making over (its content moves;
+// the record is left for the caller to free).
+int HandOverDrawing(YVectorBase *pVector, _VECTORHANDLE *pTemporary);
+
 // 1 while the drawing object is registered.
 inline bool IsLiveVector(const YVectorBase *pVector) { return pVector && IsLiveBitmap(pVector) != 0; }
 

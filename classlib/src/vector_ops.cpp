@@ -233,7 +233,7 @@ template <class Meta, class Fn> int ConvertFrom(YVectorBase *self, Fn *pfn, HDC 
     memset(&temporary, 0, sizeof temporary);
     VecCall(_pY_VecInit, &temporary);
     const int s = VecCall(pfn, hDC, &temporary, meta);
-    if (s == 1) self->SetHandle(&temporary, 1);
+    if (s == 1) HandOverDrawing(self, &temporary);
     self->EventOn(VECTOREVENT_METAFILE, s);
     VecCall(_pY_VecFree, &temporary);
     return Recorded(s);

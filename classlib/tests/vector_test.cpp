@@ -791,8 +791,28 @@ protected:
 
 TEST_F(VectorFiles, LoadFileGivesEzdxfsLayersAndEntities) {
     Logged d;
+    Lines(d, 2);
+    // what the drawing object keeps across a load: its engine and callback
+    ASSERT_EQ(d.AttachToWindow(nullptr, VECTOR_ENGINE_GDI, 1), 1);
+    void *const engine = d.GetHandle()->pEngine;
+    ASSERT_NE(engine, nullptr);
     YVectorFile file(&d, const_cast<char *>(m_dxf.c_str()));
     ASSERT_EQ(file.LoadFile(nullptr, nullptr), 1);
+    EXPECT_EQ(d.GetHandle()->pEngine, engine);
+    EXPECT_EQ(d.GetHandle()->pfnCallback, &YVectorBase::VectorEventProcCS);
+    EXPECT_EQ(d.GetHandle()->nNesting, 0);
+    // the loaded drawing equals the engine's own load of the file
+    _VECTORHANDLE raw{};
+    _pY_VecInit(&raw);
+    ASSERT_EQ(_pY_VecLoadFile(m_dxf.c_str(), &raw, nullptr, nullptr), 1);
+    _VECTORHANDLE mine{};
+    _pY_VecInit(&mine);
+    ASSERT_EQ(_pY_VecCopy(&mine, d.GetHandle(), VECTOR_FLAGS_REPLACE), 1);
+    _VECTORHANDLE theirs{};
+    _pY_VecInit(&theirs);
+    ASSERT_EQ(_pY_VecCopy(&theirs, &raw, VECTOR_FLAGS_REPLACE), 1);
+    EXPECT_EQ(Dump(&mine), Dump(&theirs));
+    for (_VECTORHANDLE *h : {&raw, &mine, &theirs}) _pY_VecFree(h);
     const std::map<std::string, int> ours = PerLayer(d);
     for (const auto &[name, n] : m_counts) {
         SCOPED_TRACE(name);

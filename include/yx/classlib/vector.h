@@ -215,6 +215,10 @@ protected:
     // The bracket of the changes of the drawing as a whole.
     int StartBracket(unsigned int uChange);
     void EndBracket(unsigned int uChange, int nStatus);
+    // SetHandle for a drawing of the object's own making (a load, a copy, a
+    // metafile): its content moves over instead of being copied, and the
+    // record is left empty for the caller to free.
+    int TakeOver(_VECTORHANDLE *pTemporary);
 
     YBase *m_pVectorDialog;
     YBase *m_pVectorFile;
@@ -239,6 +243,8 @@ protected:
 
     static YBase *(*m_pfnCreate[16])();
     friend struct YVectorMembers;
+    friend struct YVectorHandOver;
+    friend struct YVectorTrampolines;
 };
 
 // The largest kind record in memory.

@@ -76,19 +76,13 @@ YBitmapBase *BitmapAt(int nIndex) {
     return dynamic_cast<YBitmapBase *>(static_cast<YBase *>(_BitmapDictionary.GetItem(nIndex)));
 }
 
-namespace {
-
-// Objects that left the dictionary so far: a thread's last live answer holds
-// while no object has left since (trampolines ask once per item).
 std::atomic<uint64_t> g_removals{0};
 __attribute__((tls_model("initial-exec"))) thread_local const void *t_lastLive = nullptr;
 __attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastRemovals = 0;
 
-} // namespace
-
 int IsLiveBitmap(const void *pObject) {
     if (!pObject) return 0;
-    if (pObject == t_lastLive && g_removals.load(std::memory_order_acquire) == t_lastRemovals) return 1;
+    if (IsLastLive(pObject)) return 1;
     std::lock_guard<std::mutex> lock(ErrorListMutex());
     const int live = _BitmapDictionary.IsItem(const_cast<void *>(pObject));
     if (live) {

@@ -424,7 +424,7 @@ template <class Item, class Owner>
 int Trampoline(void *pUserData, _VECTORHANDLE *pVector, Item *pItem,
                int (Owner::*callback)(_VECTORHANDLE *, Item *)) {
     auto *self = static_cast<Owner *>(pUserData);
-    if (!self || !IsLiveBitmap(self)) return kCanceled;
+    if (!self || !IsLive(self)) return kCanceled;
     if (YVectorTrampolines::CallBackSwitch(self) == 1) return (self->*callback)(pVector, pItem);
     return 1;
 }

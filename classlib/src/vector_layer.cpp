@@ -128,7 +128,7 @@ template <class Traits> int YVectorContainer<Traits>::Add(YVectorObject *pObject
 template <class Traits>
 int YVectorContainer<Traits>::EnumObjectsCS(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, void *pUserData) {
     auto *self = static_cast<YVectorContainer *>(pUserData);
-    if (!self || !IsLiveBitmap(self)) return kCanceled;
+    if (!self || !IsLive(self)) return kCanceled;
     if (self->IsCallBackEnabled() == 1) return self->EnumObjectsCallBack(pVector, pObject);
     return 1;
 }

@@ -217,6 +217,8 @@ int YVectorBase::TakeOver(_VECTORHANDLE *pTemporary) {
         keep(m_Vector, mine);
         *pTemporary = mine;
         keep(*pTemporary, theirs);
+        // both hold a drawing now, as a copy into a freed one gives
+        m_Vector.nSize = pTemporary->nSize = VECTORHANDLE_SIZE;
         m_Vector.dwRepaint |= 1;
     } else {
         VecCall(_pY_VecCopy, &m_Vector, pTemporary, uint32_t(VECTOR_FLAGS_REPLACE));

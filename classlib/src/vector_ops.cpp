@@ -259,6 +259,11 @@ int YVectorBase::ConvertFromWMF(HDC hDC, HMETAFILE hMeta) {
 
 // ---- files --------------------------------------------------------------------
 
+int YVectorBase::LoadHere(_LOADFILEOPTION *pOption, struct_file_information *pInfo) {
+    VecCall(_pY_VecFree, &m_Vector);
+    return CallCell(_pY_VecLoadFile, kFileNotLoaded, m_szFileName, &m_Vector, pOption, pInfo);
+}
+
 int YVectorBase::Load(char *pszFileName, _LOADFILEOPTION *pOption, struct_file_information *pInfo) {
     if (!pszFileName) return Recorded(kInvalidParameters);
     char saved[sizeof m_szFileName];
@@ -266,8 +271,7 @@ int YVectorBase::Load(char *pszFileName, _LOADFILEOPTION *pOption, struct_file_i
     StoreFileName(m_szFileName, pszFileName);
     int r = EventOff(VECTOREVENT_LOADFILE, 1);
     if (r == 1) {
-        VecCall(_pY_VecFree, &m_Vector);
-        r = CallCell(_pY_VecLoadFile, kFileNotLoaded, m_szFileName, &m_Vector, pOption, pInfo);
+        r = LoadHere(pOption, pInfo);
         if (r != 1) memcpy(m_szFileName, saved, sizeof saved);
     }
     EventOn(VECTOREVENT_LOADFILE, r);
@@ -276,10 +280,7 @@ int YVectorBase::Load(char *pszFileName, _LOADFILEOPTION *pOption, struct_file_i
 
 int YVectorBase::Load(_LOADFILEOPTION *pOption, struct_file_information *pInfo) {
     int r = EventOff(VECTOREVENT_LOADFILE, 1);
-    if (r == 1) {
-        VecCall(_pY_VecFree, &m_Vector);
-        r = CallCell(_pY_VecLoadFile, kFileNotLoaded, m_szFileName, &m_Vector, pOption, pInfo);
-    }
+    if (r == 1) r = LoadHere(pOption, pInfo);
     EventOn(VECTOREVENT_LOADFILE, r);
     return Recorded(r);
 }

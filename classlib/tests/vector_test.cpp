@@ -323,6 +323,12 @@ TEST(VectorNotify, OperationsGiveTheirCodes) {
          }, {{124, 13, 0}}},
         {"no handle", [&] { return d.SetHandle(nullptr, 1); }, {{123, 13, 0}, {123, 13, 1}}},
         {"initialise", [&] { return d.Initialize(); }, {{125, 13, 0}, {125, 13, 1}}},
+        {"realize", [&] {
+             YBitmapBase b;
+             _pY_InitBitmap(b.GetHandle(), 16, 16, 24);
+             _pY_AllocateBitmap(b.GetHandle(), 1);
+             return d.Realize(b, 1);
+         }, {{154, 13, 0}, {154, 13, 1}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -673,6 +679,30 @@ TEST(VectorObjects, UnlockRefusalsAndTypes) {
     EXPECT_EQ(free.IsValid(), 0);
 }
 
+// A rotated rectangle becomes a polygon: the wrapper stays bound to it and
+// its typed lock refuses until the object is wrapped as a polygon.
+TEST(VectorObjects, ARotatedRectangleBecomesAPolygon) {
+    YVectorBase d;
+    Lines(d, 0);
+    _VECTORRECTANGLE rec;
+    YVectorRectangle::DefaultRecord(&rec);
+    rec.Point[1] = _VECTORPOINT{20, 10, 0, 0};
+    YVectorRectangle r(&rec);
+    ASSERT_EQ(d.AddObject(&r), 1);
+    const _VECTORPOINT turn{0, 0, 30, 0};
+    EXPECT_EQ(r.SetRotation(&turn, nullptr), 1);
+    EXPECT_EQ(r.IsValid(), 1);
+    EXPECT_EQ(r.IsTypeValid(), 0);
+    EXPECT_EQ(r.GetObjectReference()->nType, VECTOR_POLYGON);
+    _VECTORRECTANGLE back;
+    EXPECT_EQ(r.LockObject(&back), -1072);
+    YVectorPolygon polygon(r.GetObjectReference(), &d);
+    _VECTORCURVECLOSED poly;
+    ASSERT_EQ(polygon.LockObject(&poly), 1);
+    EXPECT_EQ(poly.PointCount, 4);
+    EXPECT_EQ(polygon.UnlockObject(&poly), 1);
+}
+
 TEST(VectorObjects, WrappersOfADeletedDrawingLetGo) {
     auto *d = new YVectorBase;
     Lines(*d, 1);
@@ -901,6 +931,21 @@ TEST_F(VectorFiles, AFailedLoadLeavesTheDrawing) {
     EXPECT_NE(s, 1);
     EXPECT_EQ(d.log, (ChangeLog{{184, 13, 0}, {184, 13, s}}));
     EXPECT_EQ(Dump(d.GetHandle()), before);
+    // a freed drawing takes no load until it is initialised again
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        YVectorBase freed;
+        ASSERT_EQ(freed.Free(), 1);
+        auto load = [&] {
+            return way == 0 ? freed.Load(const_cast<char *>(m_dxf.c_str()), nullptr, nullptr)
+                            : YVectorFile(&freed, const_cast<char *>(m_dxf.c_str())).LoadFile(nullptr, nullptr);
+        };
+        EXPECT_EQ(load(), -1065);
+        ASSERT_EQ(freed.Initialize(), 1);
+        ASSERT_EQ(load(), 1);
+        EXPECT_EQ(freed.IsAllocated(), 1);
+        EXPECT_GT(CountObjects(freed), 10);
+    }
     // no name: nothing raised
     YVectorFile none(&d);
     d.SetFileName("x");

@@ -219,6 +219,8 @@ protected:
     // metafile): its content moves over instead of being copied, and the
     // record is left empty for the caller to free.
     int TakeOver(_VECTORHANDLE *pTemporary);
+    // Steps of both Load forms: the drawing emptied, then filled by the file.
+    int LoadHere(_LOADFILEOPTION *pOption, struct_file_information *pInfo);
 
     YBase *m_pVectorDialog;
     YBase *m_pVectorFile;

@@ -592,6 +592,14 @@ TEST(VectorObjects, EveryKindFromItsDefaultRecord) {
     Lines(d, 0);
     YVectorLayer layer;
     ASSERT_EQ(d.GetActiveLayer(&layer), 1);
+    // a group with a line for the clones to show
+    _VECTORGROUPDESC gd{};
+    gd.nSize = sizeof gd;
+    strcpy(gd.szName, "G");
+    YVectorGroup group(&gd, nullptr);
+    ASSERT_EQ(d.AddGroup(&group, 0), 1);
+    YVectorLine inGroup(nullptr);
+    ASSERT_EQ(group.AddObject(&inGroup), 1);
     for (const KindRow &k : Kinds()) {
         SCOPED_TRACE(k.kind);
         std::unique_ptr<YVectorObject> o(k.make());
@@ -605,6 +613,12 @@ TEST(VectorObjects, EveryKindFromItsDefaultRecord) {
             EXPECT_EQ(head->nType, k.kind);
             EXPECT_EQ(head->nROP, 13);
             GivePoints(k.kind, record);
+            if (k.kind == VECTOR_CLONE) {
+                auto *clone = reinterpret_cast<_VECTORCLONE *>(record);
+                EXPECT_EQ(clone->Scale.x, 1);
+                EXPECT_EQ(clone->Rotation.z, 1);
+                clone->Group = *group.GetReference();
+            }
             EXPECT_EQ(k.unlock(o.get(), record), 1);
         }
         if (k.kind == VECTOR_LINE) {
@@ -614,9 +628,8 @@ TEST(VectorObjects, EveryKindFromItsDefaultRecord) {
             EXPECT_EQ(line->Pen.LogPen.lopnColor, 0u);
         }
         if (k.kind == VECTOR_TEXT) EXPECT_STREQ(reinterpret_cast<_VECTORTEXT *>(record)->Font.LogFont.lfFaceName, "Arial");
-        // the kinds a drawing takes as they are; rasters, stock shapes and
-        // clones need a bitmap, a library and a group first
-        if (k.kind == VECTOR_RASTER || k.kind == VECTOR_STOCK || k.kind == VECTOR_CLONE) continue;
+        // rasters and stock shapes need a bitmap and a shape library first
+        if (k.kind == VECTOR_RASTER || k.kind == VECTOR_STOCK) continue;
         ASSERT_EQ(layer.AddObject(o.get()), 1);
         EXPECT_EQ(o->IsValid(), 1);
         EXPECT_EQ(o->IsTypeValid(), 1);
@@ -626,6 +639,20 @@ TEST(VectorObjects, EveryKindFromItsDefaultRecord) {
         EXPECT_EQ(k.lock(o.get(), record), -1074);
         EXPECT_EQ(k.unlock(o.get(), record), 1);
         EXPECT_EQ(k.unlock(o.get(), record), -1074);
+        if (k.kind == VECTOR_CLONE) {
+            // a bound clone shows another group through its typed lock
+            _VECTORGROUPDESC other{};
+            other.nSize = sizeof other;
+            strcpy(other.szName, "H");
+            YVectorGroup second(&other, nullptr);
+            ASSERT_EQ(d.AddGroup(&second, 0), 1);
+            YVectorLine inSecond(nullptr);
+            ASSERT_EQ(second.AddObject(&inSecond), 1);
+            ASSERT_EQ(static_cast<YVectorClone *>(o.get())->SetGroup(&second), 1);
+            ASSERT_EQ(k.lock(o.get(), record), 1);
+            EXPECT_EQ(reinterpret_cast<_VECTORCLONE *>(record)->Group.nIndex, second.GetReference()->nIndex);
+            EXPECT_EQ(k.unlock(o.get(), record), 1);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "testing.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -28,6 +29,22 @@ YDictionary &StatusDictionary();
 
 // 1 when the pointer is a live bitmap object (a member of _BitmapDictionary).
 int IsLiveBitmap(const void *pObject);
+
+// Objects that left the dictionary so far: a thread's last live answer holds
+// while no object has left since (the trampolines ask once per item).
+extern std::atomic<uint64_t> g_removals;
+extern __attribute__((tls_model("initial-exec"))) thread_local const void *t_lastLive;
+extern __attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastRemovals;
+inline bool IsLastLive(const void *pObject) {
+    return pObject == t_lastLive && g_removals.load(std::memory_order_acquire) == t_lastRemovals;
+}
+// IsLiveBitmap with the thread's last answer looked at in place.
+inline int IsLive(const void *pObject) { return IsLastLive(pObject) ? 1 : IsLiveBitmap(pObject); }
+
+// The dictionary's item at the index when it is a bitmap object, else null
+// (drawings, layers and groups are registered there too); the caller holds
+// the error list's lock.
+YBitmapBase *BitmapAt(int nIndex);
 
 // Registers the running operation for status callbacks around its C call:
 // with the owner's status-callback switch on, a record of this thread and

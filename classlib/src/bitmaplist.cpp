@@ -46,8 +46,8 @@ struct ListTies {
         {
             std::lock_guard<std::mutex> lock(ErrorListMutex());
             for (int i = 0; i < _BitmapDictionary.GetCount(); ++i) {
-                auto *b = static_cast<YBitmapBase *>(_BitmapDictionary.GetItem(i));
-                if (b->m_pBitmapList && b->m_bListLock && SameRecord(b->m_Bitmap, item)) views.push_back(b);
+                auto *b = BitmapAt(i);
+                if (b && b->m_pBitmapList && b->m_bListLock && SameRecord(b->m_Bitmap, item)) views.push_back(b);
             }
         }
         for (YBitmapBase *b : views) Untie(b);
@@ -376,8 +376,8 @@ int YBitmapList::SetBitmapList(YBitmapList *pOther) {
     {
         std::lock_guard<std::mutex> lock(ErrorListMutex());
         for (int i = 0; i < _BitmapDictionary.GetCount(); ++i) {
-            auto *b = static_cast<YBitmapBase *>(_BitmapDictionary.GetItem(i));
-            if (b->m_pBitmapList == pOther) b->m_pBitmapList = this;
+            auto *b = BitmapAt(i);
+            if (b && b->m_pBitmapList == pOther) b->m_pBitmapList = this;
         }
     }
     pOther->m_hList = nullptr;

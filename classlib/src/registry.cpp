@@ -6,7 +6,9 @@
 // error list therefore lives as long as the library does, and the last of
 // them releases the libraries.
 #include "base_internal.h"
+#include "vector_internal.h"
 
+#include <atomic>
 #include <cstring>
 
 // Definition order is construction order.
@@ -22,16 +24,43 @@ template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
     static_cast<Draw *>(pCompanion)->SetBitmap(static_cast<YBitmapBase *>(pOwner));
 }
 template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
+// The dialog, layer and object companions have no virtual destructor; the
+// factory made each of exactly its class.
+template <class Companion> void DeleteExact(YBase *pCompanion) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    delete static_cast<Companion *>(pCompanion);
+#pragma GCC diagnostic pop
+}
+// The vector kinds bind with their classes' own SetVector.
+template <class Companion> void BindVector(YBase *pCompanion, YBase *pOwner) {
+    static_cast<Companion *>(pCompanion)->SetVector(dynamic_cast<YVectorBase *>(pOwner));
+}
+template <int Kind> YBase **VectorMemberOf(YBase *pOwner) { return yx::classlib::VectorMember(pOwner, Kind); }
 
-yx::classlib::CompanionBinder g_binders[16] = {&BindDraw<YFile>, nullptr, nullptr, nullptr, &BindDraw<YPaint>,
-                                               &BindDraw<YDialog>, &BindDraw<YBitmapRgn>, &BindDraw<YMemoryFile>,
-                                               &BindDraw<YPaintEffect>};
-yx::classlib::CompanionDeleter g_deleters[16] = {&DeleteAs<YFile>, nullptr, nullptr, nullptr, &DeleteAs<YPaint>,
-                                                 &DeleteAs<YDialog>, &DeleteAs<YBitmapRgn>, &DeleteAs<YMemoryFile>,
-                                                 &DeleteAs<YPaintEffect>};
-// Owners' members for the vector kinds (10 to 14), filled with the vector
-// object's class.
-yx::classlib::CompanionMember g_vectorMembers[16] = {};
+yx::classlib::CompanionBinder g_binders[16] = {
+    &BindDraw<YFile>,        nullptr,
+    nullptr,                 nullptr,
+    &BindDraw<YPaint>,       &BindDraw<YDialog>,
+    &BindDraw<YBitmapRgn>,   &BindDraw<YMemoryFile>,
+    &BindDraw<YPaintEffect>, nullptr,
+    &BindVector<YVectorDialog>, &BindVector<YVectorFile>,
+    &BindVector<YVectorMemoryFile>, &BindVector<YVectorLayer>,
+    &BindVector<YVectorObject>};
+yx::classlib::CompanionDeleter g_deleters[16] = {
+    &DeleteAs<YFile>,        nullptr,
+    nullptr,                 nullptr,
+    &DeleteAs<YPaint>,       &DeleteAs<YDialog>,
+    &DeleteAs<YBitmapRgn>,   &DeleteAs<YMemoryFile>,
+    &DeleteAs<YPaintEffect>, nullptr,
+    &DeleteExact<YVectorDialog>, &DeleteAs<YVectorFile>,
+    &DeleteAs<YVectorMemoryFile>, &DeleteExact<YVectorLayer>,
+    &DeleteExact<YVectorObject>};
+// Owners' members for the vector kinds (10 to 14): a drawing object's.
+yx::classlib::CompanionMember g_vectorMembers[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr, &VectorMemberOf<10>,
+                                                     &VectorMemberOf<11>, &VectorMemberOf<12>, &VectorMemberOf<13>,
+                                                     &VectorMemberOf<14>};
 // The playback's target bitmap and the bitmap list's companion bitmap.
 const yx::classlib::BitmapMember kOwnMembers[2] = {&yx::classlib::OwnMembers::Playback,
                                                     &yx::classlib::OwnMembers::List};
@@ -43,9 +72,24 @@ namespace yx::classlib {
 
 YDictionary &StatusDictionary() { return g_statusDictionary; }
 
+YBitmapBase *BitmapAt(int nIndex) {
+    return dynamic_cast<YBitmapBase *>(static_cast<YBase *>(_BitmapDictionary.GetItem(nIndex)));
+}
+
+std::atomic<uint64_t> g_removals{0};
+__attribute__((tls_model("initial-exec"))) thread_local const void *t_lastLive = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastRemovals = 0;
+
 int IsLiveBitmap(const void *pObject) {
+    if (!pObject) return 0;
+    if (IsLastLive(pObject)) return 1;
     std::lock_guard<std::mutex> lock(ErrorListMutex());
-    return _BitmapDictionary.IsItem(const_cast<void *>(pObject));
+    const int live = _BitmapDictionary.IsItem(const_cast<void *>(pObject));
+    if (live) {
+        t_lastLive = pObject;
+        t_lastRemovals = g_removals.load(std::memory_order_relaxed);
+    }
+    return live;
 }
 
 namespace {
@@ -122,13 +166,19 @@ int YBase::StatusCS(int nPercent, void *) {
 }
 
 YBitmapDictionary::YBitmapDictionary() = default;
+
+void YBitmapDictionary::RemoveItem(void *pItem) {
+    // callers hold the error list's lock, as for every change of the items
+    g_removals.fetch_add(1, std::memory_order_release);
+    YDictionary::RemoveItem(pItem);
+}
 YBitmapDictionary::~YBitmapDictionary() = default;
 
 void YBitmapDictionary::DisconnectBitmapList(YBitmapList *pList) {
     if (!pList) return;
     for (int i = 0; i < GetCount(); ++i) {
-        auto *bitmap = static_cast<YBitmapBase *>(GetItem(i));
-        if (bitmap->m_pBitmapList != pList) continue;
+        auto *bitmap = dynamic_cast<YBitmapBase *>(static_cast<YBase *>(GetItem(i)));
+        if (!bitmap || bitmap->m_pBitmapList != pList) continue;
         bitmap->m_pBitmapList = nullptr;
         bitmap->m_bListLock = 0;
         bitmap->SetHandle(nullptr, 0);
@@ -142,7 +192,7 @@ YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(*pfnCr
         if (g_vectorMembers[nType]) member = g_vectorMembers[nType](pOwner);
     } else if (IsLiveBitmap(pOwner)) {
         // only a bitmap object has the bitmap kinds' members
-        member = static_cast<YBitmapBase *>(pOwner)->CompanionMember(nType);
+        if (auto *bitmap = dynamic_cast<YBitmapBase *>(pOwner)) member = bitmap->CompanionMember(nType);
     }
     if (!member) return nullptr;
     if (!*member && pfnCreate) *member = pfnCreate();

@@ -24,6 +24,9 @@ public:
     // Unties every bitmap object that is an item of the list and empties its
     // record without freeing (the list still owns the images).
     void DisconnectBitmapList(YBitmapList *pList);
+    // Removes an object that ends; every earlier answer about what is live
+    // is then asked again.
+    void RemoveItem(void *pItem);
 };
 
 // Every YBitmapBase object that exists: membership tells a live bitmap

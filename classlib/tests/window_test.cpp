@@ -635,9 +635,17 @@ struct Effects : YBitmapWindow {
         // held at its first pass until a stop is asked for
         while (hold && !m_bStopRequest) Sleep(1);
     }
+    // what the worker sends to the parent arrives while this thread waits
     void WaitForPaint() {
-        for (int i = 0; i < 2000 && IsPaintActive(); ++i) Sleep(2);
+        for (int i = 0; i < 2000 && IsPaintActive(); ++i)
+            MsgWaitForMultipleObjects(1, &m_hPaintThread, FALSE, 2, QS_SENDMESSAGE);
         YxTestPump();
+    }
+    // the parent's notifications of that code, all on this thread
+    int CountOnThisThread(UINT code) const {
+        return int(std::count_if(g_notes.begin(), g_notes.end(), [&](const Note &n) {
+            return n.code == code && n.thread == GetCurrentThreadId();
+        }));
     }
     std::vector<std::pair<int, int>> passes;
     DWORD thread = 0;
@@ -668,6 +676,9 @@ TEST_F(Window, EffectPaintsRunOnTheWorker) {
     EXPECT_EQ(bw.passes[8], (std::pair<int, int>{0, 1}));
     EXPECT_EQ(CountOf(YBWN_PAINTPASS), 12);
     EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+    // sent by the worker, received on the parent's own thread
+    EXPECT_EQ(bw.CountOnThisThread(YBWN_PAINTPASS), 12);
+    EXPECT_EQ(bw.CountOnThisThread(YBWN_PAINTDONE), 1);
     // after the passes the picture is shown plainly
     EXPECT_EQ(Read(bw.GetBitmapWnd(), 90, 70), Reference(bw, 90, 70, 0));
 

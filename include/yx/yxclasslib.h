@@ -25,5 +25,6 @@
 #include <yx/classlib/multimedia.h>
 #include <yx/classlib/region.h>
 #include <yx/classlib/window.h>
+#include <yx/classlib/annotation.h>
 
 #endif

@@ -23,6 +23,8 @@ constexpr UINT kNoKind = 255;
 template <typename To, typename From> To Pass(From v) {
     if constexpr (std::is_same_v<From, std::nullptr_t>)
         return nullptr;
+    else if constexpr (std::is_same_v<To, From>)
+        return v;
     else if constexpr (std::is_pointer_v<To> && std::is_pointer_v<From>)
         return reinterpret_cast<To>(const_cast<std::remove_const_t<std::remove_pointer_t<From>> *>(v));
     else
@@ -42,12 +44,13 @@ template <typename... P> using Out = std::remove_pointer_t<std::tuple_element_t<
 // ---- the two patterns --------------------------------------------------------------------
 
 // Status pattern: the handle first, the member's arguments after it.
-#define YX_ANN_STATUS(Member, Params, ...)                                                                             \
-    int YAnnotation::Member Params {                                                                                   \
+#define YX_ANN_CALL(Class, Member, Engine, Params, ...)                                                                \
+    int Class::Member Params {                                                                                         \
         if (!m_hAnnObject) return Recorded(kNoObject);                                                                 \
-        if (!_pY_Ann##Member) return Recorded(kAnnotateNotLoaded);                                                     \
-        return Recorded(Invoke(_pY_Ann##Member, m_hAnnObject __VA_OPT__(, ) __VA_ARGS__));                          \
+        if (!_pY_Ann##Engine) return Recorded(kAnnotateNotLoaded);                                                     \
+        return Recorded(Invoke(_pY_Ann##Engine, m_hAnnObject __VA_OPT__(, ) __VA_ARGS__));                          \
     }
+#define YX_ANN_STATUS(Member, Params, ...) YX_ANN_CALL(YAnnotation, Member, Member, Params __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
 
@@ -244,8 +247,9 @@ YX_ANN_STATUS(GetTransparentColor, (COLORREF * c), c)
 
 // Value pattern: the engine's getter of the subject fills the value, which
 // stays the default when it does not.
-#define YX_ANN_VALUE(Type, Member, Getter, Default)                                                                    \
-    Type YAnnotation::Member() { return ValueOf<Type>(m_hAnnObject, _pY_Ann##Getter, Type(Default)); }
+#define YX_ANN_VALUE_IN(Class, Type, Member, Getter, Default)                                                          \
+    Type Class::Member() { return ValueOf<Type>(m_hAnnObject, _pY_Ann##Getter, Type(Default)); }
+#define YX_ANN_VALUE(Type, Member, Getter, Default) YX_ANN_VALUE_IN(YAnnotation, Type, Member, Getter, Default)
 
 YX_ANN_VALUE(UINT, GetActiveState, GetActiveState, 0)
 YX_ANN_VALUE(UINT, GetHyperlinkLen, GetHyperlinkLen, 0)
@@ -534,24 +538,235 @@ int YAnnStamp::GetPredefinedMetafile(UINT uIndex, HMETAFILE *phMetafile, UINT *p
                                                  reinterpret_cast<int *>(puValue)));
 }
 
-// ---- container and automation ----------------------------------------------------------------------
+// ---- the container ---------------------------------------------------------------------------------
 
-YAnnContainer::YAnnContainer(UINT uCreate) {
+YAnnContainer::YAnnContainer() { m_uKind = 0; }
+YAnnContainer::YAnnContainer(HWND hWnd, ANNRECT *pRect, UINT uVisible) {
     m_uKind = 0;
-    if (uCreate == 1) YAnnotation::Create(0);
+    Create(hWnd, pRect, uVisible);
 }
 YAnnContainer::YAnnContainer(void *&hObject) {
     m_uKind = 0;
     Adopt(hObject);
 }
 YAnnContainer::~YAnnContainer() {}
+YAnnContainer *YAnnContainer::Yorl_CreateYAnnContainer() { return new (std::nothrow) YAnnContainer; }
+
+int YAnnContainer::Took(int nStatus, ANNHANDLE &hNew) {
+    if (nStatus == 1) {
+        if (m_hAnnObject) Destroy(0);
+        m_hAnnObject = hNew;
+    }
+    return Recorded(nStatus);
+}
+
+int YAnnContainer::EnumerateCallBack(void *) { return 1; }
+
+int YAnnContainer::EnumerateCS(void *hObject, void *pUserData) {
+    return static_cast<YAnnContainer *>(pUserData)->EnumerateCallBack(hObject);
+}
+
+int YAnnContainer::Create(HWND hWnd, ANNRECT *pRect, UINT uVisible) {
+    if (!_pY_AnnCreateContainer) return Recorded(kAnnotateNotLoaded);
+    ANNHANDLE created = nullptr;
+    return Took(_pY_AnnCreateContainer(hWnd, pRect, int(uVisible), &created), created);
+}
+
+int YAnnContainer::Insert(YAnnotation &item, UINT uFlags) {
+    if (!m_hAnnObject) return Recorded(kNoObject);
+    if (!_pY_AnnInsert) return Recorded(kAnnotateNotLoaded);
+    return Recorded(Invoke(_pY_AnnInsert, m_hAnnObject, item.GetHandle(), uFlags));
+}
+
+YX_ANN_CALL(YAnnContainer, SetWnd, SetWnd, (HWND h), h)
+YX_ANN_CALL(YAnnContainer, Enumerate, Enumerate, (UINT f, char *u), &YAnnContainer::EnumerateCS,
+            static_cast<void *>(this), f, u)
+YX_ANN_CALL(YAnnContainer, GetSelectItems, GetSelectItems, (void **p), p)
+YX_ANN_CALL(YAnnContainer, GetSelectRect, GetSelectRect, (RECT * r), r)
+YX_ANN_CALL(YAnnContainer, SelectRect, SelectRect, (RECT * r), r)
+YX_ANN_CALL(YAnnContainer, SelectPoint, SelectPoint, (POINT * p), p)
+YX_ANN_CALL(YAnnContainer, HitTest, HitTest, (POINT * p, UINT *r, void **h), p, r, h)
+YX_ANN_CALL(YAnnContainer, GetItem, GetItem, (void **h), h)
+YX_ANN_CALL(YAnnContainer, SaveTag, SaveTag, (UINT f, UINT s), f, s)
+YX_ANN_CALL(YAnnContainer, SetUserMode, SetUserMode, (UINT m), m)
+YX_ANN_VALUE_IN(YAnnContainer, UINT, GetSelectCount, GetSelectCount, 0)
+
+int YAnnContainer::SetBitmap(YBitmapBase *pBitmap, UINT uFlags) {
+    if (!IsLiveBitmap(pBitmap)) return Recorded(kInvalidParameters);
+    return YAnnotation::SetBitmap(pBitmap, uFlags);
+}
+
+int YAnnContainer::SetSecondaryBitmap(YBitmapBase *pBitmap, UINT uFlags) {
+    if (!IsLiveBitmap(pBitmap)) return Recorded(kInvalidParameters);
+    const int status = SetSecondaryBitmap(pBitmap->GetHandle(), uFlags);
+    if (status == 1) pBitmap->SetHandle(nullptr, 0);
+    return status;
+}
+
+int YAnnContainer::CopyFromClipboard(HWND hWnd) {
+    if (!_pY_AnnCopyFromClipboard) return Recorded(kAnnotateNotLoaded);
+    ANNHANDLE pasted = nullptr;
+    return Took(_pY_AnnCopyFromClipboard(hWnd, &pasted), pasted);
+}
+
+YAnnotation *YAnnContainer::HitTest(POINT *pPoint, UINT *puResult) {
+    if (!m_hAnnObject) {
+        Recorded(kNoObject);
+        return nullptr;
+    }
+    void *found = nullptr;
+    UINT result = ANN_HIT_NONE;
+    const int status = HitTest(pPoint, &result, &found);
+    if (puResult) *puResult = result;
+    // the engine answers a miss with the container itself
+    const bool hit = status == 1 && found && found != m_hAnnObject && result != ANN_HIT_NONE;
+    YAnnotation *made = hit ? CreateAnnObject(found) : nullptr;
+    Recorded(status);
+    return made;
+}
+
+YAnnotation *YAnnContainer::GetItem() {
+    if (!m_hAnnObject) {
+        Recorded(kNoObject);
+        return nullptr;
+    }
+    void *found = nullptr;
+    return GetItem(&found) == 1 && found ? CreateAnnObject(found) : nullptr;
+}
+
+int YAnnContainer::Save(char *pszFile, UINT uFormat, UINT uFlags) {
+    if (!m_hAnnObject) return Recorded(kNoObject);
+    if (!_pY_AnnSave) return Recorded(kAnnotateNotLoaded);
+    return Recorded(_pY_AnnSave(pszFile, static_cast<ANNHANDLE>(m_hAnnObject), uFormat, int(uFlags)));
+}
+
+ULONG YAnnContainer::SaveOffset(int nFile, long lOffset, UINT uFormat, UINT uFlags) {
+    if (!m_hAnnObject) {
+        Recorded(kNoObject);
+        return 0;
+    }
+    uint32_t size = 0;
+    Recorded(_pY_AnnSaveOffset ? _pY_AnnSaveOffset(YFILE(nFile), int32_t(lOffset), &size,
+                                                   static_cast<ANNHANDLE>(m_hAnnObject), uFormat, int(uFlags))
+                               : kAnnotateNotLoaded);
+    return size;
+}
+
+int YAnnContainer::SaveMemory(UINT uFormat, UINT uFlags, void **phMemory, ULONG *pulSize) {
+    if (!m_hAnnObject) {
+        Recorded(kNoObject);
+        return 0;
+    }
+    if (!_pY_AnnSaveMemory) return Recorded(kAnnotateNotLoaded);
+    return Recorded(Invoke(_pY_AnnSaveMemory, m_hAnnObject, uFormat, uFlags, phMemory, pulSize));
+}
+
+int YAnnContainer::Load(char *pszFile, _LOADFILEOPTION *pOptions) {
+    if (!pszFile) return Recorded(-1023);
+    if (!_pY_AnnLoad) return Recorded(kAnnotateNotLoaded);
+    ANNHANDLE loaded = nullptr;
+    return Took(_pY_AnnLoad(pszFile, &loaded, pOptions), loaded);
+}
+
+int YAnnContainer::LoadOffset(int nFile, long lOffset, ULONG ulLength, _LOADFILEOPTION *pOptions) {
+    if (!_pY_AnnLoadOffset) return Recorded(kAnnotateNotLoaded);
+    ANNHANDLE loaded = nullptr;
+    return Took(_pY_AnnLoadOffset(YFILE(nFile), int32_t(lOffset), ulLength, &loaded, pOptions), loaded);
+}
+
+int YAnnContainer::LoadMemory(BYTE *pBuffer, ULONG ulSize) {
+    if (!_pY_AnnLoadMemory) return Recorded(kAnnotateNotLoaded);
+    ANNHANDLE loaded = nullptr;
+    return Took(_pY_AnnLoadMemory(pBuffer, ulSize, &loaded, nullptr), loaded);
+}
+
+int YAnnContainer::Realize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag) {
+    if (!m_hAnnObject) return Recorded(kNoObject);
+    if (!_pY_AnnRealize) return Recorded(kAnnotateNotLoaded);
+    return Recorded(_pY_AnnRealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), int(uFlag)));
+}
+
+int YAnnContainer::Realize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag) {
+    if (!IsLiveBitmap(pBitmap)) return Recorded(kInvalidParameters);
+    return Realize(pBitmap->GetHandle(), pRect, uFlag);
+}
+
+int YAnnContainer::Unrealize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag) {
+    if (!m_hAnnObject) return Recorded(kNoObject);
+    if (!_pY_AnnUnrealize) return Recorded(kAnnotateNotLoaded);
+    return Recorded(_pY_AnnUnrealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), int(uFlag)));
+}
+
+int YAnnContainer::Unrealize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag) {
+    if (!IsLiveBitmap(pBitmap)) return Recorded(kInvalidParameters);
+    return Unrealize(pBitmap->GetHandle(), pRect, uFlag);
+}
+
+// ---- the automation object ---------------------------------------------------------------------------
 
 YAnnAutomation::YAnnAutomation(UINT uCreate) {
     m_uKind = 16;
-    if (uCreate == 1) YAnnotation::Create(16);
+    if (uCreate == 1) Create();
 }
 YAnnAutomation::YAnnAutomation(void *&hObject) {
     m_uKind = 16;
     Adopt(hObject);
 }
 YAnnAutomation::~YAnnAutomation() {}
+YAnnAutomation *YAnnAutomation::Yorl_CreateYAnnAutomation() { return new (std::nothrow) YAnnAutomation(1); }
+int YAnnAutomation::Create() { return YAnnotation::Create(16); }
+
+YX_ANN_CALL(YAnnAutomation, GetAutoContainer, GetAutoContainer, (void **p), p)
+YX_ANN_CALL(YAnnAutomation, GetAutoText, GetAutoText, (UINT i, char *t), i, t)
+YX_ANN_CALL(YAnnAutomation, SetAutoContainer, SetAutoContainer, (void *c), c)
+YX_ANN_CALL(YAnnAutomation, SetAutoText, SetAutoText, (UINT i, char *t), i, t)
+YX_ANN_CALL(YAnnAutomation, SetTool, SetTool, (UINT t), t)
+YX_ANN_CALL(YAnnAutomation, SetUndoDepth, SetUndoDepth, (UINT n), n)
+YX_ANN_CALL(YAnnAutomation, SetBitmapDpiX, SetBitmapDpiX, (double d, UINT f), d, f)
+YX_ANN_CALL(YAnnAutomation, SetBitmapDpiY, SetBitmapDpiY, (double d, UINT f), d, f)
+YX_ANN_CALL(YAnnAutomation, SetAutoDrawEnabled, SetAutoDrawEnable, (UINT e), e)
+YX_ANN_CALL(YAnnAutomation, SetAutoMenuEnabled, SetAutoMenuEnable, (UINT e), e)
+YX_ANN_CALL(YAnnAutomation, SetHyperlinkMenuEnabled, SetHyperlinkMenuEnable, (UINT e, UINT f), e, f)
+YX_ANN_VALUE_IN(YAnnAutomation, UINT, IsAutoDrawEnabled, GetAutoDrawEnable, 0)
+YX_ANN_VALUE_IN(YAnnAutomation, UINT, IsAutoMenuEnabled, GetAutoMenuEnable, 0)
+YX_ANN_VALUE_IN(YAnnAutomation, UINT, IsHyperlinkMenuEnabled, GetHyperlinkMenuEnable, 0)
+YX_ANN_VALUE_IN(YAnnAutomation, UINT, GetTool, GetTool, 0)
+YX_ANN_VALUE_IN(YAnnAutomation, double, GetDpiX, GetDpiX, 0.0)
+YX_ANN_VALUE_IN(YAnnAutomation, double, GetDpiY, GetDpiY, 0.0)
+YX_ANN_VALUE_IN(YAnnAutomation, double, GetBitmapDpiX, GetBitmapDpiX, 0.0)
+YX_ANN_VALUE_IN(YAnnAutomation, double, GetBitmapDpiY, GetBitmapDpiY, 0.0)
+
+UINT YAnnAutomation::GetAutoTextLen(UINT uId) {
+    if (!m_hAnnObject) {
+        Recorded(kNoObject);
+        return 0;
+    }
+    if (!_pY_AnnGetAutoTextLen) {
+        Recorded(kAnnotateNotLoaded);
+        return 0;
+    }
+    uint32_t length = 0;
+    Recorded(_pY_AnnGetAutoTextLen(static_cast<ANNHANDLE>(m_hAnnObject), int(uId), &length));
+    return length;
+}
+
+int YAnnAutomation::GetAutoContainer(YAnnContainer *pContainer) {
+    void *found = nullptr;
+    const int status = GetAutoContainer(&found);
+    if (status == 1 && pContainer) pContainer->SetHandle(found);
+    return status;
+}
+
+int YAnnAutomation::SetAutoContainer(YAnnContainer *pContainer) {
+    return SetAutoContainer(pContainer ? pContainer->GetHandle() : nullptr);
+}
+
+int YAnnAutomation::Undo(UINT uLevels) {
+    if (!m_hAnnObject) return Recorded(kNoObject);
+    int status = kInvalidParameters; // no level asked for
+    for (UINT level = 0; level < uLevels; ++level) {
+        status = _pY_AnnUndo ? _pY_AnnUndo(static_cast<ANNHANDLE>(m_hAnnObject)) : kAnnotateNotLoaded;
+        if (status != 1) break;
+    }
+    return Recorded(status);
+}

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -14,10 +18,10 @@ namespace {
 
 class Loaded : public ::testing::Environment {
     void SetUp() override {
-        const unsigned long want = YL_KERNEL | YL_ANNOTATE;
+        const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_ANNOTATE;
         ASSERT_EQ(YBase::LoadLibraries(want) & want, want);
     }
-    void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_ANNOTATE); }
+    void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_DISPLAY | YL_ANNOTATE); }
 };
 const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
 
@@ -365,6 +369,224 @@ TEST(AnnotationKinds, WithoutTheLibrary) {
     // the engine's objects went with it
     r.SetHandle(nullptr);
     ASSERT_EQ(YBase::LoadLibraries(YL_ANNOTATE) & YL_ANNOTATE, YL_ANNOTATE);
+}
+
+// ---- container and automation ---------------------------------------------------------------
+
+int Collect(ANNHANDLE h, void *user) {
+    static_cast<std::vector<void *> *>(user)->push_back(h);
+    return 1;
+}
+
+// What the engine holds under a container, object by object, in its order.
+std::vector<std::string> Describe(void *container) {
+    std::vector<void *> all;
+    EXPECT_EQ(_pY_AnnEnumerate(static_cast<ANNHANDLE>(container), Collect, &all, ANN_FLAG_RECURSE, nullptr), 1);
+    std::vector<std::string> out;
+    for (void *o : all) {
+        ANNHANDLE h = static_cast<ANNHANDLE>(o);
+        uint32_t kind = 255;
+        _pY_AnnGetType(h, &kind);
+        if (kind == 0) continue;
+        ANNRECT r{};
+        _pY_AnnGetRect(h, &r);
+        COLORREF c = 0;
+        _pY_AnnGetForeColor(h, &c);
+        char text[64] = {};
+        uint32_t len = 0;
+        if (_pY_AnnGetTextLen(h, &len) == 1 && len < sizeof text) _pY_AnnGetText(h, text);
+        out.push_back(std::to_string(kind) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                      std::to_string(r.right) + "," + std::to_string(r.bottom) + " " + std::to_string(c) + " " +
+                      text);
+    }
+    return out;
+}
+
+struct Counting : YAnnContainer {
+    int EnumerateCallBack(void *h) override {
+        seen.push_back(h);
+        return 1;
+    }
+    std::vector<void *> seen;
+};
+
+class Containers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "YxClAnnView";
+        RegisterClassA(&wc);
+        view = CreateWindowExA(0, "YxClAnnView", "v", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
+                               nullptr, nullptr);
+        ASSERT_NE(view, nullptr);
+        char dir[] = "/tmp/yxclannXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+        ANNRECT all{0, 0, 200, 150};
+        ASSERT_EQ(c.Create(view, &all, 1), 1);
+        ANNRECT rr{10, 10, 30, 20};
+        ASSERT_EQ(rect.SetRect(&rr), 1);
+        rect.SetForeColor(RGB(255, 0, 0), 0);
+        rect.SetVisible(1, 0, nullptr);
+        text.SetVisible(1, 0, nullptr);
+        ASSERT_NE(rect.GetHandle(), nullptr);
+        ASSERT_NE(c.GetHandle(), nullptr);
+        ASSERT_EQ(c.Insert(rect, 0), 1);
+        char t[] = "hello";
+        ANNRECT tr{40, 40, 120, 60};
+        text.SetText(t, 0);
+        text.SetRect(&tr);
+        text.SetForeColor(RGB(0, 0, 255), 0);
+        ASSERT_EQ(c.Insert(text, 0), 1);
+    }
+    void TearDown() override {
+        // the container goes first: the items' wrappers then destroy nothing twice
+        rect.SetHandle(nullptr);
+        text.SetHandle(nullptr);
+        c.Destroy(0);
+        DestroyWindow(view);
+        UnregisterClassA("YxClAnnView", nullptr);
+        std::string cmd = "rm -rf '" + folder + "'";
+        (void)!system(cmd.c_str());
+    }
+    HWND view = nullptr;
+    std::string folder;
+    Counting c;
+    YAnnRectangle rect{1};
+    YAnnText text{1};
+};
+
+TEST_F(Containers, EnumerationSeesTheEnginesObjectsInItsOrder) {
+    std::vector<void *> direct;
+    ASSERT_EQ(_pY_AnnEnumerate(static_cast<ANNHANDLE>(c.GetHandle()), Collect, &direct, ANN_FLAG_RECURSE, nullptr), 1);
+    ASSERT_EQ(c.Enumerate(ANN_FLAG_RECURSE, nullptr), 1);
+    EXPECT_EQ(c.seen, direct);
+    EXPECT_NE(std::find(c.seen.begin(), c.seen.end(), rect.GetHandle()), c.seen.end());
+    EXPECT_NE(std::find(c.seen.begin(), c.seen.end(), text.GetHandle()), c.seen.end());
+    // nothing where no object lies
+    POINT empty{190, 140};
+    UINT result = 77;
+    EXPECT_EQ(c.HitTest(&empty, &result), nullptr);
+    // the first item through the factory
+    std::unique_ptr<YAnnotation> first(c.GetItem());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->GetType(), 0u);
+    first->SetHandle(nullptr); // the container keeps owning it
+}
+
+TEST_F(Containers, SavesLoadBackTheSameObjects) {
+    const std::vector<std::string> want = Describe(c.GetHandle());
+    ASSERT_EQ(want.size(), 2u);
+    for (UINT format : {UINT(ANN_FMT_NATIVE), UINT(ANN_FMT_ENCODED)}) {
+        SCOPED_TRACE(format);
+        std::string path = folder + "/a" + std::to_string(format) + ".ann";
+        ASSERT_EQ(c.Save(path.data(), format, 0), 1);
+        YAnnContainer back;
+        ASSERT_EQ(back.Load(path.data(), nullptr), 1);
+        EXPECT_EQ(Describe(back.GetHandle()), want);
+        // from memory
+        void *mem = nullptr;
+        ULONG size = 0;
+        ASSERT_EQ(c.SaveMemory(format, 0, &mem, &size), 1);
+        ASSERT_GT(size, 0u);
+        std::vector<BYTE> bytes(static_cast<BYTE *>(GlobalLock(static_cast<HGLOBAL>(mem))),
+                                static_cast<BYTE *>(GlobalLock(static_cast<HGLOBAL>(mem))) + size);
+        GlobalUnlock(static_cast<HGLOBAL>(mem));
+        GlobalUnlock(static_cast<HGLOBAL>(mem));
+        GlobalFree(static_cast<HGLOBAL>(mem));
+        YAnnContainer fromMemory;
+        ASSERT_EQ(fromMemory.LoadMemory(bytes.data(), ULONG(bytes.size())), 1);
+        EXPECT_EQ(Describe(fromMemory.GetHandle()), want);
+
+        // a null name and a truncated file keep the container loaded before
+        void *held = back.GetHandle();
+        EXPECT_EQ(back.Load(nullptr, nullptr), -1023);
+        EXPECT_EQ(back.GetHandle(), held);
+        std::string cut = folder + "/cut.ann";
+        FILE *f = fopen(cut.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size() / 2, f);
+        fclose(f);
+        EXPECT_NE(back.Load(cut.data(), nullptr), 1);
+        EXPECT_EQ(back.GetHandle(), held);
+        EXPECT_TRUE(Alive(held));
+        EXPECT_EQ(back.LoadMemory(bytes.data(), 3), YBase::GetErrorFromList(0));
+        EXPECT_EQ(back.GetHandle(), held);
+    }
+    YAnnContainer none;
+    EXPECT_EQ(none.SaveOffset(0, 0, 0, 0), 0u);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1017);
+    void *mem = nullptr;
+    ULONG size = 0;
+    EXPECT_EQ(none.SaveMemory(0, 0, &mem, &size), 0);
+}
+
+TEST_F(Containers, RealizeBurnsAsTheEngineDoesAndUnrealizeRestores) {
+    YBitmap mine, theirs;
+    for (YBitmap *b : {&mine, &theirs}) {
+        ASSERT_EQ(b->Create(200, 150, 24, ORDER_BGR, nullptr, TOP_LEFT, 1, nullptr, 0), 1);
+        ASSERT_EQ(b->Fill(RGB(250, 250, 250)), 1);
+    }
+    struct_YORL_Bitmap *h = mine.GetHandle();
+    const std::vector<BYTE> before(static_cast<BYTE *>(h->pData),
+                                   static_cast<BYTE *>(h->pData) + size_t(h->nBytesPerLine) * h->nHeight);
+    RECT all{0, 0, 200, 150};
+    ASSERT_EQ(c.Realize(&mine, &all, 0), 1);
+    ASSERT_EQ(_pY_AnnRealize(theirs.GetHandle(), &all, static_cast<ANNHANDLE>(c.GetHandle()), 0), 1);
+    struct_YORL_Bitmap *t = theirs.GetHandle();
+    const std::vector<BYTE> burnt(static_cast<BYTE *>(h->pData), static_cast<BYTE *>(h->pData) + before.size());
+    EXPECT_EQ(burnt, std::vector<BYTE>(static_cast<BYTE *>(t->pData), static_cast<BYTE *>(t->pData) + before.size()));
+    EXPECT_NE(burnt, before);
+    // the red outline of the rectangle at (10, 10)-(30, 20)
+    const BYTE *corner = static_cast<BYTE *>(h->pData) + size_t(10) * h->nBytesPerLine + 10 * 3;
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_EQ(corner[1], 0);
+    // a redaction burnt in (redactions only, which keep what they cover)
+    // comes out again byte for byte
+    YBitmap plain;
+    ASSERT_EQ(plain.Create(200, 150, 24, ORDER_BGR, nullptr, TOP_LEFT, 1, nullptr, 0), 1);
+    ASSERT_EQ(plain.Fill(RGB(20, 200, 90)), 1);
+    struct_YORL_Bitmap *p = plain.GetHandle();
+    const std::vector<BYTE> clean(static_cast<BYTE *>(p->pData), static_cast<BYTE *>(p->pData) + before.size());
+    YAnnRedact redact(1);
+    ANNRECT rr{50, 30, 90, 70};
+    redact.SetRect(&rr);
+    redact.SetVisible(1, 0, nullptr);
+    ASSERT_EQ(c.Insert(redact, 0), 1);
+    ASSERT_EQ(c.Realize(&plain, &all, 1), 1);
+    EXPECT_NE(std::vector<BYTE>(static_cast<BYTE *>(p->pData), static_cast<BYTE *>(p->pData) + before.size()), clean);
+    ASSERT_EQ(c.Unrealize(&plain, &all, 0), 1);
+    EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE *>(p->pData), static_cast<BYTE *>(p->pData) + before.size()), clean);
+    RECT rc = all;
+    EXPECT_EQ(c.Realize(reinterpret_cast<YBitmapBase *>(&rc), &all, 0), -1002);
+}
+
+TEST_F(Containers, UndoStopsAtTheFirstFailureAndTheAutomationOwnsNoContainer) {
+    YAnnAutomation a(1);
+    ASSERT_EQ(a.GetType(), 16u);
+    EXPECT_EQ(a.Undo(0), -1002);
+    ASSERT_EQ(a.SetUndoDepth(5), 1);
+    ASSERT_EQ(a.SetAutoContainer(&c), 1);
+    ASSERT_EQ(_pY_AnnAddUndoNode(static_cast<ANNHANDLE>(a.GetHandle())), 1);
+    YAnnAutomation probe(1);
+    ASSERT_EQ(probe.SetUndoDepth(5), 1);
+    probe.SetAutoContainer(&c);
+    ASSERT_EQ(_pY_AnnAddUndoNode(static_cast<ANNHANDLE>(probe.GetHandle())), 1);
+    const int first = _pY_AnnUndo(static_cast<ANNHANDLE>(probe.GetHandle()));
+    const int second = _pY_AnnUndo(static_cast<ANNHANDLE>(probe.GetHandle()));
+    ASSERT_EQ(first, 1);
+    ASSERT_NE(second, 1);
+    EXPECT_EQ(a.Undo(3), second);
+    // the automation's container comes back into a wrapper that owns it
+    YAnnContainer got;
+    ASSERT_EQ(a.GetAutoContainer(&got), 1);
+    EXPECT_EQ(got.GetHandle(), c.GetHandle());
+    got.SetHandle(nullptr);
+    probe.SetAutoContainer(static_cast<void *>(nullptr));
+    a.SetAutoContainer(static_cast<void *>(nullptr));
+    YAnnAutomation empty(0);
+    EXPECT_EQ(empty.Undo(1), -1017);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <yx/classlib/base.h>
 #include <yx/yxannotate.h>
+#include <yx/yxfile.h>
 #include <yx/yxregion.h>
 
 struct struct_YORL_Bitmap;
@@ -183,20 +184,155 @@ protected:
     int GetSecondaryBitmap(YBitmapBase *pBitmap);
 };
 
-// The classes of kind 0 (a container) and 16 (the automation object); their
-// own operations come with them.
+// A container (kind 0): the root of an annotation tree in a window; it
+// draws, hit-tests, enumerates, saves, loads and burns in its objects.
 class YXCL_API YAnnContainer : public YAnnotation {
 public:
-    explicit YAnnContainer(UINT uCreate = 0);
+    YAnnContainer();
+    YAnnContainer(HWND hWnd, ANNRECT *pRect, UINT uVisible);
     explicit YAnnContainer(void *&hObject);
     ~YAnnContainer() override;
+    static YAnnContainer *Yorl_CreateYAnnContainer();
+
+    // Once per object the engine visits in Enumerate; 1 goes on.
+    virtual int EnumerateCallBack(void *hObject);
+    virtual int Create(HWND hWnd, ANNRECT *pRect, UINT uVisible);
+    // The item keeps owning its object.
+    virtual int Insert(YAnnotation &item, UINT uFlags);
+    virtual int SetWnd(HWND hWnd);
+    virtual int SetLineStyle(UINT uStyle, UINT uFlags) { return YAnnotation::SetLineStyle(uStyle, uFlags); }
+    virtual int SetLineWidth(double dWidth, UINT uFlags) { return YAnnotation::SetLineWidth(dWidth, uFlags); }
+    virtual int SetPolyFillMode(UINT uMode, UINT uFlags) { return YAnnotation::SetPolyFillMode(uMode, uFlags); }
+    virtual int SetFillPattern(UINT uPattern, UINT uFlags) { return YAnnotation::SetFillPattern(uPattern, uFlags); }
+    virtual int SetText(char *pszText, UINT uFlags) { return YAnnotation::SetText(pszText, uFlags); }
+    virtual int SetBitmap(struct_YORL_Bitmap *pBitmap, UINT uFlags) { return YAnnotation::SetBitmap(pBitmap, uFlags); }
+    virtual int SetBitmap(YBitmapBase *pBitmap, UINT uFlags);
+    virtual int SetSecondaryBitmap(struct_YORL_Bitmap *pBitmap, UINT uFlags) {
+        return YAnnotation::SetSecondaryBitmap(pBitmap, uFlags);
+    }
+    virtual int SetSecondaryBitmap(YBitmapBase *pBitmap, UINT uFlags);
+    virtual int SetDpiX(double dDpi, UINT uFlags) { return YAnnotation::SetDpiX(dDpi, uFlags); }
+    virtual int SetDpiY(double dDpi, UINT uFlags) { return YAnnotation::SetDpiY(dDpi, uFlags); }
+    virtual int SetTransparent(UINT uValue, UINT uFlags) { return YAnnotation::SetTransparent(uValue, uFlags); }
+    virtual int CopyFromClipboard(HWND hWnd);
+    virtual int Enumerate(UINT uFlags, char *pszUserList);
+    virtual UINT GetSelectCount();
+    virtual int GetSelectItems(void **phItems);
+    virtual int GetSelectRect(RECT *pRect);
+    virtual int SelectRect(RECT *pRect);
+    virtual int SelectPoint(POINT *pPoint);
+    virtual int HitTest(POINT *pPoint, UINT *puResult, void **phHit);
+    // The wrapper of the object hit, which the caller deletes; null when
+    // nothing is hit.
+    virtual YAnnotation *HitTest(POINT *pPoint, UINT *puResult);
+    virtual int GetItem(void **phItem);
+    virtual YAnnotation *GetItem();
+    virtual int Save(char *pszFile, UINT uFormat, UINT uFlags);
+    // The number of bytes written.
+    virtual ULONG SaveOffset(int nFile, long lOffset, UINT uFormat, UINT uFlags);
+    virtual int SaveTag(UINT uFormat, UINT uFlags);
+    virtual int SaveMemory(UINT uFormat, UINT uFlags, void **phMemory, ULONG *pulSize);
+    // The loads take the new container only when it loaded.
+    virtual int Load(char *pszFile, _LOADFILEOPTION *pOptions);
+    virtual int LoadOffset(int nFile, long lOffset, ULONG ulLength, _LOADFILEOPTION *pOptions);
+    virtual int LoadMemory(BYTE *pBuffer, ULONG ulSize);
+    virtual int Realize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag);
+    virtual int Realize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag);
+    virtual int Unrealize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag);
+    virtual int Unrealize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag);
+    virtual int SetUserMode(UINT uMode);
+    virtual double GetLineWidth() { return YAnnotation::GetLineWidth(); }
+    virtual UINT GetLineStyle() { return YAnnotation::GetLineStyle(); }
+    virtual UINT GetFillPattern() { return YAnnotation::GetFillPattern(); }
+    virtual int SetTransparentColor(COLORREF crColor, UINT uFlags) {
+        return YAnnotation::SetTransparentColor(crColor, uFlags);
+    }
+    virtual int GetObjectFromTag(ULONG ulTag, void **phObject, UINT uFlags) {
+        return YAnnotation::GetObjectFromTag(ulTag, phObject, uFlags);
+    }
+    virtual int SetNodes(UINT uShow, UINT uGap, UINT uFlags) { return YAnnotation::SetNodes(uShow, uGap, uFlags); }
+    using YAnnotation::Realize;
+
+    static int EnumerateCS(void *hObject, void *pUserData);
+
+private:
+    // Takes a new engine container that a create, load or paste gave.
+    // (by reference: read once the engine has filled it)
+    int Took(int nStatus, ANNHANDLE &hNew);
 };
 
+// The automation object (kind 16): the engine's interactive editor over one
+// container in a window, which it does not own.
 class YXCL_API YAnnAutomation : public YAnnotation {
 public:
-    explicit YAnnAutomation(UINT uCreate = 0);
+    explicit YAnnAutomation(UINT uCreate);
     explicit YAnnAutomation(void *&hObject);
     ~YAnnAutomation() override;
+    static YAnnAutomation *Yorl_CreateYAnnAutomation();
+
+    virtual int Create();
+    virtual int GetAutoContainer(void **phContainer);
+    // The container wrapper then owns the automation's container.
+    virtual int GetAutoContainer(YAnnContainer *pContainer);
+    virtual UINT IsAutoDrawEnabled();
+    virtual UINT IsAutoMenuEnabled();
+    virtual int GetAutoText(UINT uId, char *pszText);
+    virtual UINT GetAutoTextLen(UINT uId);
+    virtual double GetDpiX();
+    virtual double GetDpiY();
+    virtual UINT IsHyperlinkMenuEnabled();
+    virtual UINT GetTool();
+    virtual int SetTransparent(UINT uValue, UINT uFlags) { return YAnnotation::SetTransparent(uValue, uFlags); }
+    virtual int SetAutoContainer(void *hContainer);
+    virtual int SetAutoContainer(YAnnContainer *pContainer);
+    virtual int SetAutoDrawEnabled(UINT uEnable);
+    virtual int SetAutoMenuEnabled(UINT uEnable);
+    virtual int SetAutoText(UINT uId, char *pszText);
+    virtual int SetDpiX(double dDpi, UINT uFlags) { return YAnnotation::SetDpiX(dDpi, uFlags); }
+    virtual int SetDpiY(double dDpi, UINT uFlags) { return YAnnotation::SetDpiY(dDpi, uFlags); }
+    virtual int SetHyperlinkMenuEnabled(UINT uEnable, UINT uFlags);
+    virtual int SetTool(UINT uTool);
+    virtual int SetUndoDepth(UINT uLevels);
+    // Undoes up to that many levels, stopping at the first failure.
+    virtual int Undo(UINT uLevels);
+    virtual int SetBitmapDpiX(double dDpi, UINT uFlags);
+    virtual int SetBitmapDpiY(double dDpi, UINT uFlags);
+    virtual double GetBitmapDpiX();
+    virtual double GetBitmapDpiY();
+    virtual UINT GetFillPattern() { return YAnnotation::GetFillPattern(); }
+    virtual int SetFillPattern(UINT uPattern, UINT uFlags) { return YAnnotation::SetFillPattern(uPattern, uFlags); }
+    virtual UINT GetLineStyle() { return YAnnotation::GetLineStyle(); }
+    virtual int SetLineStyle(UINT uStyle, UINT uFlags) { return YAnnotation::SetLineStyle(uStyle, uFlags); }
+    virtual double GetLineWidth() { return YAnnotation::GetLineWidth(); }
+    virtual int SetLineWidth(double dWidth, UINT uFlags) { return YAnnotation::SetLineWidth(dWidth, uFlags); }
+    virtual int GetText(char *pszText) { return YAnnotation::GetText(pszText); }
+    virtual UINT GetTextLen() { return YAnnotation::GetTextLen(); }
+    virtual int SetText(char *pszText, UINT uFlags) { return YAnnotation::SetText(pszText, uFlags); }
+    virtual UINT GetPolyFillMode() { return YAnnotation::GetPolyFillMode(); }
+    virtual int SetPolyFillMode(UINT uMode, UINT uFlags) { return YAnnotation::SetPolyFillMode(uMode, uFlags); }
+    virtual double GetGaugeLength() { return YAnnotation::GetGaugeLength(); }
+    virtual int SetGaugeLength(double dLength, UINT uFlags) { return YAnnotation::SetGaugeLength(dLength, uFlags); }
+    virtual int GetDistance(double *pdDistance, double *pdDistance2) {
+        return YAnnotation::GetDistance(pdDistance, pdDistance2);
+    }
+    virtual UINT GetUnit(char *pszAbbreviation, UINT *puPrecision) {
+        return YAnnotation::GetUnit(pszAbbreviation, puPrecision);
+    }
+    virtual UINT GetUnitLen() { return YAnnotation::GetUnitLen(); }
+    virtual int SetUnit(UINT uUnit, char *pszAbbreviation, UINT uPrecision, UINT uFlags) {
+        return YAnnotation::SetUnit(uUnit, pszAbbreviation, uPrecision, uFlags);
+    }
+    virtual int SetAutoOptions(UINT uOptions) { return YAnnotation::SetAutoOptions(uOptions); }
+    virtual int GetAutoOptions(UINT *puOptions) { return YAnnotation::GetAutoOptions(puOptions); }
+    virtual int GetUndoDepth(UINT *puUsed, UINT *puDepth) { return YAnnotation::GetUndoDepth(puUsed, puDepth); }
+    virtual int SetTransparentColor(COLORREF crColor, UINT uFlags) {
+        return YAnnotation::SetTransparentColor(crColor, uFlags);
+    }
+    virtual int GetTransparentColor(COLORREF *pcrColor) { return YAnnotation::GetTransparentColor(pcrColor); }
+    virtual int SetNodes(UINT uShow, UINT uGap, UINT uFlags) { return YAnnotation::SetNodes(uShow, uGap, uFlags); }
+    virtual int GetNodes(UINT *puShow, UINT *puGap) { return YAnnotation::GetNodes(puShow, puGap); }
+    virtual int SetShowFlags(UINT uShowFlags, UINT uFlags) { return YAnnotation::SetShowFlags(uShowFlags, uFlags); }
+    virtual int GetShowFlags(UINT *puShowFlags) { return YAnnotation::GetShowFlags(puShowFlags); }
 };
 
 #include <yx/classlib/annkinds.h>

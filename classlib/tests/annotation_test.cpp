@@ -589,4 +589,43 @@ TEST_F(Containers, UndoStopsAtTheFirstFailureAndTheAutomationOwnsNoContainer) {
     EXPECT_EQ(empty.Undo(1), -1017);
 }
 
+// ---- the tool bar ----------------------------------------------------------------------------
+
+TEST_F(Containers, ToolBarIsMadeOnceAndGoesWithItsObject) {
+    auto bar = std::make_unique<YAnnToolBar>();
+    EXPECT_EQ(bar->Destroy(), 1); // no window yet
+    HWND w = bar->Create(view, nullptr, 0, 1, 0, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(bar->IsCreated());
+    const UINT errors = YBase::GetErrorsNumber();
+    const int last = YBase::GetErrorFromList(0);
+    EXPECT_EQ(bar->Create(view, nullptr, 0, 1, 0, nullptr), w);
+    EXPECT_EQ(YBase::GetErrorsNumber(), errors) << "the second Create records nothing";
+    EXPECT_EQ(YBase::GetErrorFromList(0), last);
+    // the forwarders beside the engine
+    EXPECT_EQ(bar->SetToolChecked(3), _pY_AnnSetToolBarChecked(w, 3));
+    uint32_t checked = 0;
+    _pY_AnnGetToolBarChecked(w, &checked);
+    EXPECT_EQ(bar->GetToolChecked(), checked);
+    EXPECT_EQ(bar->SetButtonVisible(2, 0), 1);
+    EXPECT_EQ(bar->IsButtonVisible(2), 0u);
+    EXPECT_EQ(bar->IsButtonVisible(3), 1u);
+    UINT count = 0;
+    EXPECT_EQ(bar->GetToolBarButtons(nullptr, &count), 1);
+    EXPECT_GT(count, 0u);
+    // destroying the object closes the window
+    bar.reset();
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST(AnnToolBar, WithoutTheLibrary) {
+    YBase::UnloadLibraries(YL_ANNOTATE);
+    YAnnToolBar bar;
+    EXPECT_EQ(bar.IsButtonVisible(1), 0u);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1048);
+    EXPECT_EQ(bar.Create(nullptr, nullptr, 0, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1048);
+    ASSERT_EQ(YBase::LoadLibraries(YL_ANNOTATE) & YL_ANNOTATE, YL_ANNOTATE);
+}
+
 } // namespace

@@ -26,5 +26,6 @@
 #include <yx/classlib/region.h>
 #include <yx/classlib/window.h>
 #include <yx/classlib/annotation.h>
+#include <yx/classlib/anntoolbar.h>
 
 #endif

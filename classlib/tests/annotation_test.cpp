@@ -18,10 +18,10 @@ namespace {
 
 class Loaded : public ::testing::Environment {
     void SetUp() override {
-        const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_ANNOTATE;
+        const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_FILE | YL_ANNOTATE;
         ASSERT_EQ(YBase::LoadLibraries(want) & want, want);
     }
-    void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_DISPLAY | YL_ANNOTATE); }
+    void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_DISPLAY | YL_FILE | YL_ANNOTATE); }
 };
 const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
 
@@ -520,6 +520,33 @@ TEST_F(Containers, SavesLoadBackTheSameObjects) {
     void *mem = nullptr;
     ULONG size = 0;
     EXPECT_EQ(none.SaveMemory(0, 0, &mem, &size), 0);
+}
+
+// The annotations as the TIFF tag of the next save through YFile: tiffdump
+// shows tag 32932 with the coded form's byte count.
+TEST_F(Containers, SaveTagGoesIntoTheNextTiff) {
+    void *mem = nullptr;
+    ULONG size = 0;
+    ASSERT_EQ(c.SaveMemory(ANN_FMT_ENCODED, 0, &mem, &size), 1);
+    GlobalFree(static_cast<HGLOBAL>(mem));
+    ASSERT_EQ(c.SaveTag(ANN_FMT_ENCODED, 0), 1);
+    YBitmap page;
+    ASSERT_EQ(page.Create(64, 48, 24, ORDER_BGR, nullptr, TOP_LEFT, 1, nullptr, 0), 1);
+    std::string path = folder + "/tagged.tif";
+    YFile file(&page, path.data());
+    ASSERT_EQ(file.SaveBitmap(FILE_TIF, 24, 0, 1, 0), 1);
+    _pY_SetTag(0, 0, 0, nullptr);
+    std::string dump;
+    FILE *p = popen(("tiffdump '" + path + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) dump += buf;
+    pclose(p);
+    EXPECT_NE(dump.find("32932 (0x80a4) BYTE (1) " + std::to_string(size) + "<"), std::string::npos) << dump;
+    // and the file loads back to the same objects
+    YAnnContainer back;
+    ASSERT_EQ(back.Load(path.data(), nullptr), 1);
+    EXPECT_EQ(Describe(back.GetHandle()), Describe(c.GetHandle()));
 }
 
 TEST_F(Containers, RealizeBurnsAsTheEngineDoesAndUnrealizeRestores) {

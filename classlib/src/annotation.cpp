@@ -54,8 +54,9 @@ template <typename... P> using Out = std::remove_pointer_t<std::tuple_element_t<
 
 namespace {
 
-// Value pattern.
-template <typename T, typename... P> T ValueOf(void *h, int (*pfn)(P...), T dflt) {
+// Value pattern: the engine's getter (its output last, after the handle and
+// any arguments) fills a value that starts as the default.
+template <typename T, typename... P, typename... A> T ValueOf(void *h, int (*pfn)(P...), T dflt, A... args) {
     if (!h) {
         Recorded(kNoObject);
         return dflt;
@@ -64,8 +65,8 @@ template <typename T, typename... P> T ValueOf(void *h, int (*pfn)(P...), T dflt
         Recorded(kAnnotateNotLoaded);
         return dflt;
     }
-    Out<P...> v{};
-    Recorded(Invoke(pfn, h, &v));
+    Out<P...> v = Out<P...>(dflt);
+    Recorded(Invoke(pfn, h, args..., &v));
     return T(v);
 }
 
@@ -284,19 +285,7 @@ YX_ANN_VALUE(UINT, GetPointCount, GetPointCount, 0)
 
 // ---- members that differ from the patterns -----------------------------------------------------
 
-UINT YAnnotation::GetType() {
-    if (!m_hAnnObject) {
-        Recorded(kNoObject);
-        return kNoKind;
-    }
-    if (!_pY_AnnGetType) {
-        Recorded(kAnnotateNotLoaded);
-        return kNoKind;
-    }
-    uint32_t kind = kNoKind;
-    Recorded(_pY_AnnGetType(static_cast<ANNHANDLE>(m_hAnnObject), &kind));
-    return kind;
-}
+UINT YAnnotation::GetType() { return ValueOf<UINT>(m_hAnnObject, _pY_AnnGetType, kNoKind); }
 
 int YAnnotation::GetTransparent() {
     if (!m_hAnnObject) return Recorded(kNoObject);
@@ -736,19 +725,7 @@ YX_ANN_VALUE_IN(YAnnAutomation, double, GetDpiY, GetDpiY, 0.0)
 YX_ANN_VALUE_IN(YAnnAutomation, double, GetBitmapDpiX, GetBitmapDpiX, 0.0)
 YX_ANN_VALUE_IN(YAnnAutomation, double, GetBitmapDpiY, GetBitmapDpiY, 0.0)
 
-UINT YAnnAutomation::GetAutoTextLen(UINT uId) {
-    if (!m_hAnnObject) {
-        Recorded(kNoObject);
-        return 0;
-    }
-    if (!_pY_AnnGetAutoTextLen) {
-        Recorded(kAnnotateNotLoaded);
-        return 0;
-    }
-    uint32_t length = 0;
-    Recorded(_pY_AnnGetAutoTextLen(static_cast<ANNHANDLE>(m_hAnnObject), int(uId), &length));
-    return length;
-}
+UINT YAnnAutomation::GetAutoTextLen(UINT uId) { return ValueOf<UINT>(m_hAnnObject, _pY_AnnGetAutoTextLen, 0u, uId); }
 
 int YAnnAutomation::GetAutoContainer(YAnnContainer *pContainer) {
     void *found = nullptr;

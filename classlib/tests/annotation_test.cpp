@@ -2,6 +2,8 @@
 // directly: every kind class sets and reads its properties on the same
 // object the engine reads, handles are owned, refused by kind and detached,
 // and the factory builds the class of each kind.
+#include "slots.h"
+
 #include <yx/yxclasslib.h>
 
 #include <gtest/gtest.h>
@@ -145,18 +147,8 @@ template <unsigned G, class C> void CheckGroups(C &a, UINT kind) {
         EXPECT_FALSE(Alive(copy)) << "deleting the wrapper destroys the object";                                       \
     }
 
-// A virtual member's slot: the Itanium ABI gives its pointer as 1 + the byte
-// offset in the table, and the destructor (slot 1) takes two entries.
-template <class M> size_t AnnSlot(M m) {
-    struct {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof raw == sizeof m);
-    memcpy(&raw, &m, sizeof raw);
-    const size_t entry = (raw.ptr - 1) / sizeof(void *);
-    return entry > 1 ? entry - 1 : entry;
-}
+// Slots of the classes whose destructor is slot 1.
+template <class M> size_t AnnSlot(M m) { return Slot(m, 1); }
 
 TEST(AnnotationKinds, VirtualSlotsInOrder) {
     using A = YAnnotation;

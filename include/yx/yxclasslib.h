@@ -27,5 +27,6 @@
 #include <yx/classlib/window.h>
 #include <yx/classlib/annotation.h>
 #include <yx/classlib/anntoolbar.h>
+#include <yx/classlib/annwindow.h>
 
 #endif

@@ -34,22 +34,7 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 // Bounds of the pure red pixels shown in the window.
-RECT RedBounds(HWND h) {
-    RECT c;
-    GetClientRect(h, &c);
-    std::vector<BYTE> px(size_t(c.right) * c.bottom * 3);
-    EXPECT_TRUE(YxTestReadWindow(h, 0, 0, c.right, c.bottom, px.data()));
-    RECT out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int y = 0; y < c.bottom; ++y)
-        for (int x = 0; x < c.right; ++x) {
-            const BYTE *p = &px[(size_t(y) * c.right + x) * 3];
-            if (p[0] == 255 && p[1] == 0 && p[2] == 0) {
-                out.left = std::min<LONG>(out.left, x), out.top = std::min<LONG>(out.top, y);
-                out.right = std::max<LONG>(out.right, x + 1), out.bottom = std::max<LONG>(out.bottom, y + 1);
-            }
-        }
-    return out;
-}
+RECT RedBounds(HWND h) { return ColourBounds(h, 255, 0, 0); }
 
 class AnnWindow : public Pictures {
 protected:

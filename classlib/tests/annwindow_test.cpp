@@ -174,6 +174,31 @@ TEST_F(AnnWindow, EventsReachTheParentAndTheClipboardTakesBoth) {
     r.SetHandle(nullptr);
 }
 
+// Drawing with the automation's rectangle tool by an injected drag: the
+// parent hears of the change and of the end of the drawing, with the
+// window's identifier, and the container holds the new rectangle.
+TEST_F(AnnWindow, DrawingWithTheRectangleToolNotifiesTheParent) {
+    auto aw = Shown();
+    ASSERT_EQ(aw->GetAutomationObject()->SetTool(ANN_TOOL_RECT), 1);
+    HWND w = aw->GetBitmapWnd();
+    g_notes.clear();
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 40, 35, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 60, 50, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 60, 50, 0);
+    YxTestPump();
+    auto has = [&](UINT code) {
+        return std::any_of(g_notes.begin(), g_notes.end(),
+                           [&](const std::pair<UINT, WPARAM> &n) { return n.first == code && n.second == 7; });
+    };
+    EXPECT_TRUE(has(YBWN_ANNCHANGED));
+    EXPECT_TRUE(has(YBWN_ANNENDSET));
+    std::unique_ptr<YAnnotation> first(aw->GetContainerObject()->GetItem());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetType(), 12u);
+    first->SetHandle(nullptr);
+}
+
 TEST_F(AnnWindow, SharedToolBarOutlivesItsParentWindow) {
     auto a = Shown();
     auto b = std::make_unique<YAnnotationWindow>(parent, 8, WS_VISIBLE, 0, 0, 100, 100);

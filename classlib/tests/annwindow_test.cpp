@@ -199,6 +199,28 @@ TEST_F(AnnWindow, DrawingWithTheRectangleToolNotifiesTheParent) {
     first->SetHandle(nullptr);
 }
 
+// The pan window's picture gets the annotations at its own scale.
+TEST_F(AnnWindow, AnnotationsAppearInThePanWindow) {
+    auto aw = Shown();
+    YAnnRectangle r(1);
+    Draw(*aw, r);
+    char title[] = "Pan";
+    HWND pan = aw->CreatePanWnd(0, 0, 0, 200, 200, title, nullptr, nullptr, 1);
+    ASSERT_NE(pan, nullptr);
+    YxTestPump();
+    InvalidateRect(pan, nullptr, FALSE);
+    UpdateWindow(pan);
+    RECT pc;
+    GetClientRect(pan, &pc);
+    const double s = double(pc.right) / 100.0; // the picture fills the pan window's width
+    const RECT red = RedBounds(pan);
+    EXPECT_NEAR(red.left, 10 * s, 2);
+    EXPECT_NEAR(red.top, 10 * s, 2);
+    EXPECT_NEAR(red.right, 30 * s, 2);
+    EXPECT_NEAR(red.bottom, 20 * s, 2);
+    r.SetHandle(nullptr);
+}
+
 TEST_F(AnnWindow, SharedToolBarOutlivesItsParentWindow) {
     auto a = Shown();
     auto b = std::make_unique<YAnnotationWindow>(parent, 8, WS_VISIBLE, 0, 0, 100, 100);

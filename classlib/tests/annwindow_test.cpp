@@ -174,6 +174,33 @@ TEST_F(AnnWindow, EventsReachTheParentAndTheClipboardTakesBoth) {
     r.SetHandle(nullptr);
 }
 
+// A quarter turn with the size following: the container takes the new size
+// and the rectangle lands where the turn puts the pixels it covered
+// (ImageMagick's -rotate tells the direction the picture turned).
+TEST_F(AnnWindow, QuarterTurnMovesTheAnnotationsWithThePixels) {
+    auto aw = Shown();
+    aw->SetZoomPercent(100);
+    YAnnRectangle r(1);
+    Draw(*aw, r);
+    ASSERT_EQ(aw->Rotate(9000, ROTATE_RESIZE, 0), 1);
+    YxTestPump();
+    ANNRECT area{};
+    aw->GetContainerObject()->GetRect(&area);
+    EXPECT_EQ(area.right, 80);
+    EXPECT_EQ(area.bottom, 100);
+    const bool clockwise = ShownRgb(*aw) == Rgb(picture, "-rotate 90");
+    ASSERT_TRUE(clockwise || ShownRgb(*aw) == Rgb(picture, "-rotate -90"));
+    // (x, y) goes to (H - 1 - y, x) clockwise, to (y, W - 1 - x) the other way
+    const RECT want = clockwise ? RECT{60, 10, 70, 30} : RECT{10, 70, 20, 90};
+    const RECT d = Dst(*aw);
+    const RECT red = RedBounds(aw->GetBitmapWnd());
+    EXPECT_NEAR(red.left, d.left + want.left, 2);
+    EXPECT_NEAR(red.top, d.top + want.top, 2);
+    EXPECT_NEAR(red.right, d.left + want.right, 2);
+    EXPECT_NEAR(red.bottom, d.top + want.bottom, 2);
+    r.SetHandle(nullptr);
+}
+
 // Drawing with the automation's rectangle tool by an injected drag: the
 // parent hears of the change and of the end of the drawing, with the
 // window's identifier, and the container holds the new rectangle.

@@ -248,6 +248,51 @@ TEST_F(AnnWindow, AnnotationsAppearInThePanWindow) {
     r.SetHandle(nullptr);
 }
 
+// A subclassed application window hears nothing of this class, but the
+// events still reach OnAnnEvent; pasting brings the annotations back.
+struct Hooked : YAnnotationWindow {
+    int OnAnnEvent(UINT uEvent, ULONG ulParam) override {
+        events.push_back(uEvent);
+        return YAnnotationWindow::OnAnnEvent(uEvent, ulParam);
+    }
+    std::vector<UINT> events;
+};
+
+TEST_F(AnnWindow, SubclassedWindowAndThePaste) {
+    HWND own = CreateWindowExA(0, "YxClAnnParent", "own", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, parent, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    {
+        Hooked h;
+        ASSERT_EQ(h.SetWndHandle(own), 1);
+        ASSERT_TRUE(h.GetContainerObject()->IsCreated());
+        g_notes.clear();
+        SendMessageA(own, WM_ANNEVENT, ANN_EVENT_AUTOCHANGED, 1);
+        EXPECT_TRUE(g_notes.empty());
+        EXPECT_EQ(std::count(h.events.begin(), h.events.end(), UINT(ANN_EVENT_AUTOCHANGED)), 1);
+        EXPECT_EQ(h.SetWndHandle(nullptr), 1);
+    }
+    DestroyWindow(own);
+
+    // copied with the bitmap, pasted into another window: the same objects
+    auto a = Shown();
+    YAnnRectangle r(1);
+    Draw(*a, r);
+    r.SetHandle(nullptr);
+    ASSERT_EQ(a->CopyToClipboard(parent, COPY_EMPTY | COPY_DIB | 0x4000), 1);
+    auto b = std::make_unique<YAnnotationWindow>(parent, 9, WS_VISIBLE, 0, 0, 200, 150);
+    ASSERT_EQ(b->CopyFromClipboard(parent), 1);
+    EXPECT_EQ(b->GetWidth(), 100);
+    std::unique_ptr<YAnnotation> pasted(b->GetContainerObject()->GetItem());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetType(), 12u);
+    ANNRECT at{};
+    pasted->GetRect(&at);
+    EXPECT_EQ(at.left, 10);
+    EXPECT_EQ(at.bottom, 20);
+    pasted->SetHandle(nullptr);
+}
+
 TEST_F(AnnWindow, SharedToolBarOutlivesItsParentWindow) {
     auto a = Shown();
     auto b = std::make_unique<YAnnotationWindow>(parent, 8, WS_VISIBLE, 0, 0, 100, 100);

@@ -3,6 +3,9 @@
 // picture in a 1280 x 960 window at fit zoom (WM_PAINT to YBWN_ANNDRAWN)
 // beside Y_PaintDC and Y_AnnDraw of the same container into a DIB section
 // (target 0.9x or better). Headless windows on the platform's virtual screen.
+#include "bench_classlib.h"
+#include "bench_dib.h"
+
 #include <yx/yxclasslib.h>
 #include <yxplat_testing.h>
 
@@ -36,16 +39,7 @@ struct Setup {
         window = std::make_unique<YAnnotationWindow>(parent, 1, WS_VISIBLE, 0, 0, kCW, kCH);
         if (!window->GetBitmapWnd()) std::abort();
         YBitmap picture(kW, kH, 24, ORDER_BGR, nullptr, TOP_LEFT, 0, ALLOC_MAPPED);
-        std::vector<uint8_t> row(size_t(kW) * 3);
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                row[size_t(x) * 3] = uint8_t(x * 255 / kW);
-                row[size_t(x) * 3 + 1] = uint8_t(y * 255 / kH);
-                row[size_t(x) * 3 + 2] = uint8_t((x ^ y) & 0xFF);
-            }
-            YBuffer bytes(row.data(), unsigned(row.size()));
-            picture.PutRow(bytes, y);
-        }
+        bench_classlib::FillPicture(picture, kW, kH);
         window->Copy(picture);
         window->SetZoomMode(0, 1);
         YAnnContainer *c = window->GetContainerObject();
@@ -64,18 +58,7 @@ struct Setup {
             delete o;
         }
         YxTestPump();
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = kCW;
-        bi.bmiHeader.biHeight = -kCH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *bits = nullptr;
-        section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(section));
-        ReleaseDC(nullptr, screen);
+        dc = target.dc;
         // the window shows the annotations: it differs from the picture alone
         RECT src, csrc, dst, cdst;
         window->GetRects(&src, &csrc, &dst, &cdst);
@@ -93,8 +76,8 @@ struct Setup {
     }
     HWND parent = nullptr;
     std::unique_ptr<YAnnotationWindow> window;
+    bench_dib::Dib32 target{kCW, kCH, 1};
     HDC dc = nullptr;
-    HBITMAP section = nullptr;
 };
 
 Setup &S() {

@@ -70,6 +70,14 @@ template <typename T, typename... P, typename... A> T ValueOf(void *h, int (*pfn
     return T(v);
 }
 
+// Realize and Unrealize: the bitmap first, the object third.
+using BurnFn = int (*)(struct_YORL_Bitmap *, const RECT *, ANNHANDLE, int);
+int Burn(BurnFn pfn, void *h, struct_YORL_Bitmap *pBitmap, RECT *pRect, int nFlag) {
+    if (!h) return Recorded(kNoObject);
+    if (!pfn) return Recorded(kAnnotateNotLoaded);
+    return Recorded(pfn(pBitmap, pRect, static_cast<ANNHANDLE>(h), nFlag));
+}
+
 } // namespace
 
 // ---- life cycle -----------------------------------------------------------------------------
@@ -329,9 +337,7 @@ int YAnnotation::Print(HDC hDC, RECT *pRect) {
 
 int YAnnotation::Realize(struct_YORL_Bitmap *pBitmap, RECT *pRect) {
     if (!pBitmap) return Recorded(kInvalidParameters);
-    if (!m_hAnnObject) return Recorded(kNoObject);
-    if (!_pY_AnnRealize) return Recorded(kAnnotateNotLoaded);
-    return Recorded(_pY_AnnRealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), 0));
+    return Burn(_pY_AnnRealize, m_hAnnObject, pBitmap, pRect, 0);
 }
 
 int YAnnotation::Realize(YBitmapBase *pBitmap, RECT *pRect) {
@@ -340,9 +346,7 @@ int YAnnotation::Realize(YBitmapBase *pBitmap, RECT *pRect) {
 }
 
 int YAnnotation::Unrealize(struct_YORL_Bitmap *pBitmap, RECT *pRect) {
-    if (!m_hAnnObject) return Recorded(kNoObject);
-    if (!_pY_AnnUnrealize) return Recorded(kAnnotateNotLoaded);
-    return Recorded(_pY_AnnUnrealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), 0));
+    return Burn(_pY_AnnUnrealize, m_hAnnObject, pBitmap, pRect, 0);
 }
 
 int YAnnotation::GetRgnHandle(HRGN *phRgn, _RGNXFORM *pXForm) {
@@ -670,9 +674,7 @@ int YAnnContainer::LoadMemory(BYTE *pBuffer, ULONG ulSize) {
 }
 
 int YAnnContainer::Realize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag) {
-    if (!m_hAnnObject) return Recorded(kNoObject);
-    if (!_pY_AnnRealize) return Recorded(kAnnotateNotLoaded);
-    return Recorded(_pY_AnnRealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), int(uFlag)));
+    return Burn(_pY_AnnRealize, m_hAnnObject, pBitmap, pRect, int(uFlag));
 }
 
 int YAnnContainer::Realize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag) {
@@ -681,9 +683,7 @@ int YAnnContainer::Realize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag) {
 }
 
 int YAnnContainer::Unrealize(struct_YORL_Bitmap *pBitmap, RECT *pRect, UINT uFlag) {
-    if (!m_hAnnObject) return Recorded(kNoObject);
-    if (!_pY_AnnUnrealize) return Recorded(kAnnotateNotLoaded);
-    return Recorded(_pY_AnnUnrealize(pBitmap, pRect, static_cast<ANNHANDLE>(m_hAnnObject), int(uFlag)));
+    return Burn(_pY_AnnUnrealize, m_hAnnObject, pBitmap, pRect, int(uFlag));
 }
 
 int YAnnContainer::Unrealize(YBitmapBase *pBitmap, RECT *pRect, UINT uFlag) {

@@ -4,6 +4,9 @@
 // rectangles into a DIB section, and a 100-step ScrollBy pan at 100 percent
 // beside as many Y_PaintDC paints of the uncovered strips (targets 0.9x or
 // better each). Headless windows on the platform's virtual screen.
+#include "bench_classlib.h"
+#include "bench_dib.h"
+
 #include <yx/yxclasslib.h>
 #include <yxplat_testing.h>
 
@@ -38,31 +41,11 @@ struct Setup {
         window = std::make_unique<YBitmapWindow>();
         if (!window->CreateWnd(parent, 1, WS_VISIBLE, 0, 0, kCW, kCH)) std::abort();
         YBitmap picture(kW, kH, 24, ORDER_BGR, nullptr, TOP_LEFT, 0, ALLOC_MAPPED);
-        std::vector<uint8_t> row(size_t(kW) * 3);
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                row[size_t(x) * 3] = uint8_t(x * 255 / kW);
-                row[size_t(x) * 3 + 1] = uint8_t(y * 255 / kH);
-                row[size_t(x) * 3 + 2] = uint8_t((x ^ y) & 0xFF);
-            }
-            YBuffer bytes(row.data(), unsigned(row.size()));
-            picture.PutRow(bytes, y);
-        }
+        bench_classlib::FillPicture(picture, kW, kH);
         window->Copy(picture);
         YxTestPump();
         // the peer's target: a DIB section of the client size
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = kCW;
-        bi.bmiHeader.biHeight = -kCH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *bits = nullptr;
-        section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(section));
-        ReleaseDC(nullptr, screen);
+        dc = target.dc;
     }
     RECT Dst() {
         RECT s, cs, d, cd;
@@ -71,8 +54,8 @@ struct Setup {
     }
     HWND parent = nullptr;
     std::unique_ptr<YBitmapWindow> window;
+    bench_dib::Dib32 target{kCW, kCH, 1};
     HDC dc = nullptr;
-    HBITMAP section = nullptr;
 };
 
 Setup &S() {

@@ -101,6 +101,8 @@ void YBitmapWindow::InitializeClass() {
     m_ulPanFlags = 0;
     m_crPanRect = 0;
     m_bMagGlass = 0;
+    m_pfnPanPrevProc = nullptr;
+    m_ulPanExtraFlags = 0;
     SetToolType(0);
     if (YPaintEffect *effect = EffectObject()) {
         _GRADDLGPARM gradient{};
@@ -136,7 +138,10 @@ YBitmapWindow::~YBitmapWindow() {
         DestroyWindow(w);
     }
     m_hWnd = nullptr;
-    if (m_hPanWnd && IsWindow(m_hPanWnd)) DestroyWindow(m_hPanWnd);
+    if (m_hPanWnd && IsWindow(m_hPanWnd)) {
+        HWND pan = m_hPanWnd;
+        if (DestroyPanWnd() != 1 && IsWindow(pan)) DestroyWindow(pan);
+    }
     m_hPanWnd = nullptr;
     bool last;
     {
@@ -448,7 +453,7 @@ LRESULT YBitmapWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
         }
         if (!m_bOwnWindow && m_pfnPrevProc)
             SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnPrevProc));
-        m_bMagGlass = 0;
+        if (m_bMagGlass) StopMagGlass();
         m_bFinalPlainPaint = 0;
         EndPaintThread();
         m_hWnd = nullptr;
@@ -601,7 +606,7 @@ void YBitmapWindow::OnKeyDown(UINT uKey, int, UINT) {
 
 void YBitmapWindow::SetToolType(UINT uTool) {
     m_uToolType = uTool;
-    if (uTool != 5) m_bMagGlass = 0;
+    if (uTool != 5 && m_bMagGlass) StopMagGlass();
     HCURSOR cursor = nullptr;
     switch (uTool) {
     case 0: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
@@ -619,6 +624,8 @@ void YBitmapWindow::SetToolType(UINT uTool) {
             RecordError(-2);
         else if (m_bMagGlass)
             RecordError(-13);
+        else
+            StartMagGlass();
         return;
     default: return;
     }
@@ -701,6 +708,7 @@ void YBitmapWindow::EndChanging(UINT uOperation, UINT uClass, int nStatus) {
             m_Floater.CreatePaintPalette(dc);
             ReleaseDC(m_hWnd, dc);
         }
+        UpdatePan();
         Repaint(nullptr);
         YBWFLOATERINFO info{m_hWnd, this, 2};
         Send(YBWN_FLOATER, reinterpret_cast<LPARAM>(&info));
@@ -755,6 +763,10 @@ void YBitmapWindow::EndChanging(UINT uOperation, UINT uClass, int nStatus) {
             Repaint(nullptr);
         } else {
             PaletteOrRepaint();
+            const UINT op = uOperation;
+            if (op == 35 || op == 42 || (op >= 62 && op <= 64) || op == 66 || op == 67 || op == 69 || op == 78 ||
+                op == 79 || op == 81 || (op >= 83 && op <= 89) || (op >= 92 && op <= 103))
+                m_ulPanExtraFlags = 0x10000000;
         }
         break;
     case YCC_REGION:
@@ -765,16 +777,14 @@ void YBitmapWindow::EndChanging(UINT uOperation, UINT uClass, int nStatus) {
         break;
     default: break;
     }
+    ViewChanged();
     if ((uClass >= 2 && uClass <= 3) || (uClass >= 5 && uClass <= 10)) {
         Send(YBWN_BITMAPCHANGED, reinterpret_cast<LPARAM>(m_hWnd));
     }
 }
 
 void YBitmapWindow::Clean() {
-    if (m_hPanWnd) {
-        if (IsWindow(m_hPanWnd)) DestroyWindow(m_hPanWnd);
-        m_hPanWnd = nullptr;
-    }
+    if (m_hPanWnd) DestroyPanWnd();
     if (m_bFloater) DestroyFloater();
 }
 

@@ -224,6 +224,7 @@ void YBitmapWindow::StartToolDrawing(POINT *pPoint) {
         if (IsPtInFloaterRgn(*pPoint)) {
             SetCapture(m_hWnd);
             m_bDragActive = 1;
+            UpdatePan();
             return;
         }
         if (!m_bFloaterLocked) {
@@ -264,6 +265,7 @@ void YBitmapWindow::StartToolDrawing(POINT *pPoint) {
         }
         if (m_pShape) m_pShape->Begin(pPoint);
     }
+    UpdatePan();
 }
 
 void YBitmapWindow::ContinueToolDrawing(POINT *pPoint, USHORT) {
@@ -313,6 +315,7 @@ void YBitmapWindow::EndToolDrawing(POINT *pPoint) {
     if (!m_bPolygon || m_bFloater) {
         ReleaseCapture();
         m_bDragActive = 0;
+        if (m_bFloater) UpdatePan();
         if (m_bFloater && m_uRgnFrameType == 1 && !m_uFrameTimer && m_hWnd)
             m_uFrameTimer = SetTimer(m_hWnd, kFrameTimer, 100, nullptr);
     }
@@ -344,6 +347,7 @@ void YBitmapWindow::EndToolDrawing(POINT *pPoint) {
         SetRgn(region);
         m_bRgnFromTool = 0;
     }
+    UpdatePan();
     if (m_bFloater) DrawFloaterNow(1);
 }
 
@@ -359,6 +363,7 @@ void YBitmapWindow::EndPolygon(POINT *pPoint) {
     delete m_pShape;
     m_pShape = nullptr;
     m_bPolygon = 0;
+    UpdatePan();
 }
 
 void YBitmapWindow::OnTimer(UINT_PTR uId) {
@@ -482,6 +487,7 @@ void YBitmapWindow::DestroyFloater() {
     KillRgnFrameTimer();
     if (m_Floater.IsAllocated()) m_Floater.Free();
     m_bFloater = 0;
+    ViewChanged();
     YBWFLOATERINFO info{m_hWnd, this, 1};
     Send(YBWN_FLOATER, reinterpret_cast<LPARAM>(&info));
 }
@@ -529,6 +535,7 @@ HRGN YBitmapWindow::FloaterClientRgn() {
 int YBitmapWindow::CancelRgn() {
     if (!m_bFloater) {
         SetToolType(m_uToolType);
+        ViewChanged();
         return Recorded(1);
     }
     HRGN area = FloaterClientRgn();
@@ -543,6 +550,7 @@ int YBitmapWindow::CancelRgn() {
         UpdateWindow(m_hWnd);
     }
     if (area) DeleteObject(reinterpret_cast<HGDIOBJ>(area));
+    ViewChanged();
     return Recorded(1);
 }
 
@@ -586,7 +594,7 @@ void YBitmapWindow::MoveFloater(POINT *pPoint) {
     m_ptFloaterOffset = POINT{LONG((fd.left - m_rcDst.left) / sx), LONG((fd.top - m_rcDst.top) / sy)};
 }
 
-void YBitmapWindow::DrawFloater(HDC hDC, UINT, UINT uWithFrame) {
+void YBitmapWindow::DrawFloater(HDC hDC, UINT uToPanWindow, UINT uWithFrame) {
     if (!m_bFloater || !m_Floater.IsAllocated()) return;
     if (hDC) {
         RECT visible = VisibleRect();
@@ -595,6 +603,27 @@ void YBitmapWindow::DrawFloater(HDC hDC, UINT, UINT uWithFrame) {
         painter.PaintRgnDC(SRCCOPY);
     }
     if (m_bDragActive) return;
+    if (uToPanWindow == 1 && m_hPanWnd) {
+        // over the pan window's picture of the bitmap
+        const int bw = std::max(1, GetWidth()), bh = std::max(1, GetHeight());
+        double pw, ph;
+        PanPicture(bw, bh, &pw, &ph);
+        const double sx = pw / bw, sy = ph / bh;
+        const RECT kept = DstOf(m_Floater);
+        RECT onPan;
+        onPan.left = LONG(m_ptFloaterOffset.x * sx);
+        onPan.top = LONG(m_ptFloaterOffset.y * sy);
+        onPan.right = onPan.left + LONG(m_Floater.GetWidth() * sx);
+        onPan.bottom = onPan.top + LONG(m_Floater.GetHeight() * sy);
+        m_Floater.SetDstRect(&onPan);
+        m_Floater.SetClipDstRect(&onPan);
+        HDC pan = GetDC(m_hPanWnd);
+        YPaint painter(&m_Floater, pan);
+        painter.PaintRgnDC(SRCCOPY);
+        ReleaseDC(m_hPanWnd, pan);
+        RECT back = kept;
+        m_Floater.SetDstRect(&back);
+    }
     if (uWithFrame == 1) DrawFloaterFrame();
 }
 
@@ -625,6 +654,14 @@ void YBitmapWindow::DrawFloaterFrame() {
     SelectClipRgn(dc, nullptr);
     DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
     ReleaseDC(m_hWnd, dc);
+    if (m_hPanWnd) {
+        RGNXFORM onPan;
+        PrepareXFormPanFloater(&onPan);
+        HDC pan = GetDC(m_hPanWnd);
+        YPaint framer(&m_Floater, pan);
+        framer.FrameRgn(UINT(m_nFramePhase), &onPan);
+        ReleaseDC(m_hPanWnd, pan);
+    }
 }
 
 void YBitmapWindow::ZoomFloater() {

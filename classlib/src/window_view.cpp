@@ -188,6 +188,7 @@ int YBitmapWindow::SetZoomMode(UINT uMode, UINT uRepaint) {
     AdjustScrollBars();
     ZoomFloater();
     if (uRepaint == 1) Repaint(nullptr);
+    ViewChanged();
     const UINT percent = GetZoomPercent();
     OnZoom(percent);
     SendZoom(percent);
@@ -227,9 +228,11 @@ void YBitmapWindow::SetZoomPercent(UINT uPercent) {
     ZoomFloater();
     AdjustScrollBars();
     Repaint(nullptr);
+    UpdatePan();
     OnZoom(uPercent);
     SendZoom(uPercent);
     SetCurrentCursor();
+    ResetMagGlass();
 }
 
 UINT YBitmapWindow::GetZoomPercent() {
@@ -304,6 +307,7 @@ void YBitmapWindow::ZoomStep(UINT uZoomIn) {
         if (ZoomInPoint(POINT{m_rcClient.right >> 1, m_rcClient.bottom >> 1}, uZoomIn) != 1) return;
         FixRectangle(&m_rcDst);
         ZoomFloater();
+        UpdatePan();
         AdjustScrollBars();
         Repaint(nullptr);
     }
@@ -311,6 +315,7 @@ void YBitmapWindow::ZoomStep(UINT uZoomIn) {
     OnZoom(percent);
     SendZoom(percent);
     SetCurrentCursor();
+    ResetMagGlass();
 }
 
 void YBitmapWindow::ZoomOnMouse(POINT point, UINT uZoomIn) {
@@ -320,8 +325,10 @@ void YBitmapWindow::ZoomOnMouse(POINT point, UINT uZoomIn) {
     FixRectangle(&m_rcDst);
     m_bCenterOnZoom = centre;
     ZoomFloater();
+    UpdatePan();
     AdjustScrollBars();
     Repaint(nullptr);
+    ResetMagGlass();
 }
 
 int YBitmapWindow::ZoomToRect(RECT &rect) {
@@ -341,6 +348,7 @@ int YBitmapWindow::ZoomToRect(RECT &rect) {
     ScrollTo(int(double(Width(m_rcDst)) / oldW * ox), int(double(Height(m_rcDst)) / oldH * oy));
     --m_nPaintLock;
     Repaint(nullptr);
+    ViewChanged();
     return Recorded(1);
 }
 
@@ -435,6 +443,8 @@ POINT YBitmapWindow::ScrollTo(int nX, int nY) {
     if (dx || dy) {
         if (m_bFloater) ZoomFloater();
         ScrollWith(dx, dy, m_bEffectOnly != 0);
+        if (m_bUpdatePanOnScroll) UpdatePan();
+        ResetMagGlass();
     }
     return POINT{dx, dy};
 }
@@ -475,6 +485,8 @@ void YBitmapWindow::OnScroll(bool bVertical, UINT uCode, int nPosition) {
         ScrollWith(0, amount, false);
     else
         ScrollWith(amount, 0, false);
+    UpdatePan();
+    if (m_bMagGlass) UpdateMagGlassRect(&m_rcDst);
 }
 
 void YBitmapWindow::OnHScroll(HWND, UINT uCode, int nPosition) { OnScroll(false, uCode, nPosition); }

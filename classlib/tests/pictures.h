@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -143,5 +144,24 @@ public:
 private:
     YxLiveCounts m_before{};
 };
+
+// Bounds of the pixels of one colour in a window's client area (an empty
+// box at INT32_MAX when there are none).
+inline RECT ColourBounds(HWND h, BYTE r, BYTE g, BYTE b) {
+    RECT c;
+    GetClientRect(h, &c);
+    std::vector<BYTE> px(size_t(c.right) * c.bottom * 3);
+    EXPECT_TRUE(YxTestReadWindow(h, 0, 0, c.right, c.bottom, px.data()));
+    RECT out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = 0; y < c.bottom; ++y)
+        for (int x = 0; x < c.right; ++x) {
+            const BYTE *p = &px[(size_t(y) * c.right + x) * 3];
+            if (p[0] == r && p[1] == g && p[2] == b) {
+                out.left = std::min<LONG>(out.left, x), out.top = std::min<LONG>(out.top, y);
+                out.right = std::max<LONG>(out.right, x + 1), out.bottom = std::max<LONG>(out.bottom, y + 1);
+            }
+        }
+    return out;
+}
 
 #endif

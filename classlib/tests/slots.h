@@ -1,7 +1,8 @@
 // A virtual member function's slot in its class's table, for the checks of
 // the slot order later classes rely on (the Itanium ABI gives a virtual
 // member function pointer as 1 + its byte offset in the table, and the
-// destructor takes two entries, at 18 unless the class says otherwise).
+// destructor takes two entries: at 18 in the bitmap classes, at 1 in the
+// classes whose destructor is their first virtual member).
 #ifndef YX_CLASSLIB_TESTS_SLOTS_H
 #define YX_CLASSLIB_TESTS_SLOTS_H
 
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-template <size_t Destructor = 18, class M> size_t Slot(M m) {
+template <class M> size_t Slot(M m, size_t destructor = 18) {
     struct {
         uintptr_t ptr;
         ptrdiff_t adj;
@@ -17,7 +18,9 @@ template <size_t Destructor = 18, class M> size_t Slot(M m) {
     static_assert(sizeof raw == sizeof m);
     memcpy(&raw, &m, sizeof raw);
     const size_t entry = (raw.ptr - 1) / sizeof(void *);
-    return entry > Destructor ? entry - 1 : entry;
+    return entry > destructor ? entry - 1 : entry;
 }
+
+template <size_t Destructor, class M> size_t Slot(M m) { return Slot(m, Destructor); }
 
 #endif

@@ -52,6 +52,7 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             break;
         }
         case YBWN_ZOOM: n.a = int(reinterpret_cast<YBWZOOMINFO *>(l)->uPercent); break;
+        case YBWN_PANWINDOW: n.a = int(reinterpret_cast<YBWPANINFO *>(l)->uEvent); break;
         case YBWN_PAINTPASS: {
             auto *r = reinterpret_cast<YBWPASSINFO *>(l);
             n.a = int(r->uPass), n.b = int(r->uKind);
@@ -635,9 +636,17 @@ struct Effects : YBitmapWindow {
         // held at its first pass until a stop is asked for
         while (hold && !m_bStopRequest) Sleep(1);
     }
+    // what the worker sends to the parent arrives while this thread waits
     void WaitForPaint() {
-        for (int i = 0; i < 2000 && IsPaintActive(); ++i) Sleep(2);
+        for (int i = 0; i < 2000 && IsPaintActive(); ++i)
+            MsgWaitForMultipleObjects(1, &m_hPaintThread, FALSE, 2, QS_SENDMESSAGE);
         YxTestPump();
+    }
+    // the parent's notifications of that code, all on this thread
+    int CountOnThisThread(UINT code) const {
+        return int(std::count_if(g_notes.begin(), g_notes.end(), [&](const Note &n) {
+            return n.code == code && n.thread == GetCurrentThreadId();
+        }));
     }
     std::vector<std::pair<int, int>> passes;
     DWORD thread = 0;
@@ -668,6 +677,9 @@ TEST_F(Window, EffectPaintsRunOnTheWorker) {
     EXPECT_EQ(bw.passes[8], (std::pair<int, int>{0, 1}));
     EXPECT_EQ(CountOf(YBWN_PAINTPASS), 12);
     EXPECT_EQ(CountOf(YBWN_PAINTDONE), 1);
+    // sent by the worker, received on the parent's own thread
+    EXPECT_EQ(bw.CountOnThisThread(YBWN_PAINTPASS), 12);
+    EXPECT_EQ(bw.CountOnThisThread(YBWN_PAINTDONE), 1);
     // after the passes the picture is shown plainly
     EXPECT_EQ(Read(bw.GetBitmapWnd(), 90, 70), Reference(bw, 90, 70, 0));
 
@@ -966,6 +978,146 @@ TEST_F(Window, ClipboardWithAndWithoutTheFloater) {
     EXPECT_EQ(whole.first, 60);
     EXPECT_EQ(whole.second, Rgb(combined));
     YxTestClipboardReset();
+}
+
+
+// ---- pan window and magnifier ---------------------------------------------------------------
+
+std::vector<UINT> PanEvents() {
+    std::vector<UINT> out;
+    for (const Note &n : g_notes)
+        if (n.code == YBWN_PANWINDOW) out.push_back(UINT(n.a));
+    return out;
+}
+
+TEST_F(Window, PanWindowFollowsAndScrollsTheView) {
+    const std::string file = Convert("-size 400x300 gradient:gray20-gray80", "pan.bmp");
+    auto bw = Shown(file, 200, 150);
+    bw->SetZoomMode(0, 1);
+    g_notes.clear();
+    char title[] = "Pan test";
+    HWND pan = bw->CreatePanWnd(0, 10, 20, 200, 200, title, nullptr, nullptr, 1);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(bw->GetPanWnd(), pan);
+    EXPECT_EQ(bw->IsPanWndCreated(), 1u);
+    ASSERT_FALSE(PanEvents().empty());
+    EXPECT_EQ(PanEvents()[0], 0u);
+    // a null icon is the library's icon 133, a null cursor the arrow
+    const HINSTANCE library = YxModuleFromAddress(reinterpret_cast<const void *>(&YBase::RecordError));
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(pan, WM_GETICON, ICON_SMALL, 0)),
+              LoadIconA(library, MAKEINTRESOURCEA(133)));
+    YxTestMouse(pan, WM_MOUSEMOVE, 5, 5, 0);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+
+    // fitted, the whole bitmap is visible: the view rectangle is the whole picture
+    ASSERT_EQ(bw->UpdatePanWnd(0, RGB(0, 255, 0), "Pan test"), 1);
+    YxTestPump();
+    RECT pc;
+    GetClientRect(pan, &pc);
+    const RECT whole = ColourBounds(pan, 0, 255, 0);
+    EXPECT_EQ(whole.left, 0);
+    EXPECT_EQ(whole.top, 0);
+    EXPECT_NEAR(whole.right, pc.right, 1);
+    EXPECT_NEAR(whole.bottom, pc.bottom, 1);
+
+    // at 250 percent the pan window follows the zoom: the visible part of
+    // the picture (the client less the scroll bars, over 2.5) at the pan
+    // picture's scale
+    bw->SetZoomPercent(250);
+    YxTestPump();
+    const RECT part = ColourBounds(pan, 0, 255, 0);
+    RECT vc;
+    GetClientRect(bw->GetBitmapWnd(), &vc);
+    EXPECT_NEAR(part.right - part.left, vc.right / 2.5 * pc.right / 400.0, 2.0);
+    EXPECT_NEAR(part.bottom - part.top, vc.bottom / 2.5 * pc.bottom / 300.0, 2.0);
+
+    // dragging the view rectangle to the right edge scrolls to the maximum
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    const int cx = (part.left + part.right) / 2, cy = (part.top + part.bottom) / 2;
+    g_notes.clear();
+    YxTestMouse(pan, WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
+    YxTestMouse(pan, WM_MOUSEMOVE, pc.right + 50, cy, MK_LBUTTON);
+    YxTestMouse(pan, WM_LBUTTONUP, pc.right + 50, cy, 0);
+    YxTestPump();
+    ASSERT_TRUE(GetScrollInfo(bw->GetBitmapWnd(), SB_HORZ, &si));
+    EXPECT_GT(si.nPos, 0);
+    EXPECT_EQ(bw->ScrollBy(1000, 0).x, 0) << "already at the right end";
+    const std::vector<UINT> events = PanEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), 1u), events.end());
+
+    // the magnifier does not start while a pan window exists
+    EXPECT_EQ(bw->StartMagGlass(), -13);
+
+    EXPECT_EQ(bw->DestroyPanWnd(), 1);
+    EXPECT_EQ(bw->GetPanWnd(), nullptr);
+    EXPECT_FALSE(IsWindow(pan));
+    EXPECT_EQ(bw->UpdatePanWnd(0, 0, "x"), -1033);
+
+    // closed by the user; and a new bitmap takes it away
+    pan = bw->CreatePanWnd(0, 10, 20, 200, 200, title, nullptr, nullptr, 1);
+    ASSERT_NE(pan, nullptr);
+    SendMessageA(pan, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(pan));
+    EXPECT_EQ(bw->IsPanWndCreated(), 0u);
+    EXPECT_EQ(bw->GetPanWnd(), nullptr);
+    pan = bw->CreatePanWnd(0, 10, 20, 200, 200, title, nullptr, nullptr, 1);
+    ASSERT_NE(pan, nullptr);
+    std::string name = file;
+    ASSERT_EQ(bw->Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    EXPECT_FALSE(IsWindow(pan));
+    EXPECT_EQ(bw->GetPanWnd(), nullptr);
+}
+
+TEST_F(Window, PanWindowRefusals) {
+    char title[] = "Pan test";
+    YBitmapWindow none;
+    EXPECT_EQ(none.CreatePanWnd(0, 0, 0, 100, 100, title, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1000);
+    const std::string file = Convert("-size 40x30 gradient:gray20-gray80", "small.bmp");
+    std::string name = file;
+    YBitmapWindow windowless;
+    ASSERT_EQ(windowless.Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    EXPECT_EQ(windowless.CreatePanWnd(0, 0, 0, 100, 100, title, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1057);
+    auto bw = Shown(file, 100, 80);
+    EXPECT_EQ(bw->UpdatePanWnd(0, 0, "x"), -1033);
+    EXPECT_EQ(bw->DestroyPanWnd(), 1);
+    ASSERT_NE(bw->CreatePanWnd(0, 0, 0, 100, 100, title, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(bw->UpdatePanWnd(0, 0, nullptr), -1002);
+}
+
+TEST_F(Window, MagnifierStartsWithItsToolAndKeepsItsOptions) {
+    const std::string file = Convert("-size 120x90 gradient:gray20-gray80", "mag.bmp");
+    auto bw = Shown(file, 120, 90);
+    EXPECT_EQ(bw->StartMagGlass(), 1);
+    EXPECT_EQ(bw->StartMagGlass(), -13); // already running
+    EXPECT_EQ(bw->StopMagGlass(), 1);
+    // tool 5 starts it, any other tool stops it
+    bw->SetToolType(5);
+    EXPECT_EQ(bw->StartMagGlass(), -13);
+    bw->SetZoomPercent(200); // restarted with the new rectangle
+    EXPECT_EQ(bw->StartMagGlass(), -13);
+    bw->SetToolType(0);
+    EXPECT_EQ(bw->StartMagGlass(), 1);
+    EXPECT_EQ(bw->StopMagGlass(), 1);
+    YBitmapWindow windowless;
+    EXPECT_EQ(windowless.StartMagGlass(), -13);
+
+    // null restores all fifteen fields
+    tagMAGGLASSDATA mag;
+    for (int i = 0; i < 15; ++i) mag.nField[i] = 1000 + i;
+    EXPECT_EQ(bw->SetMagGlassOptions(&mag), 1);
+    tagMAGGLASSDATA back{};
+    EXPECT_EQ(bw->GetMagGlassOptions(&back), 1);
+    EXPECT_EQ(memcmp(&back, &mag, sizeof mag), 0);
+    EXPECT_EQ(bw->SetMagGlassOptions(nullptr), 1);
+    EXPECT_EQ(bw->GetMagGlassOptions(&back), 1);
+    const int32_t want[15] = {200, 150, 400, 0xFF, int32_t(bw->GetPatternBackColor()), 0, 3, 1, 0, 0x28F,
+                              0,   0,   0,   0,    0};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(back.nField[i], want[i]) << "field " << i;
+    EXPECT_EQ(bw->GetMagGlassOptions(nullptr), -13);
 }
 
 } // namespace

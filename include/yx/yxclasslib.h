@@ -26,5 +26,8 @@
 #include <yx/classlib/region.h>
 #include <yx/classlib/window.h>
 #include <yx/classlib/vector.h>
+#include <yx/classlib/annotation.h>
+#include <yx/classlib/anntoolbar.h>
+#include <yx/classlib/annwindow.h>
 
 #endif

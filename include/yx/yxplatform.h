@@ -1296,8 +1296,15 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
 YXPLAT_API BOOL DestroyWindow(HWND hWnd);
 YXPLAT_API BOOL IsWindow(HWND hWnd);
 YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-/* Calls the window procedure directly, on the calling thread. */
+/* A window of the calling thread: its procedure is called directly. A window
+ * of another thread: the message is queued to that thread and the caller
+ * waits until the owner runs it inside GetMessage, PeekMessage, WaitMessage,
+ * MsgWaitForMultipleObjects with QS_SENDMESSAGE or a SendMessage of its own;
+ * meanwhile the caller runs what is sent to its own windows. 0 when the
+ * owner thread has ended or ends before answering. */
 YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* TRUE while the calling thread runs a message sent from another thread. */
+YXPLAT_API BOOL InSendMessage(void);
 /* Update regions: InvalidateRect adds to a window's (clipped to its client
  * area; a null rectangle is the whole area), ValidateRect takes away. */
 YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase);
@@ -1325,8 +1332,8 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
 /* Waits until one of the handles is signalled (all of them with bWaitAll),
  * answering WAIT_OBJECT_0 + its index; or until the calling thread's queue
  * holds a message that the wake mask names, answering WAIT_OBJECT_0 +
- * nCount; or WAIT_TIMEOUT. Messages sent from another thread are handled by
- * the sender's call, so QS_SENDMESSAGE alone never wakes the wait. */
+ * nCount; or WAIT_TIMEOUT. With QS_SENDMESSAGE, messages other threads
+ * sent are run here and end the wait with WAIT_OBJECT_0 + nCount. */
 YXPLAT_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL bWaitAll, DWORD dwMilliseconds,
                                            DWORD dwWakeMask);
 /* Returns once the calling thread's queue holds a message. In a test

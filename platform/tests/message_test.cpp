@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,192 @@ TEST(MessageThreads, BlockingGetAndThreadMessages) {
     EXPECT_FALSE(PostThreadMessageA(idle, WM_USER, 0, 0));
     done = true;
     quiet.join();
+}
+
+// ---- messages sent to a window of another thread ----------------------------------------
+
+struct Received {
+    DWORD tid;
+    BOOL inSend;
+};
+std::mutex g_receivedLock;
+std::vector<Received> g_received;
+HWND g_back = nullptr; // where WM_USER + 2 sends on to
+
+// WM_USER + 1 answers lParam * 2; WM_USER + 2 first sends WM_USER + 3 to
+// g_back and adds its answer.
+LRESULT CALLBACK SentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m < WM_USER) return DefWindowProcA(h, m, w, l);
+    {
+        std::lock_guard<std::mutex> lock(g_receivedLock);
+        g_received.push_back({GetCurrentThreadId(), InSendMessage()});
+    }
+    if (m == WM_USER + 2) return l * 2 + SendMessageA(g_back, WM_USER + 3, 0, l);
+    return l * 2;
+}
+
+HWND MakeSentWindow() {
+    return CreateWindowExA(0, "YxTestSent", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::vector<Received> TakeReceived() {
+    std::lock_guard<std::mutex> lock(g_receivedLock);
+    std::vector<Received> r;
+    r.swap(g_received);
+    return r;
+}
+
+// How the owner thread waits for its messages.
+enum class Loop { Get, PeekRemove, PeekOtherWindow, MsgWait, Wait };
+
+class SentMessages : public testing::TestWithParam<Loop> {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = SentProc;
+        wc.lpszClassName = "YxTestSent";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        mine_ = MakeSentWindow();
+        ASSERT_NE(mine_, nullptr);
+        TakeReceived();
+    }
+    void TearDown() override {
+        DestroyWindow(mine_);
+        EXPECT_TRUE(UnregisterClassA("YxTestSent", nullptr));
+    }
+    // Starts an owner thread with a window of its own, waiting as loop says
+    // until stop_ is set (a posted WM_QUIT for the GetMessage loop).
+    void StartOwner(Loop loop) {
+        owner_ = std::thread([this, loop] {
+            HWND w = MakeSentWindow();
+            HWND other = MakeSentWindow();
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+            ownerTid_ = GetCurrentThreadId();
+            theirs_ = w;
+            while (!stop_) {
+                switch (loop) {
+                case Loop::Get:
+                    if (GetMessageA(&m, nullptr, 0, 0) <= 0) stop_ = true;
+                    break;
+                case Loop::PeekRemove:
+                    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+                    Sleep(1);
+                    break;
+                case Loop::PeekOtherWindow:
+                    PeekMessageA(&m, other, 0, 0, PM_REMOVE);
+                    Sleep(1);
+                    break;
+                case Loop::MsgWait: MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE); break;
+                case Loop::Wait:
+                    WaitMessage();
+                    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                    }
+                    break;
+                }
+            }
+            DestroyWindow(other);
+            // w stays: the thread's end takes it
+        });
+        while (!theirs_) std::this_thread::yield();
+    }
+    void StopOwner() {
+        stop_ = true;
+        PostThreadMessageA(ownerTid_, WM_QUIT, 0, 0);
+        owner_.join();
+    }
+    HWND mine_ = nullptr;
+    std::thread owner_;
+    std::atomic<HWND> theirs_{nullptr};
+    std::atomic<DWORD> ownerTid_{0};
+    std::atomic<bool> stop_{false};
+};
+
+// The owner runs the message on its own thread, in whichever wait it is;
+// the sender has the answer.
+TEST_P(SentMessages, RunOnTheOwnerThread) {
+    StartOwner(GetParam());
+    EXPECT_EQ(SendMessageA(theirs_, WM_USER + 1, 0, 21), 42);
+    EXPECT_EQ(SendMessageA(theirs_, WM_USER + 1, 0, 5), 10);
+    StopOwner();
+    const std::vector<Received> got = TakeReceived();
+    ASSERT_EQ(got.size(), 2u);
+    for (const Received &r : got) {
+        EXPECT_EQ(r.tid, ownerTid_.load());
+        EXPECT_TRUE(r.inSend);
+    }
+    // the ended thread's window is gone: the send fails at once
+    EXPECT_EQ(SendMessageA(theirs_, WM_USER + 1, 0, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnerLoops, SentMessages,
+                         testing::Values(Loop::Get, Loop::PeekRemove, Loop::PeekOtherWindow, Loop::MsgWait,
+                                         Loop::Wait));
+
+// A message sent to the calling thread's own window runs directly.
+TEST_F(SentMessages, SameThreadRunsDirectly) {
+    EXPECT_EQ(SendMessageA(mine_, WM_USER + 1, 0, 4), 8);
+    const std::vector<Received> got = TakeReceived();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].tid, GetCurrentThreadId());
+    EXPECT_FALSE(got[0].inSend);
+}
+
+// The owner sends back to the waiting sender's window while it runs the
+// message: the sender runs that inside its own wait.
+TEST_F(SentMessages, SendBackWhileWaiting) {
+    g_back = mine_;
+    StartOwner(Loop::Get);
+    EXPECT_EQ(SendMessageA(theirs_, WM_USER + 2, 0, 3), 3 * 2 + 3 * 2);
+    StopOwner();
+    const std::vector<Received> got = TakeReceived();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].tid, ownerTid_.load());
+    EXPECT_EQ(got[1].tid, GetCurrentThreadId());
+    EXPECT_TRUE(got[1].inSend);
+}
+
+// Two threads that send to each other at the same moment, neither waiting
+// in anything but SendMessage, both get their answers.
+TEST_F(SentMessages, MutualSendsDoNotDeadlock) {
+    std::atomic<HWND> w{nullptr};
+    std::atomic<bool> go{false}, mainDone{false};
+    std::atomic<LRESULT> theirAnswer{-1};
+    const HWND target = mine_;
+    std::thread other([&] {
+        w = MakeSentWindow();
+        while (!go) std::this_thread::yield();
+        theirAnswer = SendMessageA(target, WM_USER + 1, 0, 7);
+        // the main thread's send may still wait for this thread
+        MSG m;
+        while (!mainDone) PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        DestroyWindow(w);
+    });
+    while (!w) std::this_thread::yield();
+    go = true;
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, 0, 9), 18);
+    mainDone = true;
+    // and the other thread's send may still wait for this one
+    MSG m;
+    while (theirAnswer == -1) PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    other.join();
+    EXPECT_EQ(theirAnswer.load(), 14);
+    EXPECT_EQ(TakeReceived().size(), 2u);
+}
+
+// A send to a thread that ends before answering returns 0; later sends to
+// its windows fail at once.
+TEST_F(SentMessages, OwnerThatEndsFailsTheSend) {
+    std::atomic<HWND> w{nullptr};
+    std::thread t([&] {
+        w = MakeSentWindow();
+        Sleep(50); // never looks at its queue
+    });
+    while (!w) std::this_thread::yield();
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, 0, 6), 0);
+    t.join();
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, 0, 6), 0);
+    EXPECT_TRUE(TakeReceived().empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Posted-message queues, one per thread that asks for one.
+// Message queues, one per thread that asks for one: posted messages, and
+// messages sent from other threads, which wait there for the owner to take them.
 #include "controls.h"
 #include "user.h"
 
@@ -18,10 +19,26 @@
 namespace yx::plat {
 namespace {
 
+struct Queue;
+
+// A message sent from another thread; the sender waits on its own queue
+// until the owner has answered (or has ended: the answer is then 0).
+struct SentMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<Queue> sender;
+    LRESULT result = 0;
+    bool done = false;
+};
+
 struct Queue {
     std::mutex mu;
     std::condition_variable cv;
     std::deque<MSG> msgs;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    bool ended = false; // the owner thread has gone: sends fail at once
     bool quit = false;
     int quitCode = 0;
     bool wake = false; // the thread's sockets changed while it waited
@@ -58,6 +75,8 @@ std::shared_ptr<Queue> MyQueue() {
     return QueueOf(GetCurrentThreadId());
 }
 
+thread_local int tInSend = 0; // depth of sent messages this thread is answering
+
 DWORD Now() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -89,6 +108,43 @@ bool Take(Queue &q, MSG *pMsg, HWND hWnd, UINT lo, UINT hi, bool remove) {
         return true;
     }
     return false;
+}
+
+void Answer(SentMessage &s, LRESULT result) {
+    {
+        std::lock_guard<std::mutex> lock(s.sender->mu);
+        s.result = result;
+        s.done = true;
+    }
+    s.sender->cv.notify_all();
+}
+
+// Runs what other threads sent to this thread's windows, in arrival order;
+// true when there was any.
+bool DeliverSent(Queue &q) {
+    bool any = false;
+    for (;;) {
+        std::shared_ptr<SentMessage> s;
+        {
+            std::lock_guard<std::mutex> lock(q.mu);
+            if (q.sent.empty()) return any;
+            s = std::move(q.sent.front());
+            q.sent.pop_front();
+        }
+        any = true;
+        LRESULT r = 0;
+        if (std::shared_ptr<Window> w = GetWindow(s->hwnd)) {
+            ++tInSend;
+            r = w->proc(s->hwnd, s->msg, s->wParam, s->lParam);
+            --tInSend;
+        }
+        Answer(*s, r);
+    }
+}
+
+bool HasSent(Queue &q) {
+    std::lock_guard<std::mutex> lock(q.mu);
+    return !q.sent.empty();
 }
 
 bool ValidFilter(HWND hWnd) {
@@ -142,7 +198,8 @@ void WakeThread(DWORD tid) {
 }
 
 // Waits until a message matching the filter is queued, the thread's sockets
-// raise one, or timeoutMs passes (-1: no limit). The message stays queued.
+// raise one, another thread sends one, or timeoutMs passes (-1: no limit).
+// The message stays queued.
 bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
     std::shared_ptr<Queue> q = MyQueue();
     if (!q) return false;
@@ -152,7 +209,7 @@ bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
         MSG m;
         {
             std::lock_guard<std::mutex> lock(q->mu);
-            if (Take(*q, &m, hWnd, lo, hi, false)) return true;
+            if (!q->sent.empty() || Take(*q, &m, hWnd, lo, hi, false)) return true;
         }
         int left = -1;
         if (timeoutMs >= 0) {
@@ -163,7 +220,7 @@ bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
         // the thread's sockets are polled once, waiting: a poll that does not
         // wait first would only cost a system call more per message
         std::unique_lock<std::mutex> lock(q->mu);
-        if (Take(*q, &m, hWnd, lo, hi, false)) return true;
+        if (!q->sent.empty() || Take(*q, &m, hWnd, lo, hi, false)) return true;
         if (q->wake) {
             q->wake = false;
             continue;
@@ -173,7 +230,7 @@ bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
             NetPump(tid, q->efd, left);
             continue;
         }
-        auto ready = [&] { return q->wake || Take(*q, &m, hWnd, lo, hi, false); };
+        auto ready = [&] { return q->wake || !q->sent.empty() || Take(*q, &m, hWnd, lo, hi, false); };
         if (left < 0)
             q->cv.wait(lock, ready);
         else
@@ -207,10 +264,48 @@ void RemoveTimerMessages(DWORD tid, HWND hwnd, UINT_PTR id) {
 }
 
 void DropThreadQueue(DWORD tid) {
-    Queues &qs = AllQueues();
-    std::lock_guard<std::mutex> lock(qs.mu);
-    qs.byTid.erase(tid);
+    std::shared_ptr<Queue> q;
+    {
+        Queues &qs = AllQueues();
+        std::lock_guard<std::mutex> lock(qs.mu);
+        auto it = qs.byTid.find(tid);
+        if (it == qs.byTid.end()) return;
+        q = std::move(it->second);
+        qs.byTid.erase(it);
+    }
+    // senders still waiting for this thread are answered 0
+    std::deque<std::shared_ptr<SentMessage>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->ended = true;
+        waiting.swap(q->sent);
+    }
+    for (auto &s : waiting) Answer(*s, 0);
 }
+
+LRESULT SendToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<Queue> to = QueueOf(tid);
+    std::shared_ptr<Queue> me = MyQueue();
+    if (!to || !me) return 0;
+    auto s = std::make_shared<SentMessage>(SentMessage{hwnd, msg, wParam, lParam, me});
+    {
+        std::lock_guard<std::mutex> lock(to->mu);
+        if (to->ended) return 0;
+        to->sent.push_back(s);
+    }
+    to->cv.notify_all();
+    to->Signal();
+    // while waiting, what is sent to this thread is answered, so that two
+    // threads sending to each other both get through
+    for (;;) {
+        DeliverSent(*me);
+        std::unique_lock<std::mutex> lock(me->mu);
+        me->cv.wait(lock, [&] { return s->done || !me->sent.empty(); });
+        if (s->done) return s->result;
+    }
+}
+
+bool InSentMessage() { return tInSend > 0; }
 
 } // namespace yx::plat
 
@@ -269,9 +364,11 @@ YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
         return -1;
     }
     for (;;) {
+        DeliverSent(*q);
         // on a display, windows are painted when the queue runs dry
         if (Presenting() && !PeekMessageA(pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_NOREMOVE)) PaintAll();
         WaitForMessage(hWnd, wMsgFilterMin, wMsgFilterMax, -1);
+        if (HasSent(*q)) continue;
         std::lock_guard<std::mutex> lock(q->mu);
         if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
     }
@@ -285,6 +382,8 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
     }
     std::shared_ptr<Queue> q = MyQueue();
     if (!q) return FALSE;
+    // sent messages first, unless the call names only other kinds
+    if (!(wRemoveMsg & 0xFFFF0000u) || (wRemoveMsg & PM_QS_SENDMESSAGE)) DeliverSent(*q);
     {
         // sockets are looked at when nothing of the filter is queued
         std::lock_guard<std::mutex> lock(q->mu);
@@ -318,8 +417,11 @@ YXPLAT_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles,
             }
         }
         if (bWaitAll ? nCount && signalled == nCount : signalled > 0) return WAIT_OBJECT_0 + (bWaitAll ? 0 : first);
+        // what another thread sent is answered here, and ends the wait
+        std::shared_ptr<Queue> q = (dwWakeMask & QS_ALLINPUT) ? MyQueue() : nullptr;
+        if (q && (dwWakeMask & QS_SENDMESSAGE) && DeliverSent(*q)) return WAIT_OBJECT_0 + nCount;
         MSG m;
-        if ((dwWakeMask & QS_ALLEVENTS) && MyQueue() && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE))
+        if (q && (dwWakeMask & QS_ALLEVENTS) && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | (QS_POSTMESSAGE << 16)))
             return WAIT_OBJECT_0 + nCount;
         if (dwMilliseconds != INFINITE &&
             std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(dwMilliseconds))
@@ -329,7 +431,9 @@ YXPLAT_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles,
 }
 
 YXPLAT_API BOOL WaitMessage(void) {
-    if (!MyQueue()) return FALSE;
+    std::shared_ptr<Queue> q = MyQueue();
+    if (!q) return FALSE;
+    if (DeliverSent(*q)) return TRUE;
     MSG m;
     if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
         HWND who = GetCapture();
@@ -337,8 +441,12 @@ YXPLAT_API BOOL WaitMessage(void) {
         RunDialogScript(who);
         if (Presenting()) PaintAll();
     }
-    return WaitForMessage(nullptr, 0, 0, -1) ? TRUE : FALSE;
+    if (!WaitForMessage(nullptr, 0, 0, -1)) return FALSE;
+    DeliverSent(*q);
+    return TRUE;
 }
+
+YXPLAT_API BOOL InSendMessage(void) { return InSentMessage() ? TRUE : FALSE; }
 
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg) {
     if (!pMsg) return 0;

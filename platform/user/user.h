@@ -168,7 +168,14 @@ bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs);
 // -1 when the thread has no selected socket, else the number posted.
 int NetPump(DWORD tid, int wakeFd, int timeoutMs);
 bool NetHasSockets(DWORD tid);
+// Fails the sends still waiting for the thread, and every later one.
 void DropThreadQueue(DWORD tid);
+// Sends to a window of another thread: queued to its owner, answered
+// there; the caller answers what is sent to it meanwhile. 0 when the owner
+// has gone or goes before answering.
+LRESULT SendToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// True while the thread runs a message another thread sent.
+bool InSentMessage();
 
 // Window clean-up of an ending thread: its windows go without messages.
 void ForgetThreadWindows(DWORD tid);

@@ -378,6 +378,7 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
 YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return 0;
+    if (w->tid != GetCurrentThreadId()) return SendToThread(w->tid, hWnd, uMsg, wParam, lParam);
     return w->proc(hWnd, uMsg, wParam, lParam);
 }
 

@@ -310,6 +310,25 @@ public:
     void SetRgnFrameTimer();
     void KillRgnFrameTimer();
 
+    // ---- pan window and magnifier --------------------------------------------------------
+    // The pan window (a null icon is the library's icon 133, a null cursor
+    // the arrow); null on failure.
+    HWND CreatePanWnd(unsigned long ulFlags, int nX, int nY, int nWidth, int nHeight, char *pszTitle, HICON hIcon,
+                      HCURSOR hCursor, UINT uStyle);
+    int UpdatePanWnd(unsigned long ulFlags, unsigned long ulColor, const char *pszCaption);
+    int DestroyPanWnd();
+    UINT IsPanWndCreated();
+    HWND GetPanWnd();
+    static LRESULT PanWindowCS(HWND hPanWnd, HWND hViewWnd, uint32_t uEvent, RECT *pRect, void *pUser);
+    void PanWindowCB(UINT uEvent, RECT *pRect);
+    static LRESULT CALLBACK PanSubClass(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void DrawShapeOnPanWindow();
+    void PrepareXFormPanFloater(RGNXFORM *pXForm);
+    int StartMagGlass();
+    int StopMagGlass();
+    void ResetMagGlass();
+    int UpdateMagGlassRect(RECT *pRect);
+
 protected:
     // window
     HWND m_hWnd;
@@ -376,6 +395,8 @@ protected:
     char m_szPanCaption[256];
     UINT m_bMagGlass;
     tagMAGGLASSDATA m_MagGlass;
+    WNDPROC m_pfnPanPrevProc;
+    unsigned long m_ulPanExtraFlags; // added to one update after some operations
 
     static UINT m_bClassRegistered;
     static int m_nObjectCount;
@@ -414,6 +435,12 @@ protected:
     LRESULT WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     YPaint *PaintObject();
     YPaintEffect *EffectObject();
+    // The pan window updated with the stored settings when it exists, and
+    // the magnifier reset when it runs: after every change of the view.
+    void UpdatePan();
+    void ViewChanged();
+    // The pan window's picture of a w x h bitmap, fitted from (0, 0).
+    void PanPicture(double dW, double dH, double *pW, double *pH);
 };
 
 #endif

@@ -8,8 +8,10 @@
 #include "Yxvclunt.h"
 
 #include <yx/vcl/controls.h>
+#include <yx/vcl/extctrls.h>
 #include <yx/vcl/sysutils.h>
 #include <yx/yxdisplay.h>
+#include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
 #include <cstdint>
@@ -54,6 +56,16 @@ inline constexpr char kPaintNotificationEventName[] = "TPaintNotificationEvent";
 using TPaintNotificationEvent = vcl::TNamedEvent<void(TObject *, uint32_t, uint32_t), kPaintNotificationEventName>;
 inline constexpr char kStatusEventName[] = "TStatusEvent";
 using TStatusEvent = vcl::TNamedEvent<void(TObject *, int), kStatusEventName>;
+inline constexpr char kAnimationEventName[] = "TAnimationEvent";
+using TAnimationEvent = vcl::TNamedEvent<void(TObject *, bool), kAnimationEventName>;
+
+class TYORLImage;
+/* The user data of the load row callbacks. */
+struct TLoadCallbackData {
+  TYORLImage *Control = nullptr;
+  uint32_t Pages = 0;      // requested (compared without sign: -1 is all)
+  uint32_t PagesDone = 0;  // completed
+};
 
 /* The effect codes and gradient styles the components accept. */
 YXVCL_API bool IsValidEffect(int Code);
@@ -87,6 +99,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual void OnEndChange(struct_YORL_Bitmap *ABitmap);
   virtual void UpdateViewState();
   virtual void DataChange(TObject *) {}
+  // the data link is told of every change of the image
+  virtual void DatalinkModified() {}
   // the operations of the later slots answer "Feature not supported" until they land
   virtual int FastRotate(double Angle);
   virtual int Load(const std::string &FileName, int A, int B, int C);
@@ -103,6 +117,130 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool ImagePresent() const { return image_present_; }
   HBITMAPLIST BitmapList() const { return list_; }
   int BitmapListIndex() const { return list_index_; }
+
+  /* ---- loading (files, memory and feeds) ---- */
+  int LoadMemory(HGLOBAL Memory, int BitsPerPixel, int Page, int Size);
+  int StartFeedLoad(int BitsPerPixel, int Page, int Pages);
+  int FeedLoad(const void *Buffer, int Size);
+  int StopFeedLoad();
+  bool FeedLoadRunning() const { return feed_ != nullptr; }
+  void SetUpLoad(_LOADFILEOPTION *Options, int Page);
+  void SetLoadFileInfo(struct_file_information *Info);
+  void UpdateFileInfoProperties(const struct_file_information *Info);
+  bool LoadRunning() const { return load_running_; }
+  bool Animating() const { return animating_; }
+  const std::string &FileName() const { return file_name_; }
+  int ProgressLineCount = 0;
+  // load settings (plain stores)
+  int PreferredLoadFormat = -1;
+  int LoadIFD = 0;
+  bool LoadUseViewPerspective = false;
+  int ProgressivePasses = 0;
+  int WMFResolution = 0;
+  bool PaintWhileLoad() const { return paint_while_load_; }
+  void SetPaintWhileLoad(bool v) { paint_while_load_ = v; }
+  // what the last load or probe found
+  int InfoFormat = 0, InfoWidth = 0, InfoHeight = 0, InfoBits = 0, InfoSizeDisk = 0, InfoSizeMem = 0;
+  std::string InfoCompress;
+  int InfoPage = 0, InfoTotalPages = 0, InfoXRes = 0, InfoYRes = 0, InfoIFD = 0;
+  bool InfoHasAlpha = false, InfoAnimation = false;
+  int InfoAnimationWidth = 0, InfoAnimationHeight = 0;
+  // the PDF and rasterising settings every load hands to the engine
+  int PDFXResolution() const { return pdf_.nXResolution; }
+  void Set_PDFXResolution(int v);
+  int PDFYResolution() const { return pdf_.nYResolution; }
+  void Set_PDFYResolution(int v);
+  int Get_PDFDisplayDepth() const { return pdf_.nDisplayDepth; }
+  void Set_PDFDisplayDepth(int v);
+  int Get_PDFTextAlpha() const { return pdf_.nTextAlpha; }
+  void Set_PDFTextAlpha(int v);
+  int Get_PDFGraphicsAlpha() const { return pdf_.nGraphicsAlpha; }
+  void Set_PDFGraphicsAlpha(int v);
+  bool Get_PDFUseLibFonts() const { return pdf_.bUseLibFonts != 0; }
+  void Set_PDFUseLibFonts(bool v);
+  int RasterizeViewportWidth() const { return raster_w_; }
+  void Set_RasterizeViewportWidth(int v);
+  int RasterizeViewportHeight() const { return raster_h_; }
+  void Set_RasterizeViewportHeight(int v);
+  int RasterizeViewMode() const { return raster_mode_; }
+  void Set_RasterizeViewMode(int v);
+  // what an OnLoadInfo handler says of headerless data
+  int LoadInfoFormat = 0, LoadInfoWidth = 0, LoadInfoHeight = 0, LoadInfoBits = 0, LoadInfoXRes = 0,
+      LoadInfoYRes = 0, LoadInfoOffset = 0, LoadInfoFlags = 0;
+
+  /* ---- saving ---- */
+  int Save(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int Modify);
+  int SaveMemory(HGLOBAL *Memory, int Format, int BitsPerPixel, int QFactor, int *Size);
+  int SaveWithStamp(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int StampWidth,
+                    int StampHeight, int StampBits);
+  void SetupSave(_SAVEFILEOPTION *Options, int Modify, bool IsList, int BitsPerPixel);
+  int SaveBitmapCB(const std::string &FileName, struct_YORL_Bitmap *ABitmap, int Format, int BitsPerPixel,
+                   int QFactor, uint16_t Flags, FILESAVECALLBACK Callback, void *UserData, _SAVEFILEOPTION *Options);
+  int SetDBFormat(int Format, int BitsPerPixel, int Quality);
+  bool SaveInterlaced = true;
+  bool GetSaveLSB() const { return save_lsb_; }
+  void SetSaveLSB(bool v) { save_lsb_ = v; }
+  int SavePage = 0;
+  int SaveIFD = 0;
+  bool SavePageNumberTag = true;
+  uint32_t GetSaveResolutionCount();
+  void SetSaveResolutionCount(uint32_t Value);
+  uint32_t GetSaveResolutionWidth(uint32_t Index);
+  uint32_t GetSaveResolutionHeight(uint32_t Index);
+  void SetSaveResolutionWidth(uint32_t Index, uint32_t Value);
+  void SetSaveResolutionHeight(uint32_t Index, uint32_t Value);
+  uint32_t SaveResolutionCount() const { return save_res_count_; }
+  // the data binding's save values
+  int DataLoadBits = 24, DataSaveBits = 24, DataSaveFormat = FILE_CMP, DataSaveQuality = -1;
+
+  /* ---- the bitmap list and playback ---- */
+  int PrepareNewBitmapList();
+  uint32_t GetBitmapListIndex();
+  void SetBitmapListIndex(uint32_t Value);
+  uint32_t BitmapListCount();
+  int InsertBitmapListItem(uint32_t Index, struct_YORL_Bitmap *ABitmap);
+  int DeleteBitmapListItems(uint32_t Index, uint32_t Count);
+  void SetBitmapList(HBITMAPLIST Value);
+  int SetBitmapInList();
+  int UpdateListIndexTo(uint32_t Index);
+  void DestroyBitmapList();
+  void UpdateAnimationData();
+  int CreateTargetBitmap();
+  void DestroyTargetBitmap();
+  void PaintTargetBitmap();
+  void OnTimer(TObject *Sender);
+  HPLAYBACK Playback() const { return playback_; }
+  vcl::TTimer *AnimationTimer() const { return timer_; }
+  static int ImmediateTicks();
+  // the playback fields of the shown item
+  int GetBitmapDelay();
+  void SetBitmapDelay(int Value);
+  int GetBitmapLeft();
+  void SetBitmapLeft(int Value);
+  int GetBitmapTop();
+  void SetBitmapTop(int Value);
+  int GetBitmapDisposalMethod();
+  void SetBitmapDisposalMethod(int Value);
+  TColor GetBitmapTransparentColor();
+  void SetBitmapTransparentColor(TColor Value);
+  bool GetBitmapEnableTransparency();
+  void SetBitmapEnableTransparency(bool Value);
+  // the animation's description
+  uint32_t AnimationWidth = 0, AnimationHeight = 0;
+  int GetAnimationBitsPerPixel() const { return anim_bits_; }
+  void SetAnimationBitsPerPixel(int v);
+  TColor GetAnimationBackColor() const { return anim_back_; }
+  void SetAnimationBackColor(TColor v);
+  TColor GetAnimationPalette(uint32_t Index);
+  void SetAnimationPalette(uint32_t Index, TColor Value);
+  bool AnimationPaletteGiven() const { return palette_given_; }
+  bool AnimationLoop = false;
+  bool AnimationEnable() const { return anim_enable_; }
+  void EnableAnimation(bool Value);
+  bool AutoAnimate() const { return auto_animate_; }
+  void SetAutoAnimate(bool v) { auto_animate_ = v; }
+  int AutoAnimationLoop() const { return auto_animation_loop_; }
+  void SetAutoAnimationLoop(int v) { auto_animation_loop_ = v; }
 
   /* ---- guards and the change protocol ---- */
   void IsProcessValid();
@@ -387,6 +525,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
   TPaintNotificationEvent OnPaintNotify;
   TStatusEvent OnStatus;
+  vcl::TNotifyEvent OnLoadInfo, OnFilePage;
+  TAnimationEvent OnAnimate;
 
   void WndProc(vcl::TMessage &Message) override;
 
@@ -408,6 +548,22 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int SimpleFigure(const char *name, bool text, const std::function<void(vcl::TCanvas *)> &draw);
   bool SetFramePart(uint32_t &part, uint32_t v);
   void PaintRoad();
+  friend struct LoadRoad;
+  friend struct LoadEnvironment;
+  void NoteAnimation(const struct_file_information &Info, bool Describe);
+  static void SetChainHead(TYORLImage *Control);
+  static void SetOperationStopped(bool Value);
+  // a stop the application asked for: taken once, the operation is stopped
+  static bool TakeStopRequest();
+  void DropPendingItem(HBITMAPLIST List);
+  int PaintRows(struct_YORL_Bitmap *ABitmap, void *Rows, int Row, int Lines);
+  void EmptyAfterFailedLoad();
+  int ReportPlaybackField(const char *Name);
+  bool PlaybackFieldsReadable(const char *Name, bool RaiseAlways);
+  static int LoadFileCB(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *);
+  static int FeedLoadFileCB(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *);
+  static int LoadInfoCB(YFILE, _LOADINFO *, void *);
+  static int SaveFileCB(struct_YORL_Bitmap *, void *, uint32_t, uint32_t, void *);
 
   // image
   struct_YORL_Bitmap bitmap_{};
@@ -468,6 +624,26 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TCanvas *spare_canvas_ = nullptr;
   HDC bitmap_dc_ = nullptr;
   HDC client_dc_ = nullptr;
+  // loading
+  std::string file_name_;
+  bool paint_while_load_ = false;
+  TLoadCallbackData load_data_;
+  HFEEDLOAD feed_ = nullptr;
+  bool page_pending_ = false;  // the last item shares the page the engine is reading
+  FILEPDFOPTIONS pdf_{28, -1, 96, 96, 24, 4, 1};
+  int raster_w_ = 640, raster_h_ = 480, raster_mode_ = 1;
+  // saving
+  bool save_lsb_ = false;
+  uint32_t save_res_count_ = 1;
+  DIMENSION res_list_[30] = {};
+  // animation
+  int anim_bits_ = 0;
+  TColor anim_back_ = 0;
+  RGBQUAD anim_palette_[256] = {};
+  bool palette_given_ = false, anim_enable_ = false, auto_animate_ = false, target_ = false;
+  int auto_animation_loop_ = 0;
+  HPLAYBACK playback_ = nullptr;
+  vcl::TTimer *timer_ = nullptr;
 };
 
 }  // namespace yorlvcl

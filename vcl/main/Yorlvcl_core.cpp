@@ -40,6 +40,14 @@ const TEnumInfo kFrameOuterInfo{"TFrameOuterStyle", {"fosInset", "fosRaised"}};
 }  // namespace
 
 TYORLImage *TYORLImage::StatusChainHead() { return g_chain_head; }
+void TYORLImage::SetChainHead(TYORLImage *Control) { g_chain_head = Control; }
+void TYORLImage::SetOperationStopped(bool Value) { g_operation_stopped = Value; }
+bool TYORLImage::TakeStopRequest() {
+  if (!g_stop_requested) return false;
+  g_stop_requested = false;
+  g_operation_stopped = true;
+  return true;
+}
 bool TYORLImage::OperationStopped() { return g_operation_stopped; }
 
 VCL_IMPLEMENT_CLASS(
@@ -127,12 +135,26 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
   spare_canvas_ = new TCanvas();
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   Y_InitBitmap(&backup_, 0, 0, 0);
+  timer_ = new TTimer(this);
+  timer_->SetEnabled(false);
+  timer_->SetInterval(0);
+  timer_->OnTimer = [this](TObject *s) { OnTimer(s); };
+  timer_->SetOnTimer(timer_->OnTimer);
   SetBounds(Left(), Top(), 150, 150);
   control_state_ &= ~ycsCreating;
 }
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  // a running feed load is stopped; its rows answer "stop" from now on
+  if (feed_) Y_StopFeedLoad(feed_);
+  feed_ = nullptr;
+  if (timer_) timer_->SetEnabled(false);
+  animating_ = false;
+  if (playback_) Y_DestroyPlayback(playback_, nullptr);
+  playback_ = nullptr;
+  if (target_ && IsAllocated(&bitmap_)) Y_FreeBitmap(&bitmap_);
+  target_ = false;
   image_present_ = false;
   if (palette_handle_) DeleteObject(reinterpret_cast<HGDIOBJ>(palette_handle_));
   palette_handle_ = nullptr;
@@ -248,7 +270,6 @@ void TYORLImage::UpdateYORLState() {
 // ---- the hooks of later slots ----
 
 int TYORLImage::FastRotate(double) { return SetBitmapError("FastRotate", -16); }
-int TYORLImage::Load(const std::string &, int, int, int) { return SetBitmapError("Load", -16); }
 int TYORLImage::Rotate(double, int, TColor) { return SetBitmapError("Rotate", -16); }
 int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
 int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
@@ -545,7 +566,7 @@ int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
     drop_taken();
   }
   BitmapChanged();
-  (void)list_new;  // the animation data follows a new list once playback lands
+  if (list_new && status == 1) UpdateAnimationData();
   return status;
 }
 

@@ -44,6 +44,12 @@ inline std::vector<BYTE> Ppm(const std::string &path, int *w, int *h) {
   return px;
 }
 
+/* A file's bytes. */
+inline std::vector<BYTE> Slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 /* A 24-bit picture with a pattern of its own, top row first. */
 inline void MakeBitmap(struct_YORL_Bitmap *b, int w, int h, int seed = 0) {
   Y_InitBitmap(b, w, h, 24);

@@ -46,10 +46,6 @@ int MaxDiff(const std::vector<BYTE> &a, const std::vector<BYTE> &b) {
   return m;
 }
 
-std::vector<BYTE> Slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -99,6 +95,8 @@ TEST_F(LoadRoadTest, FilesOfOutsideToolsLoadToTheirPixels) {
       {"lzw.tif", "convert -size 45x27 gradient:cyan-magenta -depth 8 $D/p.tif && tiffcp -c lzw $D/p.tif $F", 24, 0},
       {"base.jpg", "convert -size 64x48 gradient:orange-navy ppm:- | cjpeg -quality 90 > $F", 24, 6},
   };
+  int changes = 0;
+  img->OnChange = [&](vcl::TObject *) { ++changes; };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string cmd = c.make;
@@ -106,8 +104,7 @@ TEST_F(LoadRoadTest, FilesOfOutsideToolsLoadToTheirPixels) {
     for (size_t at; (at = cmd.find("$F")) != std::string::npos;) cmd.replace(at, 2, "'" + f + "'");
     for (size_t at; (at = cmd.find("$D")) != std::string::npos;) cmd.replace(at, 2, dir);
     ASSERT_EQ(Sh(cmd), 0) << cmd;
-    int changes = 0;
-    img->OnChange = [&](vcl::TObject *) { ++changes; };
+    changes = 0;
     img->SetEnableMethodErrors(false);
     ASSERT_EQ(img->Load(f, 0, 1, 1), 1);
     EXPECT_GE(changes, 1);
@@ -253,15 +250,16 @@ TEST_F(LoadRoadTest, FeedInRandomChunksEqualsLoad) {
   const std::string f = ThreePages();
   ASSERT_EQ(Sh("convert -size 90x70 plasma:fractal -seed 4 ppm:- | cjpeg -quality 85 > '" + P("feed.jpg") + "'"), 0);
   std::mt19937 rng(131);
+  int filed = 0;
   for (const auto &[file, pages] : {std::pair<std::string, int>{P("feed.jpg"), 1}, {f, -1}}) {
     SCOPED_TRACE(file);
     ASSERT_EQ(img->Load(file, 0, 1, pages), 1);
     const uint32_t n = img->BitmapListCount();
     std::vector<std::vector<BYTE>> want;
     for (uint32_t i = 0; i < n; ++i) want.push_back(ItemRgb(i));
-    const auto bytes = Slurp(file);
+    const auto bytes = imagekit::Slurp(file);
     for (int round = 0; round < 3; ++round) {
-      int filed = 0;
+      filed = 0;
       img->OnFilePage = [&](vcl::TObject *) { ++filed; };
       ASSERT_EQ(img->StartFeedLoad(0, 1, pages), 1);
       EXPECT_TRUE(img->LoadRunning());
@@ -287,7 +285,7 @@ TEST_F(LoadRoadTest, FeedThatEndsEarly) {
   const std::string f = P("three.gif");
   ASSERT_EQ(Sh("convert -size 40x30 plasma:fractal -seed 1 plasma:fractal -seed 2 plasma:fractal -seed 3 '" + f + "'"),
             0);
-  const auto bytes = Slurp(f);
+  const auto bytes = imagekit::Slurp(f);
   img->SetEnableMethodErrors(false);
   ASSERT_EQ(img->StartFeedLoad(0, 1, -1), 1);
   ASSERT_EQ(img->FeedLoad(bytes.data(), static_cast<int>(bytes.size() - 400)), 1);
@@ -379,7 +377,7 @@ TEST_F(LoadRoadTest, EdgeCases) {
        }},
       {"LoadMemory reads one page of a block, never past its end",
        [&] {
-         const auto bytes = Slurp(three);
+         const auto bytes = imagekit::Slurp(three);
          HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
          std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
          GlobalUnlock(h);

@@ -698,7 +698,7 @@ void TYORLImage::SetBitmapXRes(int Value) {
   bmp_xres_ = Value;
   bitmap_.nXResolution = Value;
   ThroughSetBitmapXRes(Value);
-  if (image_present_ && list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+  if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   BitmapChanged();
 }
 
@@ -706,7 +706,7 @@ void TYORLImage::SetBitmapYRes(int Value) {
   bmp_yres_ = Value;
   bitmap_.nYResolution = Value;
   ThroughSetBitmapYRes(Value);
-  if (image_present_ && list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+  if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   BitmapChanged();
 }
 

@@ -66,6 +66,7 @@ int TYORLImage::UpdateListIndexTo(uint32_t Index) {
 
 int TYORLImage::SetBitmapInList() {
   if (!list_) return -2;
+  if (target_) return 1;  // the playback's target is no item
   return Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
 }
 

@@ -286,7 +286,8 @@ int TYORLImage::Load(const std::string &FileName, int BitsPerPixel, int Page, in
         } else {
           status = list_ ? Y_GetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_) : -2;
           image_present_ = status == 1;
-          UpdateAnimationData();
+          // an animation keeps the file's description (background, palette)
+          if (!InfoAnimation) UpdateAnimationData();
         }
       }
     }

@@ -14,40 +14,9 @@ using namespace yorlvcl;
 using imagekit::ImageTest;
 using imagekit::Sh;
 using vcltest::Shell;
+using imagekit::MaxDiff;
+using imagekit::Rgb;
 
-namespace {
-
-/* The RGB bytes of a bitmap as it is seen (its view turned to top-left),
- * through its colours, top row first. */
-std::vector<BYTE> Rgb(struct_YORL_Bitmap *b) {
-  std::vector<BYTE> px;
-  if (!b || !(b->uFlags & 1)) return px;
-  struct_YORL_Bitmap seen;
-  Y_InitBitmap(&seen, 0, 0, 0);
-  if (Y_CopyBitmap(&seen, b) != 1) return px;
-  Y_ChangeBitmapViewPerspective(nullptr, &seen, TOP_LEFT);
-  const int w = seen.nWidth, h = seen.nHeight;
-  px.reserve(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = Y_GetPixelColor(&seen, y, x);
-      px.push_back(GetRValue(c));
-      px.push_back(GetGValue(c));
-      px.push_back(GetBValue(c));
-    }
-  Y_FreeBitmap(&seen);
-  return px;
-}
-
-int MaxDiff(const std::vector<BYTE> &a, const std::vector<BYTE> &b) {
-  if (a.size() != b.size()) return 1000;
-  int m = 0;
-  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
-  return m;
-}
-
-
-}  // namespace
 
 class LoadRoadTest : public ImageTest {
  protected:

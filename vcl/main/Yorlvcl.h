@@ -10,6 +10,7 @@
 #include <yx/vcl/controls.h>
 #include <yx/vcl/extctrls.h>
 #include <yx/vcl/sysutils.h>
+#include <yx/vcl/variants.h>
 #include <yx/yxdisplay.h>
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
@@ -167,6 +168,33 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   // what an OnLoadInfo handler says of headerless data
   int LoadInfoFormat = 0, LoadInfoWidth = 0, LoadInfoHeight = 0, LoadInfoBits = 0, LoadInfoXRes = 0,
       LoadInfoYRes = 0, LoadInfoOffset = 0, LoadInfoFlags = 0;
+
+  /* ---- file information, resolutions, stamps, pages, comments and tags ---- */
+  int GetFileInfo(const std::string &FileName, int Page);
+  int PCDRes = PCDRES_BASE;
+  void SetPCDResolution(int Value);
+  bool GetInfoPCDRes(int Index);
+  int GetLoadResolution(int Format);
+  int SetLoadResolution(int Format, uint32_t Width, uint32_t Height);
+  int ReadLoadResolutions(const std::string &FileName);
+  int LoadResolutionCount = 0;
+  int GetLoadResolutionWidth(int Index);
+  int GetLoadResolutionHeight(int Index);
+  int LoadStamp(const std::string &FileName);
+  int DeletePage(const std::string &FileName, int Page);
+  vcl::Variant GetComment(int Index);
+  void SetComment(int Index, const vcl::Variant &Value);
+  vcl::Variant ReadComment(const std::string &FileName, int Page, uint32_t Index);
+  int WriteComment(const std::string &FileName, int Page);
+  int GetTagCount(uint16_t Tag);
+  int GetTagType(uint16_t Tag);
+  vcl::Variant GetTagData(uint16_t Tag);
+  int ReadTag(const std::string &FileName, int Page, uint16_t Tag);
+  int SetTag(uint16_t Tag, uint16_t TagType, uint32_t Count, const vcl::Variant &Value);
+  int WriteTag(const std::string &FileName, int Page);
+  static VARTYPE TagTypeToVariant(uint16_t TagType);
+  int PreLoadFilters(int FixedCount, int CachedCount, const std::string &List);
+  int IgnoreFilters(const std::string &List);
 
   /* ---- saving ---- */
   int Save(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int Modify);
@@ -549,7 +577,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool SetFramePart(uint32_t &part, uint32_t v);
   void PaintRoad();
   friend struct LoadRoad;
-  friend struct LoadEnvironment;
+  friend struct LoadEnvironmentScope;
+  static uint32_t ElementSizeOf(const vcl::Variant &Array);
   void NoteAnimation(const struct_file_information &Info, bool Describe);
   static void SetChainHead(TYORLImage *Control);
   static void SetOperationStopped(bool Value);
@@ -629,7 +658,11 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool paint_while_load_ = false;
   TLoadCallbackData load_data_;
   HFEEDLOAD feed_ = nullptr;
-  bool page_pending_ = false;  // the last item shares the page the engine is reading
+  bool page_pending_ = false;
+  bool info_pcd_res_[6] = {};
+  uint16_t last_tag_type_ = 0;
+  uint32_t last_tag_count_ = 0;
+  vcl::Variant last_tag_data_;  // the last item shares the page the engine is reading
   FILEPDFOPTIONS pdf_{28, -1, 96, 96, 24, 4, 1};
   int raster_w_ = 640, raster_h_ = 480, raster_mode_ = 1;
   // saving

@@ -2,6 +2,7 @@
 // memory blocks and feeds; the engine settings a load takes from the control,
 // the row callbacks that fill the list, and the description of raw data.
 #include "Yorlvcl.h"
+#include "Yorlvcl_loadenv.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,35 +29,6 @@ int Percent(int lines, int height) {
 }
 
 }  // namespace
-
-/* The calling thread's engine settings a load takes from the control, put
- * back when the load ends, also when a handler raises. */
-struct LoadEnvironment {
-  explicit LoadEnvironment(TYORLImage &c) {
-    std::memset(&pdf, 0, sizeof pdf);
-    pdf.uStructSize = sizeof pdf;
-    Y_GetPDFOptions(&pdf, sizeof pdf);
-    Y_SetPDFOptions(&c.pdf_);
-    mode = Y_2DGetViewMode();
-    Y_2DSetViewMode(c.raster_mode_);
-    Y_2DGetViewport(&vw, &vh);
-    Y_2DSetViewport(c.raster_w_, c.raster_h_);
-    Y_GetWMFResolution(&wmf);
-    Y_SetWMFResolution(c.WMFResolution);
-  }
-  ~LoadEnvironment() { Restore(); }
-  void Restore() {
-    if (restored) return;
-    restored = true;
-    Y_SetPDFOptions(&pdf);
-    Y_2DSetViewMode(mode);
-    Y_2DSetViewport(vw, vh);
-    Y_SetWMFResolution(wmf);
-  }
-  FILEPDFOPTIONS pdf;
-  int mode = 0, vw = 0, vh = 0, wmf = 0;
-  bool restored = false;
-};
 
 /* The control heads the status chain and owns the thread's load-information
  * callback for the span of one load. */
@@ -167,7 +139,7 @@ int TYORLImage::Load(const std::string &FileName, int BitsPerPixel, int Page, in
       TYORLImage &c;
       ~Finally() { c.control_state_ &= ~ycsLoading; }
     } finally{*this};
-    LoadEnvironment env(*this);
+    LoadEnvironmentScope env(*this);
     LoadRoad road(*this, true);
 
     struct_file_information info{};
@@ -489,7 +461,7 @@ int TYORLImage::LoadMemory(HGLOBAL Memory, int BitsPerPixel, int Page, int Size)
     LoadRoad road(*this, true);
     _LOADFILEOPTION options;
     SetUpLoad(&options, Page);
-    LoadEnvironment env(*this);
+    LoadEnvironmentScope env(*this);
     const void *data = Memory ? GlobalLock(Memory) : nullptr;
     if (!data) {
       status = -3;
@@ -541,7 +513,7 @@ int TYORLImage::StartFeedLoad(int BitsPerPixel, int Page, int Pages) {
   SetUpLoad(&options, Page);
   int status;
   {
-    LoadEnvironment env(*this);
+    LoadEnvironmentScope env(*this);
     load_running_ = true;
     status_set_ = true;
     load_data_ = TLoadCallbackData{this, static_cast<uint32_t>(Pages), 0};

@@ -22,6 +22,10 @@
 namespace yxview {
 struct EffectCalls;
 }
+namespace vcl {
+class TDataSource;
+class TFieldDataLink;
+}
 
 namespace yorlvcl {
 
@@ -99,9 +103,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual void BitmapChanged();
   virtual void OnEndChange(struct_YORL_Bitmap *ABitmap);
   virtual void UpdateViewState();
-  virtual void DataChange(TObject *) {}
+  virtual void DataChange(TObject *Sender);
   // the data link is told of every change of the image
-  virtual void DatalinkModified() {}
+  virtual void DatalinkModified();
   // the operations of the later slots answer "Feature not supported" until they land
   virtual int FastRotate(double Angle);
   virtual int Load(const std::string &FileName, int A, int B, int C);
@@ -195,6 +199,19 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   static VARTYPE TagTypeToVariant(uint16_t TagType);
   int PreLoadFilters(int FixedCount, int CachedCount, const std::string &List);
   int IgnoreFilters(const std::string &List);
+
+  /* ---- data binding ---- */
+  std::string GetDataField() const;
+  void SetDataField(const std::string &Value);
+  vcl::TDataSource *GetDataSource() const;
+  void SetDataSource(vcl::TDataSource *Value);
+  bool GetReadOnly() const;
+  void SetReadOnly(bool Value);
+  void CheckFieldType(const std::string &Name);
+  void UpDateData(TObject *Sender);
+  bool DataModified() const { return data_modified_; }
+  int GetMemoryInfo(HGLOBAL Memory, int Page, int Size);
+  vcl::TFieldDataLink *DataLink() const { return data_link_; }
 
   /* ---- saving ---- */
   int Save(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int Modify);
@@ -560,6 +577,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
 
  protected:
   void CreateParams(vcl::TCreateParams &Params) override;
+  void Notification(TComponent *AComponent, vcl::TOperation Operation) override;
   void Resize() override;
   void DestroyWindowHandle() override;
 
@@ -585,6 +603,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   // a stop the application asked for: taken once, the operation is stopped
   static bool TakeStopRequest();
   void DropPendingItem(HBITMAPLIST List);
+  void CreateDataLink();
+  void FreeDataLink();
+  [[noreturn]] void NoDataLink(const char *Name) const;
   int PaintRows(struct_YORL_Bitmap *ABitmap, void *Rows, int Row, int Lines);
   void EmptyAfterFailedLoad();
   int ReportPlaybackField(const char *Name);
@@ -662,7 +683,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool info_pcd_res_[6] = {};
   uint16_t last_tag_type_ = 0;
   uint32_t last_tag_count_ = 0;
-  vcl::Variant last_tag_data_;  // the last item shares the page the engine is reading
+  vcl::Variant last_tag_data_;
+  vcl::TFieldDataLink *data_link_ = nullptr;
+  bool data_modified_ = false, entering_edit_ = false;  // the last item shares the page the engine is reading
   FILEPDFOPTIONS pdf_{28, -1, 96, 96, 24, 4, 1};
   int raster_w_ = 640, raster_h_ = 480, raster_mode_ = 1;
   // saving

@@ -135,6 +135,7 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
   spare_canvas_ = new TCanvas();
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   Y_InitBitmap(&backup_, 0, 0, 0);
+  CreateDataLink();
   timer_ = new TTimer(this);
   timer_->SetEnabled(false);
   timer_->SetInterval(0);
@@ -146,6 +147,7 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  FreeDataLink();
   // a running feed load is stopped; its rows answer "stop" from now on
   if (feed_) Y_StopFeedLoad(feed_);
   feed_ = nullptr;
@@ -205,6 +207,7 @@ void TYORLImage::WndProc(TMessage &m) {
         if (IsAllocated(&bitmap_) && list_)
           Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
         BitmapChanged();
+        DatalinkModified();
       }
       return;
     case WM_HSCROLL: WMHScroll(m); return;

@@ -37,4 +37,23 @@ struct LoadEnvironmentScope {
   bool restored = false;
 };
 
+/* The control heads the status chain and owns the thread's load-information
+ * callback for the span of one load. */
+struct LoadRoad {
+  explicit LoadRoad(TYORLImage &c, bool info_callback) : control(c), with_info(info_callback) {
+    prev_head = TYORLImage::StatusChainHead();
+    c.prev_status_control_ = prev_head;
+    TYORLImage::SetChainHead(&c);
+    if (with_info) prev_info = Y_SetLoadInfoCallback(&TYORLImage::LoadInfoCB, &c);
+  }
+  ~LoadRoad() {
+    TYORLImage::SetChainHead(prev_head);
+    if (with_info) Y_SetLoadInfoCallback(prev_info, nullptr);
+  }
+  TYORLImage &control;
+  bool with_info;
+  TYORLImage *prev_head = nullptr;
+  LOADINFOCALLBACK prev_info = nullptr;
+};
+
 }  // namespace yorlvcl

@@ -11,6 +11,7 @@
 #include <yx/vcl/extctrls.h>
 #include <yx/vcl/sysutils.h>
 #include <yx/vcl/variants.h>
+#include <yx/yxcomctl.h>
 #include <yx/yxdisplay.h>
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
@@ -65,6 +66,39 @@ inline constexpr char kAnimationEventName[] = "TAnimationEvent";
 using TAnimationEvent = vcl::TNamedEvent<void(TObject *, bool), kAnimationEventName>;
 
 class TYORLImage;
+
+enum TReadyState { rsLoading, rsComplete };
+inline constexpr char kReadyStateEventName[] = "TReadyStateEvent";
+using TReadyStateEvent = vcl::TNamedEvent<void(TObject *, TReadyState), kReadyStateEventName>;
+
+/* The bind status callback of a URL download: each block of data goes to
+ * the control's feed load. Its life follows its reference count; the
+ * control keeps a plain pointer. */
+class YXVCL_API TBindStatusCallBack : public IBindStatusCallback {
+ public:
+  explicit TBindStatusCallBack(TYORLImage *Control) : control_(Control) {}
+  HRESULT QueryInterface(const IID &iid, void **ppv) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  HRESULT OnStartBinding(DWORD, IBinding *pib) override;
+  HRESULT GetPriority(LONG *) override { return E_NOTIMPL; }
+  HRESULT OnLowResource(DWORD) override { return S_OK; }
+  HRESULT OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCOLESTR) override;
+  HRESULT OnStopBinding(HRESULT, LPCOLESTR) override;
+  HRESULT GetBindInfo(DWORD *grfBINDF, BINDINFO *) override;
+  HRESULT OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC *, STGMEDIUM *pstgmed) override;
+  HRESULT OnObjectAvailable(const IID &, IUnknown *) override { return E_NOTIMPL; }
+  IBinding *Binding() const { return binding_; }
+  void Forget() { control_ = nullptr; }
+
+ private:
+  virtual ~TBindStatusCallBack();
+  ULONG refs_ = 1;
+  IBinding *binding_ = nullptr;
+  IStream *stream_ = nullptr;
+  TYORLImage *control_ = nullptr;
+};
+
 /* The user data of the load row callbacks. */
 struct TLoadCallbackData {
   TYORLImage *Control = nullptr;
@@ -212,6 +246,16 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool DataModified() const { return data_modified_; }
   int GetMemoryInfo(HGLOBAL Memory, int Page, int Size);
   vcl::TFieldDataLink *DataLink() const { return data_link_; }
+  // the download of BitmapDataPath, block by block into a feed load
+  const std::u16string &BitmapDataPath() const { return data_path_; }
+  void SetBitmapDataPath(const std::u16string &Value);
+  int LoadURLFile(const std::u16string &URL);
+  void DownLoadingStarted();
+  void DownLoading(const void *Data, uint32_t Size);
+  void DownLoadingFinished();
+  void StopDownLoading();
+  bool DownloadFinished() const { return download_finished_; }
+  TReadyStateEvent OnReadyStateChanged;
 
   /* ---- saving ---- */
   int Save(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int Modify);
@@ -685,7 +729,12 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   uint32_t last_tag_count_ = 0;
   vcl::Variant last_tag_data_;
   vcl::TFieldDataLink *data_link_ = nullptr;
-  bool data_modified_ = false, entering_edit_ = false;  // the last item shares the page the engine is reading
+  bool data_modified_ = false, entering_edit_ = false;
+  std::u16string data_path_;
+  HMODULE urlmon_ = nullptr;
+  TBindStatusCallBack *download_ = nullptr;
+  bool download_finished_ = true;
+  friend class TBindStatusCallBack;  // the last item shares the page the engine is reading
   FILEPDFOPTIONS pdf_{28, -1, 96, 96, 24, 4, 1};
   int raster_w_ = 640, raster_h_ = 480, raster_mode_ = 1;
   // saving

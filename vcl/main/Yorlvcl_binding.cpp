@@ -238,3 +238,207 @@ void TYORLImage::Notification(TComponent *AComponent, vcl::TOperation Operation)
 }
 
 }  // namespace yorlvcl
+
+// ---- the URL download ----
+
+namespace yorlvcl {
+
+namespace {
+using CreateURLMonikerProc = HRESULT (*)(IMoniker *, LPCOLESTR, IMoniker **);
+using RegisterBindStatusCallbackProc = HRESULT (*)(IBindCtx *, IBindStatusCallback *, IBindStatusCallback **, DWORD);
+using CreateBindCtxProc = HRESULT (*)(DWORD, IBindCtx **);
+constexpr ULONG kDownloadingData = 5, kEndDownloadData = 10;
+
+std::string Narrow(const std::u16string &s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+}  // namespace
+
+HRESULT TBindStatusCallBack::QueryInterface(const IID &iid, void **ppv) {
+  if (!ppv) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
+    *ppv = static_cast<IBindStatusCallback *>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG TBindStatusCallBack::Release() {
+  const ULONG n = --refs_;
+  if (!n) delete this;
+  return n;
+}
+
+TBindStatusCallBack::~TBindStatusCallBack() {
+  if (binding_) binding_->Release();
+  if (stream_) stream_->Release();
+  if (control_ && control_->download_ == this) control_->download_ = nullptr;
+}
+
+HRESULT TBindStatusCallBack::OnStartBinding(DWORD, IBinding *pib) {
+  if (binding_) binding_->Release();
+  binding_ = pib;
+  if (binding_) binding_->AddRef();
+  if (control_) control_->DownLoadingStarted();
+  return S_OK;
+}
+
+HRESULT TBindStatusCallBack::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCOLESTR) {
+  int percent = -1;
+  if (ulStatusCode == kDownloadingData)
+    percent = ulProgressMax ? static_cast<int>(uint64_t{ulProgress} * 100 / ulProgressMax) : 0;
+  else if (ulStatusCode == kEndDownloadData)
+    percent = 100;
+  if (percent >= 0 && control_ && control_->OnStatus.Assigned() && control_->progress_event_ &&
+      !control_->Designing())
+    control_->OnStatus(control_, percent);
+  return S_OK;
+}
+
+HRESULT TBindStatusCallBack::OnStopBinding(HRESULT, LPCOLESTR) {
+  AddRef();  // the control may let this object go
+  if (binding_) binding_->Release();
+  binding_ = nullptr;
+  if (control_) control_->DownLoadingFinished();
+  if (stream_) stream_->Release();
+  stream_ = nullptr;
+  Release();
+  return S_OK;
+}
+
+HRESULT TBindStatusCallBack::GetBindInfo(DWORD *grfBINDF, BINDINFO *) {
+  if (grfBINDF) *grfBINDF = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE;
+  return S_OK;
+}
+
+HRESULT TBindStatusCallBack::OnDataAvailable(DWORD, DWORD dwSize, FORMATETC *, STGMEDIUM *pstgmed) {
+  std::vector<BYTE> buffer;
+  try {
+    buffer.resize(dwSize ? dwSize : 1);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  if (!stream_ && pstgmed && pstgmed->tymed == TYMED_ISTREAM && pstgmed->pstm) {
+    stream_ = pstgmed->pstm;
+    stream_->AddRef();
+  }
+  if (!stream_) return S_OK;
+  ULONG got = 0;
+  const HRESULT hr = stream_->Read(buffer.data(), dwSize, &got);
+  if (FAILED(hr)) return hr;
+  AddRef();
+  if (control_ && got) control_->DownLoading(buffer.data(), got);
+  Release();
+  return S_OK;
+}
+
+void TYORLImage::SetBitmapDataPath(const std::u16string &Value) {
+  if (!urlmon_) urlmon_ = LoadLibraryA("urlmon.dll");
+  if (!urlmon_) {
+    last_error_ = 0;
+    throw EYorlImageError("Unable to locate \"URLMON.DLL\".\rInternet feature disabled.");
+  }
+  if (download_ && !download_finished_) StopDownLoading();
+  PrepareNewBitmapList();
+  if (status_set_) throw EYorlImageError::CreateFmt("%s: Can not be Interruptted", {CtlName()});
+  data_path_ = Value;
+  const int status = Value.empty() ? 0 : LoadURLFile(Value);
+  if (status != 1) DestroyBitmapList();
+  SetBitmapError("BitmapDataPath", status);
+}
+
+int TYORLImage::LoadURLFile(const std::u16string &URL) {
+  if (!urlmon_) return last_error_ = -16;
+  auto entry = [this](const char *name) { return reinterpret_cast<void *>(GetProcAddress(urlmon_, name)); };
+  auto create_moniker = reinterpret_cast<CreateURLMonikerProc>(entry("CreateURLMoniker"));
+  auto register_callback = reinterpret_cast<RegisterBindStatusCallbackProc>(entry("RegisterBindStatusCallback"));
+  auto create_context = reinterpret_cast<CreateBindCtxProc>(entry("CreateBindCtx"));
+  if (!create_moniker || !register_callback || !create_context) {
+    FreeLibrary(urlmon_);
+    urlmon_ = nullptr;
+    return last_error_ = -16;
+  }
+  IMoniker *moniker = nullptr;
+  IBindCtx *context = nullptr;
+  IBindStatusCallback *previous = nullptr;
+  IStream *stream = nullptr;
+  int status = 1;
+  if (FAILED(create_moniker(nullptr, URL.c_str(), &moniker))) status = 0;
+  if (status == 1 && FAILED(create_context(0, &context))) status = 0;
+  TBindStatusCallBack *callback = nullptr;
+  if (status == 1) {
+    callback = new (std::nothrow) TBindStatusCallBack(this);
+    if (!callback) status = -1;
+    download_ = callback;
+  }
+  if (status == 1 && FAILED(register_callback(context, callback, &previous, 0))) status = 0;
+  if (status == 1) {
+    const HRESULT hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void **>(&stream));
+    status = SUCCEEDED(hr) ? 1 : -10;
+  }
+  if (moniker) moniker->Release();
+  if (context) context->Release();  // it holds the callback while the binding needs it
+  if (previous) previous->Release();
+  if (stream) stream->Release();
+  if (callback) callback->Release();  // the binding keeps its own reference
+  if (status != 1 && download_ == callback) download_ = nullptr;
+  return last_error_ = status;
+}
+
+void TYORLImage::DownLoadingStarted() {
+  download_finished_ = false;
+  ResetMethodErrors();
+  const int status = StartFeedLoad(0, 0, -1);
+  RestoreMethodErrors();
+  if (status != 1) {
+    last_error_ = status;
+    throw EYorlImageError::CreateFmt("%s \nError code: %d\n%s: %s ",
+                                     {CtlName(), status, Narrow(data_path_), GetErrorStr(status)});
+  }
+  if (!Designing()) OnReadyStateChanged(this, rsLoading);
+}
+
+void TYORLImage::DownLoading(const void *Data, uint32_t Size) {
+  if (!feed_) return;
+  ResetMethodErrors();
+  const int status = FeedLoad(Data, static_cast<int>(Size));
+  RestoreMethodErrors();
+  if (status != 1) StopDownLoading();
+}
+
+void TYORLImage::DownLoadingFinished() {
+  if (feed_) {
+    ResetMethodErrors();
+    StopFeedLoad();
+    RestoreMethodErrors();
+  }
+  download_finished_ = true;
+  if (download_) download_->Forget();
+  download_ = nullptr;
+  if (!Designing() && !(control_state_ & ycsDestroying)) OnReadyStateChanged(this, rsComplete);
+}
+
+void TYORLImage::StopDownLoading() {
+  TBindStatusCallBack *d = download_;
+  if (d) {
+    d->AddRef();
+    if (d->Binding()) d->Binding()->Abort();
+  }
+  if (!download_finished_) DownLoadingFinished();
+  if (d) {
+    d->Forget();
+    d->Release();
+  }
+  // what had arrived goes with the download
+  if (list_) Y_DestroyBitmapList(list_);
+  list_ = nullptr;
+  InitializeImage();
+  image_present_ = false;
+  RePrepareImage();
+}
+
+}  // namespace yorlvcl

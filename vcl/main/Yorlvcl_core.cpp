@@ -147,6 +147,11 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  if (download_ && !download_finished_) StopDownLoading();
+  if (download_) download_->Forget();
+  download_ = nullptr;
+  if (urlmon_) FreeLibrary(urlmon_);
+  urlmon_ = nullptr;
   FreeDataLink();
   // a running feed load is stopped; its rows answer "stop" from now on
   if (feed_) Y_StopFeedLoad(feed_);

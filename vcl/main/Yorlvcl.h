@@ -724,6 +724,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   TLoadCallbackData load_data_;
   HFEEDLOAD feed_ = nullptr;
   bool page_pending_ = false;
+  bool load_cut_ = true;  // the load ends the engine's page loop itself
   bool info_pcd_res_[6] = {};
   uint16_t last_tag_type_ = 0;
   uint32_t last_tag_count_ = 0;

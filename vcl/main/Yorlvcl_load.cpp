@@ -158,6 +158,11 @@ int TYORLImage::Load(const std::string &FileName, int BitsPerPixel, int Page, in
       status_set_ = true;
       load_data_ = TLoadCallbackData{this, static_cast<uint32_t>(Pages), 0};
       page_pending_ = false;
+      // the page loop is cut (-29, with the last page copied) only when the
+      // file holds more pages than were asked for; otherwise it ends by
+      // itself and the list keeps the engine's last page as it is
+      const int64_t remaining = int64_t{InfoTotalPages} - (Page > 1 ? Page : 1) + 1;
+      load_cut_ = InfoTotalPages <= 0 || int64_t{static_cast<uint32_t>(Pages)} < remaining;
       SetLoadFileInfo(&info);
       try {
         status = Y_LoadFile(FileName.c_str(), &engine, BitsPerPixel, ORDER_BGRORGRAY,
@@ -337,7 +342,7 @@ int TYORLImage::LoadFileCB(struct_file_information *, struct_YORL_Bitmap *ABitma
       ++data->PagesDone;
       uint32_t count = 0;
       Y_GetBitmapListCount(c.list_, &count);
-      if (data->PagesDone < data->Pages) {
+      if (data->PagesDone < data->Pages || !c.load_cut_) {
         Y_CopyBitmapHandle(&c.bitmap_, ABitmap);
         if (count) Y_SetBitmapListItem(c.list_, count - 1, &c.bitmap_);
         answer = 1;
@@ -366,7 +371,7 @@ int TYORLImage::LoadFileCB(struct_file_information *, struct_YORL_Bitmap *ABitma
       if (c.paint_while_load_) answer = c.PaintRows(ABitmap, Rows, Row, (Flags & READ_COMPRESSED) ? -Lines : Lines);
     }
   }
-  if (answer == 1 && data->PagesDone >= data->Pages) answer = -29;
+  if (answer == 1 && data->PagesDone >= data->Pages && c.load_cut_) answer = -29;
   c.last_error_ = answer;
   if (TYORLImage::TakeStopRequest()) answer = 0;
   return answer;

@@ -116,6 +116,25 @@ VCL_IMPLEMENT_CLASS(
          .Default(0x808080),
      ColorProp<&TYORLImage::FrameOuterShadowColor, &TYORLImage::SetFrameOuterShadowColor>("FrameOuterShadowColor")
          .Default(0x808080),
+     BooleanProp<&TYORLImage::PaintWhileLoad, &TYORLImage::SetPaintWhileLoad>("PaintWhileLoad").Default(0),
+     BooleanProp<&TYORLImage::AutoAnimate, &TYORLImage::SetAutoAnimate>("AutoAnimate").Default(0),
+     IntegerProp<&TYORLImage::AutoAnimationLoop, &TYORLImage::SetAutoAnimationLoop>("AutoAnimationLoop").Default(0),
+     IntegerProp<&TYORLImage::PDFXResolution, &TYORLImage::Set_PDFXResolution>("PDFXResolution").Default(96),
+     IntegerProp<&TYORLImage::PDFYResolution, &TYORLImage::Set_PDFYResolution>("PDFYResolution").Default(96),
+     IntegerProp<&TYORLImage::Get_PDFDisplayDepth, &TYORLImage::Set_PDFDisplayDepth>("PDFDisplayDepth").Default(24),
+     IntegerProp<&TYORLImage::Get_PDFTextAlpha, &TYORLImage::Set_PDFTextAlpha>("PDFTextAlpha").Default(4),
+     IntegerProp<&TYORLImage::Get_PDFGraphicsAlpha, &TYORLImage::Set_PDFGraphicsAlpha>("PDFGraphicsAlpha").Default(1),
+     BooleanProp<&TYORLImage::Get_PDFUseLibFonts, &TYORLImage::Set_PDFUseLibFonts>("PDFUseLibFonts").Default(1),
+     IntegerProp<&TYORLImage::RasterizeViewportWidth, &TYORLImage::Set_RasterizeViewportWidth>(
+         "RasterizeViewportWidth")
+         .Default(640),
+     IntegerProp<&TYORLImage::RasterizeViewportHeight, &TYORLImage::Set_RasterizeViewportHeight>(
+         "RasterizeViewportHeight")
+         .Default(480),
+     IntegerProp<&TYORLImage::RasterizeViewMode, &TYORLImage::Set_RasterizeViewMode>("RasterizeViewMode").Default(1),
+     BooleanProp<&TYORLImage::GetReadOnly, &TYORLImage::SetReadOnly>("ReadOnly").Default(0),
+     EventProp<&TYORLImage::OnLoadInfo>("OnLoadInfo"), EventProp<&TYORLImage::OnFilePage>("OnFilePage"),
+     EventProp<&TYORLImage::OnAnimate>("OnAnimate"), EventProp<&TYORLImage::OnReadyStateChanged>("OnReadyStateChanged"),
      EventProp<&TYORLImage::OnChange>("OnChange"), EventProp<&TYORLImage::OnPaint>("OnPaint"),
      EventProp<&TYORLImage::OnPaintNotify>("OnPaintNotify"), EventProp<&TYORLImage::OnStatus>("OnStatus"),
      EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll")})

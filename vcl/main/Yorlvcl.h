@@ -291,6 +291,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int DeleteBitmapListItems(uint32_t Index, uint32_t Count);
   void SetBitmapList(HBITMAPLIST Value);
   int SetBitmapInList();
+  // every item to BitsPerPixel (the library's flags, Dither in the high half)
+  int ColorResList(int BitsPerPixel, uint32_t Flags, uint32_t Dither, uint32_t Colors);
   int UpdateListIndexTo(uint32_t Index);
   void DestroyBitmapList();
   void UpdateAnimationData();

@@ -225,6 +225,35 @@ void TYORLImage::SetBitmapList(HBITMAPLIST Value) {
     throw EYorlImageError::CreateFmt("%s \nError code: %d\nBitmapList: %s ", {CtlName(), s, GetErrorStr(s)});
 }
 
+int TYORLImage::ColorResList(int BitsPerPixel, uint32_t Flags, uint32_t Dither, uint32_t Colors) {
+  IsProcessValid();
+  if (!list_) {
+    last_error_ = -2;
+    throw EYorlImageError::CreateFmt("%s \nColorResList: No bitmap list.", {CtlName()});
+  }
+  ProgressLineCount = 0;
+  SetStatusCallBack();
+  int s;
+  try {
+    // the control keeps no user palette yet: a palette asked for (0x10) is the kernel's refusal
+    s = Y_ColorResBitmapList(list_, BitsPerPixel, (Dither << 16) | (Flags & 0xFFFFu), nullptr, nullptr,
+                             static_cast<int>(Colors));
+  } catch (...) {
+    ResetStatusCallBack();
+    throw;
+  }
+  ResetStatusCallBack();
+  if (s == 1) {
+    Y_GetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+    BitmapChanged();
+    DatalinkModified();
+  }
+  last_error_ = s;
+  if (s != 1 && method_errors_)
+    throw EYorlImageError::CreateFmt("%s \nError code: %d\nColorResList: %s ", {CtlName(), s, GetErrorStr(s)});
+  return s;
+}
+
 // ---- the playback fields of the shown item ----
 
 bool TYORLImage::PlaybackFieldsReadable(const char *Name, bool RaiseAlways) {

@@ -96,6 +96,20 @@ TEST_F(BitmapList, InsertAndDelete) {
   EXPECT_THROW(img->DeleteBitmapListItems(0, 1), EYorlImageError);
 }
 
+// Every item goes to the asked depth; the shown one follows.
+TEST_F(BitmapList, ColorResOfTheWholeList) {
+  EXPECT_THROW(img->ColorResList(8, 0, 0, 256), EYorlImageError);
+  EXPECT_EQ(img->LastError(), -2);
+  Insert(0, 1);
+  Insert(1, 2);
+  ASSERT_EQ(img->ColorResList(8, 0, 0, 256), 1);
+  EXPECT_EQ(img->GetBitmap()->nBitsPerPixel, 8);
+  struct_YORL_Bitmap b;
+  ASSERT_EQ(Y_GetBitmapListItem(img->BitmapList(), 1, &b), 1);
+  EXPECT_EQ(b.nBitsPerPixel, 8);
+  EXPECT_FALSE(img->StatusCallBackSet());
+}
+
 // SetBitmapList copies the caller's list, which stays the caller's.
 TEST_F(BitmapList, SetBitmapListCopies) {
   HBITMAPLIST mine = nullptr;

@@ -281,6 +281,14 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   uint32_t SaveResolutionCount() const { return save_res_count_; }
   // the data binding's save values
   int DataLoadBits = 24, DataSaveBits = 24, DataSaveFormat = FILE_CMP, DataSaveQuality = -1;
+  int GetDataLoadBits() const { return DataLoadBits; }
+  void SetDataLoadBits(int v) { DataLoadBits = v; }
+  int GetDataSaveBits() const { return DataSaveBits; }
+  void SetDataSaveBits(int v) { DataSaveBits = v; }
+  int GetDataSaveFormat() const { return DataSaveFormat; }
+  void SetDataSaveFormat(int v) { DataSaveFormat = v; }
+  int GetDataSaveQuality() const { return DataSaveQuality; }
+  void SetDataSaveQuality(int v) { DataSaveQuality = v; }
 
   /* ---- the bitmap list and playback ---- */
   int PrepareNewBitmapList();

@@ -2,6 +2,7 @@
 // the guards, the change protocol, the error road and the progress chain.
 #include "Yorlvcl.h"
 
+#include <yx/vcl/db.h>
 #include <yx/vcl/forms.h>
 #include <yx/yxcom.h>
 #include <yx/yxcomraster.h>
@@ -133,6 +134,12 @@ VCL_IMPLEMENT_CLASS(
          .Default(480),
      IntegerProp<&TYORLImage::RasterizeViewMode, &TYORLImage::Set_RasterizeViewMode>("RasterizeViewMode").Default(1),
      BooleanProp<&TYORLImage::GetReadOnly, &TYORLImage::SetReadOnly>("ReadOnly").Default(0),
+     ReferenceProp<&TYORLImage::GetDataSource, &TYORLImage::SetDataSource>("DataSource", &TDataSource::StaticClass),
+     StringProp<&TYORLImage::GetDataField, &TYORLImage::SetDataField>("DataField"),
+     IntegerProp<&TYORLImage::GetDataLoadBits, &TYORLImage::SetDataLoadBits>("DataLoadBits").Default(24),
+     IntegerProp<&TYORLImage::GetDataSaveBits, &TYORLImage::SetDataSaveBits>("DataSaveBits").Default(24),
+     IntegerProp<&TYORLImage::GetDataSaveFormat, &TYORLImage::SetDataSaveFormat>("DataSaveFormat").Default(5),
+     IntegerProp<&TYORLImage::GetDataSaveQuality, &TYORLImage::SetDataSaveQuality>("DataSaveQuality").Default(-1),
      EventProp<&TYORLImage::OnLoadInfo>("OnLoadInfo"), EventProp<&TYORLImage::OnFilePage>("OnFilePage"),
      EventProp<&TYORLImage::OnAnimate>("OnAnimate"), EventProp<&TYORLImage::OnReadyStateChanged>("OnReadyStateChanged"),
      EventProp<&TYORLImage::OnChange>("OnChange"), EventProp<&TYORLImage::OnPaint>("OnPaint"),

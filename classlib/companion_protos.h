@@ -144,43 +144,6 @@ int Y_BarCodeInit(...);
 int Y_BarCodeExit(...);
 int Y_BarCodeGetFirstDuplicated(...);
 
-/* automation (yxautomation.so) */
-int Y_AutIsValid(...);
-int Y_AutInit(...);
-int Y_AutCreate(...);
-int Y_AutFree(...);
-int Y_AutSetUndoLevel(...);
-int Y_AutGetUndoLevel(...);
-int Y_AutCanUndo(...);
-int Y_AutCanRedo(...);
-int Y_AutUndo(...);
-int Y_AutRedo(...);
-int Y_AutSetUndoEnabled(...);
-int Y_AutAddUndoNode(...);
-int Y_AutSelect(...);
-int Y_AutClipboardDataReady(...);
-int Y_AutCut(...);
-int Y_AutCopy(...);
-int Y_AutPaste(...);
-int Y_AutDelete(...);
-int Y_AutPrint(...);
-int Y_AutAddContainer(...);
-int Y_AutRemoveContainer(...);
-int Y_AutSetActiveContainer(...);
-int Y_AutGetActiveContainer(...);
-int Y_AutEnumContainers(...);
-int Y_AutSetPaintProperty(...);
-int Y_AutGetPaintProperty(...);
-int Y_AutSetPaintBkColor(...);
-int Y_AutGetPaintBkColor(...);
-int Y_AutSetVectorProperty(...);
-int Y_AutGetVectorProperty(...);
-int Y_AutEditVectorObject(...);
-int Y_AutSetToolbar(...);
-int Y_AutGetToolbar(...);
-int Y_AutSetCurrentTool(...);
-int Y_AutGetCurrentTool(...);
-
 #ifdef __cplusplus
 }
 #endif

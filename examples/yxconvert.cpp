@@ -1220,7 +1220,10 @@ public:
     // Converts page `page` of `file` into `out`: YX_OK, or a status after
     // which the caller converts the picture whole.
     int Run(const std::string &file, int page, const std::string &out, int format, int bits, int quality) {
-        std::thread loader([&] { LoadThread(file, page); });
+        // PPM stores R G B: asked so, a decoder that can writes them in that order
+        // (else the load reorders them, in place of the save)
+        const int order = format == FILE_PPM_BINARY || format == FILE_PPM_ASCII ? ORDER_RGB : ORDER_FILE;
+        std::thread loader([&] { LoadThread(file, page, order); });
         int status = YX_OK;
         {
             std::unique_lock<std::mutex> lock(mu_);
@@ -1257,7 +1260,7 @@ private:
     // loader waits): copying it costs more than the two turns
     static constexpr size_t kLendBytes = size_t(512) << 10;
 
-    void LoadThread(const std::string &file, int page) {
+    void LoadThread(const std::string &file, int page, int order) {
         {
             std::unique_lock<std::mutex> lock(mu_);
             cv_.wait(lock, [&] { return loaderTurn_; });
@@ -1267,9 +1270,9 @@ private:
         load.PageNumber = page;
         Y_InitBitmap(&target_, 0, 0, 0);
         struct_file_information fi{};
-        // rows in the file's own colour order: the save puts them into its format's
-        // order as it takes them, so they are reordered once, not twice
-        const int status = Y_LoadFile(file.c_str(), &target_, 0, ORDER_FILE, 0, Deliver, this, &load, &fi);
+        // rows in the file's own colour order (or the save's): the save puts them into
+        // its format's order as it takes them, so they are reordered once, not twice
+        const int status = Y_LoadFile(file.c_str(), &target_, 0, order, 0, Deliver, this, &load, &fi);
         std::lock_guard<std::mutex> lock(mu_);
         loadStatus_ = status;
         loadDone_ = true;

@@ -3,27 +3,32 @@
 
 namespace yxcom {
 
-bool SetPointerCursor(LONG pointer, IDispatch *icon, HCURSOR *made) {
-    if (pointer < 0) return false;
+HCURSOR PointerCursor(LONG pointer, IDispatch *icon, HCURSOR *made) {
+    if (pointer < 0) return nullptr;
     if (pointer > 15) {
         IPicture *pic = nullptr;
-        if (!icon || FAILED(icon->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return false;
+        if (!icon || FAILED(icon->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return nullptr;
         OLE_HANDLE h = 0;
         pic->get_Handle(&h);
         pic->Release();
         HCURSOR c = OleIconToCursor(nullptr, reinterpret_cast<HICON>(static_cast<uintptr_t>(h)));
-        if (!c) return false;
+        if (!c) return nullptr;
         if (*made) DestroyCursor(*made);
         *made = c;
-        SetCursor(c);
-        return true;
+        return c;
     }
     if (*made) DestroyCursor(*made);
     *made = nullptr;
     static const LPCSTR kCursors[16] = {IDC_ARROW,   IDC_ARROW,    IDC_CROSS,  IDC_IBEAM,    IDC_ARROW,  IDC_SIZEALL,
                                         IDC_SIZENESW, IDC_SIZENS,  IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT,
                                         IDC_NO,      IDC_APPSTARTING, IDC_HELP, IDC_SIZEALL};
-    SetCursor(LoadCursorA(nullptr, kCursors[pointer]));
+    return LoadCursorA(nullptr, kCursors[pointer]);
+}
+
+bool SetPointerCursor(LONG pointer, IDispatch *icon, HCURSOR *made) {
+    HCURSOR c = PointerCursor(pointer, icon, made);
+    if (!c) return false;
+    SetCursor(c);
     return true;
 }
 

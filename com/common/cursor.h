@@ -10,6 +10,8 @@ namespace yxcom {
 // made from the icon last time (*made) is destroyed first. False when none
 // was set (a negative value, or no icon to make one of).
 bool SetPointerCursor(LONG pointer, IDispatch *icon, HCURSOR *made);
+// The same cursor, not set: null when there is none.
+HCURSOR PointerCursor(LONG pointer, IDispatch *icon, HCURSOR *made);
 
 // An own copy of a picture, saved into a moveable memory stream and loaded
 // back; null for none or on failure.

@@ -60,6 +60,20 @@ private:
 // (forged integers, other global blocks, a block without a bitmap).
 int OpenHandOver(LONG value, HandOverView *view);
 
+// The current bitmap of a Raster passed as IDispatch: its Raster interface
+// R (iid) queried and its Bitmap value opened; -2 for no Raster or a Raster
+// without an image.
+template <class R> int OpenRasterBitmap(IDispatch *raster, const IID &iid, HandOverView *view) {
+    if (!raster) return -2;
+    R *r = nullptr;
+    if (FAILED(raster->QueryInterface(iid, reinterpret_cast<void **>(&r))) || !r) return -2;
+    LONG v = 0;
+    const bool got = SUCCEEDED(r->get_Bitmap(&v)) && v;
+    r->Release();
+    if (!got || OpenHandOver(v, view) != 1 || !view->Bitmap() || !(view->Bitmap()->uFlags & 1)) return -2;
+    return 1;
+}
+
 // Takes the opened bitmap into dest: a copy, or the record itself moved
 // (the source zeroed), after which a source block with a callback hears
 // code 1 with the receiver's block built with flags 0. dest holds no image

@@ -183,6 +183,15 @@ int OleDbBinding::OpenRow() {
 
 int OleDbBinding::ReadCell(uint64_t limit, HGLOBAL *block, size_t *size) {
     *block = nullptr;
+    const int status = ReadCellInto(limit, block, size);
+    if (status != 1 && *block) {
+        GlobalFree(*block);
+        *block = nullptr;
+    }
+    return status;
+}
+
+int OleDbBinding::ReadCellInto(uint64_t limit, HGLOBAL *cache, size_t *size) {
     *size = 0;
     ISequentialStream *s = m_buffer->stream;
     m_buffer->stream = nullptr;
@@ -192,13 +201,18 @@ int OleDbBinding::ReadCell(uint64_t limit, HGLOBAL *block, size_t *size) {
         if (s) s->Release();
         return -1;
     }
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n ? size_t(n) : 1);
-    if (!h) {
-        if (s) s->Release();
-        return -1;
+    const size_t need = n ? size_t(n) : 1;
+    if (!*cache || GlobalSize(*cache) < need) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, need);
+        if (!h) {
+            if (s) s->Release();
+            return -1;
+        }
+        if (*cache) GlobalFree(*cache);
+        *cache = h;
     }
     if (n) {
-        auto *p = static_cast<unsigned char *>(GlobalLock(h));
+        auto *p = static_cast<unsigned char *>(GlobalLock(*cache));
         size_t got = 0;
         bool ok = s != nullptr;
         // a stream may hand the bytes over in several reads
@@ -207,15 +221,13 @@ int OleDbBinding::ReadCell(uint64_t limit, HGLOBAL *block, size_t *size) {
             if (FAILED(s->Read(p + got, want, &r)) || r == 0) ok = false;
             got += r;
         }
-        GlobalUnlock(h);
+        GlobalUnlock(*cache);
         if (!ok) {
             if (s) s->Release();
-            GlobalFree(h);
             return -7;
         }
     }
     if (s) s->Release();
-    *block = h;
     *size = size_t(n);
     return 1;
 }

@@ -71,6 +71,9 @@ public:
     // file engine's PixelMemoryLimit gives it) or memory runs out, -7 when
     // the stream gives fewer bytes. The stream is released.
     int ReadCell(uint64_t limit, HGLOBAL *block, size_t *size);
+    // The same into the caller's block, kept from one read to the next: it
+    // is replaced only when the value does not fit (and kept on failure).
+    int ReadCellInto(uint64_t limit, HGLOBAL *cache, size_t *size);
     // The accessor and the row handle let go.
     void CloseRow();
     // Whether the row set comes from the provider that takes no image above

@@ -61,4 +61,48 @@ const ClassRow kRasterODBCRow = {"YorlRasterODBC",     ClassScript::Object,
                                  1,
                                  2};
 
+const ClassRow kRasterFTPRow = {"YorlRasterFTP",     ClassScript::Object,
+                                u"Yorl Raster FTP Object Library (12.1)",
+                                u"YorlRasterFTP.YorlRasterFTP.121",
+                                u"YorlRasterFTP.YorlRasterFTP",
+                                nullptr,
+                                u"Both",
+                                0,
+                                0,
+                                -1,
+                                -1};
+
+const ClassRow kRasterHTTPRow = {"YorlRasterHTTP",     ClassScript::Object,
+                                 u"Yorl Raster HTTP Object Library (12.1)",
+                                 u"YorlRasterHTTP.YorlRasterHTTP.121",
+                                 u"YorlRasterHTTP.YorlRasterHTTP",
+                                 nullptr,
+                                 u"Both",
+                                 0,
+                                 0,
+                                 -1,
+                                 -1};
+
+const ClassRow kNameValueItemRow = {"NAMEVALUEItem",     ClassScript::Object,
+                                    u"Yorl NAMEVALUEItem Type",
+                                    u"NAMEVALUEItem.NAMEVALUEItem.121",
+                                    u"NameValueItem.NameValueItem",
+                                    nullptr,
+                                    u"Apartment",
+                                    0,
+                                    0,
+                                    -1,
+                                    -1};
+
+const ClassRow kUploadRow = {"YorlUpload",     ClassScript::Object,
+                             u"YorlUpload Class",
+                             u"Yorl.Upload.1",
+                             u"Yorl.Upload",
+                             nullptr,
+                             u"Apartment",
+                             kKeyTypeLib,
+                             0,
+                             -1,
+                             -1};
+
 } // namespace yxcom

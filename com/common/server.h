@@ -71,6 +71,12 @@ extern const ClassRow kRasterIORow;
 extern const ClassRow kRasterProcessRow;
 // The ODBC server's class.
 extern const ClassRow kRasterODBCRow;
+// The FTP server's class; the HTTP server's two.
+extern const ClassRow kRasterFTPRow;
+extern const ClassRow kRasterHTTPRow;
+extern const ClassRow kNameValueItemRow;
+// The upload server's one registered class.
+extern const ClassRow kUploadRow;
 
 // The script of a row, with its tokens still in it.
 std::string ClassScriptText(const ClassRow &row);

@@ -14,6 +14,7 @@
 #include "scale.h"
 #include "server.h"
 #include "status.h"
+#include "varenum.h"
 
 #include <string>
 
@@ -43,7 +44,7 @@ private:
 // The refusal of run-time-only members at design time, whatever
 // EnableMethodErrors says.
 constexpr HRESULT kDesignModeRefused = static_cast<HRESULT>(0x8000FEBFu);
-enum class Member { Get, Method };
+enum class Member { Get, Put, Method };
 HRESULT RefuseInDesignMode(const ControlClass &cls, Member what);
 // S_OK when the container is in run mode (or says nothing), else the refusal.
 HRESULT RunTimeOnly(YxComControl &control, const ControlClass &cls, Member what);
@@ -164,9 +165,7 @@ yxcom::ClassRow FamilyBPage(const char *coclass, const char16_t *name, const cha
 yxcom::ClassRow FamilyBItem(const char *coclass, const char16_t *name, const char16_t *progId,
                             const char16_t *versionless, const char16_t *threading, const char *prefix);
 
-// A collection's enumerator over its own copies of the values; clones share
-// them. The values' references are the enumerator's until it goes.
-HRESULT NewVariantEnum(const VARIANT *values, ULONG count, IEnumVARIANT **out);
+using yxcom::NewVariantEnum;
 
 // MiscStatus of visible controls and of those invisible at run time.
 constexpr DWORD kMiscVisible = 131473;

@@ -7,6 +7,7 @@
 #include <yx/yxtoolbar.h>
 
 #include "ctlframe.h"
+#include "vectorlink.h"
 
 #include <algorithm>
 #include <cstring>
@@ -327,7 +328,9 @@ public:
     HRESULT get_hToolbar(LONG *p) override {
         if (HRESULT hr = yxctl::RunTimeOnly(*this, kControlClass, Member::Get); FAILED(hr)) return hr;
         if (!p) return E_POINTER;
-        *p = static_cast<LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_toolbar)));
+        // a token of the handle, never its address: the vector control resolves it
+        if (!m_token && m_toolbar) m_token = YxComPointerToken(yxcom::kTokenToolbar, m_toolbar);
+        *p = m_token;
         return S_OK;
     }
     HRESULT AddButton(LONG id, LONG refId, LONG flags, SHORT *pRet) override {
@@ -392,6 +395,7 @@ public:
 
 protected:
     ~ToolBarCtrl() override {
+        if (m_token) YxComPointerRevoke(m_token);
         if (Valid()) Y_TBFree(m_toolbar);
     }
     void *QueryItf(const IID &iid) override {
@@ -499,6 +503,7 @@ private:
 
     yxctl::MethodErrors m_errors;
     HTOOLBAR m_toolbar = nullptr;
+    LONG m_token = 0;
     bool m_created = false;
     POINT m_pos{0, 0};
     LONG m_rows = 1;

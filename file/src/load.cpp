@@ -274,6 +274,8 @@ int LoadCore(LoadRequest &req, FLTLOADCONTEXT &ctx, struct_file_information &inf
     params.nViewMode = thread->nViewMode;
     params.nSourceKind = 0;
     params.bStreamed = (req.uFlags & FEED_LOAD_FLAG) ? 1 : 0;
+    params.bRgbTarget = s.nState == kReorder && !s.bPerspective && bits == 24 && order == ORDER_RGB &&
+                        info.Order == ORDER_BGR ? 1 : 0;
     params.PltOptions = thread->PltOptions;
     params.PdfOptions = thread->PdfOptions;
 

@@ -80,6 +80,8 @@ int StartRows(LoadState &s, struct_YORL_Bitmap *rb) {
     }
     t->nXResolution = xr;
     t->nYResolution = yr;
+    // a plug-in asked for R G B rows (bRgbTarget) may already give them so
+    if (s.nState == kReorder && rb->nOrder == t->nOrder && rb->nBitsPerPixel == t->nBitsPerPixel) s.nState = kSame;
 
     switch (s.nState) {
     case kSame:

@@ -76,7 +76,7 @@ enum : uint32_t {
     kFlagNoHuffman = 0x400000,
     kFlagJfif2 = 0x800000,
     kFlagRawForm20 = 0x1000000,
-    kFlagRgbRows = 0x2000000, // the rows handed in are R G B, not B G R
+    kFlagRgbRows = 0x2000000, // the rows handed in (encoder) or wanted out (decoder) are R G B, not B G R
     kFlagTileFollowsSize = 0x4000000,
     kFlag16BitLossless = 0x8000000,
     kFlagAdobeYcck = 0x10000000, // the Adobe segment's transform is 2: Y Cb Cr K, else C M Y K
@@ -280,6 +280,7 @@ struct CmpDecodeState {
     int32_t bPackedSamples;       // samples are 16-bit (packed transform)
     void (*pfnConvert)(uint8_t **ppRows, struct YorlCmpThreadData &t);
     int32_t bConverterPacked;
+    int32_t bRgbRows;             // the converter writes R G B (asked with kFlagRgbRows)
     uint8_t *pScratch;            // one MCU of scratch rows
     int32_t nScratchStride;
     // progressive and lossless streams
@@ -563,6 +564,8 @@ void CmpPutCustomYcck(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomLab(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutNothing(uint8_t **r, YorlCmpThreadData &t);
 extern CmpPutProc g_pfnPutGrayPacked, g_pfnPut444Packed, g_pfnPut422Packed, g_pfnPut420Packed;
+// the same three colour converters writing R G B
+extern CmpPutProc g_pfnPut444PackedRgb, g_pfnPut422PackedRgb, g_pfnPut420PackedRgb;
 // Chroma tables: entry = blue/green (Cb) or green/red (Cr) terms.
 struct CmpChromaTables {
     int16_t cb[1024][2], cr[1024][2];

@@ -100,7 +100,8 @@ inline bool ReadPnm(const std::string &path, Img &img) {
 // Loads through a row callback at 24 bits and answers the load's status:
 // img holds every row the load handed out (a failed load frees its bitmap,
 // the rows it delivered stay delivered), the rest zero. Top-left files only.
-inline int LoadDeliveredRows(const std::string &path, Img &img) {
+// `order` ORDER_BGR keeps the rows as they come, blue first.
+inline int LoadDeliveredRows(const std::string &path, Img &img, int order = ORDER_RGB) {
     struct Collect {
         static int Row(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pRows, uint32_t, int nRow,
                        int nRows, void *pUser) {
@@ -125,18 +126,18 @@ inline int LoadDeliveredRows(const std::string &path, Img &img) {
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);
     const int status =
-        Y_LoadFile(path.c_str(), &bmp, 24, ORDER_RGB, LOAD_ALLOCATE | LOAD_STORE, Collect::Row, &img, nullptr, nullptr);
+        Y_LoadFile(path.c_str(), &bmp, 24, order, LOAD_ALLOCATE | LOAD_STORE, Collect::Row, &img, nullptr, nullptr);
     if (status == YX_OK) Y_FreeBitmap(&bmp);
     return status;
 }
 
-inline int LoadImg(const std::string &path, Img &img, int bits = 24, int page = 0) {
+inline int LoadImg(const std::string &path, Img &img, int bits = 24, int page = 0, int order = ORDER_RGB) {
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);
     _LOADFILEOPTION opt;
     Y_GetDefaultLoadFileOption(&opt);
     opt.PageNumber = page;
-    int status = Y_LoadBitmap(path.c_str(), &bmp, bits, ORDER_RGB, &opt, nullptr);
+    int status = Y_LoadBitmap(path.c_str(), &bmp, bits, order, &opt, nullptr);
     if (status != YX_OK) return status;
     img.w = bmp.nWidth;
     img.h = bmp.nHeight;

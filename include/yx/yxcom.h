@@ -803,6 +803,13 @@ struct IErrorInfo {
 typedef struct ICatRegister ICatRegister;
 #endif
 
+/* ---- DATE and calendar parts -------------------------------------------- */
+/* Days since 30 December 1899 with the time as the fraction; the
+ * milliseconds are ignored. FALSE for parts outside their ranges (years
+ * 100 to 9999) or a DATE outside that span. */
+YXPLAT_API int SystemTimeToVariantTime(const SYSTEMTIME *lpSystemTime, double *pvtime);
+YXPLAT_API int VariantTimeToSystemTime(double vtime, SYSTEMTIME *lpSystemTime);
+
 /* ---- strings ------------------------------------------------------------ */
 YXPLAT_API BSTR SysAllocString(const OLECHAR *psz);
 YXPLAT_API BSTR SysAllocStringLen(const OLECHAR *pch, UINT cch);

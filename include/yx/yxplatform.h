@@ -116,6 +116,12 @@ typedef struct tagLOGPALETTE {
 #define ERROR_INVALID_INDEX 1413
 #define ERROR_HOTKEY_NOT_REGISTERED 1419
 #define ERROR_INVALID_THREAD_ID 1444
+#define ERROR_MR_MID_NOT_FOUND 317
+#define FACILITY_WIN32 7
+/* A Win32 error as an HRESULT: 0 stays S_OK, values that are already
+ * HRESULTs pass unchanged. */
+#define HRESULT_FROM_WIN32(x)                                                                                     \
+    ((HRESULT)(x) <= 0 ? (HRESULT)(x) : (HRESULT)((((DWORD)(x)) & 0x0000FFFFu) | (FACILITY_WIN32 << 16) | 0x80000000u))
 YXPLAT_API DWORD GetLastError(void);
 YXPLAT_API void SetLastError(DWORD dwError);
 YXPLAT_API BOOL CloseHandle(HANDLE h);
@@ -2920,6 +2926,22 @@ typedef struct _SYSTEMTIME {
 } SYSTEMTIME;
 YXPLAT_API BOOL FileTimeToSystemTime(const FILETIME *lpFileTime, SYSTEMTIME *lpSystemTime);
 YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, FILETIME *lpFileTime);
+
+/* The system's message text of an error: FORMAT_MESSAGE_FROM_SYSTEM only,
+ * from a table of the HRESULTs and Win32 file errors the layer reports
+ * (either form of a Win32 code), each ending in CR LF; inserts are never
+ * expanded; nSize bounds the copy (FORMAT_MESSAGE_ALLOCATE_BUFFER is
+ * refused). Answers the characters written without the terminator, or 0 with
+ * ERROR_MR_MID_NOT_FOUND (no text), ERROR_INVALID_PARAMETER or
+ * ERROR_INSUFFICIENT_BUFFER. */
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+YXPLAT_API DWORD FormatMessageA(DWORD dwFlags, const void *lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                char *lpBuffer, DWORD nSize, void *Arguments);
 
 /* ---- Metafiles (WMF and EMF): recording DCs, handles, players ---------- */
 typedef struct YxHMETAFILE__ *HMETAFILE;

@@ -439,6 +439,9 @@ typedef struct FLTLOADPARAMS {
     PLTOPTIONS PltOptions;
     FILEPDFOPTIONS PdfOptions;
     RGBQUAD RawPalette[256];
+    /* the target takes 24-bit rows R G B that the file gives B G R: a plug-in
+     * may deliver them so, saying it in its row bitmap's order */
+    int32_t bRgbTarget;
 } FLTLOADPARAMS;
 
 /* Staged comments lead the engine's thread record: 179 pointers, then 179

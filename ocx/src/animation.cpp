@@ -136,15 +136,7 @@ void CYorlCtrl::AnimationTimerStep() {
 
 // ---- pages arriving while a file loads --------------------------------------------------------
 bool CYorlCtrl::AnimatedLoad(const struct_file_information &info) const {
-    if (!st.AutoAnimate) return false;
-    switch (info.Format) {
-    case FILE_GIF: return (info.Flags & 0x20) != 0;
-    case FILE_AVI:
-    case FILE_FLI:
-    case FILE_ANI:
-    case FILE_FLC: return true;
-    default: return false;
-    }
+    return yxview::AnimatesWhileLoading(info, st.AutoAnimate != VARIANT_FALSE);
 }
 
 void CYorlCtrl::SetLoading(bool loading) { Fx().loading = loading; }
@@ -153,14 +145,7 @@ void CYorlCtrl::NoteFileInformation(const struct_file_information &info) {
     DrawFx &fx = Fx();
     fx.infoWidth = info.AnimationWidth;
     fx.infoHeight = info.AnimationHeight;
-    switch (info.Format) {
-    case FILE_GIF: fx.infoAnimated = (info.Flags & 0x20) != 0; break;
-    case FILE_AVI:
-    case FILE_FLI:
-    case FILE_ANI:
-    case FILE_FLC: fx.infoAnimated = true; break;
-    default: fx.infoAnimated = false; break;
-    }
+    fx.infoAnimated = yxview::AnimatedFile(info);
 }
 
 void CYorlCtrl::BeginLoadedPage(const struct_file_information &info, const struct_YORL_Bitmap &page) {

@@ -96,10 +96,6 @@ CYorlCtrl::~CYorlCtrl() {
     m_core.palette = nullptr;
     if (m_customCursor) DestroyCursor(m_customCursor);
     if (m_panCursor) DestroyCursor(m_panCursor);
-    if (m_maskMem) {
-        GlobalUnlock(m_maskMem);
-        GlobalFree(m_maskMem);
-    }
     for (int i = 0; i < 4; ++i) {
         struct_YORL_Bitmap *b[] = {m_bitmap, m_backup, m_loadTarget, m_prevPage};
         if (b[i]) Y_FreeBitmap(b[i]);

@@ -167,64 +167,6 @@ RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RE
 }
 
 // ---- byte arrays in VARIANTs -----------------------------------------------------------
-VariantBytes ReadVariantBytes(const VARIANT &v) {
-    VariantBytes b;
-    const VARTYPE vt = v.vt;
-    SAFEARRAY *sa = nullptr;
-    if (vt == (VT_ARRAY | VT_UI1) || vt == (VT_ARRAY | VT_I1)) sa = v.parray;
-    if ((vt == (VT_BYREF | VT_ARRAY | VT_UI1) || vt == (VT_BYREF | VT_ARRAY | VT_I1)) && v.pparray) sa = *v.pparray;
-    if (sa) {
-        LONG lo = 0, hi = -1;
-        void *data = nullptr;
-        if (SafeArrayGetDim(sa) != 1 || SafeArrayGetElemsize(sa) != 1 || FAILED(SafeArrayGetLBound(sa, 1, &lo)) ||
-            FAILED(SafeArrayGetUBound(sa, 1, &hi)) || FAILED(SafeArrayAccessData(sa, &data)))
-            return b;
-        b.array = sa;
-        b.data = static_cast<const BYTE *>(data);
-        b.count = hi - lo + 1;
-        return b;
-    }
-    const BSTR s = vt == VT_BSTR ? v.bstrVal : vt == (VT_BYREF | VT_BSTR) && v.pbstrVal ? *v.pbstrVal : nullptr;
-    if (vt != VT_BSTR && vt != (VT_BYREF | VT_BSTR)) return b;
-    const UINT len = SysStringLen(s);
-    // the system code page, which is UTF-8 here
-    std::string text;
-    for (UINT i = 0; i < len; ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | c >> 6), text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | c >> 12), text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | c >> 18), text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    const int n = static_cast<int>(text.size());
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(n) + 1);
-    if (!mem) return b;
-    auto *p = static_cast<char *>(GlobalLock(mem));
-    std::memcpy(p, text.c_str(), static_cast<size_t>(n) + 1);
-    b.copy = mem;
-    b.data = reinterpret_cast<const BYTE *>(p);
-    b.count = n + 1;
-    return b;
-}
-
-void ReleaseVariantBytes(VariantBytes &b) {
-    if (b.copy) {
-        GlobalUnlock(b.copy);
-        GlobalFree(b.copy);
-    }
-    if (b.array) SafeArrayUnaccessData(b.array);
-    b = VariantBytes{};
-}
-
 int VariantToGlobal(const VARIANT &v, LONG *count, HGLOBAL *out) {
     *out = nullptr;
     if (*count <= 0) return -13;

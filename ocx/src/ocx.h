@@ -17,6 +17,7 @@
 #include "viewcore.h"
 #include "floater.h"
 #include "marking.h"
+#include "panmag.h"
 #include "screenzoom.h"
 
 #include <memory>
@@ -79,15 +80,9 @@ using yxcom::StreamOpen;
 using yxcom::StreamRead;
 using yxcom::StreamSeek;
 using yxcom::StreamWrite;
-// Bytes of a VARIANT: a 1-byte one-dimensional safe array or a string.
-struct VariantBytes {
-    const BYTE *data = nullptr;
-    LONG count = 0;
-    HGLOBAL copy = nullptr;      // the string's copy
-    SAFEARRAY *array = nullptr;  // accessed until Release
-};
-VariantBytes ReadVariantBytes(const VARIANT &v);
-void ReleaseVariantBytes(VariantBytes &b);
+using yxview::ReadVariantBytes;
+using yxview::ReleaseVariantBytes;
+using yxview::VariantBytes;
 int VariantToGlobal(const VARIANT &v, LONG *count, HGLOBAL *out);
 int GlobalToVariant(VARIANT *out, HGLOBAL mem, LONG length);
 
@@ -1296,18 +1291,12 @@ private:
     // pan window and magnifier
     HWND m_panWnd = nullptr;
     bool m_panFirstUpdate = false;
-    struct Mag {
+    struct Mag : yxview::MagSettings {
         bool running = false;
-        int width = 0, height = 0, zoom = 0, border = 0, crosshair = 0;
-        COLORREF pen = 0, back = 0;
-        bool ellipse = false, threeD = false, ignoreRgn = false, centre = false;
-        HCURSOR cursor = nullptr;
         VARIANT_BOOL savedAutoPan = VARIANT_FALSE;
         uint32_t savedActive = 0;
     } m_mag;
-    SHORT m_maskCount = 0;
-    HGLOBAL m_maskMem = nullptr;
-    COLORREF *m_mask_ = nullptr;
+    yxview::MagMask m_magMask;
 
     struct_YORL_Bitmap *m_bitmap = nullptr, *m_backup = nullptr, *m_loadTarget = nullptr, *m_prevPage = nullptr;
     HGLOBAL m_bitmapMem[4] = {};

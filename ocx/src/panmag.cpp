@@ -23,44 +23,34 @@ HICON IconOf(IDispatch *pic) {
 // ---- pan window -------------------------------------------------------------------------
 HRESULT CYorlCtrl::get_PanWinX(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.left, false, false)) : st.PanWinX;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 0, st.PanWinX);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinY(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.top, false, true)) : st.PanWinY;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 1, st.PanWinY);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinWidth(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatWidth(&r), true, false))
-                                                 : st.PanWinWidth;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 2, st.PanWinWidth);
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinHeight(FLOAT *p) {
     if (!p) return E_POINTER;
-    RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatHeight(&r), true, true))
-                                                 : st.PanWinHeight;
+    *p = yxview::PanWindowEdge(m_panWnd, m_core, 3, st.PanWinHeight);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinX(FLOAT v) {
     st.PanWinX = v;
     SetModified();
-    RECT r{};
-    if (m_panWnd && GetWindowRect(m_panWnd, &r))
-        SetWindowPos(m_panWnd, nullptr, ScaleToPixels(v, false, false), r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_panWnd, m_core, false, v);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinY(FLOAT v) {
     st.PanWinY = v;
     SetModified();
-    RECT r{};
-    if (m_panWnd && GetWindowRect(m_panWnd, &r))
-        SetWindowPos(m_panWnd, nullptr, r.left, ScaleToPixels(v, false, true), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    yxview::MovePanWindow(m_panWnd, m_core, true, v);
     return S_OK;
 }
 HRESULT CYorlCtrl::put_PanWinWidth(FLOAT v) {
@@ -185,12 +175,9 @@ HRESULT CYorlCtrl::PutAutoPan(VARIANT_BOOL v) {
 }
 
 int CYorlCtrl::StartMag() {
-    if (!Window()) return -13;
-    const uint32_t maskMode = st.MagGlassFlags == 0 ? 1 : 2;
-    return Y_StartMagGlassExt(Window(), m_bitmap, &m_core.rect[kDst], m_mag.width, m_mag.height, m_mag.zoom, m_mag.pen,
-                              m_mag.cursor, m_mag.back, m_mag.ellipse, m_mag.border, m_mag.threeD, PanWinPaintFlags(),
-                              m_mask_, m_mask_ ? m_maskCount : 0, maskMode, m_mag.crosshair, m_mag.ignoreRgn,
-                              m_mag.centre, st.EnableMagGlassEvent ? &CYorlCtrl::MagGlassCallback : nullptr, this);
+    return yxview::StartMagGlass(Window(), m_bitmap, m_core.rect[kDst], m_mag, PanWinPaintFlags(), m_magMask,
+                                 st.MagGlassFlags != 0, st.EnableMagGlassEvent ? &CYorlCtrl::MagGlassCallback : nullptr,
+                                 this);
 }
 
 HRESULT CYorlCtrl::StartMagGlass(FLOAT w, FLOAT h, LONG zoom, OLE_COLOR pen, OLE_COLOR back, VARIANT_BOOL ellipse,
@@ -243,26 +230,6 @@ HRESULT CYorlCtrl::StopMagGlass(SHORT *r) {
     return ReportStatus(status, false, false, r);
 }
 
-namespace {
-// The display library reads one bit per block of the rectangle from the first
-// to the last block and, for every block of it, a slot of one colour per pixel
-// (blocks cut at the bitmap's edge): the buffers must hold that much.
-bool MagBuffersFit(const struct_YORL_Bitmap *b, LONG planeBytes, LONG colourBytes, LONG first, LONG last) {
-    if (!b || !(b->uFlags & 1)) return false;
-    const int64_t across = (static_cast<int64_t>(b->nWidth) + 7) / 8, down = (static_cast<int64_t>(b->nHeight) + 7) / 8;
-    if (first < 0 || last < first || last >= across * down) return false;
-    const int64_t bx0 = first % across, bx1 = last % across, by0 = first / across, by1 = last / across;
-    if (bx1 < bx0) return false;
-    const int64_t blocks = (bx1 - bx0 + 1) * (by1 - by0 + 1);
-    if ((blocks + 7) / 8 > planeBytes) return false;
-    int64_t pixels = 0;
-    for (int64_t by = by0; by <= by1; ++by)
-        for (int64_t bx = bx0; bx <= bx1; ++bx)
-            pixels += std::min<int64_t>(8, b->nWidth - bx * 8) * std::min<int64_t>(8, b->nHeight - by * 8);
-    return pixels * 4 <= colourBytes;
-}
-} // namespace
-
 HRESULT CYorlCtrl::UpdateMagGlass(VARIANT colours, LONG, OLE_HANDLE plane, SHORT first, SHORT last,
                                   VARIANT_BOOL updateBitmap, SHORT *r) {
     VariantBytes c = ReadVariantBytes(colours);
@@ -272,7 +239,7 @@ HRESULT CYorlCtrl::UpdateMagGlass(VARIANT colours, LONG, OLE_HANDLE plane, SHORT
     int status;
     // without a plane every block is supplied
     const LONG planeLimit = plane ? static_cast<LONG>(std::min<size_t>(planeBytes, 0x7FFFFFFF)) : 0x7FFFFFFF;
-    if (!c.data || (plane && !bits) || !MagBuffersFit(m_bitmap, planeLimit, c.count, first, last))
+    if (!c.data || (plane && !bits) || !yxview::MagBuffersFit(m_bitmap, planeLimit, c.count, first, last))
         status = -13;
     else
         status = Y_UpdateMagGlassExt(Window(), reinterpret_cast<const COLORREF *>(c.data), bits, first, last, updateBitmap != 0);
@@ -285,7 +252,7 @@ HRESULT CYorlCtrl::UpdateMagGlassExt(VARIANT colours, VARIANT plane, LONG first,
                                      SHORT *r) {
     VariantBytes c = ReadVariantBytes(colours), p = ReadVariantBytes(plane);
     int status;
-    if (!c.data || !p.data || !MagBuffersFit(m_bitmap, p.count, c.count, first, last))
+    if (!c.data || !p.data || !yxview::MagBuffersFit(m_bitmap, p.count, c.count, first, last))
         status = -13;
     else
         status = Y_UpdateMagGlassExt(Window(), reinterpret_cast<const COLORREF *>(c.data), p.data, first, last, updateBitmap != 0);
@@ -304,44 +271,28 @@ HRESULT CYorlCtrl::get_MagGlassMask(SHORT index, OLE_COLOR *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    int status = 1;
-    if (!m_mask_) status = -1;
-    else if (index < 0 || index >= m_maskCount) status = -13;
-    else *p = m_mask_[index];
+    COLORREF c = 0;
+    const int status = m_magMask.Get(index, &c);
+    if (status == 1) *p = c;
     SHORT code = 0;
     return ReportStatus(status, false, false, &code);
 }
 HRESULT CYorlCtrl::put_MagGlassMask(SHORT index, OLE_COLOR v) {
-    int status = 1;
-    if (!m_mask_) status = -1;
-    else if (index < 0 || index >= m_maskCount) status = -13;
-    else OleTranslateColor(v, nullptr, &m_mask_[index]);
+    COLORREF c = 0;
+    OleTranslateColor(v, nullptr, &c);
     SHORT code = 0;
-    return ReportStatus(status, false, false, &code);
+    return ReportStatus(m_magMask.Put(index, c), false, false, &code);
 }
 HRESULT CYorlCtrl::get_MagGlassMaskCount(SHORT *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = m_maskCount;
+    *p = static_cast<SHORT>(m_magMask.Count());
     return S_OK;
 }
 HRESULT CYorlCtrl::put_MagGlassMaskCount(SHORT v) {
-    if (m_maskMem) {
-        GlobalUnlock(m_maskMem);
-        GlobalFree(m_maskMem);
-    }
-    m_maskMem = nullptr;
-    m_mask_ = nullptr;
-    int status = 1;
-    if (v >= 1) {
-        m_maskCount = v;
-        m_maskMem = GlobalAlloc(GHND, sizeof(COLORREF) * static_cast<size_t>(v));
-        m_mask_ = m_maskMem ? static_cast<COLORREF *>(GlobalLock(m_maskMem)) : nullptr;
-        if (!m_mask_) status = -1;
-    }
     SHORT code = 0;
-    return ReportStatus(status, false, false, &code);
+    return ReportStatus(m_magMask.Resize(v), false, false, &code);
 }
 HRESULT CYorlCtrl::get_MagGlassFlags(SHORT *p) {
     if (!p) return E_POINTER;

@@ -10,29 +10,14 @@
 
 namespace yxocx {
 uint32_t CYorlCtrl::PanWinPaintFlags() const {
-    uint32_t f = Y_GetDisplayMode();
-    switch (st.PanWinPaintPalette) {
-    case 1: f |= 0x80; break;
-    case 2: f = (f & ~0x80u) | 0x100; break;
-    case 3: f |= 0x180; break;
-    default: f &= ~0x80u; break;
-    }
-    f = (f & ~0x50u) | (st.PanWinBitonalScaling == 1 ? 0x40 : st.PanWinBitonalScaling == 2 ? 0x10 : 0);
-    f = (f & ~0x600u) | (st.PanWinPaintScaling == 1 ? 0x200 : st.PanWinPaintScaling == 2 ? 0x400 : 0);
-    if (st.PanWinPaintDither == 1) f &= ~0x01u;
-    else f |= 0x21;
-    return f;
+    return yxview::PanPaintFlags(st.PanWinPaintPalette, st.PanWinBitonalScaling, st.PanWinPaintScaling,
+                                 st.PanWinPaintDither);
 }
 
 void CYorlCtrl::UpdatePanWindow(uint32_t extraFlags) {
     if (!m_panWnd) return;
-    char title[256] = {};
-    if (m_panWinTitle) {
-        size_t i = 0;
-        for (; m_panWinTitle[i] && i + 1 < sizeof title; ++i) title[i] = static_cast<char>(m_panWinTitle[i]);
-    }
-    Y_UpdatePanWindow(m_panWnd, m_bitmap, PanWinPaintFlags() | extraFlags, static_cast<COLORREF>(st.PanWinRectColor),
-                      title, &m_core.rect[kDst]);
+    yxview::UpdatePanWindow(m_panWnd, m_bitmap, PanWinPaintFlags() | extraFlags,
+                            static_cast<COLORREF>(st.PanWinRectColor), m_panWinTitle, m_core);
 }
 
 // ---- the refresh step and the repaint routine ---------------------------------------------
@@ -380,14 +365,9 @@ LRESULT CYorlCtrl::PanWinCallback(HWND pan, HWND, uint32_t code, RECT *rc, void 
         break;
     case 1: {
         if (!rc) break;
-        RECT &d = self->m_core.rect[kDst];
-        const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d);
-        LONG x = YxSatFromDouble(rc->left * self->st.PaintZoomFactor * 0.01, nullptr);
-        LONG y = YxSatFromDouble(rc->top * self->st.PaintZoomFactor * 0.01, nullptr);
-        x = std::clamp<LONG>(x, 0, std::max<LONG>(0, YxSatSub(YxSatSub(dw, self->m_core.view[0]), 1)));
-        y = std::clamp<LONG>(y, 0, std::max<LONG>(0, YxSatSub(YxSatSub(dh, self->m_core.view[1]), 1)));
-        d = RECT{-x, -y, -x + dw, -y + dh};
-        self->m_core.rect[kDstClip] = d;
+        LONG x = 0, y = 0;
+        yxview::PanTo(self->m_core, *rc, self->st.PaintZoomFactor, &x, &y);
+        const RECT &d = self->m_core.rect[kDst];
         self->SetAnnOffsets();
         self->m_panFirstUpdate = false;
         if (self->st.AutoRepaint && self->Window()) {

@@ -194,6 +194,65 @@ TEST_F(Scene, PaintCallsAndPixelsStayAsRecorded) {
         ASSERT_EQ(host.Call(u"RepaintRect", {R4(10), R4(10), R4(50), R4(40), Bool(false)}), S_OK);
     });
     Record(host, "resize", [&] { SetWindowPos(ctl, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER); });
+    DestroyWindow(sibling);
+    sibling = nullptr;
+    Record(host, "back to the top", [&] {
+        SendMessageA(ctl, WM_HSCROLL, SB_LEFT, 0);
+        SendMessageA(ctl, WM_VSCROLL, SB_TOP, 0);
+    });
+    Record(host, "region frame", [&] {
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"SetRgnRect", {R4(10), R4(10), R4(50), R4(40), I2(1)}, &r), S_OK);
+        ASSERT_EQ(host.Put(u"RgnFrameType", I2(1)), S_OK);
+    });
+    Record(host, "region frame off", [&] { ASSERT_EQ(host.Put(u"RgnFrameType", I2(0)), S_OK); });
+    // a floater cut by an ellipse, put and then moved
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
+    auto *rec = static_cast<struct_YORL_Bitmap *>(GlobalLock(mem));
+    MakeBitmap(rec, 40, 30);
+    RGNXFORM id{0, 1, 1, 1, 1, 0, 0};
+    const RECT box{0, 0, 40, 30};
+    ASSERT_EQ(Y_SetBitmapRgnEllipse(rec, &id, &box, Y_RGN_SET), 1);
+    YxHandOverRecord(mem, YXHANDOVER_RECORD);
+    Record(host, "floater", [&] {
+        ASSERT_EQ(host.Put(u"Floater", I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(mem)))), S_OK);
+    });
+    YxHandOverForget(mem);
+    Y_FreeBitmap(rec);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    Record(host, "floater move", [&] {
+        ASSERT_EQ(host.Put(u"FloaterDstLeft", R4(30)), S_OK);
+        ASSERT_EQ(host.Put(u"FloaterDstTop", R4(25)), S_OK);
+    });
+    Record(host, "floater off", [&] { ASSERT_EQ(host.Put(u"Floater", I4(0)), S_OK); });
+    // a press in the pan window moves the view there
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}), S_OK);
+    HWND pan = nullptr;
+    for (const auto &e : host.Events())
+        if (e.name == u"PanWin" && e.args[1].iVal == 0)
+            pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(e.args[0].lVal)));
+    ASSERT_TRUE(IsWindow(pan));
+    Record(host, "pan-window drag", [&] {
+        RECT pc{};
+        GetClientRect(pan, &pc);
+        YxTestMouse(pan, WM_LBUTTONDOWN, pc.right / 2, pc.bottom / 2, MK_LBUTTON);
+        YxTestMouse(pan, WM_MOUSEMOVE, pc.right * 3 / 4, pc.bottom * 3 / 4, MK_LBUTTON);
+        YxTestMouse(pan, WM_LBUTTONUP, pc.right * 3 / 4, pc.bottom * 3 / 4, 0);
+    });
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(false)}), S_OK);
+    // a capture of the screen at the cursor, ended by a right click
+    Record(host, "capture", [&] {
+        SetCursorPos(100, 80);
+        ASSERT_EQ(host.Call(u"ZoomIn", {}), S_OK);
+        HWND overlay = GetCapture();
+        ASSERT_NE(overlay, nullptr);
+        YxTestAdvanceClock(200);
+        YxTestPump();
+        YxTestMouse(overlay, WM_RBUTTONDOWN, 100, 80, MK_RBUTTON);
+    });
 
     const std::string path = std::string(YX_TEST_DATA_DIR) + "/view_scene.txt";
     if (const char *rec = std::getenv("YX_RECORD_VIEW_SCENE"); rec && *rec == '1') {

@@ -1,10 +1,22 @@
 #include "playback.h"
 
 #include <yx/yxeffects.h>
+#include <yx/yxplugin.h>
 
 #include <algorithm>
 
 namespace yxview {
+
+bool AnimatedFile(const struct_file_information &info) {
+    switch (info.Format) {
+    case FILE_GIF: return (info.Flags & FILEINFO_ANIMATION) != 0;
+    case FILE_AVI:
+    case FILE_FLI:
+    case FILE_ANI:
+    case FILE_FLC: return true;
+    default: return false;
+    }
+}
 
 bool PlaybackStep(HWND wnd, HPLAYBACK pb, bool process, bool loading, bool loop, PlaybackHost &host) {
     if (wnd) KillTimer(wnd, kAnimationTimer);

@@ -4,6 +4,8 @@
 
 #include "viewcore.h"
 
+#include <yx/yxplugin.h>
+
 namespace yxview {
 
 constexpr UINT_PTR kAnimationTimer = 1;
@@ -27,6 +29,13 @@ protected:
 // list waits for the next frame. False when the playback ended (the host has
 // stopped it and the timer stays off).
 bool PlaybackStep(HWND wnd, HPLAYBACK pb, bool process, bool loading, bool loop, PlaybackHost &host);
+
+// A file whose frames can play as they load: a GIF with the animation
+// (loop) flag, or a movie format; AnimatesWhileLoading adds AutoAnimate.
+bool AnimatedFile(const struct_file_information &info);
+inline bool AnimatesWhileLoading(const struct_file_information &info, bool autoAnimate) {
+    return autoAnimate && AnimatedFile(info);
+}
 
 // The changed rectangle of the target (the core's bitmap) painted into the
 // window where the paint places the picture.

@@ -595,6 +595,91 @@ YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *st, FILETIME *ft) {
     return TRUE;
 }
 
+YXPLAT_API int SystemTimeToVariantTime(const SYSTEMTIME *st, double *out) {
+    if (!st || !out) return FALSE;
+    return yx::com::DateFromParts(st->wYear, st->wMonth, st->wDay, st->wHour, st->wMinute, st->wSecond, out) ? TRUE
+                                                                                                              : FALSE;
+}
+
+YXPLAT_API int VariantTimeToSystemTime(double date, SYSTEMTIME *st) {
+    int y, mo, d, h, mi, s;
+    if (!st || !yx::com::PartsFromDate(date, &y, &mo, &d, &h, &mi, &s) || y < 100 || y > 9999) return FALSE;
+    st->wYear = static_cast<WORD>(y);
+    st->wMonth = static_cast<WORD>(mo);
+    st->wDay = static_cast<WORD>(d);
+    // 30 December 1899 was a Saturday
+    const int64_t days = yx::com::DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+                         yx::com::DaysFromCivil(1899, 12, 30);
+    st->wDayOfWeek = static_cast<WORD>(((days + 6) % 7 + 7) % 7);
+    st->wHour = static_cast<WORD>(h);
+    st->wMinute = static_cast<WORD>(mi);
+    st->wSecond = static_cast<WORD>(s);
+    st->wMilliseconds = 0;
+    return TRUE;
+}
+
+namespace {
+struct SystemMessage {
+    DWORD code;
+    const char *text;
+};
+// The texts of the HRESULTs the servers report and of the file errors the
+// layer maps; Win32 codes are looked up by their low 16 bits.
+const SystemMessage kHresultMessages[] = {
+    {0x80004001u, "Not implemented\r\n"},
+    {0x80004002u, "No such interface supported\r\n"},
+    {0x80004003u, "Invalid pointer\r\n"},
+    {0x80004004u, "Operation aborted\r\n"},
+    {0x80004005u, "Unspecified error\r\n"},
+    {0x8000000Au, "The data necessary to complete this operation is not yet available.\r\n"},
+};
+const SystemMessage kWin32Messages[] = {
+    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
+    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified.\r\n"},
+    {ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file.\r\n"},
+    {ERROR_ACCESS_DENIED, "Access is denied.\r\n"},
+    {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command.\r\n"},
+    {14, "Not enough storage is available to complete this operation.\r\n"},
+    {ERROR_WRITE_FAULT, "The system cannot write to the specified device.\r\n"},
+    {ERROR_GEN_FAILURE, "A device attached to the system is not functioning.\r\n"},
+    {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process.\r\n"},
+    {ERROR_FILE_EXISTS, "The file exists.\r\n"},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect.\r\n"},
+    {ERROR_DISK_FULL, "There is not enough space on the disk.\r\n"},
+    {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists.\r\n"},
+};
+const char *SystemMessageText(DWORD id) {
+    for (const SystemMessage &m : kHresultMessages)
+        if (m.code == id) return m.text;
+    // a bare Win32 code or its HRESULT form
+    const bool win32 = id < 0x10000u || (id & 0xFFFF0000u) == 0x80070000u;
+    if (!win32) return nullptr;
+    for (const SystemMessage &m : kWin32Messages)
+        if (m.code == (id & 0xFFFFu)) return m.text;
+    return nullptr;
+}
+} // namespace
+
+YXPLAT_API DWORD FormatMessageA(DWORD flags, const void *, DWORD id, DWORD, char *buffer, DWORD size, void *) {
+    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || !buffer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char *text = SystemMessageText(id);
+    if (!text) {
+        SetLastError(ERROR_MR_MID_NOT_FOUND);
+        return 0;
+    }
+    const size_t n = std::strlen(text);
+    if (n >= size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, text, n + 1);
+    return static_cast<DWORD>(n);
+}
+
 // ---- storage in global memory -------------------------------------------------------
 namespace {
 

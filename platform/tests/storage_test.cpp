@@ -1,7 +1,9 @@
 // Structured storage: compound files we write are read by olefile (Python)
 // with every storage and stream; files read back to the same tree; broken
 // files are refused; classes, renames, directory order, share modes and
-// failed writes; ANSI names and file times against Python.
+// failed writes; ANSI names and file times against Python; DATEs and the
+// system message texts.
+#include <yx/yxcom.h>
 #include <yx/yxplatform.h>
 
 #include <gtest/gtest.h>
@@ -453,6 +455,76 @@ TEST(FileTimes, AgreeWithPython) {
     SYSTEMTIME leap{2000, 2, 0, 29, 12, 0, 0, 0};
     FILETIME out{};
     EXPECT_TRUE(SystemTimeToFileTime(&leap, &out));
+}
+
+// DATEs as Excel and OLE count them: days since 30 December 1899, the time
+// as the fraction (of the absolute value before the epoch).
+TEST(VariantTime, KnownDatesBothWays) {
+    struct Case {
+        WORD y, mo, d, h, mi, s;
+        double date;
+        WORD dow;
+    };
+    const Case cases[] = {{1899, 12, 30, 0, 0, 0, 0.0, 6},       {1900, 1, 1, 0, 0, 0, 2.0, 1},
+                          {2000, 1, 1, 12, 0, 0, 36526.5, 6},    {1899, 12, 29, 6, 0, 0, -1.25, 5},
+                          {2024, 2, 29, 23, 59, 59, 45351.0 + 86399.0 / 86400.0, 4},
+                          {100, 1, 1, 0, 0, 0, -657434.0, 5},     {9999, 12, 31, 0, 0, 0, 2958465.0, 5}};
+    for (const Case &c : cases) {
+        SYSTEMTIME st{c.y, c.mo, 3, c.d, c.h, c.mi, c.s, 999};
+        double date = 0;
+        ASSERT_TRUE(SystemTimeToVariantTime(&st, &date)) << c.y;
+        EXPECT_NEAR(date, c.date, 1e-9) << c.y << "-" << c.mo << "-" << c.d;
+        SYSTEMTIME back{};
+        ASSERT_TRUE(VariantTimeToSystemTime(c.date, &back)) << c.date;
+        EXPECT_EQ(back.wYear, c.y);
+        EXPECT_EQ(back.wMonth, c.mo);
+        EXPECT_EQ(back.wDay, c.d);
+        EXPECT_EQ(back.wHour, c.h);
+        EXPECT_EQ(back.wMinute, c.mi);
+        EXPECT_EQ(back.wSecond, c.s);
+        EXPECT_EQ(back.wMilliseconds, 0);
+        EXPECT_EQ(back.wDayOfWeek, c.dow) << c.y;
+    }
+    SYSTEMTIME bad{99, 12, 0, 31, 0, 0, 0, 0}, out{};
+    double date = 0;
+    EXPECT_FALSE(SystemTimeToVariantTime(&bad, &date));
+    bad = {2001, 2, 0, 29, 0, 0, 0, 0};
+    EXPECT_FALSE(SystemTimeToVariantTime(&bad, &date));
+    EXPECT_FALSE(VariantTimeToSystemTime(2958466.0, &out));
+    EXPECT_FALSE(VariantTimeToSystemTime(-657435.0, &out));
+    EXPECT_FALSE(SystemTimeToVariantTime(nullptr, &date));
+}
+
+TEST(FormatMessage, SystemTextsOfTheReportedErrors) {
+    char buf[256];
+    const struct {
+        DWORD id;
+        const char *text;
+    } known[] = {{0x80004005u, "Unspecified error\r\n"},
+                 {0x8007000Eu, "Not enough storage is available to complete this operation.\r\n"},
+                 {0x80004003u, "Invalid pointer\r\n"},
+                 {0x80070057u, "The parameter is incorrect.\r\n"},
+                 {0x8000000Au, "The data necessary to complete this operation is not yet available.\r\n"},
+                 {static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)), "The file exists.\r\n"},
+                 {ERROR_FILE_EXISTS, "The file exists.\r\n"},
+                 {static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_DISK_FULL)), "There is not enough space on the disk.\r\n"}};
+    for (const auto &k : known) {
+        const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, k.id,
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, sizeof buf, nullptr);
+        EXPECT_EQ(n, std::strlen(k.text)) << std::hex << k.id;
+        EXPECT_STREQ(buf, k.text);
+    }
+    // unknown ids, a facility other than Win32, a buffer too small, no system flag
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x80040200u, 0, buf, sizeof buf, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x80030050u, 0, buf, sizeof buf, nullptr), 0u);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x80004005u, 0, buf, 5, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(FormatMessageA(0, nullptr, 0x80004005u, 0, buf, sizeof buf, nullptr), 0u);
+    EXPECT_EQ(HRESULT_FROM_WIN32(0), S_OK);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), static_cast<HRESULT>(0x80070050u));
+    EXPECT_EQ(HRESULT_FROM_WIN32(E_FAIL), E_FAIL);
 }
 
 } // namespace

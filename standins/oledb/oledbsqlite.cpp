@@ -118,6 +118,8 @@ class Rowset;
 class CellStream final : public ISequentialStream, Counted<CellStream> {
 public:
     CellStream(Rowset *rs, size_t row, DBORDINAL col, std::vector<unsigned char> value);
+    // over a blob of the table, read where it lies (the handle is the stream's)
+    CellStream(Rowset *rs, size_t row, DBORDINAL col, sqlite3_blob *blob);
     ~CellStream() override;
     HRESULT QueryInterface(const IID &riid, void **ppv) override {
         if (!ppv) return E_POINTER;
@@ -129,9 +131,15 @@ public:
     }
     YX_COUNTED_UNKNOWN
     HRESULT Read(void *pv, ULONG cb, ULONG *pcbRead) override {
+        if (pcbRead) *pcbRead = 0;
         if (!pv && cb) return E_POINTER;
-        size_t n = m_pos < m_value.size() ? std::min<size_t>(cb, m_value.size() - m_pos) : 0;
-        if (n) std::memcpy(pv, m_value.data() + m_pos, n);
+        const size_t size = m_blob ? m_blobSize : m_value.size();
+        size_t n = m_pos < size ? std::min<size_t>(cb, size - m_pos) : 0;
+        if (n && m_blob) {
+            if (sqlite3_blob_read(m_blob, pv, int(n), int(m_pos)) != SQLITE_OK) return E_FAIL;
+        } else if (n) {
+            std::memcpy(pv, m_value.data() + m_pos, n);
+        }
         m_pos += n;
         if (pcbRead) *pcbRead = ULONG(n);
         return n < cb ? S_FALSE : S_OK;
@@ -143,6 +151,8 @@ private:
     size_t m_row;
     DBORDINAL m_col;
     std::vector<unsigned char> m_value;
+    sqlite3_blob *m_blob = nullptr;
+    size_t m_blobSize = 0;
     size_t m_pos = 0;
     bool m_written = false;
     std::vector<unsigned char> m_gathered;
@@ -275,6 +285,9 @@ public:
         std::vector<bool> have(m_cols.size() + 1, false);
         size_t errors = 0;
         for (const DBBINDING &b : acc->second.bindings) {
+            // a stream over a stored blob reads it where it lies
+            if (!have[b.iOrdinal] && BlobStream(row, b, static_cast<unsigned char *>(pData), &deleted)) continue;
+            if (deleted) return DB_E_DELETEDROW;
             if (!have[b.iOrdinal]) {
                 if (!ReadCell(row, b.iOrdinal, &cells[b.iOrdinal], &deleted)) return deleted ? DB_E_DELETEDROW : E_FAIL;
                 have[b.iOrdinal] = true;
@@ -598,6 +611,37 @@ private:
     }
     static DBPART DBPARTS() { return DBPART_VALUE | DBPART_LENGTH | DBPART_STATUS; }
 
+    // A stream binding over a cell that holds a stored blob (no pending
+    // value): the stream reads the table's blob itself, so the value is not
+    // copied first. False (nothing written) for any other cell.
+    bool BlobStream(size_t row, const DBBINDING &b, unsigned char *base, bool *deleted) {
+        if (b.wType != DBTYPE_IUNKNOWN || !(b.dwPart & DBPART_VALUE) || b.iOrdinal == 0) return false;
+        auto pr = m_pending.find(row);
+        if (pr != m_pending.end() && pr->second.count(b.iOrdinal)) return false;
+        sqlite3_stmt *st = nullptr;
+        const std::string &col = m_cols[b.iOrdinal - 1].name;
+        std::string sql = "SELECT typeof(" + Quote(col) + ") FROM " + Quote(m_table) + " WHERE rowid = ?";
+        if (sqlite3_prepare_v2(m_store->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+        sqlite3_bind_int64(st, 1, m_rowids[row]);
+        const int rc = sqlite3_step(st);
+        const bool blob = rc == SQLITE_ROW && std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "blob") == 0;
+        *deleted = rc == SQLITE_DONE;
+        sqlite3_finalize(st);
+        sqlite3_blob *h = nullptr;
+        if (!blob || sqlite3_blob_open(m_store->db, "main", m_table.c_str(), col.c_str(), m_rowids[row], 0, &h) != SQLITE_OK) {
+            if (h) sqlite3_blob_close(h);
+            return false;
+        }
+        const int n = sqlite3_blob_bytes(h);
+        ISequentialStream *s = new CellStream(this, row, b.iOrdinal, h);
+        std::memcpy(base + b.obValue, &s, sizeof s);
+        const DBLENGTHPART l = DBLENGTHPART(n);
+        const DBSTATUS status = DBSTATUS_S_OK;
+        if (b.dwPart & DBPART_LENGTH) std::memcpy(base + b.obLength, &l, sizeof l);
+        if (b.dwPart & DBPART_STATUS) std::memcpy(base + b.obStatus, &status, sizeof status);
+        return true;
+    }
+
     // the cell as it is now: its pending value, else the table's
     bool ReadCell(size_t row, DBORDINAL col, Pending *out, bool *deleted) {
         *out = Pending();
@@ -797,7 +841,14 @@ CellStream::CellStream(Rowset *rs, size_t row, DBORDINAL col, std::vector<unsign
     : m_rs(rs), m_row(row), m_col(col), m_value(std::move(value)) {
     m_rs->AddRef();
 }
-CellStream::~CellStream() { m_rs->Release(); }
+CellStream::CellStream(Rowset *rs, size_t row, DBORDINAL col, sqlite3_blob *blob)
+    : m_rs(rs), m_row(row), m_col(col), m_blob(blob), m_blobSize(size_t(sqlite3_blob_bytes(blob))) {
+    m_rs->AddRef();
+}
+CellStream::~CellStream() {
+    if (m_blob) sqlite3_blob_close(m_blob);
+    m_rs->Release();
+}
 HRESULT CellStream::Write(const void *pv, ULONG cb, ULONG *pcbWritten) {
     if (pcbWritten) *pcbWritten = 0;
     if (!pv && cb) return E_POINTER;

@@ -1,5 +1,5 @@
-// What a Raster shows, for the servers' tests: its current bitmap as 8-bit
-// RGB samples, top row first (palette and gray forms resolved, turned view
+// What a Raster shows, for the servers' tests: its current bitmap (or any
+// bitmap) as 8-bit RGB samples, top row first (palette and gray forms resolved, turned view
 // perspectives shown turned), and the largest difference of two images.
 #pragma once
 
@@ -15,15 +15,8 @@
 
 namespace raster_pixels {
 
-inline pnm_oracle::Image Of(IYorlRaster *raster) {
+inline pnm_oracle::Image OfBitmap(struct_YORL_Bitmap *bm) {
     pnm_oracle::Image im;
-    LONG v = 0;
-    raster->get_Bitmap(&v);
-    if (!v) return im;
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b->pBitmap;
-    GlobalUnlock(h);
     RGBQUAD pal[256]{};
     if (bm->nBitsPerPixel <= 8) Y_GetBitmapColors(bm, 0, 1 << bm->nBitsPerPixel, pal);
     const bool turned = bm->nViewPerspective == 4 || bm->nViewPerspective == 5 || bm->nViewPerspective == 7 ||
@@ -49,6 +42,18 @@ inline pnm_oracle::Image Of(IYorlRaster *raster) {
             im.samples.push_back(GetBValue(c));
         }
     return im;
+}
+
+// The Raster's current bitmap (none: an empty image).
+inline pnm_oracle::Image Of(IYorlRaster *raster) {
+    LONG v = 0;
+    raster->get_Bitmap(&v);
+    if (!v) return {};
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
+    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
+    struct_YORL_Bitmap *bm = b->pBitmap;
+    GlobalUnlock(h);
+    return OfBitmap(bm);
 }
 
 inline int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {

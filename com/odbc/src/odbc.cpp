@@ -9,6 +9,7 @@
 #include "convert.h"
 #include "dynaset.h"
 #include "handover.h"
+#include "rasterlink.h"
 #include "status.h"
 
 #include <yx/yxannotate.h>
@@ -213,21 +214,8 @@ public:
     }
 
     // ---- the Raster and the annotations ----------------------------------------------------
-    HRESULT get_Raster(IYorlRaster **pp) override {
-        if (!pp) return E_POINTER;
-        *pp = nullptr;
-        if (!m_raster) return S_FALSE;
-        return SUCCEEDED(m_raster->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(pp))) ? S_OK : S_FALSE;
-    }
-    HRESULT put_Raster(IYorlRaster *p) override {
-        if (m_raster) m_raster->Release();
-        m_raster = nullptr;
-        if (!p || FAILED(p->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&m_raster))) || !m_raster) {
-            m_raster = nullptr;
-            return S_FALSE;
-        }
-        return S_OK;
-    }
+    HRESULT get_Raster(IYorlRaster **pp) override { return yxcom::GetRasterProperty(m_raster, IID_IYorlRaster, pp); }
+    HRESULT put_Raster(IYorlRaster *p) override { return yxcom::PutRasterProperty(&m_raster, IID_IYorlRaster, p); }
     HRESULT get_AnnContainer(LONG *p) override {
         if (!p) return E_POINTER;
         ANNHANDLE first = nullptr;
@@ -284,17 +272,7 @@ private:
     // The Raster's own bitmap (one made 1 x 1 when it has none, if asked);
     // -2 for none. Without one made, an empty Raster gives 1 and no bitmap.
     int GetRasterBitmap(RasterBitmap *out, bool create = true) {
-        if (!m_raster) return -2;
-        LONG v = 0;
-        if (FAILED(m_raster->get_Bitmap(&v))) v = 0;
-        if (!v && !create) return 1;
-        if (!v) {
-            SHORT s = 0;
-            if (FAILED(m_raster->CreateBitmap(1.0f, 1.0f, 0, &s)) || FAILED(m_raster->get_Bitmap(&v))) v = 0;
-        }
-        if (!v || yxcom::OpenHandOver(v, &out->view) != 1 || !out->view.Bitmap()) return -2;
-        out->bitmap = out->view.Bitmap();
-        return 1;
+        return yxcom::GetRasterBitmap(m_raster, &out->view, &out->bitmap, create);
     }
 
     // The current record into the Raster and the container. A null or empty
@@ -345,17 +323,7 @@ private:
     }
 
     // The loaded bitmap moves into the Raster; its RefBitmap is put back.
-    int HandToRaster() {
-        if (!m_raster) return -2;
-        Y_ReleaseBitmap(m_load);
-        yxcom::HandOverBlock block;
-        if (!block.BuildHandOver(m_load, nullptr, nullptr, 0)) return -1;
-        VARIANT_BOOL ref = VARIANT_FALSE;
-        if (FAILED(m_raster->get_RefBitmap(&ref)) || FAILED(m_raster->put_RefBitmap(VARIANT_TRUE))) return -2;
-        const HRESULT hr = m_raster->put_Bitmap(block.Value());
-        m_raster->put_RefBitmap(ref);
-        return SUCCEEDED(hr) && !(m_load->uFlags & 1) ? 1 : -2;
-    }
+    int HandToRaster() { return yxcom::MoveIntoRaster(m_raster, m_load); }
 
     // Takes the tree (or none) and destroys it, whatever happens; the
     // container is emptied first and ODBCChanged follows.

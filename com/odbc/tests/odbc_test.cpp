@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <pnm_oracle.h>
 #include <tests/bound_cases.h>
+#include <tests/bound_test.h>
 #include <tests/raster_pixels.h>
 #include <yxcom_testkit.h>
 #include <yxplat_testing.h>
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using bound_test::ErrorText;
 
 using pnm_oracle::ReadPnm;
 
@@ -60,12 +63,6 @@ std::string Hex(const std::string &s) {
     return h;
 }
 
-int CountObjects(ANNHANDLE h, void *user) {
-    uint32_t kind = 0;
-    Y_AnnGetType(h, &kind);
-    if (kind != ANN_OBJECT_CONTAINER) static_cast<std::vector<uint32_t> *>(user)->push_back(kind);
-    return 1;
-}
 
 class OdbcTest : public YxComKit {
 protected:
@@ -141,24 +138,10 @@ protected:
         return ReadPnm(file + ".oracle.ppm");
     }
     static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) { return raster_pixels::MaxDiff(a, b); }
-    std::u16string ErrorText() {
-        IErrorInfo *info = nullptr;
-        std::u16string text;
-        if (GetErrorInfo(0, &info) == S_OK && info) {
-            BSTR d = nullptr;
-            info->GetDescription(&d);
-            if (d) text = d;
-            SysFreeString(d);
-            info->Release();
-        }
-        return text;
-    }
     std::vector<uint32_t> Objects() {
-        std::vector<uint32_t> kinds;
         LONG h = 0;
         db->get_AnnContainer(&h);
-        if (h) Y_AnnEnumerate(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(h)), CountObjects, &kinds, 8, nullptr);
-        return kinds;
+        return bound_test::ObjectKinds(h);
     }
 
     std::string dir, connect;
@@ -264,17 +247,10 @@ TEST_F(OdbcTest, UpdateWritesTheTrailingRecord) {
 TEST_F(OdbcTest, AnnotationsComeBackWithTheImage) {
     ASSERT_EQ(Open("images"), VARIANT_TRUE);
     // two objects drawn through the engine on a container of the client's
-    ANNHANDLE mine = nullptr, rect = nullptr, ellipse = nullptr;
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_CONTAINER, &mine), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_RECT, &rect), 1);
-    ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_ELLIPSE, &ellipse), 1);
-    const ANNRECT r1{2, 3, 12, 9}, r2{5, 1, 20, 15};
-    Y_AnnSetRect(rect, &r1);
-    Y_AnnSetRect(ellipse, &r2);
-    ASSERT_EQ(Y_AnnInsert(mine, rect, 0), 1);
-    ASSERT_EQ(Y_AnnInsert(mine, ellipse, 0), 1);
+    ANNHANDLE mine = bound_test::TwoObjects();
+    ASSERT_NE(mine, nullptr);
     const size_t before = Changes();
-    ASSERT_EQ(db->put_AnnContainer(static_cast<LONG>(reinterpret_cast<uintptr_t>(mine))), S_OK);
+    ASSERT_EQ(db->put_AnnContainer(bound_test::HandleValue(mine)), S_OK);
     EXPECT_EQ(Changes(), before + 1);
     Y_AnnDestroy(mine, 0); // the object took a copy
     EXPECT_EQ(Objects(), (std::vector<uint32_t>{ANN_OBJECT_RECT, ANN_OBJECT_ELLIPSE}));

@@ -30,6 +30,32 @@ IID_IYorlRaster = cc.GUID.parse('93C08955-3F36-4218-A623-E5A3FF4D883C')
 KEEP = []
 
 
+def dispatch_arg(r):
+    """An object (a Raster, a form item) as a script passes it to another: the call's clean-up
+    releases the reference, so one is added."""
+    cc.vcall(r.obj, 1, C.c_uint32)(r.obj)
+    v = cc.VARIANT()
+    v.vt, v.u.p = cc.VT_DISPATCH, r.obj
+    return v
+
+
+def saved_in_memory(c, r, fmt, bits, quality):
+    """What the file engine's save into memory makes of the Raster's bitmap
+    (its record reached through the hand-over block): bytes, or None."""
+    cc.global_memory(c.lib)
+    h = r.text(r.get('Bitmap'))[1] & 0xFFFFFFFF
+    p = c.lib.GlobalLock(C.c_void_p(h))
+    bmp = C.c_void_p.from_address(p + 8).value
+    c.lib.GlobalUnlock(C.c_void_p(h))
+    yxfile = C.CDLL('libyxfile.so.0')
+    mem, size = C.c_void_p(), C.c_uint32()
+    if yxfile.Y_SaveBitmapMemory(C.byref(mem), C.c_void_p(bmp), fmt, bits, quality, C.byref(size), None) != 1:
+        return None
+    data = cc.bytes_of(c.lib, mem.value)[:size.value]
+    c.lib.GlobalFree(mem)
+    return data
+
+
 def mapped(status):
     return 20000 - status
 

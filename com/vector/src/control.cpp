@@ -113,11 +113,25 @@ CYorlVector::CYorlVector(IUnknown *outer) : YxComControl(outer, kInfo), m_path(t
     m_dlg.newLayer.bVisible = 1;
     m_dlg.newGroup.nSize = sizeof m_dlg.newGroup;
     std::strcpy(m_dlg.newGroup.szName, "NewGroup");
+    m_autProps.size = 108;
+    m_autProps.mask = 7;
+    m_autProps.penSize = 20;
+    m_autProps.penWidthX = 1;
+    m_autProps.brushSize = 16;
+    m_autProps.fontSize = 64;
+    std::strcpy(m_autProps.faceName, "Arial");
     m_libs.Load();
     m_selfToken = YxComPointerToken(yxcom::kTokenVecControl, this);
 }
 
 CYorlVector::~CYorlVector() {
+    AutomationOff();
+    if (m_toolbarCtl) m_toolbarCtl->Release();
+    m_toolbarCtl = nullptr;
+    if (m_points) GlobalFree(m_points);
+    m_points = nullptr;
+    SysFreeString(m_autString);
+    m_autString = nullptr;
     // the wrappers still held answer "invalid parameter" from now on
     if (m_selfToken) YxComPointerRevoke(m_selfToken);
     for (HDC dc : m_printing) {
@@ -208,7 +222,11 @@ void CYorlVector::Announce(int code, int phase) {
     Y_VecEvent(&m_vec, &ev);
 }
 
-void CYorlVector::Bracket(int phase) { Announce(kBracketEvent, phase); }
+void CYorlVector::Bracket(int phase) {
+    if (phase == 0) AutomationBracket(true);
+    Announce(kBracketEvent, phase);
+    if (phase == 1) AutomationBracket(false);
+}
 
 // The kernel's view state into the control's copies, and the viewport to
 // the client rectangle.

@@ -63,11 +63,14 @@ bool TakeBytes(VARIANT *v, Bytes *out) {
 // The load bracket around one kernel load: the drawing freed first and the
 // view reset after, whatever the load answered.
 int CYorlVector::LoadWith(int (*load)(CYorlVector *, void *), void *arg) {
+    // a load is no edit: the automation records no undo step for it
+    AutomationBracket(true);
     Announce(VECTOREVENT_LOADFILE, VECTOREVENT_STATUS_BEFORE);
     Free();
     const int status = load(this, arg);
     InternalReset();
     Announce(VECTOREVENT_LOADFILE, VECTOREVENT_STATUS_AFTER);
+    AutomationBracket(false);
     return status;
 }
 

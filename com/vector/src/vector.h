@@ -58,6 +58,26 @@ struct DialogRecords {
 };
 
 HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateContainerHelper(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateAutomationHelper(IUnknown *outer, const IID &iid, void **ppv);
+
+// The automation property record (the layout the automation library takes).
+#pragma pack(push, 1)
+struct AutomationRecord {
+    uint32_t size, mask;
+    int32_t penSize;
+    uint32_t penStyle;
+    int32_t penWidthX, penWidthY;
+    uint32_t penColor;
+    int32_t brushSize;
+    uint32_t brushStyle, brushColor, brushHatch;
+    int32_t fontSize;
+    int32_t height, width, escapement, orientation, weight;
+    uint8_t italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
+    char faceName[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(AutomationRecord) == 108, "the automation property record");
 
 // The two run-time libraries the control binds at construction, from its
 // own folder; a library missing any entry point counts as not loaded.
@@ -311,6 +331,51 @@ public:
     HRESULT get_DlgFont(IDispatch **p) override;
     HRESULT put_DlgFont(IDispatch *v) override;
 
+    // automation mode
+    HRESULT get_VectorUserMode(tagVectorUserModeConstants *p) override;
+    HRESULT put_VectorUserMode(tagVectorUserModeConstants v) override;
+    HRESULT get_AutoContainer(IYxVectorContainer **p) override;
+    HRESULT get_AutomationProps(IYxVectorAutomation **p) override;
+    HRESULT get_ToolbarControl(IDispatch **p) override;
+    HRESULT put_ToolbarControl(IDispatch *v) override;
+    HRESULT get_UndoLevel(LONG *p) override;
+    HRESULT put_UndoLevel(LONG v) override;
+    HRESULT CanUndo(VARIANT_BOOL *pRet) override;
+    HRESULT CanRedo(VARIANT_BOOL *pRet) override;
+    HRESULT Undo(LONG nFlags, SHORT *pRet) override;
+    HRESULT Redo(LONG nFlags, SHORT *pRet) override;
+    HRESULT EnableUndo(VARIANT_BOOL bEnable, SHORT *pRet) override;
+    HRESULT AddUndoNode(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoCut(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoCopy(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoPaste(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoDelete(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoRender(LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoSelect(tagVectorAutomationSelType sel, LONG nFlags, SHORT *pRet) override;
+    HRESULT AutoEditObject(LONG hObject, SHORT *pRet) override;
+    HRESULT get_AutoPointX(LONG nIndex, DOUBLE *p) override;
+    HRESULT get_AutoPointY(LONG nIndex, DOUBLE *p) override;
+    HRESULT get_AutoPointZ(LONG nIndex, DOUBLE *p) override;
+    HRESULT get_AutoPointCount(LONG *p) override;
+    HRESULT get_AutoRadius(DOUBLE *p) override;
+    HRESULT get_AutoStartAngle(DOUBLE *p) override;
+    HRESULT get_AutoSweepAngle(DOUBLE *p) override;
+    HRESULT get_AutoString(BSTR *p) override;
+    HRESULT get_AutoStringLeft(LONG *p) override;
+    HRESULT get_AutoStringTop(LONG *p) override;
+    HRESULT get_AutoStringWidth(LONG *p) override;
+    HRESULT get_AutoStringHeight(LONG *p) override;
+    // the container's callback, with the control as user data
+    int OnContainer(int type, void *data);
+    // automation available: the library loaded and the handle live
+    bool AutomationLive() const;
+    void *AutHandle() const { return m_aut; }
+    AutomationRecord &AutomationProperties() { return m_autProps; }
+    // the automation's undo recording around the control's own rebuilding
+    void AutomationBracket(bool before);
+    void AutomationUndoNode();
+    void FocusToContainer();
+
     // the kernel's event callback of the drawing
     static int EventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user);
 
@@ -438,6 +503,25 @@ private:
     RuntimeLibs m_libs;
     DialogRecords m_dlg;
     IDispatch *m_dlgFont = nullptr; // an IFontDisp
+    // automation mode
+    void *m_aut = nullptr;
+    bool m_autOn = false;
+    IYxVectorContainer *m_containerHelper = nullptr;
+    IYxVectorAutomation *m_automationHelper = nullptr;
+    IDispatch *m_toolbarCtl = nullptr;
+    LONG m_toolbarToken = 0;
+    LONG m_undoLevel = 0;
+    HGLOBAL m_points = nullptr;
+    LONG m_pointCount = 0;
+    double m_radius = 0, m_startAngle = 0, m_sweepAngle = 0;
+    BSTR m_autString = nullptr;
+    RECT m_autRect{};
+    AutomationRecord m_autProps{};
+    int m_bracketDepth = 0;
+    bool m_clientUndo = true; // EnableUndo's last word
+    void AutomationOff();
+    HRESULT AutCall(int status, SHORT *pRet);
+    HRESULT AutoPoint(LONG index, int axis, DOUBLE *p);
     HFONT m_dlgHFont = nullptr;      // the one the dialogs library holds
 
     friend HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);

@@ -260,7 +260,8 @@ HRESULT CYorlVector::put_OriginZ(DOUBLE v) { return OriginPut(2, v, 124); }
 // ---- reset and zoom ----------------------------------------------------------
 
 void CYorlVector::ResetView(LONG flags, bool internal) {
-    (void)internal; // the automation undo node comes with the automation mode
+    // a client's reset can be undone
+    if (!internal) AutomationUndoNode();
     const VARIANT_BOOL repaint = m_autoRepaint;
     m_autoRepaint = VARIANT_FALSE;
     Bracket(0);

@@ -191,6 +191,7 @@ bool CYorlVector::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *resul
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        if (msg == WM_SETFOCUS) FocusToContainer();
         if (InPlaceActive())
             if (IOleControlSite *cs = ControlSite()) {
                 cs->OnFocus(msg == WM_SETFOCUS);

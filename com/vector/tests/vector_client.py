@@ -33,6 +33,18 @@ def main():
         cc.check('[HKEY_CLASSES_ROOT\\YorlVector.YorlVectorCtrl\\CurVer]\n@="YorlVector.YorlVectorCtrl.121"' in text,
                  'the control\'s CurVer')
         cc.check(c.lib.CoInitializeEx(None, 2) == cc.S_OK, 'CoInitializeEx')
+        # the automation helpers: registered as Both, and one made by a client names nothing
+        for progid, member in (('YxVectorContainer.YxVectorContainer', 'LimitLeft'),
+                               ('YxVectorAutomation.YxVectorAutomation', 'PenWidth')):
+            key = text.find('\\' + progid + '.121]')
+            cc.check(key >= 0, f'{progid}.121 registered')
+            hr, h = c.create(progid)
+            cc.check(hr == cc.S_OK, f'{progid} created by a client')
+            if h:
+                got = h.call(member)
+                cc.check(got[0] == cc.DISP_E_EXCEPTION, f'{progid} {member} raises: {got}')
+                cc.check(h.release() == 0, f'{progid} released')
+        cc.check(text.count('"ThreadingModel"="Both"') == 2, 'the two helpers are Both')
         for progid in ('YorlVector.YorlVectorCtrl', 'YorlVector.YorlVectorCtrl.121'):
             hr, d = c.create(progid)
             cc.check(hr == cc.S_OK, f'created as {progid}')
@@ -48,14 +60,14 @@ def main():
         hr = d.put('Vector', 0)
         cc.check(hr == cc.DISP_E_EXCEPTION, f'Vector 0 raises: {hr & 0xFFFFFFFF:#x}')
         got = d.call('AutoCopy', 0)
-        cc.check(got[0] == cc.DISP_E_EXCEPTION, f'a member not built yet raises: {got}')
+        cc.check(got[0] == cc.DISP_E_EXCEPTION, f'an automation command while automation is off raises: {got}')
         got = d.call('EnumLayers')
         cc.check(got[:2] == (cc.S_OK, 0), f'the layers of an empty drawing: {got}')
         cc.check(d.put('EnableMethodErrors', 0) == cc.S_OK, 'errors off')
         got = d.call('Load', '')
         cc.check(got[:2] == (cc.S_OK, 20013), f'an empty name: {got}')
         got = d.call('AutoCut', 0)
-        cc.check(got[:2] == (cc.S_OK, 20016), f'a member not built yet: {got}')
+        cc.check(got[:2] == (cc.S_OK, 20013), f'an automation command while automation is off: {got}')
         cc.check(d.release() == 0, 'last release')
         c.lib.CoFreeUnusedLibraries()
         cc.check(c.lib.YxComLiveObjects() == 0, 'live objects back to 0')

@@ -21,25 +21,6 @@ namespace vecdialogs {
 using namespace veckit;
 
 // One step per idle turn of a dialog's modal loop.
-struct Script {
-    std::vector<std::function<void(HWND)>> steps;
-    size_t next = 0;
-    Script() { YxTestSetDialogScript(Run, this); }
-    ~Script() { YxTestSetDialogScript(nullptr, nullptr); }
-    Script &operator<<(std::function<void(HWND)> f) {
-        steps.push_back(std::move(f));
-        return *this;
-    }
-    static BOOL Run(HWND h, void *p) {
-        auto *s = static_cast<Script *>(p);
-        if (s->next >= s->steps.size()) return FALSE;
-        s->steps[s->next++](h);
-        return TRUE;
-    }
-};
-
-void Ok(HWND h) { YxTestDlgClick(h, IDOK); }
-void Cancel(HWND h) { YxTestDlgClick(h, IDCANCEL); }
 HFONT FontOf(HWND dlg) { return reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(dlg, IDOK), WM_GETFONT, 0, 0)); }
 
 constexpr int kRotateZ = 28008, kRenderFill = 28022, kGeneralRop = 28068;

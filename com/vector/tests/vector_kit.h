@@ -8,11 +8,13 @@
 #include "vflt_test_util.h"
 #include "vectorlink.h"
 #include "yxcom_testkit.h"
+#include "yxplat_testing.h"
 
 #include <yx/yxveckernel.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,27 @@ inline std::string Narrow(BSTR b) {
     for (size_t i = 0; b && b[i]; ++i) s += static_cast<char>(b[i]);
     return s;
 }
+
+// The dialog script of a scope: each dialog that opens runs the next step.
+struct Script {
+    std::vector<std::function<void(HWND)>> steps;
+    size_t next = 0;
+    Script() { YxTestSetDialogScript(Run, this); }
+    ~Script() { YxTestSetDialogScript(nullptr, nullptr); }
+    Script &operator<<(std::function<void(HWND)> f) {
+        steps.push_back(std::move(f));
+        return *this;
+    }
+    static BOOL Run(HWND h, void *p) {
+        auto *s = static_cast<Script *>(p);
+        if (s->next >= s->steps.size()) return FALSE;
+        s->steps[s->next++](h);
+        return TRUE;
+    }
+};
+
+inline void Ok(HWND h) { YxTestDlgClick(h, IDOK); }
+inline void Cancel(HWND h) { YxTestDlgClick(h, IDCANCEL); }
 
 // The pixels of a 24-bit read-back that are not white.
 inline int Ink(const std::vector<BYTE> &rgb) {

@@ -140,27 +140,6 @@ TEST_F(VectorControl, AnswersTheContainersQuestions) {
     }
 }
 
-// Members of the later families are in the interface and answer "not
-// available" (20016) until they are built: pRet where there is one, and
-// the error always.
-TEST_F(VectorControl, LaterMembersAnswerNotAvailable) {
-    SHORT r = 0;
-    EXPECT_EQ(m_v->AutoCut(0, &r), static_cast<HRESULT>(0x800A0000 | 20016));
-    EXPECT_EQ(r, 20016);
-    LONG l = 7;
-    IYxVectorContainer *c = reinterpret_cast<IYxVectorContainer *>(&l);
-    EXPECT_EQ(m_v->get_AutoContainer(&c), static_cast<HRESULT>(0x800A0000 | 20016));
-    EXPECT_EQ(c, nullptr);
-    m_v->put_EnableMethodErrors(VARIANT_FALSE);
-    r = 0;
-    EXPECT_EQ(m_v->AutoCopy(0, &r), S_OK);
-    EXPECT_EQ(r, 20016);
-    // a property has no pRet: it raises whatever EnableMethodErrors says
-    EXPECT_EQ(m_v->get_UndoLevel(&l), static_cast<HRESULT>(0x800A0000 | 20016));
-    tagVectorUserModeConstants mode{};
-    EXPECT_EQ(m_v->get_VectorUserMode(&mode), static_cast<HRESULT>(0x800A0000 | 20016));
-}
-
 // Vector is a token of the drawing: a script's integer names nothing.
 TEST_F(VectorControl, VectorTokenOnlyNamesLiveDrawings) {
     _VECTORHANDLE *mine = Drawing();

@@ -87,12 +87,14 @@ int CYorlRasterView::StartAnimation(struct_YORL_Bitmap *given) {
     m_core.AutoRects(false, nullptr, true);
     m_core.CacheFacts();
     Pending(yxview::kDim | yxview::kData | yxview::kPalette);
+    BitmapSwitched();
     if (!EventsFrozen()) _YorlRasterViewEventsFire::Animate(Events(), VARIANT_TRUE);
     SetTimer(w, yxview::kAnimationTimer, 0, nullptr);
     return 1;
 }
 
 void CYorlRasterView::StopAnimation() {
+    m_frameAppended = false;
     if (!m_playback) return;
     HWND w = Window();
     if (w) KillTimer(w, yxview::kAnimationTimer);
@@ -108,6 +110,7 @@ void CYorlRasterView::StopAnimation() {
     ReadBitmap();
     m_core.AutoRects(false, nullptr, true);
     m_core.CacheFacts();
+    BitmapSwitched();
     if (w) {
         Pending(yxview::kDim | yxview::kData | yxview::kPalette);
         if (!EventsFrozen()) _YorlRasterViewEventsFire::Animate(Events(), VARIANT_FALSE);

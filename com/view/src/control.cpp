@@ -104,6 +104,7 @@ CYorlRasterView::CYorlRasterView(IUnknown *outer)
 }
 
 CYorlRasterView::~CYorlRasterView() {
+    EndPanAndMag();
     StopAnimation();
     if (m_animBitmap && (m_animBitmap->uFlags & 1)) Y_FreeBitmap(m_animBitmap);
     if (m_animMem) {
@@ -117,6 +118,10 @@ CYorlRasterView::~CYorlRasterView() {
     if (m_inner) m_inner->Release();
     if (m_cursor) DestroyCursor(m_cursor);
     if (m_mouseIcon) m_mouseIcon->Release();
+    if (m_pan.icon) m_pan.icon->Release();
+    if (m_pan.cursorPicture) m_pan.cursorPicture->Release();
+    if (m_pan.cursor) DestroyCursor(m_pan.cursor);
+    SysFreeString(m_pan.title);
     yxview::DeleteDropTarget(m_drop);
 }
 
@@ -205,8 +210,18 @@ void CYorlRasterView::ReadBitmap() {
 void CYorlRasterView::OnRasterChange(LONG nChange, LONG r1, LONG r2) {
     uint32_t flags = static_cast<uint32_t>(nChange);
     if (flags & 256) flags |= yxview::kDim | yxview::kData | yxview::kPalette;
+    if (flags && m_playback && m_frameAppended) {
+        // the changes of a load that appends frames to the playback (the
+        // Raster finding its list grown, then the load's new bitmap): it goes
+        // on playing
+        if (flags & 256) m_frameAppended = false;
+        m_core.AutoRects(false, nullptr, true);
+        if (!EventsFrozen()) _YorlRasterViewEventsFire::Change(Events(), nChange, r1, r2);
+        return;
+    }
     if (flags) StopAnimation();
     ReadBitmap();
+    if (flags) BitmapSwitched();
     if (flags) {
         if (flags & (256 | yxview::kDim)) {
             m_core.mask[yxview::kDst] = 0;
@@ -424,7 +439,7 @@ const MapEntry kMap[80] = {
     {u"FrameOuterThickness", 51, VT_R4, 0}, {u"FrameOuterHiliteColor", 52, VT_I4, 0xFFFFFF},
     {u"FrameOuterShadowColor", 53, VT_I4, 0x808080}, {u"AutoPan", 54, VT_BOOL, 0},
     {u"EnableZoomInRect", 55, VT_BOOL, -1}, {u"PanWinX", 66, VT_R4, 0}, {u"PanWinY", 67, VT_R4, 0},
-    {u"PanWinWidth", 68, VT_R4, 0}, {u"PanWinHeight", 69, VT_R4, 0}, {u"PanWinRectColor", 70, VT_I4, 0},
+    {u"PanWinWidth", 68, VT_R4, 150}, {u"PanWinHeight", 69, VT_R4, 150}, {u"PanWinRectColor", 70, VT_I4, 0x0000FF},
     {u"PanWinTitle", 71, VT_BSTR, 0}, {u"PanWinSysMenu", 72, VT_BOOL, -1}, {u"PanWinPaintPalette", 73, VT_I4, 0},
     {u"PanWinBitonalScaling", 74, VT_I4, 0}, {u"PanWinPaintDither", 75, VT_I4, 0},
     {u"PanWinPaintScaling", 76, VT_I4, 0}, {u"PanWinIcon", 77, VT_EMPTY, 0}, {u"PanWinCursor", 78, VT_EMPTY, 0},
@@ -591,7 +606,11 @@ bool CYorlRasterView::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *r
             }
         }
         return false;
+    case WM_CLOSE:
+        EndPanAndMag();
+        return false;
     case WM_DESTROY:
+        EndPanAndMag();
         if (m_dropRegistered) RevokeDragDrop(Window());
         m_dropRegistered = false;
         m_client.Drop(Window());

@@ -122,6 +122,8 @@ HRESULT CYorlRasterView::put_AutoSize(VARIANT_BOOL v) {
 }
 YX_GET(VARIANT_BOOL, AutoPan, st.AutoPan)
 HRESULT CYorlRasterView::put_AutoPan(VARIANT_BOOL v) {
+    // the magnifying glass owns the mouse while it runs
+    if (v && m_mag.running) return Reject();
     st.AutoPan = Norm(v);
     if (!st.AutoPan) EndPanning();
     Stored(54);

@@ -171,8 +171,8 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
             SetCapture(Window());
             m_panAt = POINT{x, y};
             m_panning = true;
-        } else if (AmbientUserMode() && !m_playback) {
-            // a playing animation's frames are not the Raster's to mark
+        } else if (AmbientUserMode() && !m_playback && !m_mag.running) {
+            // a playing animation's frames are not the Raster's to mark, and the glass owns the mouse
             m_mark.Down(x, y);
         }
         break;

@@ -17,6 +17,7 @@
 #include "floater.h"
 #include "playback.h"
 #include "marking.h"
+#include "panmag.h"
 #include "screenzoom.h"
 
 namespace yxrasterview {
@@ -170,24 +171,43 @@ public:
     HRESULT ClientToBitmap(FLOAT x, FLOAT y, SHORT *pRet) override;
     HRESULT BitmapToClient(FLOAT x, FLOAT y, SHORT *pRet) override;
 
-    // The run-time getters of the view families still to come: refused in
-    // design mode, as every run-time getter is, else not available yet.
-    HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *pResult) override {
-        (void)iIndex; (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_MagGlassMaskCount(SHORT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_MagGlassFlags(SHORT *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
-    HRESULT get_EnableMagGlassEvent(VARIANT_BOOL *pResult) override {
-        (void)pResult;
-        return DesignRefused();
-    }
+    // ---- the pan window and the magnifier ----
+#define YX_VIEW_PAN(T, N)                                                                                        \
+    HRESULT get_##N(T *p) override;                                                                            \
+    HRESULT put_##N(T v) override;
+    YX_VIEW_PAN(FLOAT, PanWinX)
+    YX_VIEW_PAN(FLOAT, PanWinY)
+    YX_VIEW_PAN(FLOAT, PanWinWidth)
+    YX_VIEW_PAN(FLOAT, PanWinHeight)
+    YX_VIEW_PAN(OLE_COLOR, PanWinRectColor)
+    YX_VIEW_PAN(BSTR, PanWinTitle)
+    YX_VIEW_PAN(VARIANT_BOOL, PanWinSysMenu)
+    YX_VIEW_PAN(PaintPaletteConstants, PanWinPaintPalette)
+    YX_VIEW_PAN(BitonalScalingConstants, PanWinBitonalScaling)
+    YX_VIEW_PAN(PaintDitherConstants, PanWinPaintDither)
+    YX_VIEW_PAN(PaintScalingConstants, PanWinPaintScaling)
+    YX_VIEW_PAN(IDispatch *, PanWinIcon)
+    YX_VIEW_PAN(IDispatch *, PanWinCursor)
+    YX_VIEW_PAN(LONG, PanWinPointer)
+    YX_VIEW_PAN(SHORT, MagGlassMaskCount)
+    YX_VIEW_PAN(SHORT, MagGlassFlags)
+    YX_VIEW_PAN(VARIANT_BOOL, EnableMagGlassEvent)
+#undef YX_VIEW_PAN
+    HRESULT ShowPanWin(VARIANT_BOOL bShow, SHORT *pRet) override;
+    HRESULT get_MagGlassMask(SHORT iIndex, OLE_COLOR *p) override;
+    HRESULT put_MagGlassMask(SHORT iIndex, OLE_COLOR v) override;
+    HRESULT StartMagGlass(FLOAT fWidth, FLOAT fHeight, SHORT nZoom, OLE_COLOR clrPen, OLE_COLOR clrBack,
+                          VARIANT_BOOL bEllipse, FLOAT fBorderSize, VARIANT_BOOL b3D, CrosshairConstants Crosshair,
+                          VARIANT_BOOL bIgnoreRgn, VARIANT_BOOL bCenter, SHORT *pRet) override;
+    HRESULT StopMagGlass(SHORT *pRet) override;
+    HRESULT UpdateMagGlassShape(MagGlassShapeFlags shape, LONG hRgn, SHORT *pRet) override;
+    HRESULT UpdateMagGlassExt(VARIANT vColorBuffer, VARIANT vMaskPlane, LONG nMaskPlaneStart, LONG nMaskPlaneEnd,
+                              VARIANT_BOOL bUpdateBitmap, SHORT *pRet) override;
+    // the display library's reports, through the exported callbacks
+    LRESULT OnPanWindow(HWND pan, uint32_t code, const RECT *rc);
+    int OnMagGlassBlocks(int first, int last, const uint8_t *plane, int size);
+    bool MagRunning() const { return m_mag.running; }
+    HWND PanWindow() const { return m_pan.wnd; }
 
     // ---- the view core's host ----
     HWND ViewWindow() const override { return Window(); }
@@ -208,6 +228,11 @@ public:
     int ViewBorderPixels() const override;
     HRGN ViewRegionClip() override;
     void ViewPaintNoBitmap(HDC hdc, const RECT &dst) override;
+    void ViewDstSettled() override;
+    void ViewRepainted() override;
+    void ViewUpdated() override { RefreshPan(false); }
+    void ViewPassUpdate() override;
+    void ViewFramePainted() override { RefreshPan(false); }
 
     // ---- files dropped on the window ----
     HRESULT get_OleDropAllowed(VARIANT_BOOL *p) override;
@@ -348,10 +373,6 @@ private:
     HRESULT RunTime() {
         return AmbientUserMode() ? S_OK : ThrowError(static_cast<HRESULT>(0x8000FEBF), u"Get not supported in design mode");
     }
-    HRESULT DesignRefused() {
-        if (HRESULT hr = RunTime(); FAILED(hr)) return hr;
-        return Unbuilt(true, nullptr);
-    }
     // the inner Raster's interface, or null (the caller releases it)
     IYorlRaster *RasterItf();
     void ReadBitmap();
@@ -431,6 +452,42 @@ private:
     } m_anim;
     VARIANT_BOOL m_animLoop = VARIANT_FALSE;
     bool m_inLoadCallback = false;
+    // a load whose frames play as they come, and a frame of it given to the playback
+    bool m_animatedLoad = false, m_frameAppended = false;
+    void NoteLoadedPage(const struct_file_information &fi, const struct_YORL_Bitmap &page);
+    void PaintLoadedRows(struct_YORL_Bitmap *page, void *rows, LONG uFlags, LONG nRow, LONG nRows);
+    int AppendLoadedFrame(struct_YORL_Bitmap *page);
+
+    // The pan window: its settings, window and follow flag; the magnifier:
+    // the settings of its start, the AutoPan it saved and its mask table.
+    struct PanState {
+        FLOAT x = 0, y = 0, width = 150, height = 150;
+        COLORREF rect = 0x0000FF;
+        BSTR title = nullptr;
+        VARIANT_BOOL sysMenu = VARIANT_TRUE;
+        SHORT palette = 0, bitonal = 0, dither = 0, scaling = 0;
+        LONG pointer = 0;
+        IDispatch *icon = nullptr, *cursorPicture = nullptr;
+        HCURSOR cursor = nullptr; // made from cursorPicture
+        HWND wnd = nullptr;
+        bool follow = false;
+    } m_pan;
+    struct MagState : yxview::MagSettings {
+        bool running = false;
+        VARIANT_BOOL savedAutoPan = VARIANT_FALSE;
+        SHORT flags = 0;
+        VARIANT_BOOL event = VARIANT_FALSE;
+    } m_mag;
+    yxview::MagMask m_magMask;
+    uint32_t PanFlags() const;
+    void RefreshPan(bool bitmapChanged);
+    HRESULT PutPanShort(SHORT *slot, LONG v, LONG hi, DISPID id);
+    HCURSOR PanCursor();
+    void DestroyPan();
+    int RestartMag();
+    void EndMag();
+    void EndPanAndMag();
+    void BitmapSwitched();
 
     struct Props {
         SHORT ScaleMode = 3;

@@ -50,7 +50,11 @@ HRESULT CYorlRasterView::put_EnableZoomInRect(VARIANT_BOOL v) {
     return S_OK;
 }
 
-HRESULT CYorlRasterView::ZoomIn(SHORT *pRet) { return Report(m_zoom.Start(), pRet); }
+HRESULT CYorlRasterView::ZoomIn(SHORT *pRet) {
+    if (m_mag.running) return Report(-13, pRet);
+    DestroyPan();
+    return Report(m_zoom.Start(), pRet);
+}
 
 void CYorlRasterView::ZoomStarted() {
     m_zoomSaved = ZoomSaved{st.AutoScroll, st.AutoRepaint, st.BackErase, st.PaintEffect, st.PaintEffectMaxPasses};

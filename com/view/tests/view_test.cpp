@@ -140,7 +140,7 @@ protected:
         return out;
     }
     // A file loaded into the view's Raster through an I/O object, every page: Load's answer.
-    static SHORT IoLoad(YxComTestHost &host, const std::string &path) {
+    static SHORT IoLoad(YxComTestHost &host, const std::string &path, IDispatch *raster = nullptr) {
         CLSID clsid{};
         EXPECT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
         IDispatch *io = nullptr;
@@ -152,7 +152,13 @@ protected:
         EXPECT_EQ(io->GetIDsOfNames(IID_NULL, names, 1, 0x409, &load), S_OK);
         VARIANT args[5];
         for (VARIANT &a : args) VariantInit(&a);
-        EXPECT_EQ(host.Get(u"Raster", &args[4]), S_OK);
+        if (raster) {
+            args[4].vt = VT_DISPATCH;
+            args[4].pdispVal = raster;
+            raster->AddRef();
+        } else {
+            EXPECT_EQ(host.Get(u"Raster", &args[4]), S_OK);
+        }
         const std::u16string wide(path.begin(), path.end());
         args[3].vt = VT_BSTR, args[3].bstrVal = SysAllocString(wide.c_str());
         args[2] = I2(0);
@@ -960,15 +966,6 @@ TEST_F(View, DesignModeRefusesRunTimeGetters) {
 }
 
 // A member of the later view families answers as not available.
-TEST_F(View, LaterMembersAnswerNotAvailable) {
-    YxComTestHost &host = Host(320, 240);
-    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
-    VARIANT r;
-    VariantInit(&r);
-    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
-    EXPECT_EQ(r.iVal, 20016);
-}
-
 // Files dragged onto the window: refused until OleDropAllowed, then the
 // first of three reported, and loaded into the Raster only with OleDropAutoLoad.
 TEST_F(View, DroppedFilesReportTheFirstAndLoadItWhenAsked) {
@@ -1540,6 +1537,18 @@ TEST_F(Marking, MouseAndKeyEventsWithTheFrameTakenOff) {
     std::vector<std::u16string> names;
     for (const auto &e : host.Events()) names.push_back(e.name);
     EXPECT_EQ(names, std::vector<std::u16string>{u"MouseMove"});
+    // a drag released in the frame, outside the image area, leaves the marking in progress
+    ASSERT_EQ(host.Put(u"Enabled", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
+    host.ClearEvents();
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 318, 238, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 318, 238, 0);
+    EXPECT_TRUE(EventArgs(host, u"RgnChange").empty()) << "released in the frame";
+    EXPECT_TRUE(EventArgs(host, u"MouseUp").empty());
+    YxTestMouse(w, WM_MOUSEMOVE, 60, 50, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 60, 50, 0);
+    EXPECT_EQ(EventArgs(host, u"RgnChange").size(), 1u) << "the release inside ends it";
 }
 
 // The region frame: type 2's outline moves every 100 ms of the virtual
@@ -1894,6 +1903,325 @@ TEST_F(View, AnimationPlaysTheCoalescedFramesAtTheirDelays) {
     EXPECT_TRUE(FAILED(host.Put(u"AnimationBitmap", I4(0x12345678))));
     ASSERT_EQ(host.Get(u"AnimationBitmap", &r), S_OK);
     EXPECT_EQ(r.lVal, 0);
+}
+
+// With AutoAnimate a looping GIF plays while it loads: the first frame
+// starts the playback, the others are appended, and Animate fires once.
+TEST_F(View, AutoAnimateLoadPlaysTheFramesAsTheyCome) {
+    const char *frames[] = {"xc:navy -fill yellow -draw 'rectangle 4,4 30,20'",
+                            "xc:navy -fill yellow -draw 'rectangle 20,10 50,30'",
+                            "xc:white -fill red -draw 'circle 30,20 30,35'"};
+    std::string cmd = "convert -delay 10 -loop 0";
+    for (const char *f : frames) cmd += std::string(" -size 60x40 ") + f;
+    // one colour table for every frame: the target keeps the first frame's
+    const std::string anim = dir + "/anim.gif";
+    ASSERT_EQ(Shell(cmd + " +map " + anim), 0);
+    ASSERT_EQ(Shell("convert " + anim + " -coalesce " + dir + "/frame-%d.ppm"), 0);
+    std::vector<std::vector<BYTE>> want(3);
+    for (int i = 0; i < 3; ++i) {
+        int w = 0, h = 0;
+        want[i] = Ppm(dir + "/frame-" + std::to_string(i) + ".ppm", &w, &h);
+        ASSERT_EQ(w * h, 60 * 40);
+    }
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"AutoAnimate", Bool(true)), S_OK);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    host.ClearEvents();
+    EXPECT_EQ(IoLoad(host, anim), 0);
+    EXPECT_EQ(EventArgs(host, u"Animate"), (std::vector<std::vector<LONG>>{{-1}}));
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE) << "the load's own Change leaves it playing";
+    ASSERT_EQ(host.Get(u"AnimationLoop", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE) << "the file's loop flag";
+    EXPECT_EQ(F(host, u"AnimationWidth"), 60.0f);
+    HWND wnd = host.ControlWindow();
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    auto shown = [&] {
+        YxTestPump();
+        std::vector<BYTE> got(60 * 40 * 3);
+        EXPECT_TRUE(YxTestReadWindow(wnd, dl, dt, 60, 40, got.data()));
+        return got;
+    };
+    EXPECT_EQ(shown(), want[0]) << "the first frame, painted in the load";
+    for (int step = 1; step <= 4; ++step) {
+        YxTestAdvanceClock(99);
+        EXPECT_EQ(shown(), want[(step - 1) % 3]) << "before the delay of step " << step;
+        YxTestAdvanceClock(1);
+        EXPECT_EQ(shown(), want[step % 3]) << "step " << step;
+    }
+    EXPECT_EQ(EventArgs(host, u"Animate").size(), 1u);
+
+    // a movie has no loop flag: AutoAnimationLoop 1 loops it, 0 plays it once
+    const std::string movie = dir + "/movie.avi";
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=48x32:rate=10:duration=0.3 -c:v rawvideo "
+                    "-pix_fmt bgr24 -f avi " + movie),
+              0);
+    for (int loop : {1, 0}) {
+        ASSERT_EQ(host.Put(u"AutoAnimationLoop", I4(loop)), S_OK);
+        host.ClearEvents();
+        EXPECT_EQ(IoLoad(host, movie, raster), 0) << loop;
+        ASSERT_EQ(host.Get(u"AnimationLoop", &r), S_OK);
+        EXPECT_EQ(r.boolVal, loop ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_EQ(F(host, u"AnimationWidth"), 48.0f) << "a movie's frames give the size";
+        for (int i = 0; i < 20; ++i) {
+            YxTestAdvanceClock(100);
+            YxTestPump();
+        }
+        ASSERT_EQ(host.Get(u"AnimationEnable", &r), S_OK);
+        EXPECT_EQ(r.boolVal, loop ? VARIANT_TRUE : VARIANT_FALSE) << loop;
+        // the playback of the earlier load ended when this one began
+        EXPECT_EQ(EventArgs(host, u"Animate"),
+                  loop ? (std::vector<std::vector<LONG>>{{0}, {-1}}) : (std::vector<std::vector<LONG>>{{0}, {-1}, {0}}));
+    }
+    raster->Release();
+}
+
+// The window handle a PanWin event of the given flag carried (the last one).
+HWND PanEventWindow(YxComTestHost &host, LONG flag, int *count = nullptr) {
+    HWND pan = nullptr;
+    int n = 0;
+    for (const auto &e : host.Events()) {
+        if (e.name != u"PanWin") continue;
+        VARIANT w, f;
+        VariantInit(&w);
+        VariantInit(&f);
+        VariantChangeType(&w, &e.args[0], 0, VT_I4);
+        VariantChangeType(&f, &e.args[1], 0, VT_I4);
+        if (f.lVal != flag) continue;
+        ++n;
+        pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(w.lVal)));
+    }
+    if (count) *count = n;
+    return pan;
+}
+
+// The pan window: opened once, its size its own while open, its moves
+// followed, and a press in it scrolls the view to pamcut's cut of the picture.
+TEST_F(View, PanWindowScrollsTheViewAndFollowsItsMoves) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 1000x700 gradient:yellow-navy -fill red -draw 'rectangle 700,500 760,540' -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    EXPECT_EQ(F(host, u"PanWinWidth"), 150.0f);
+    ASSERT_EQ(host.Put(u"PanWinWidth", R4(200)), S_OK);
+    host.ClearEvents();
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
+    int created = 0;
+    HWND pan = PanEventWindow(host, 0, &created);
+    EXPECT_EQ(created, 1);
+    ASSERT_TRUE(IsWindow(pan));
+    char cls[64] = {};
+    GetClassNameA(pan, cls, sizeof cls);
+    EXPECT_STREQ(cls, "REVURUZ_PANWIN_32");
+    RECT wr{};
+    GetWindowRect(pan, &wr);
+    EXPECT_GE(wr.right - wr.left, 200);
+    // the size is the window's while it is open
+    ASSERT_EQ(host.Put(u"PanWinWidth", R4(400)), S_OK);
+    EXPECT_EQ(F(host, u"PanWinWidth"), static_cast<float>(wr.right - wr.left));
+    // the user moves the pan window
+    host.ClearEvents();
+    SetWindowPos(pan, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(PanEventWindow(host, 3), pan);
+    EXPECT_EQ(F(host, u"PanWinX"), 50.0f);
+    EXPECT_EQ(F(host, u"PanWinY"), 60.0f);
+    // a press in the pan window moves the view rectangle there: the view scrolls
+    host.ClearEvents();
+    RECT pc{};
+    GetClientRect(pan, &pc);
+    YxTestMouse(pan, WM_LBUTTONDOWN, pc.right * 3 / 4, pc.bottom * 3 / 4, MK_LBUTTON);
+    YxTestMouse(pan, WM_LBUTTONUP, pc.right * 3 / 4, pc.bottom * 3 / 4, 0);
+    int moves = 0;
+    EXPECT_EQ(PanEventWindow(host, 1, &moves), pan);
+    EXPECT_EQ(moves, 1);
+    const int dl = static_cast<int>(F(host, u"DstLeft")), dt = static_cast<int>(F(host, u"DstTop"));
+    EXPECT_LT(dl, 0);
+    EXPECT_LT(dt, 0);
+    HWND w = host.ControlWindow();
+    RECT rc{};
+    GetClientRect(w, &rc);
+    const std::string cut = dir + "/cut.ppm";
+    ASSERT_EQ(Shell("pamcut -left " + std::to_string(-dl) + " -top " + std::to_string(-dt) + " -width " +
+                    std::to_string(rc.right) + " -height " + std::to_string(rc.bottom) + " " + in + " > " + cut),
+              0);
+    int ww = 0, hh = 0;
+    const std::vector<BYTE> want = Ppm(cut, &ww, &hh);
+    EXPECT_EQ(Shown(host, rc.right, rc.bottom), want) << "the view after the pan-window press";
+    // the settings' ranges
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_TRUE(FAILED(host.Put(u"PanWinPaintDither", I4(2))));
+    EXPECT_TRUE(FAILED(host.Put(u"PanWinPaintPalette", I4(4))));
+    EXPECT_TRUE(FAILED(host.Put(u"PanWinPointer", I4(100))));
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"PanWinPointer", I4(16)), S_OK);
+    ASSERT_EQ(host.Get(u"PanWinPointer", &r), S_OK);
+    EXPECT_EQ(r.lVal, 99);
+    // closed: the size is stored again
+    host.ClearEvents();
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(false)}, &r), S_OK);
+    EXPECT_FALSE(IsWindow(pan));
+    int destroyed = 0;
+    PanEventWindow(host, 2, &destroyed);
+    EXPECT_EQ(destroyed, 1);
+    ASSERT_EQ(host.Put(u"PanWinWidth", R4(400)), S_OK);
+    EXPECT_EQ(F(host, u"PanWinWidth"), 400.0f);
+    // the control's window takes its pan window with it
+    ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
+    pan = PanEventWindow(host, 0);
+    ASSERT_TRUE(IsWindow(pan));
+    hosts.back()->Destroy();
+    hosts.pop_back();
+    EXPECT_FALSE(IsWindow(pan));
+}
+
+// The magnifying glass: AutoPan off while it runs, the mask table, the
+// buffers of UpdateMagGlassExt checked, and each report's known-block plane
+// handed to the client byte for byte.
+TEST_F(View, MagnifierReportsItsPlaneAndChecksTheBuffers) {
+    const std::string in = dir + "/in.ppm";
+    ASSERT_EQ(Shell("convert -size 256x256 gradient:white-blue -depth 8 " + in), 0);
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NO_FATAL_FAILURE(GiveDib(raster, in));
+    raster->Release();
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"AutoPan", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableMagGlassEvent", Bool(true)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    auto start = [&] {
+        EXPECT_EQ(host.Call(u"StartMagGlass", {R4(64), R4(64), I2(200), I4(0xFF), I4(0), Bool(false), R4(2), Bool(false),
+                                               I4(0), Bool(false), Bool(false)},
+                            &r),
+                  S_OK);
+        return r.iVal;
+    };
+    EXPECT_EQ(start(), 0);
+    ASSERT_EQ(host.Get(u"AutoPan", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_TRUE(FAILED(host.Put(u"AutoPan", Bool(true))));
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    EXPECT_EQ(start(), 20013) << "already running";
+    ASSERT_EQ(host.Get(u"AutoPan", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    VARIANT z;
+    VariantInit(&z);
+    ASSERT_EQ(host.Call(u"ZoomIn", {}, &z), S_OK);
+    EXPECT_EQ(z.iVal, 20013) << "no capture while the glass runs";
+
+    // the lens asks for its blocks: all unknown at first
+    auto reports = [&] {
+        std::vector<std::pair<std::pair<LONG, LONG>, std::vector<BYTE>>> out;
+        for (const auto &e : host.Events()) {
+            if (e.name != u"MagGlassExt") continue;
+            EXPECT_EQ(e.args[2].vt, VT_ARRAY | VT_UI1);
+            LONG lo = 0, hi = -1;
+            SafeArrayGetLBound(e.args[2].parray, 1, &lo);
+            SafeArrayGetUBound(e.args[2].parray, 1, &hi);
+            std::vector<BYTE> bytes(static_cast<size_t>(hi - lo + 1));
+            void *d = nullptr;
+            SafeArrayAccessData(e.args[2].parray, &d);
+            if (!bytes.empty()) std::memcpy(bytes.data(), d, bytes.size());
+            SafeArrayUnaccessData(e.args[2].parray);
+            VARIANT a, b;
+            VariantInit(&a);
+            VariantInit(&b);
+            VariantChangeType(&a, &e.args[0], 0, VT_I4);
+            VariantChangeType(&b, &e.args[1], 0, VT_I4);
+            out.push_back({{a.lVal, b.lVal}, bytes});
+        }
+        return out;
+    };
+    const LONG across = 256 / 8;
+    auto rectOf = [&](LONG first, LONG last) { return RECT{first % across, first / across, last % across + 1, last / across + 1}; };
+    auto bytesOf = [](size_t n, BYTE fill) {
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+        void *d = nullptr;
+        SafeArrayAccessData(sa, &d);
+        std::memset(d, fill, n);
+        SafeArrayUnaccessData(sa);
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_UI1;
+        v.parray = sa;
+        return v;
+    };
+    host.ClearEvents();
+    HWND w = host.ControlWindow();
+    YxTestMouse(w, WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    auto first = reports();
+    ASSERT_FALSE(first.empty());
+    const auto [b0, b1] = first.back().first;
+    const RECT r0 = rectOf(b0, b1);
+    const LONG n0 = (r0.right - r0.left) * (r0.bottom - r0.top);
+    EXPECT_EQ(first.back().second, std::vector<BYTE>(static_cast<size_t>((n0 + 7) / 8), 0));
+
+    // a colour buffer one block short, and a plane that does not reach the last block, are refused
+    VARIANT shortColours = bytesOf(static_cast<size_t>(n0 - 1) * 64 * 4, 0), colours = bytesOf(static_cast<size_t>(n0) * 64 * 4, 0x40);
+    VARIANT plane = bytesOf(static_cast<size_t>((n0 + 7) / 8), 0), shortPlane = bytesOf(static_cast<size_t>((n0 + 7) / 8 - 1), 0);
+    auto update = [&](VARIANT c, VARIANT p, LONG f, LONG l) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(host.Call(u"UpdateMagGlassExt", {c, p, I4(f), I4(l), Bool(false)}, &out), S_OK);
+        return out.iVal;
+    };
+    EXPECT_EQ(update(shortColours, plane, b0, b1), 20013);
+    if ((n0 + 7) / 8 > 1) EXPECT_EQ(update(colours, shortPlane, b0, b1), 20013);
+    VARIANT longs;
+    VariantInit(&longs);
+    longs.vt = VT_ARRAY | VT_I4;
+    longs.parray = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(n0 * 64));
+    EXPECT_EQ(update(longs, plane, b0, b1), 20013) << "not a byte array";
+    EXPECT_EQ(update(colours, plane, b0, b1), 0);
+
+    // moved one block left and up: the blocks it had, the last ones too, are known in the next plane
+    host.ClearEvents();
+    YxTestMouse(w, WM_MOUSEMOVE, 92, 92, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 92, 92, 0);
+    auto second = reports();
+    ASSERT_FALSE(second.empty());
+    const auto [c0, c1] = second.back().first;
+    const RECT r1 = rectOf(c0, c1);
+    std::vector<BYTE> known;
+    int bit = 0;
+    for (LONG by = r1.top; by < r1.bottom; ++by)
+        for (LONG bx = r1.left; bx < r1.right; ++bx, ++bit) {
+            if (bit % 8 == 0) known.push_back(0);
+            if (bx >= r0.left && bx < r0.right && by >= r0.top && by < r0.bottom) known.back() |= static_cast<BYTE>(1u << (bit % 8));
+        }
+    EXPECT_EQ(second.back().second, known) << "every byte of the plane, the last one too";
+    ASSERT_FALSE(known.empty());
+    EXPECT_NE(known.back(), 0) << "the last byte holds known blocks";
+
+    // the mask table
+    ASSERT_EQ(host.Put(u"MagGlassMaskCount", I2(4)), S_OK);
+    ASSERT_EQ(host.Put(u"MagGlassMask", I4(0x00FF00), {I2(3)}), S_OK);
+    ASSERT_EQ(host.Get(u"MagGlassMask", &r, {I2(3)}), S_OK);
+    EXPECT_EQ(r.lVal, 0x00FF00);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_TRUE(FAILED(host.Put(u"MagGlassMask", I4(0), {I2(4)}))) << "index equal to the count";
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Get(u"MagGlassMaskCount", &r), S_OK);
+    EXPECT_EQ(r.iVal, 4);
+
+    ASSERT_EQ(host.Call(u"StopMagGlass", {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    ASSERT_EQ(host.Get(u"AutoPan", &r), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_TRUE) << "AutoPan as it was before the glass";
+    for (VARIANT *v : {&shortColours, &colours, &plane, &shortPlane, &longs}) VariantClear(v);
 }
 
 } // namespace

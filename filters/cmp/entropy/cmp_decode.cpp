@@ -168,6 +168,7 @@ void CmpPutMcu(YorlCmpThreadData &t, uint8_t **ppRows, int32_t x0, int32_t nTop)
 int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     if (t.dec.nPhase != 0 || t.nMode != 0) return kErrBusy;
     if (!p.pfnSource) return kErrNoSource;
+    t.dec.bRgbRows = 0;
     int status = CmpParseHeader(t, p);
     if (status != kCmpOk) return status;
     CmpCodecParams &a = t.params;

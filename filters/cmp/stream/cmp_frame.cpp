@@ -336,6 +336,8 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
         t->nVariant = variant;
         // the whole image: a JPEG may be wider than the record's default crop
         p.nCropRight = p.nCropBottom = 65535;
+        // the engine would reorder B G R rows for an R G B target
+        if (r->bRgbTarget) p.uFlags |= kFlagRgbRows;
         result = CmpStartDecode(*t, p);
     }
     if (result == kCmpOk && OutputBits(p) != bpp) result = YX_ERR_BPP;
@@ -375,7 +377,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
             rb->nYResolution = (p.nYDensity * 254 + 50) / 100;
         }
         rb->nViewPerspective = p.nViewPerspective;
-        rb->nOrder = bpp > 8 && p.nComponents == 1 ? ORDER_GRAY : ORDER_BGR;
+        rb->nOrder = bpp > 8 && p.nComponents == 1 ? ORDER_GRAY : t->dec.bRgbRows ? ORDER_RGB : ORDER_BGR;
         if (rb->nOrder == ORDER_GRAY) Y_InitGrayParams(rb);
     }
     int answer = YX_OK; // what a callback said, or 2 after the last row

@@ -254,6 +254,34 @@ TEST(CmpKinds, ProgressiveIsDescribedAndDecoded) {
 
 // ---- robustness through the engine ---------------------------------------------------------
 
+// The decoder writes R G B itself when the target asks for it; the rows
+// must be those of a B G R load with red and blue exchanged, whole or streamed.
+TEST(CmpOrder, RgbLoadsAreBgrLoadsWithRedAndBlueExchanged) {
+    const struct {
+        const char *name, *args;
+        int w, h;
+        bool gray;
+    } cases[] = {
+        {"order420", "-quality 85 -sample 2x2", 333, 77, false},
+        {"order422", "-quality 85 -sample 2x1", 75, 41, false},
+        {"order444", "-quality 95 -sample 1x1", 33, 17, false},
+        {"order440", "-quality 85 -sample 1x2", 40, 24, false},
+        {"orderprog", "-quality 85 -sample 2x2 -progressive", 97, 63, false},
+        {"ordergray", "-quality 85", 49, 31, true},
+    };
+    for (const auto &c : cases) {
+        const std::string jpg = MakeJpeg(c.name, c.args, c.w, c.h, c.gray);
+        for (const bool streamed : {false, true}) {
+            Img bgr, rgb;
+            ASSERT_EQ(streamed ? LoadDeliveredRows(jpg, bgr, ORDER_BGR) : LoadImg(jpg, bgr, 24, 0, ORDER_BGR), YX_OK);
+            ASSERT_EQ(streamed ? LoadDeliveredRows(jpg, rgb) : LoadImg(jpg, rgb), YX_OK);
+            ASSERT_EQ(bgr.v.size(), static_cast<size_t>(c.w) * c.h * 3) << c.name;
+            for (size_t i = 0; i < rgb.v.size(); i += 3) std::swap(rgb.v[i], rgb.v[i + 2]);
+            EXPECT_TRUE(SameImage(rgb, bgr)) << c.name << (streamed ? " streamed" : " whole");
+        }
+    }
+}
+
 TEST(CmpRobust, TruncatedFileDeliversTheRowsBeforeTheCut) {
     const std::string jpg = MakeJpeg("cut", "-sample 1x1 -quality 90", 96, 64);
     std::vector<uint8_t> b = ReadFile(jpg);

@@ -18,7 +18,9 @@ inline __m256i R14(__m256i c, __m256i x) {
     return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, x), _mm256_set1_epi32(8192)), 14);
 }
 
-inline void Pass(V8 &v) {
+// Pass, Transpose and Transform are inlined and the row loops unrolled: the
+// block then stays in registers (through the stack it took a third longer).
+[[gnu::always_inline]] inline void Pass(V8 &v) {
     const __m256i c1 = _mm256_set1_epi32(30274), c2 = _mm256_set1_epi32(23170), c3 = _mm256_set1_epi32(12540);
     const __m256i s04 = _mm256_add_epi32(v.r[0], v.r[4]), d04 = _mm256_sub_epi32(v.r[0], v.r[4]);
     const __m256i s17 = _mm256_add_epi32(v.r[1], v.r[7]), d17 = _mm256_sub_epi32(v.r[1], v.r[7]);
@@ -41,7 +43,7 @@ inline void Pass(V8 &v) {
     v.r[4] = _mm256_sub_epi32(c, f);
 }
 
-inline void Transpose(V8 &v) {
+[[gnu::always_inline]] inline void Transpose(V8 &v) {
     const __m256i t0 = _mm256_unpacklo_epi32(v.r[0], v.r[1]), t1 = _mm256_unpackhi_epi32(v.r[0], v.r[1]);
     const __m256i t2 = _mm256_unpacklo_epi32(v.r[2], v.r[3]), t3 = _mm256_unpackhi_epi32(v.r[2], v.r[3]);
     const __m256i t4 = _mm256_unpacklo_epi32(v.r[4], v.r[5]), t5 = _mm256_unpackhi_epi32(v.r[4], v.r[5]);
@@ -60,22 +62,34 @@ inline void Transpose(V8 &v) {
     v.r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-// 8 x clamp(x, -4096, 4095) of two rows, packed to 16 bits in row order.
-inline __m256i Limit2(__m256i a, __m256i b) {
-    const __m256i lo = _mm256_set1_epi32(-4096), hi = _mm256_set1_epi32(4095);
-    a = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(a, lo), hi), 3);
-    b = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(b, lo), hi), 3);
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+// clamp(x, -4096, 4095) x 8 in 16 bits: a value past 16 bits saturates in
+// the pack and still clamps to the same bound
+inline __m256i Limit16(__m256i a, __m256i b) {
+    const __m256i lo = _mm256_set1_epi16(-4096), hi = _mm256_set1_epi16(4095);
+    return _mm256_slli_epi16(_mm256_min_epi16(_mm256_max_epi16(_mm256_packs_epi32(a, b), lo), hi), 3);
 }
 
 // Dequantised rows through both passes to the 16-bit samples.
-inline void Transform(V8 &v, int16_t *pOut) {
+[[gnu::always_inline]] inline void Transform(V8 &v, int16_t *pOut) {
     Pass(v);      // columns: register r holds row r of every column
     Transpose(v); // register k now holds column k of every row
     Pass(v);      // rows
-    Transpose(v);
+    // back to rows in 16 bits, the clamp taken first (it is per sample).
+    // a[m] holds columns 2m and 2m + 1, rows 0-3 in the low lane, 4-7 in the high
+    const __m256i a0 = Limit16(v.r[0], v.r[1]), a1 = Limit16(v.r[2], v.r[3]);
+    const __m256i a2 = Limit16(v.r[4], v.r[5]), a3 = Limit16(v.r[6], v.r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi16(a0, a1), b1 = _mm256_unpackhi_epi16(a0, a1);
+    const __m256i b2 = _mm256_unpacklo_epi16(a2, a3), b3 = _mm256_unpackhi_epi16(a2, a3);
+    const __m256i c0 = _mm256_unpacklo_epi16(b0, b1), c1 = _mm256_unpackhi_epi16(b0, b1);
+    const __m256i c2 = _mm256_unpacklo_epi16(b2, b3), c3 = _mm256_unpackhi_epi16(b2, b3);
+    // rows 0 and 4, 1 and 5, 2 and 6, 3 and 7
+    const __m256i d0 = _mm256_unpacklo_epi64(c0, c2), d1 = _mm256_unpackhi_epi64(c0, c2);
+    const __m256i d2 = _mm256_unpacklo_epi64(c1, c3), d3 = _mm256_unpackhi_epi64(c1, c3);
     __m256i *o = reinterpret_cast<__m256i *>(pOut);
-    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(o + i, Limit2(v.r[2 * i], v.r[2 * i + 1]));
+    _mm256_storeu_si256(o, _mm256_permute2x128_si256(d0, d1, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(d2, d3, 0x20));
+    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(d0, d1, 0x31));
+    _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(d2, d3, 0x31));
 }
 
 // True (with the samples written) when every AC coefficient is 0.
@@ -101,6 +115,7 @@ void InverseDctNaturalAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequant
     if (DcOnly(pCoef, pOut, pTable)) return;
     V8 v;
     const __m256i round = _mm256_set1_epi32(16384);
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pCoef + 8 * r)));
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pTable->M + 8 * r));
@@ -115,6 +130,7 @@ void InverseDctAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *
     for (int n = 0; n < 64; ++n) nat[n] = pCoef[kNaturalToZigZag[n]];
     V8 v;
     const __m256i round = _mm256_set1_epi32(16384);
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i *>(nat + 8 * r));
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pTable->M + 8 * r));

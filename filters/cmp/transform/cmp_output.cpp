@@ -108,14 +108,22 @@ void CmpPutNothing(uint8_t **, YorlCmpThreadData &) {}
 
 CmpPutProc g_pfnPutGrayPacked = nullptr, g_pfnPut444Packed = nullptr, g_pfnPut422Packed = nullptr,
            g_pfnPut420Packed = nullptr;
+CmpPutProc g_pfnPut444PackedRgb = nullptr, g_pfnPut422PackedRgb = nullptr, g_pfnPut420PackedRgb = nullptr;
 
 CmpPutProc CmpChooseConverter(YorlCmpThreadData &t, bool *pbPacked) {
     const int unit = t.nOutputUnit;
     const bool packed = t.nVariant != 0 && t.marker.nPrecision != 12;
     *pbPacked = false;
-    auto pick = [&](CmpPutProc fast, bool ok, CmpPutProc plain) {
+    t.dec.bRgbRows = 0;
+    // R G B rows where asked for and the packed colour converter has that form
+    const bool rgb = (t.params.uFlags & kFlagRgbRows) != 0;
+    auto pick = [&](CmpPutProc fast, bool ok, CmpPutProc plain, CmpPutProc fastRgb = nullptr) {
         if (packed && ok && fast) {
             *pbPacked = true;
+            if (rgb && fastRgb) {
+                t.dec.bRgbRows = 1;
+                return fastRgb;
+            }
             return fast;
         }
         return plain;
@@ -123,9 +131,9 @@ CmpPutProc CmpChooseConverter(YorlCmpThreadData &t, bool *pbPacked) {
     if (t.marker.nPrecision == 12 && t.params.nComponents == 1) return CmpPutGray12;
     switch (t.nSamplingRow) {
     case 0: return pick(g_pfnPutGrayPacked, unit == 1, CmpPutGray);
-    case 1: return pick(g_pfnPut422Packed, unit == 3, CmpPut422);
-    case 2: return pick(g_pfnPut444Packed, unit == 3, CmpPut444);
-    case 3: return pick(g_pfnPut420Packed, unit == 3, CmpPut420);
+    case 1: return pick(g_pfnPut422Packed, unit == 3, CmpPut422, g_pfnPut422PackedRgb);
+    case 2: return pick(g_pfnPut444Packed, unit == 3, CmpPut444, g_pfnPut444PackedRgb);
+    case 3: return pick(g_pfnPut420Packed, unit == 3, CmpPut420, g_pfnPut420PackedRgb);
     case 6:
         if (t.params.uFlags & kFlagRgb) return CmpPutCustomRgb;
         if (CmpSameFactorsYcc(t)) {

@@ -116,6 +116,12 @@ def check(cond, what):
         print('FAIL:', what)
 
 
+def outside_env():
+    """The environment for outside tools and servers a client starts: without
+    the sanitizer runtime its own interpreter had preloaded."""
+    return {k: v for k, v in os.environ.items() if k not in ('LD_PRELOAD', 'ASAN_OPTIONS')}
+
+
 def utf16z(s):
     data = (s + '\0').encode('utf-16-le')
     return C.create_string_buffer(data, len(data))

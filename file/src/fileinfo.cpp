@@ -250,7 +250,13 @@ int Core::Run() {
             info->Flags = (info->Flags & ~FILEINFO_COMPLETE) | FILEINFO_FORMAT_PRESET;
         }
     }
-    if (info->Flags & FILEINFO_COMPLETE) return Finish();
+    // headerless data are described again for the load itself: the
+    // description (offset, flags, palette) is not kept in the record
+    const int32_t described = info->Format;
+    const bool ask_again = req.pLoad && (described == FILE_RAW || described == FILE_FAX_G3_1D ||
+                                         described == FILE_FAX_G3_2D || described == FILE_FAX_G4);
+    if ((info->Flags & FILEINFO_COMPLETE) && !ask_again) return Finish();
+    if (ask_again) info->Flags = (info->Flags & ~FILEINFO_COMPLETE) | FILEINFO_FORMAT_PRESET;
 
     if (!Open()) return YX_ERR_OPEN;
     {

@@ -8,8 +8,12 @@
 #include "Yxvclunt.h"
 
 #include <yx/vcl/controls.h>
+#include <yx/vcl/extctrls.h>
 #include <yx/vcl/sysutils.h>
+#include <yx/vcl/variants.h>
+#include <yx/yxcomctl.h>
 #include <yx/yxdisplay.h>
+#include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
 #include <cstdint>
@@ -18,6 +22,10 @@
 
 namespace yxview {
 struct EffectCalls;
+}
+namespace vcl {
+class TDataSource;
+class TFieldDataLink;
 }
 
 namespace yorlvcl {
@@ -54,6 +62,49 @@ inline constexpr char kPaintNotificationEventName[] = "TPaintNotificationEvent";
 using TPaintNotificationEvent = vcl::TNamedEvent<void(TObject *, uint32_t, uint32_t), kPaintNotificationEventName>;
 inline constexpr char kStatusEventName[] = "TStatusEvent";
 using TStatusEvent = vcl::TNamedEvent<void(TObject *, int), kStatusEventName>;
+inline constexpr char kAnimationEventName[] = "TAnimationEvent";
+using TAnimationEvent = vcl::TNamedEvent<void(TObject *, bool), kAnimationEventName>;
+
+class TYORLImage;
+
+enum TReadyState { rsLoading, rsComplete };
+inline constexpr char kReadyStateEventName[] = "TReadyStateEvent";
+using TReadyStateEvent = vcl::TNamedEvent<void(TObject *, TReadyState), kReadyStateEventName>;
+
+/* The bind status callback of a URL download: each block of data goes to
+ * the control's feed load. Its life follows its reference count; the
+ * control keeps a plain pointer. */
+class YXVCL_API TBindStatusCallBack : public IBindStatusCallback {
+ public:
+  explicit TBindStatusCallBack(TYORLImage *Control) : control_(Control) {}
+  HRESULT QueryInterface(const IID &iid, void **ppv) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  HRESULT OnStartBinding(DWORD, IBinding *pib) override;
+  HRESULT GetPriority(LONG *) override { return E_NOTIMPL; }
+  HRESULT OnLowResource(DWORD) override { return S_OK; }
+  HRESULT OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCOLESTR) override;
+  HRESULT OnStopBinding(HRESULT, LPCOLESTR) override;
+  HRESULT GetBindInfo(DWORD *grfBINDF, BINDINFO *) override;
+  HRESULT OnDataAvailable(DWORD grfBSCF, DWORD dwSize, FORMATETC *, STGMEDIUM *pstgmed) override;
+  HRESULT OnObjectAvailable(const IID &, IUnknown *) override { return E_NOTIMPL; }
+  IBinding *Binding() const { return binding_; }
+  void Forget() { control_ = nullptr; }
+
+ private:
+  virtual ~TBindStatusCallBack();
+  ULONG refs_ = 1;
+  IBinding *binding_ = nullptr;
+  IStream *stream_ = nullptr;
+  TYORLImage *control_ = nullptr;
+};
+
+/* The user data of the load row callbacks. */
+struct TLoadCallbackData {
+  TYORLImage *Control = nullptr;
+  uint32_t Pages = 0;      // requested (compared without sign: -1 is all)
+  uint32_t PagesDone = 0;  // completed
+};
 
 /* The effect codes and gradient styles the components accept. */
 YXVCL_API bool IsValidEffect(int Code);
@@ -86,7 +137,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual void BitmapChanged();
   virtual void OnEndChange(struct_YORL_Bitmap *ABitmap);
   virtual void UpdateViewState();
-  virtual void DataChange(TObject *) {}
+  virtual void DataChange(TObject *Sender);
+  // the data link is told of every change of the image
+  virtual void DatalinkModified();
   // the operations of the later slots answer "Feature not supported" until they land
   virtual int FastRotate(double Angle);
   virtual int Load(const std::string &FileName, int A, int B, int C);
@@ -103,6 +156,190 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool ImagePresent() const { return image_present_; }
   HBITMAPLIST BitmapList() const { return list_; }
   int BitmapListIndex() const { return list_index_; }
+
+  /* ---- loading (files, memory and feeds) ---- */
+  int LoadMemory(HGLOBAL Memory, int BitsPerPixel, int Page, int Size);
+  int StartFeedLoad(int BitsPerPixel, int Page, int Pages);
+  int FeedLoad(const void *Buffer, int Size);
+  int StopFeedLoad();
+  bool FeedLoadRunning() const { return feed_ != nullptr; }
+  void SetUpLoad(_LOADFILEOPTION *Options, int Page);
+  void SetLoadFileInfo(struct_file_information *Info);
+  void UpdateFileInfoProperties(const struct_file_information *Info);
+  bool LoadRunning() const { return load_running_; }
+  bool Animating() const { return animating_; }
+  const std::string &FileName() const { return file_name_; }
+  int ProgressLineCount = 0;
+  // load settings (plain stores)
+  int PreferredLoadFormat = -1;
+  int LoadIFD = 0;
+  bool LoadUseViewPerspective = false;
+  int ProgressivePasses = 0;
+  int WMFResolution = 0;
+  bool PaintWhileLoad() const { return paint_while_load_; }
+  void SetPaintWhileLoad(bool v) { paint_while_load_ = v; }
+  // what the last load or probe found
+  int InfoFormat = 0, InfoWidth = 0, InfoHeight = 0, InfoBits = 0, InfoSizeDisk = 0, InfoSizeMem = 0;
+  std::string InfoCompress;
+  int InfoPage = 0, InfoTotalPages = 0, InfoXRes = 0, InfoYRes = 0, InfoIFD = 0;
+  bool InfoHasAlpha = false, InfoAnimation = false;
+  int InfoAnimationWidth = 0, InfoAnimationHeight = 0;
+  // the PDF and rasterising settings every load hands to the engine
+  int PDFXResolution() const { return pdf_.nXResolution; }
+  void Set_PDFXResolution(int v);
+  int PDFYResolution() const { return pdf_.nYResolution; }
+  void Set_PDFYResolution(int v);
+  int Get_PDFDisplayDepth() const { return pdf_.nDisplayDepth; }
+  void Set_PDFDisplayDepth(int v);
+  int Get_PDFTextAlpha() const { return pdf_.nTextAlpha; }
+  void Set_PDFTextAlpha(int v);
+  int Get_PDFGraphicsAlpha() const { return pdf_.nGraphicsAlpha; }
+  void Set_PDFGraphicsAlpha(int v);
+  bool Get_PDFUseLibFonts() const { return pdf_.bUseLibFonts != 0; }
+  void Set_PDFUseLibFonts(bool v);
+  int RasterizeViewportWidth() const { return raster_w_; }
+  void Set_RasterizeViewportWidth(int v);
+  int RasterizeViewportHeight() const { return raster_h_; }
+  void Set_RasterizeViewportHeight(int v);
+  int RasterizeViewMode() const { return raster_mode_; }
+  void Set_RasterizeViewMode(int v);
+  // what an OnLoadInfo handler says of headerless data
+  int LoadInfoFormat = 0, LoadInfoWidth = 0, LoadInfoHeight = 0, LoadInfoBits = 0, LoadInfoXRes = 0,
+      LoadInfoYRes = 0, LoadInfoOffset = 0, LoadInfoFlags = 0;
+
+  /* ---- file information, resolutions, stamps, pages, comments and tags ---- */
+  int GetFileInfo(const std::string &FileName, int Page);
+  int PCDRes = PCDRES_BASE;
+  void SetPCDResolution(int Value);
+  bool GetInfoPCDRes(int Index);
+  int GetLoadResolution(int Format);
+  int SetLoadResolution(int Format, uint32_t Width, uint32_t Height);
+  int ReadLoadResolutions(const std::string &FileName);
+  int LoadResolutionCount = 0;
+  int GetLoadResolutionWidth(int Index);
+  int GetLoadResolutionHeight(int Index);
+  int LoadStamp(const std::string &FileName);
+  int DeletePage(const std::string &FileName, int Page);
+  vcl::Variant GetComment(int Index);
+  void SetComment(int Index, const vcl::Variant &Value);
+  vcl::Variant ReadComment(const std::string &FileName, int Page, uint32_t Index);
+  int WriteComment(const std::string &FileName, int Page);
+  int GetTagCount(uint16_t Tag);
+  int GetTagType(uint16_t Tag);
+  vcl::Variant GetTagData(uint16_t Tag);
+  int ReadTag(const std::string &FileName, int Page, uint16_t Tag);
+  int SetTag(uint16_t Tag, uint16_t TagType, uint32_t Count, const vcl::Variant &Value);
+  int WriteTag(const std::string &FileName, int Page);
+  static VARTYPE TagTypeToVariant(uint16_t TagType);
+  int PreLoadFilters(int FixedCount, int CachedCount, const std::string &List);
+  int IgnoreFilters(const std::string &List);
+
+  /* ---- data binding ---- */
+  std::string GetDataField() const;
+  void SetDataField(const std::string &Value);
+  vcl::TDataSource *GetDataSource() const;
+  void SetDataSource(vcl::TDataSource *Value);
+  bool GetReadOnly() const;
+  void SetReadOnly(bool Value);
+  void CheckFieldType(const std::string &Name);
+  void UpDateData(TObject *Sender);
+  bool DataModified() const { return data_modified_; }
+  int GetMemoryInfo(HGLOBAL Memory, int Page, int Size);
+  vcl::TFieldDataLink *DataLink() const { return data_link_; }
+  // the download of BitmapDataPath, block by block into a feed load
+  const std::u16string &BitmapDataPath() const { return data_path_; }
+  void SetBitmapDataPath(const std::u16string &Value);
+  int LoadURLFile(const std::u16string &URL);
+  void DownLoadingStarted();
+  void DownLoading(const void *Data, uint32_t Size);
+  void DownLoadingFinished();
+  void StopDownLoading();
+  bool DownloadFinished() const { return download_finished_; }
+  TReadyStateEvent OnReadyStateChanged;
+
+  /* ---- saving ---- */
+  int Save(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int Modify);
+  int SaveMemory(HGLOBAL *Memory, int Format, int BitsPerPixel, int QFactor, int *Size);
+  int SaveWithStamp(const std::string &FileName, int Format, int BitsPerPixel, int QFactor, int StampWidth,
+                    int StampHeight, int StampBits);
+  void SetupSave(_SAVEFILEOPTION *Options, int Modify, bool IsList, int BitsPerPixel);
+  int SaveBitmapCB(const std::string &FileName, struct_YORL_Bitmap *ABitmap, int Format, int BitsPerPixel,
+                   int QFactor, uint16_t Flags, FILESAVECALLBACK Callback, void *UserData, _SAVEFILEOPTION *Options);
+  int SetDBFormat(int Format, int BitsPerPixel, int Quality);
+  bool SaveInterlaced = true;
+  bool GetSaveLSB() const { return save_lsb_; }
+  void SetSaveLSB(bool v) { save_lsb_ = v; }
+  int SavePage = 0;
+  int SaveIFD = 0;
+  bool SavePageNumberTag = true;
+  uint32_t GetSaveResolutionCount();
+  void SetSaveResolutionCount(uint32_t Value);
+  uint32_t GetSaveResolutionWidth(uint32_t Index);
+  uint32_t GetSaveResolutionHeight(uint32_t Index);
+  void SetSaveResolutionWidth(uint32_t Index, uint32_t Value);
+  void SetSaveResolutionHeight(uint32_t Index, uint32_t Value);
+  uint32_t SaveResolutionCount() const { return save_res_count_; }
+  // the data binding's save values
+  int DataLoadBits = 24, DataSaveBits = 24, DataSaveFormat = FILE_CMP, DataSaveQuality = -1;
+  int GetDataLoadBits() const { return DataLoadBits; }
+  void SetDataLoadBits(int v) { DataLoadBits = v; }
+  int GetDataSaveBits() const { return DataSaveBits; }
+  void SetDataSaveBits(int v) { DataSaveBits = v; }
+  int GetDataSaveFormat() const { return DataSaveFormat; }
+  void SetDataSaveFormat(int v) { DataSaveFormat = v; }
+  int GetDataSaveQuality() const { return DataSaveQuality; }
+  void SetDataSaveQuality(int v) { DataSaveQuality = v; }
+
+  /* ---- the bitmap list and playback ---- */
+  int PrepareNewBitmapList();
+  uint32_t GetBitmapListIndex();
+  void SetBitmapListIndex(uint32_t Value);
+  uint32_t BitmapListCount();
+  int InsertBitmapListItem(uint32_t Index, struct_YORL_Bitmap *ABitmap);
+  int DeleteBitmapListItems(uint32_t Index, uint32_t Count);
+  void SetBitmapList(HBITMAPLIST Value);
+  int SetBitmapInList();
+  // every item to BitsPerPixel (the library's flags, Dither in the high half)
+  int ColorResList(int BitsPerPixel, uint32_t Flags, uint32_t Dither, uint32_t Colors);
+  int UpdateListIndexTo(uint32_t Index);
+  void DestroyBitmapList();
+  void UpdateAnimationData();
+  int CreateTargetBitmap();
+  void DestroyTargetBitmap();
+  void PaintTargetBitmap();
+  void OnTimer(TObject *Sender);
+  HPLAYBACK Playback() const { return playback_; }
+  vcl::TTimer *AnimationTimer() const { return timer_; }
+  static int ImmediateTicks();
+  // the playback fields of the shown item
+  int GetBitmapDelay();
+  void SetBitmapDelay(int Value);
+  int GetBitmapLeft();
+  void SetBitmapLeft(int Value);
+  int GetBitmapTop();
+  void SetBitmapTop(int Value);
+  int GetBitmapDisposalMethod();
+  void SetBitmapDisposalMethod(int Value);
+  TColor GetBitmapTransparentColor();
+  void SetBitmapTransparentColor(TColor Value);
+  bool GetBitmapEnableTransparency();
+  void SetBitmapEnableTransparency(bool Value);
+  // the animation's description
+  uint32_t AnimationWidth = 0, AnimationHeight = 0;
+  int GetAnimationBitsPerPixel() const { return anim_bits_; }
+  void SetAnimationBitsPerPixel(int v);
+  TColor GetAnimationBackColor() const { return anim_back_; }
+  void SetAnimationBackColor(TColor v);
+  TColor GetAnimationPalette(uint32_t Index);
+  void SetAnimationPalette(uint32_t Index, TColor Value);
+  bool AnimationPaletteGiven() const { return palette_given_; }
+  bool AnimationLoop = false;
+  bool AnimationEnable() const { return anim_enable_; }
+  void EnableAnimation(bool Value);
+  bool AutoAnimate() const { return auto_animate_; }
+  void SetAutoAnimate(bool v) { auto_animate_ = v; }
+  int AutoAnimationLoop() const { return auto_animation_loop_; }
+  void SetAutoAnimationLoop(int v) { auto_animation_loop_ = v; }
 
   /* ---- guards and the change protocol ---- */
   void IsProcessValid();
@@ -387,11 +624,14 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
   TPaintNotificationEvent OnPaintNotify;
   TStatusEvent OnStatus;
+  vcl::TNotifyEvent OnLoadInfo, OnFilePage;
+  TAnimationEvent OnAnimate;
 
   void WndProc(vcl::TMessage &Message) override;
 
  protected:
   void CreateParams(vcl::TCreateParams &Params) override;
+  void Notification(TComponent *AComponent, vcl::TOperation Operation) override;
   void Resize() override;
   void DestroyWindowHandle() override;
 
@@ -408,6 +648,26 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int SimpleFigure(const char *name, bool text, const std::function<void(vcl::TCanvas *)> &draw);
   bool SetFramePart(uint32_t &part, uint32_t v);
   void PaintRoad();
+  friend struct LoadRoad;
+  friend struct LoadEnvironmentScope;
+  static uint32_t ElementSizeOf(const vcl::Variant &Array);
+  void NoteAnimation(const struct_file_information &Info, bool Describe);
+  static void SetChainHead(TYORLImage *Control);
+  static void SetOperationStopped(bool Value);
+  // a stop the application asked for: taken once, the operation is stopped
+  static bool TakeStopRequest();
+  void DropPendingItem(HBITMAPLIST List);
+  void CreateDataLink();
+  void FreeDataLink();
+  [[noreturn]] void NoDataLink(const char *Name) const;
+  int PaintRows(struct_YORL_Bitmap *ABitmap, void *Rows, int Row, int Lines);
+  void EmptyAfterFailedLoad();
+  int ReportPlaybackField(const char *Name);
+  bool PlaybackFieldsReadable(const char *Name, bool RaiseAlways);
+  static int LoadFileCB(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *);
+  static int FeedLoadFileCB(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *);
+  static int LoadInfoCB(YFILE, _LOADINFO *, void *);
+  static int SaveFileCB(struct_YORL_Bitmap *, void *, uint32_t, uint32_t, void *);
 
   // image
   struct_YORL_Bitmap bitmap_{};
@@ -468,6 +728,38 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TCanvas *spare_canvas_ = nullptr;
   HDC bitmap_dc_ = nullptr;
   HDC client_dc_ = nullptr;
+  // loading
+  std::string file_name_;
+  bool paint_while_load_ = false;
+  TLoadCallbackData load_data_;
+  HFEEDLOAD feed_ = nullptr;
+  bool page_pending_ = false;
+  bool load_cut_ = true;  // the load ends the engine's page loop itself
+  bool info_pcd_res_[6] = {};
+  uint16_t last_tag_type_ = 0;
+  uint32_t last_tag_count_ = 0;
+  vcl::Variant last_tag_data_;
+  vcl::TFieldDataLink *data_link_ = nullptr;
+  bool data_modified_ = false, entering_edit_ = false;
+  std::u16string data_path_;
+  HMODULE urlmon_ = nullptr;
+  TBindStatusCallBack *download_ = nullptr;
+  bool download_finished_ = true;
+  friend class TBindStatusCallBack;  // the last item shares the page the engine is reading
+  FILEPDFOPTIONS pdf_{28, -1, 96, 96, 24, 4, 1};
+  int raster_w_ = 640, raster_h_ = 480, raster_mode_ = 1;
+  // saving
+  bool save_lsb_ = false;
+  uint32_t save_res_count_ = 1;
+  DIMENSION res_list_[30] = {};
+  // animation
+  int anim_bits_ = 0;
+  TColor anim_back_ = 0;
+  RGBQUAD anim_palette_[256] = {};
+  bool palette_given_ = false, anim_enable_ = false, auto_animate_ = false, target_ = false;
+  int auto_animation_loop_ = 0;
+  HPLAYBACK playback_ = nullptr;
+  vcl::TTimer *timer_ = nullptr;
 };
 
 }  // namespace yorlvcl

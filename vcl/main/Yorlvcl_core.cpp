@@ -2,6 +2,7 @@
 // the guards, the change protocol, the error road and the progress chain.
 #include "Yorlvcl.h"
 
+#include <yx/vcl/db.h>
 #include <yx/vcl/forms.h>
 #include <yx/yxcom.h>
 #include <yx/yxcomraster.h>
@@ -40,6 +41,14 @@ const TEnumInfo kFrameOuterInfo{"TFrameOuterStyle", {"fosInset", "fosRaised"}};
 }  // namespace
 
 TYORLImage *TYORLImage::StatusChainHead() { return g_chain_head; }
+void TYORLImage::SetChainHead(TYORLImage *Control) { g_chain_head = Control; }
+void TYORLImage::SetOperationStopped(bool Value) { g_operation_stopped = Value; }
+bool TYORLImage::TakeStopRequest() {
+  if (!g_stop_requested) return false;
+  g_stop_requested = false;
+  g_operation_stopped = true;
+  return true;
+}
 bool TYORLImage::OperationStopped() { return g_operation_stopped; }
 
 VCL_IMPLEMENT_CLASS(
@@ -108,6 +117,31 @@ VCL_IMPLEMENT_CLASS(
          .Default(0x808080),
      ColorProp<&TYORLImage::FrameOuterShadowColor, &TYORLImage::SetFrameOuterShadowColor>("FrameOuterShadowColor")
          .Default(0x808080),
+     BooleanProp<&TYORLImage::PaintWhileLoad, &TYORLImage::SetPaintWhileLoad>("PaintWhileLoad").Default(0),
+     BooleanProp<&TYORLImage::AutoAnimate, &TYORLImage::SetAutoAnimate>("AutoAnimate").Default(0),
+     IntegerProp<&TYORLImage::AutoAnimationLoop, &TYORLImage::SetAutoAnimationLoop>("AutoAnimationLoop").Default(0),
+     IntegerProp<&TYORLImage::PDFXResolution, &TYORLImage::Set_PDFXResolution>("PDFXResolution").Default(96),
+     IntegerProp<&TYORLImage::PDFYResolution, &TYORLImage::Set_PDFYResolution>("PDFYResolution").Default(96),
+     IntegerProp<&TYORLImage::Get_PDFDisplayDepth, &TYORLImage::Set_PDFDisplayDepth>("PDFDisplayDepth").Default(24),
+     IntegerProp<&TYORLImage::Get_PDFTextAlpha, &TYORLImage::Set_PDFTextAlpha>("PDFTextAlpha").Default(4),
+     IntegerProp<&TYORLImage::Get_PDFGraphicsAlpha, &TYORLImage::Set_PDFGraphicsAlpha>("PDFGraphicsAlpha").Default(1),
+     BooleanProp<&TYORLImage::Get_PDFUseLibFonts, &TYORLImage::Set_PDFUseLibFonts>("PDFUseLibFonts").Default(1),
+     IntegerProp<&TYORLImage::RasterizeViewportWidth, &TYORLImage::Set_RasterizeViewportWidth>(
+         "RasterizeViewportWidth")
+         .Default(640),
+     IntegerProp<&TYORLImage::RasterizeViewportHeight, &TYORLImage::Set_RasterizeViewportHeight>(
+         "RasterizeViewportHeight")
+         .Default(480),
+     IntegerProp<&TYORLImage::RasterizeViewMode, &TYORLImage::Set_RasterizeViewMode>("RasterizeViewMode").Default(1),
+     BooleanProp<&TYORLImage::GetReadOnly, &TYORLImage::SetReadOnly>("ReadOnly").Default(0),
+     ReferenceProp<&TYORLImage::GetDataSource, &TYORLImage::SetDataSource>("DataSource", &TDataSource::StaticClass),
+     StringProp<&TYORLImage::GetDataField, &TYORLImage::SetDataField>("DataField"),
+     IntegerProp<&TYORLImage::GetDataLoadBits, &TYORLImage::SetDataLoadBits>("DataLoadBits").Default(24),
+     IntegerProp<&TYORLImage::GetDataSaveBits, &TYORLImage::SetDataSaveBits>("DataSaveBits").Default(24),
+     IntegerProp<&TYORLImage::GetDataSaveFormat, &TYORLImage::SetDataSaveFormat>("DataSaveFormat").Default(5),
+     IntegerProp<&TYORLImage::GetDataSaveQuality, &TYORLImage::SetDataSaveQuality>("DataSaveQuality").Default(-1),
+     EventProp<&TYORLImage::OnLoadInfo>("OnLoadInfo"), EventProp<&TYORLImage::OnFilePage>("OnFilePage"),
+     EventProp<&TYORLImage::OnAnimate>("OnAnimate"), EventProp<&TYORLImage::OnReadyStateChanged>("OnReadyStateChanged"),
      EventProp<&TYORLImage::OnChange>("OnChange"), EventProp<&TYORLImage::OnPaint>("OnPaint"),
      EventProp<&TYORLImage::OnPaintNotify>("OnPaintNotify"), EventProp<&TYORLImage::OnStatus>("OnStatus"),
      EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll")})
@@ -127,12 +161,33 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
   spare_canvas_ = new TCanvas();
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   Y_InitBitmap(&backup_, 0, 0, 0);
+  CreateDataLink();
+  timer_ = new TTimer(this);
+  timer_->SetEnabled(false);
+  timer_->SetInterval(0);
+  timer_->OnTimer = [this](TObject *s) { OnTimer(s); };
+  timer_->SetOnTimer(timer_->OnTimer);
   SetBounds(Left(), Top(), 150, 150);
   control_state_ &= ~ycsCreating;
 }
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  if (download_ && !download_finished_) StopDownLoading();
+  if (download_) download_->Forget();
+  download_ = nullptr;
+  if (urlmon_) FreeLibrary(urlmon_);
+  urlmon_ = nullptr;
+  FreeDataLink();
+  // a running feed load is stopped; its rows answer "stop" from now on
+  if (feed_) Y_StopFeedLoad(feed_);
+  feed_ = nullptr;
+  if (timer_) timer_->SetEnabled(false);
+  animating_ = false;
+  if (playback_) Y_DestroyPlayback(playback_, nullptr);
+  playback_ = nullptr;
+  if (target_ && IsAllocated(&bitmap_)) Y_FreeBitmap(&bitmap_);
+  target_ = false;
   image_present_ = false;
   if (palette_handle_) DeleteObject(reinterpret_cast<HGDIOBJ>(palette_handle_));
   palette_handle_ = nullptr;
@@ -183,6 +238,7 @@ void TYORLImage::WndProc(TMessage &m) {
         if (IsAllocated(&bitmap_) && list_)
           Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
         BitmapChanged();
+        DatalinkModified();
       }
       return;
     case WM_HSCROLL: WMHScroll(m); return;
@@ -248,7 +304,6 @@ void TYORLImage::UpdateYORLState() {
 // ---- the hooks of later slots ----
 
 int TYORLImage::FastRotate(double) { return SetBitmapError("FastRotate", -16); }
-int TYORLImage::Load(const std::string &, int, int, int) { return SetBitmapError("Load", -16); }
 int TYORLImage::Rotate(double, int, TColor) { return SetBitmapError("Rotate", -16); }
 int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
 int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
@@ -545,7 +600,7 @@ int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
     drop_taken();
   }
   BitmapChanged();
-  (void)list_new;  // the animation data follows a new list once playback lands
+  if (list_new && status == 1) UpdateAnimationData();
   return status;
 }
 
@@ -677,7 +732,7 @@ void TYORLImage::SetBitmapXRes(int Value) {
   bmp_xres_ = Value;
   bitmap_.nXResolution = Value;
   ThroughSetBitmapXRes(Value);
-  if (image_present_ && list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+  if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   BitmapChanged();
 }
 
@@ -685,7 +740,7 @@ void TYORLImage::SetBitmapYRes(int Value) {
   bmp_yres_ = Value;
   bitmap_.nYResolution = Value;
   ThroughSetBitmapYRes(Value);
-  if (image_present_ && list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+  if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   BitmapChanged();
 }
 

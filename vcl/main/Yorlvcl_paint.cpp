@@ -228,7 +228,8 @@ void TYORLImage::FillInner(HDC dc, const RECT &inner, const RECT *exclude) {
 
 void TYORLImage::Paint() {
   if (!Visible() || painting_ || !HandleAllocated()) return;
-  if (image_present_ && list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+  // while a playback runs the control's bitmap is its target, no item
+  if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   SetStatusCallBack();
   painting_ = true;
   ++g_paint_depth;
@@ -507,6 +508,91 @@ int TYORLImage::InvalidateWindowsDC(uint32_t Flags, const RECT *Rect, HDC) {
       for (HWND w = GetWindow(self, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) redraw_part(w);
   }
   return 1;
+}
+
+}  // namespace yorlvcl
+
+namespace yorlvcl {
+
+// ---- rows painted as a load delivers them, and the frames of a playback ----
+
+int TYORLImage::PaintRows(struct_YORL_Bitmap *ABitmap, void *Rows, int Row, int Lines) {
+  if (!HandleAllocated()) return 1;
+  const int fw = frame_width_;
+  RECT client;
+  GetClientRect(Handle(), &client);
+  InflateRect(&client, -fw, -fw);
+  RECT src = Box(src_, 0), src_clip = Box(src_clip_, 0);
+  Y_RectToBitmap(ABitmap, 0, &src);
+  Y_RectToBitmap(ABitmap, 0, &src_clip);
+  const RECT dst = Box(dst_, fw);
+  const RECT dst_clip = Cut(Box(dst_clip_, 0), client);
+  const uint32_t saved_mode = Y_GetDisplayMode();
+  SetDisplayMode();
+  HDC dc = GetDC(Handle());
+  int status = 1;
+  if (dc) {
+    HPALETTE pal = Y_CreatePaintPalette(dc, ABitmap);
+    HPALETTE old_pal = nullptr;
+    if (pal) {
+      old_pal = SelectPalette(dc, pal, TRUE);
+      RealizePalette(dc);
+    }
+    Y_SetPaintContrast(ABitmap, contrast_);
+    Y_SetPaintIntensity(ABitmap, intensity_);
+    Y_SetPaintGamma(ABitmap, static_cast<int>(gamma_));
+    status = Y_PaintDCBuffer(dc, ABitmap, &src, &src_clip, &dst, &dst_clip, SRCCOPY, Rows, Row, Lines);
+    if (pal) {
+      SelectPalette(dc, old_pal, TRUE);
+      DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    }
+    ReleaseDC(Handle(), dc);
+  }
+  Y_SetDisplayMode(0xFFFFFFFFu, saved_mode);
+  return status;
+}
+
+void TYORLImage::PaintTargetBitmap() {
+  if (!HandleAllocated() || !IsAllocated(&bitmap_)) return;
+  painting_ = true;
+  struct Done {
+    bool &p;
+    ~Done() { p = false; }
+  } done{painting_};
+  const int fw = frame_width_;
+  RECT client;
+  GetClientRect(Handle(), &client);
+  InflateRect(&client, -fw, -fw);
+  HDC dc = GetDC(Handle());
+  if (!dc) return;
+  RECT src = Box(src_, 0), src_clip = Box(src_clip_, 0);
+  Y_RectToBitmap(&bitmap_, 0, &src);
+  Y_RectToBitmap(&bitmap_, 0, &src_clip);
+  const RECT dst = Box(dst_, fw);
+  const RECT dst_clip = Cut(Box(dst_clip_, fw), client);
+  const uint32_t saved_mode = Y_GetDisplayMode();
+  SetDisplayMode();
+  HPALETTE pal = Y_CreatePaintPalette(dc, &bitmap_);
+  HPALETTE old_pal = nullptr;
+  if (pal) {
+    old_pal = SelectPalette(dc, pal, TRUE);
+    RealizePalette(dc);
+  }
+  Y_SetPaintContrast(&bitmap_, contrast_);
+  Y_SetPaintIntensity(&bitmap_, intensity_);
+  Y_SetPaintGamma(&bitmap_, static_cast<int>(gamma_));
+  if (bmp_transparency_)
+    Efx().paintBitmap(dc, &bitmap_, &src, &src_clip, &dst, &dst_clip, 1000, 1, 0, 1, 1, TRUE, bitmap_.crTransparency, 0,
+                      0, rop_);
+  else
+    Y_PaintDC(dc, &bitmap_, &src, &src_clip, &dst, &dst_clip, rop_);
+  Y_SetDisplayMode(0xFFFFFFFFu, saved_mode);
+  if (pal) {
+    SelectPalette(dc, old_pal, TRUE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+  }
+  ReleaseDC(Handle(), dc);
+  ThroughUpdatingPanWindow();
 }
 
 }  // namespace yorlvcl

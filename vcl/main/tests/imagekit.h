@@ -44,6 +44,15 @@ inline std::vector<BYTE> Ppm(const std::string &path, int *w, int *h) {
   return px;
 }
 
+/* A file's bytes. */
+inline std::vector<BYTE> Slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::vector<BYTE> bytes(f ? static_cast<size_t>(f.tellg()) : 0);
+  f.seekg(0);
+  f.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
 /* A 24-bit picture with a pattern of its own, top row first. */
 inline void MakeBitmap(struct_YORL_Bitmap *b, int w, int h, int seed = 0) {
   Y_InitBitmap(b, w, h, 24);
@@ -71,6 +80,63 @@ inline std::vector<BYTE> Pixels(struct_YORL_Bitmap *b) {
   }
   return all;
 }
+
+/* The RGB bytes of a bitmap as it is seen (its view turned to top-left),
+ * through its colours, top row first. */
+inline std::vector<BYTE> Rgb(struct_YORL_Bitmap *b) {
+  std::vector<BYTE> px;
+  if (!b || !(b->uFlags & 1)) return px;
+  struct_YORL_Bitmap seen;
+  Y_InitBitmap(&seen, 0, 0, 0);
+  if (Y_CopyBitmap(&seen, b) != 1) return px;
+  Y_ChangeBitmapViewPerspective(nullptr, &seen, TOP_LEFT);
+  const int w = seen.nWidth, h = seen.nHeight, bits = seen.nBitsPerPixel;
+  px.resize(static_cast<size_t>(w) * h * 3);
+  BYTE *o = px.data();
+  if (bits == 24 || bits == 8 || bits == 4 || bits == 2 || bits == 1) {
+    // rows and the palette: the fast way for the common depths
+    RGBQUAD pal[256] = {};
+    if (bits <= 8) Y_GetBitmapColors(b, 0, 1 << bits, pal);
+    std::vector<BYTE> row(static_cast<size_t>(seen.nBytesPerLine));
+    const bool rgb = seen.nOrder == ORDER_RGB;
+    for (int y = 0; y < h; ++y) {
+      Y_GetBitmapRow(&seen, row.data(), y, static_cast<uint32_t>(row.size()));
+      for (int x = 0; x < w; ++x) {
+        if (bits == 24) {
+          const BYTE *q = &row[x * 3];
+          *o++ = (rgb ? q[0] : q[2]);
+          *o++ = (q[1]);
+          *o++ = (rgb ? q[2] : q[0]);
+          continue;
+        }
+        const int bit = x * bits;
+        const int idx = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        *o++ = (pal[idx].rgbRed);
+        *o++ = (pal[idx].rgbGreen);
+        *o++ = (pal[idx].rgbBlue);
+      }
+    }
+  } else {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = Y_GetPixelColor(&seen, y, x);
+        *o++ = (GetRValue(c));
+        *o++ = (GetGValue(c));
+        *o++ = (GetBValue(c));
+      }
+  }
+  Y_FreeBitmap(&seen);
+  return px;
+}
+
+inline int MaxDiff(const std::vector<BYTE> &a, const std::vector<BYTE> &b) {
+  if (a.size() != b.size()) return 1000;
+  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return 0;
+  int m = 0;
+  for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+  return m;
+}
+
 
 class ImageTest : public testing::Test {
  protected:

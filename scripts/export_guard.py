@@ -25,7 +25,7 @@ FOLDERS = [
     'dialogs/src', 'annotation/src', 'inet/src', 'acquire/isis/src',
     'acquire/twain/src', 'container/src', 'toolbar/src', 'bitmapwnd/src',
     'vector/kernel', 'vector/dialogs', 'vector/engines', 'vector/stock',
-    'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src', 'controls/ocr/src', 'com/process/src', 'com/odbc/src', 'com/oledb/src', 'com/oledbctl/src',
+    'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src', 'controls/ocr/src', 'com/process/src', 'com/fxd/src', 'com/odbc/src', 'com/oledb/src', 'com/oledbctl/src',
     'com/dicom/src', 'standins/thumbnail', 'standins/media', 'vcl/main', 'com/dicomnet/src', 'standins/oledb', 'vcl/dicom', 'standins/automation',
 ]
 # the libraries whose calls answer DICOM codes (0 success, small positives)

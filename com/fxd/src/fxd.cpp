@@ -258,34 +258,23 @@ public:
     // ---- the figures and plain text ------------------------------------------------------
     HRESULT DrawEllipse(IYorlRaster *raster, LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override {
         const RECT r = Box(l, t, w, h);
-        return TwoTargets(raster, hDC, false, pRet, [&](HDC dc) { Ellipse(dc, r.left, r.top, r.right, r.bottom); },
-                          Widened(r, m_v[kDrawPenStyle] != PS_INSIDEFRAME));
+        return TwoTargets(raster, hDC, false, pRet, [&](HDC dc) { Ellipse(dc, r.left, r.top, r.right, r.bottom); });
     }
     HRESULT DrawRectangle(IYorlRaster *raster, LONG hDC, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *pRet) override {
         const RECT r = Box(l, t, w, h);
         return TwoTargets(raster, hDC, false, pRet,
-                          [&](HDC dc) { Rectangle(dc, r.left, r.top, r.right, r.bottom); },
-                          Widened(r, m_v[kDrawPenStyle] != PS_INSIDEFRAME));
+                          [&](HDC dc) { Rectangle(dc, r.left, r.top, r.right, r.bottom); });
     }
     HRESULT DrawLine(IYorlRaster *raster, LONG hDC, FLOAT x1, FLOAT y1, FLOAT x2, FLOAT y2, SHORT *pRet) override {
         const POINT pts[2] = {{Long(x1), Long(y1)}, {Long(x2), Long(y2)}};
-        const RECT r = Ordered(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
-        return TwoTargets(raster, hDC, false, pRet, [&](HDC dc) { Polyline(dc, pts, 2); }, Widened(r, true));
+        return TwoTargets(raster, hDC, false, pRet, [&](HDC dc) { Polyline(dc, pts, 2); });
     }
     HRESULT DrawTextOut(IYorlRaster *raster, LONG hDC, FLOAT x, FLOAT y, BSTR text, SHORT *pRet) override {
         if (!text) return Ret(-13, pRet);
         const std::string s = YxComAnsi(text, SysStringLen(text));
         const int n = static_cast<int>(s.size());
         const POINT at{Long(x), Long(y)};
-        RECT area{at.x, at.y, at.x, at.y};
-        return TwoTargets(
-            raster, hDC, true, pRet,
-            [&](HDC dc) {
-                SIZE e{};
-                if (GetTextExtentPoint32A(dc, s.c_str(), n, &e)) area = Ordered(at.x, at.y, at.x + e.cx, at.y + e.cy);
-                TextOutA(dc, at.x, at.y, s.c_str(), n);
-            },
-            area);
+        return TwoTargets(raster, hDC, true, pRet, [&](HDC dc) { TextOutA(dc, at.x, at.y, s.c_str(), n); });
     }
     HRESULT DrawTextWidth(LONG hDC, BSTR text, FLOAT *pRet) override { return MeasureText(hDC, text, pRet, true); }
     HRESULT DrawTextHeight(LONG hDC, BSTR text, FLOAT *pRet) override { return MeasureText(hDC, text, pRet, false); }
@@ -342,7 +331,7 @@ public:
         } else if (imageDc) {
             Y_DeleteYorlDC(imageDc);
         }
-        EndDraw(&d, Ordered(shapeRect.left, shapeRect.top, shapeRect.right, shapeRect.bottom));
+        if (!EndDraw(&d) && st == 1) st = -1;
         return raise ? Ret(st, nullptr) : Ret(st, pRet);
     }
     HRESULT DrawText(IYorlRaster *raster, LONG hDC, BSTR text, LONG image, SHORT *pRet) override {
@@ -354,7 +343,7 @@ public:
         Drawing d;
         if (!BeginDraw(raster, hDC, true, &d)) return Ret(-1, pRet);
         HDC imageDc = nullptr;
-        bool raise = false;
+        bool raise = false; // DrawText reports even a failed image context in pRet
         int st = image ? OpenImage(image, &imageDc, &raise) : 1;
         if (st == 1) {
             const std::string s = text ? YxComAnsi(text, SysStringLen(text)) : std::string();
@@ -365,9 +354,9 @@ public:
                                         m_v[kShadowXDepth], m_v[kShadowYDepth], m_c[kDrawFontColor],
                                         m_c[kShadowColor], m_c[kTextHiliteColor], font, imageDc);
         }
-        EndDraw(&d, Ordered(textRect.left, textRect.top, textRect.right, textRect.bottom));
+        if (!EndDraw(&d) && st == 1) st = -1;
         if (imageDc) Y_DeleteYorlDC(imageDc);
-        return raise ? Ret(st, nullptr) : Ret(st, pRet);
+        return Ret(st, pRet);
     }
 
 protected:
@@ -434,11 +423,6 @@ private:
     static RECT Box(FLOAT l, FLOAT t, FLOAT w, FLOAT h) {
         return Ordered(Long(l), Long(t), Ceil(l + w), Ceil(t + h));
     }
-    RECT Widened(RECT r, bool widen) const {
-        if (!widen) return r;
-        const LONG p = m_v[kDrawPenWidth] > 1 ? m_v[kDrawPenWidth] : 1;
-        return {r.left - p, r.top - p, r.right + p, r.bottom + p};
-    }
 
     HFONT FontHandle() {
         if (!m_font) return nullptr;
@@ -492,8 +476,9 @@ private:
         return true;
     }
     // Everything put back; a Raster that lent its context gets it back and
-    // hears what changed, so that its views repaint.
-    void EndDraw(Drawing *d, const RECT &) {
+    // hears what changed, so that its views repaint. False when the Raster
+    // could not take its context back.
+    bool EndDraw(Drawing *d) {
         if (d->mapped) {
             if (d->raster) {
                 SetViewportExtEx(d->dc, d->vpExt.cx, d->vpExt.cy, nullptr);
@@ -515,28 +500,27 @@ private:
         }
         if (d->rop) SetROP2(d->dc, d->rop);
         if (d->bk) SetBkMode(d->dc, d->bk);
-        if (d->raster) {
-            SHORT s = 0;
-            d->raster->ReleaseBitmapDC(&s);
-            d->raster->NotifyChange(3, 2, 0, 0);
-        }
         d->dc = nullptr;
+        if (!d->raster) return true;
+        SHORT s = 0;
+        if (FAILED(d->raster->ReleaseBitmapDC(&s))) return false;
+        d->raster->NotifyChange(3, 2, 0, 0);
+        return true;
     }
 
     // The two-target members: the Raster branch, then the context branch.
-    template <class Draw>
-    HRESULT TwoTargets(IYorlRaster *raster, LONG hDC, bool text, SHORT *pRet, Draw draw, const RECT &area) {
+    template <class Draw> HRESULT TwoTargets(IYorlRaster *raster, LONG hDC, bool text, SHORT *pRet, Draw draw) {
         if (raster) {
             Drawing d;
             if (!BeginDraw(raster, 0, text, &d)) return Ret(-1, pRet);
             draw(d.dc);
-            EndDraw(&d, area);
+            if (!EndDraw(&d)) return Ret(-1, pRet);
         }
         if (hDC) {
             Drawing d;
             if (!BeginDraw(nullptr, hDC, text, &d)) return Ret(-1, nullptr);
             draw(d.dc);
-            EndDraw(&d, area);
+            EndDraw(&d);
         }
         return Ret(1, pRet);
     }
@@ -557,13 +541,12 @@ private:
     HRESULT MeasureText(LONG hDC, BSTR text, FLOAT *pRet, bool width) {
         if (!text) return Fail(-13);
         if (!hDC) return Fail(0);
-        if (m_v[kDrawPersistence]) return Fail(-1);
         Drawing d;
         if (!BeginDraw(nullptr, hDC, true, &d)) return Fail(-1);
         const std::string s = YxComAnsi(text, SysStringLen(text));
         SIZE e{};
         const bool ok = GetTextExtentPoint32A(d.dc, s.c_str(), static_cast<int>(s.size()), &e);
-        EndDraw(&d, RECT{});
+        EndDraw(&d);
         if (!ok) return Fail(-1);
         double cx = e.cx, cy = e.cy;
         if (m_v[kTextAngle] != 0) {

@@ -385,6 +385,15 @@ TEST_F(FxdTest, TwoTargetTable) {
         r->ReleaseBitmapDC(&back);
     }
     Y_DeleteYorlDC(dc);
+    // a Raster without a bitmap lends no context
+    IYorlRaster *empty = NewRaster();
+    fxd->put_DrawPersistence(VARIANT_TRUE);
+    SHORT s = 7;
+    EXPECT_EQ(fxd->DrawLine(empty, 0, 1, 1, 5, 5, &s), Raised(-1));
+    EXPECT_EQ(s, Code(-1));
+    s = 7;
+    EXPECT_EQ(fxd->DrawShape(empty, 0, FXD_SHAPE_RECTANGLE, 0, &s), Raised(-1));
+    EXPECT_EQ(s, Code(-1));
 }
 
 // DrawShape and DrawText equal the effects library called directly with

@@ -396,6 +396,41 @@ TEST_F(FxdTest, TwoTargetTable) {
     EXPECT_EQ(s, Code(-1));
 }
 
+// A caller's context comes back as it was given: raster operation,
+// background mode, text colour and alignment, pen and brush, mapping.
+TEST_F(FxdTest, PutsTheContextBack) {
+    IYorlRaster *r = Magick(40, 30, "");
+    HDC dc = Y_CreateYorlDC(BitmapOf(r));
+    // a new object's DrawMode 0 leaves the context's own operation
+    SetROP2(dc, R2_NOP);
+    SHORT s = -1;
+    EXPECT_EQ(fxd->DrawRectangle(nullptr, LongOf(dc), 2, 2, 20, 20, &s), S_OK);
+    EXPECT_EQ(GetPixel(dc, 2, 2), 0xFFFFFFu);
+    SetBkMode(dc, OPAQUE);
+    SetTextColor(dc, 0x123456);
+    SetTextAlign(dc, TA_BASELINE);
+    const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN), brush = GetCurrentObject(dc, OBJ_BRUSH);
+    fxd->put_DrawMode(DRAWMODE_COPY_PEN);
+    fxd->put_DrawFillStyle(DRAWFILLSTYLE_CROSS);
+    fxd->put_DrawPenStyle(DRAWPENSTYLE_DASH);
+    EXPECT_EQ(fxd->DrawEllipse(nullptr, LongOf(dc), 2, 2, 20, 20, &s), S_OK);
+    EXPECT_EQ(GetPixel(dc, 12, 12), 0u); // the cross hatch's centre lines
+    BSTR text = SysAllocString(u"A");
+    EXPECT_EQ(fxd->DrawTextOut(nullptr, LongOf(dc), 24, 4, text, &s), S_OK);
+    SysFreeString(text);
+    EXPECT_EQ(GetROP2(dc), R2_NOP);
+    EXPECT_EQ(GetTextColor(dc), 0x123456u);
+    EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_BASELINE));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    bool inked = false; // the text went where it was asked, in the font colour
+    for (int y = 4; y < 20; ++y)
+        for (int x = 24; x < 36; ++x) inked |= GetPixel(dc, x, y) == 0;
+    EXPECT_TRUE(inked);
+    Y_DeleteYorlDC(dc);
+}
+
 // DrawShape and DrawText equal the effects library called directly with
 // the same arguments on a context over the same bitmap.
 TEST_F(FxdTest, ShapesAndTextMatchTheEffectsLibrary) {

@@ -394,6 +394,20 @@ TEST_F(FxdTest, TwoTargetTable) {
     s = 7;
     EXPECT_EQ(fxd->DrawShape(empty, 0, FXD_SHAPE_RECTANGLE, 0, &s), Raised(-1));
     EXPECT_EQ(s, Code(-1));
+    // a forged context draws nothing and harms nothing
+    fxd->put_DrawPersistence(VARIANT_FALSE);
+    fxd->put_EnableMethodErrors(VARIANT_FALSE);
+    fxd->put_ShapeWidth(10);
+    fxd->put_ShapeHeight(10);
+    BSTR text = SysAllocString(u"x");
+    fxd->DrawRectangle(nullptr, 0x7654321, 1, 1, 5, 5, &s);
+    fxd->DrawTextOut(nullptr, 0x7654321, 1, 1, text, &s);
+    fxd->DrawShape(nullptr, 0x7654321, FXD_SHAPE_RECTANGLE, 0, &s);
+    fxd->DrawText(nullptr, 0x7654321, text, 0, &s);
+    FLOAT w = -1;
+    fxd->DrawTextWidth(0x7654321, text, &w);
+    EXPECT_EQ(w, -1.0f);
+    SysFreeString(text);
 }
 
 // A caller's context comes back as it was given: raster operation,

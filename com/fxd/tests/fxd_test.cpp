@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <yxcom_testkit.h>
 
+#include "tests/raster_pixels.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,37 +25,16 @@
 
 namespace {
 
+using namespace rasterpixels;
+
 constexpr SHORT Code(int status) { return static_cast<SHORT>(status == 1 ? 0 : 20000 - status); }
 constexpr HRESULT Raised(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(20000 - status)); }
 
 template <class T> T HandleOf(LONG v) { return reinterpret_cast<T>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 template <class T> LONG LongOf(T h) { return static_cast<LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h))); }
 
-std::string ReadFile(const std::string &f) {
-    std::ifstream in(f, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-struct_YORL_Bitmap *BitmapOf(IYorlRaster *r) {
-    LONG v = 0;
-    r->get_Bitmap(&v);
-    if (!v) return nullptr;
-    HGLOBAL h = HandleOf<HGLOBAL>(v);
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b ? b->pBitmap : nullptr;
-    GlobalUnlock(h);
-    return bm;
-}
 
-uint32_t ColourAt(struct_YORL_Bitmap *b, int y, int x) {
-    uint32_t c = Y_GetPixelColor(b, y, x);
-    if ((c & 0xFF000000u) == 0x01000000u) {
-        RGBQUAD q{};
-        Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
-        c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    }
-    return c & 0xFFFFFF;
-}
 
 // A pixel as the device context shows it: BMP pages are held bottom up.
 uint32_t Shown(struct_YORL_Bitmap *b, int y, int x) {
@@ -103,16 +84,7 @@ protected:
     // A Raster holding the BMP file's DIB (the file header left out).
     IYorlRaster *RasterFromBmp(const std::string &file) {
         IYorlRaster *r = NewRaster();
-        const std::string bmp = ReadFile(file);
-        EXPECT_GT(bmp.size(), 14u);
-        if (!r || bmp.size() <= 14) return r;
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bmp.size() - 14);
-        std::memcpy(GlobalLock(h), bmp.data() + 14, bmp.size() - 14);
-        GlobalUnlock(h);
-        SHORT s = -1;
-        EXPECT_EQ(r->SetDIB(LongOf(h), &s), S_OK);
-        EXPECT_EQ(s, 0);
-        GlobalFree(h);
+        if (r) EXPECT_EQ(SetDibFromFile(r, file), 0) << file;
         return r;
     }
     // A Raster from ImageMagick: a white page with the drawing, if any.

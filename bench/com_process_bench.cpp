@@ -35,32 +35,8 @@ namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
-struct Server {
-    Server() {
-        char t[] = "/tmp/yxprocbenchXXXXXX";
-        dir = mkdtemp(t);
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMPROC_SO}) {
-            void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
-            if (!m) std::abort();
-            reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"))();
-        }
-    }
-    ~Server() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    template <class T> T *New(const char16_t *progId, const IID &iid) {
-        CLSID clsid;
-        CLSIDFromProgID(progId, &clsid);
-        T *p = nullptr;
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void **>(&p));
-        if (!p) std::abort();
-        return p;
-    }
-    std::string dir;
-};
-
-Server &TheServer() {
-    static Server s;
+BenchServers &TheServer() {
+    static BenchServers s{YX_COMRASTER_SO, YX_COMPROC_SO};
     return s;
 }
 

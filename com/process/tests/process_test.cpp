@@ -12,6 +12,7 @@
 #include <yx/yxkernel.h>
 
 #include "viewlink.h"
+#include "tests/raster_pixels.h"
 
 #include <gtest/gtest.h>
 #include <yxcom_testkit.h>
@@ -62,6 +63,8 @@
 
 namespace {
 
+using namespace rasterpixels;
+
 constexpr SHORT Code(int status) { return static_cast<SHORT>(status == 1 ? 0 : 20000 - status); }
 constexpr HRESULT Raised(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(20000 - status)); }
 
@@ -69,22 +72,7 @@ template <class T> T HandleOf(LONG v) { return reinterpret_cast<T>(static_cast<u
 
 bool Shell(const std::string &c) { return std::system(c.c_str()) == 0; }
 
-std::string ReadFile(const std::string &f) {
-    std::ifstream in(f, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-// The Raster's current bitmap handle (the Raster keeps its block locked).
-struct_YORL_Bitmap *BitmapOf(IYorlRaster *r) {
-    LONG v = 0;
-    r->get_Bitmap(&v);
-    if (!v) return nullptr;
-    HGLOBAL h = HandleOf<HGLOBAL>(v);
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b ? b->pBitmap : nullptr;
-    GlobalUnlock(h);
-    return bm;
-}
 
 // The DIB the Raster gives out, as bytes.
 std::string Dib(IYorlRaster *r) {
@@ -99,29 +87,7 @@ std::string Dib(IYorlRaster *r) {
     return out;
 }
 
-// A BMP file's DIB into the Raster (the 14-byte file header left out).
-SHORT SetDibFromFile(IYorlRaster *r, const std::string &file) {
-    const std::string bmp = ReadFile(file);
-    if (bmp.size() <= 14) return -1;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bmp.size() - 14);
-    std::memcpy(GlobalLock(h), bmp.data() + 14, bmp.size() - 14);
-    GlobalUnlock(h);
-    SHORT s = -1;
-    r->SetDIB(static_cast<LONG>(reinterpret_cast<uintptr_t>(h)), &s);
-    GlobalFree(h);
-    return s;
-}
 
-// A pixel's colour, a palette index resolved.
-uint32_t ColourAt(struct_YORL_Bitmap *b, int y, int x) {
-    uint32_t c = Y_GetPixelColor(b, y, x);
-    if ((c & 0xFF000000u) == 0x01000000u) {
-        RGBQUAD q{};
-        Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
-        c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    }
-    return c & 0xFFFFFF;
-}
 
 struct Change {
     LONG flags, kind, value;

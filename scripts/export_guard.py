@@ -27,6 +27,7 @@ FOLDERS = [
     'vector/kernel', 'vector/dialogs', 'vector/engines', 'vector/stock',
     'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src', 'controls/ocr/src', 'com/process/src', 'com/odbc/src',
     'com/dicom/src', 'standins/thumbnail', 'standins/media', 'vcl/main', 'com/dicomnet/src', 'standins/oledb', 'vcl/dicom', 'standins/automation',
+    'standins/barcode',
 ]
 # the libraries whose calls answer DICOM codes (0 success, small positives)
 DICOM_FOLDERS = ('dicom/src',)

@@ -93,29 +93,21 @@ uint32_t DirectionOf(int degrees) {
     return kDirs[d];
 }
 
-// zxing-cpp joins the scan lines of one text into one position, also over
-// copies of a linear code above one another: the bands of dark rows split
-// by a white gap are the copies.
-std::vector<RECT> Copies(const std::vector<uint8_t> &gray, int w, const RECT &box, bool linear) {
-    if (!linear) return {box};
-    constexpr int kGap = 8;
-    std::vector<RECT> bands;
-    int start = -1, white = 0;
-    for (int y = box.top; y <= box.bottom; ++y) {
-        bool dark = false;
-        if (y < box.bottom)
-            for (int x = box.left; x < box.right && !dark; ++x) dark = gray[size_t(y) * size_t(w) + size_t(x)] < 128;
-        if (dark) {
-            if (start < 0) start = y;
-            white = 0;
-        } else if (start >= 0 && (++white >= kGap || y == box.bottom)) {
-            const int end = y - white + 1;
-            if (end - start >= 4) bands.push_back(RECT{box.left, start, box.right, end});
-            start = -1;
-        }
-    }
-    if (bands.empty()) bands.push_back(box);
-    return bands;
+// zxing-cpp gives the scan line a linear code was read on: the code is the
+// band of rows around it that match that line (the bars run down), leaving
+// out guard bars and the text under them.
+RECT Band(const std::vector<uint8_t> &gray, int w, int h, const RECT &line) {
+    const int scan = (line.top + line.bottom) / 2, n = line.right - line.left;
+    auto same = [&](int y) {
+        int differ = 0;
+        for (int x = line.left; x < line.right; ++x)
+            differ += (gray[size_t(y) * size_t(w) + size_t(x)] < 128) != (gray[size_t(scan) * size_t(w) + size_t(x)] < 128);
+        return differ * 20 <= n; // within 5%
+    };
+    RECT r = line;
+    while (r.top > 0 && same(r.top - 1)) --r.top;
+    while (r.bottom < h && same(r.bottom)) ++r.bottom;
+    return r;
 }
 
 } // namespace
@@ -239,10 +231,12 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
     hints.setFormats(formats);
     hints.setTryHarder(true);
     hints.setTryRotate(((dirs1D | dirsPDF) & (BARCODE_DIR_TOP_TO_BOTTOM | BARCODE_DIR_BOTTOM_TO_TOP)) != 0);
-    hints.setMaxNumberOfSymbols(255);
+    // one code a pass: zxing-cpp 1.4 asserts when it merges copies of a
+    // linear code found side by side
+    hints.setMaxNumberOfSymbols(1);
     hints.setReturnCodabarStartEnd(true);
-    // zxing-cpp reports one code of each text: every pass blanks what it
-    // found, so the next finds the copies (bounded by the passes)
+    // every pass blanks what it found, so the next finds the copies; each
+    // pass takes a code or blanks one, so they are bounded by the codes
     std::vector<BARCODEDATA> out;
     std::vector<RECT> seen;
     auto overlaps = [&](const RECT &a) {
@@ -251,7 +245,7 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
         return false;
     };
     const std::vector<uint8_t> original = gray;
-    for (int pass = 0; pass < 64 && int(out.size()) < nMaxCount; ++pass) {
+    for (int pass = 0; pass < 2 * 255 && int(out.size()) < nMaxCount; ++pass) {
         const ZXing::ImageView view(gray.data(), w, h, ZXing::ImageFormat::Lum);
         const ZXing::Results found = ZXing::ReadBarcodes(view, hints);
         bool added = false;
@@ -263,12 +257,16 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
                 l = std::min(l, q[i].x), rr = std::max(rr, q[i].x);
                 t = std::min(t, q[i].y), b = std::max(b, q[i].y);
             }
+            l = std::clamp(l, 0, w - 1), rr = std::clamp(rr, 0, w - 1);
+            t = std::clamp(t, 0, h - 1), b = std::clamp(b, 0, h - 1);
+            RECT box{l, t, rr + 1, b + 1};
+            if (res.format() != ZXing::BarcodeFormat::PDF417) box = Band(original, w, h, box);
             // blank the code with a margin, whatever it is
-            const RECT blank{std::max(0, l - 8), std::max(0, t - 8), std::min(w, rr + 9), std::min(h, b + 9)};
+            const RECT blank{std::max(0, box.left - 8), std::max(0, box.top - 8), std::min(w, box.right + 8),
+                             std::min(h, box.bottom + 8)};
             for (int y = blank.top; y < blank.bottom; ++y)
                 std::memset(&gray[size_t(y) * size_t(w) + size_t(blank.left)], 255, size_t(blank.right - blank.left));
-            const RECT whole{l, t, rr + 1, b + 1};
-            if (overlaps(whole)) continue; // more rows of a code already taken
+            if (overlaps(box)) continue; // more rows of a code already taken
             seen.push_back(blank);
             added = true;
             uint32_t type = 0;
@@ -277,22 +275,20 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
             const uint32_t dirs = type == BARCODE_PDF417 ? dirsPDF : dirs1D;
             if (!type || !(dirs & DirectionOf(res.orientation()))) continue;
             const std::string text = res.text();
-            for (const RECT &box : Copies(original, w, whole, type != BARCODE_PDF417)) {
-                if (int(out.size()) >= nMaxCount) break;
-                BARCODEDATA d{};
-                d.ulType = type;
-                d.nUnits = int16_t(nUnits);
-                d.rcBarCodeRect =
-                    RECT{area.left + box.left, area.top + box.top, area.left + box.right, area.top + box.bottom};
-                d.nSizeofBarCodeData = int32_t(text.size());
-                d.pszBarCodeData = static_cast<char *>(std::malloc(text.size() + 1));
-                if (!d.pszBarCodeData) {
-                    for (auto &e : out) std::free(e.pszBarCodeData);
-                    return -1;
-                }
-                std::memcpy(d.pszBarCodeData, text.c_str(), text.size() + 1);
-                out.push_back(d);
+            if (int(out.size()) >= nMaxCount) break;
+            BARCODEDATA d{};
+            d.ulType = type;
+            d.nUnits = int16_t(nUnits);
+            d.rcBarCodeRect =
+                RECT{area.left + box.left, area.top + box.top, area.left + box.right, area.top + box.bottom};
+            d.nSizeofBarCodeData = int32_t(text.size());
+            d.pszBarCodeData = static_cast<char *>(std::malloc(text.size() + 1));
+            if (!d.pszBarCodeData) {
+                for (auto &e : out) std::free(e.pszBarCodeData);
+                return -1;
             }
+            std::memcpy(d.pszBarCodeData, text.c_str(), text.size() + 1);
+            out.push_back(d);
         }
         if (!added) break;
     }

@@ -1,0 +1,237 @@
+// The barcode control in the headless container, driven by name as a script
+// drives it: defaults and the item rules, a code written into a borrowed
+// bitmap (its owner told), read back with its item, duplicates and the
+// method errors, and a borrowed bitmap whose owner is gone.
+#include "barcode.h" // before the library's header, whose constants are macros
+
+#include <gtest/gtest.h>
+
+#include <yx/yxbarcode.h>
+
+#include "control_module.h"
+#include "handover.h"
+#include "variants.h"
+#include "yxcom_testing.h"
+#include "yxcom_testkit.h"
+
+#include <yx/yxcomctl.h>
+#include <yx/yxkernel.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An owner of a bitmap as another control is: its block and the calls it heard.
+struct Owner {
+    struct_YORL_Bitmap bitmap{};
+    std::unique_ptr<yxcom::HandOverBlock> block = std::make_unique<yxcom::HandOverBlock>();
+    std::vector<std::pair<int, uint32_t>> heard;
+    Owner(int w, int h) {
+        EXPECT_EQ(Y_CreateBitmap(&bitmap, 1, w, h, 24, 0, nullptr, 2, nullptr, 0), 1);
+        EXPECT_EQ(Y_FillBitmap(&bitmap, 0xFFFFFF), 1);
+    }
+    ~Owner() {
+        block.reset();
+        if (bitmap.uFlags & 1) Y_FreeBitmap(&bitmap);
+    }
+    LONG Value() {
+        EXPECT_NE(block->BuildHandOver(&bitmap, &Owner::Callback, this, 0), nullptr);
+        return block->Value();
+    }
+    static int Callback(int code, BITMAPHANDOVER *b, void *owner) {
+        static_cast<Owner *>(owner)->heard.push_back({code, b ? b->uFlags : 0u});
+        return 1;
+    }
+};
+
+// the exception code of a raised status
+SCODE Raised(int code) { return SCODE(0x800A0000u + uint32_t(code)); }
+
+class BarCodeControl : public ControlModuleTest {
+protected:
+    BarCodeControl() : ControlModuleTest(YX_BARCODECTL_SO) {}
+    void TearDown() override {
+        host.Destroy();
+        ControlModuleTest::TearDown();
+    }
+    void Create(bool userMode = true) {
+        host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
+        ASSERT_EQ(host.Create(u"YorlBarCode.YorlBarCode.121", "YxBarCodeHost", 32, 32, nullptr), S_OK);
+    }
+    LONG Long(const OLECHAR *name, std::initializer_list<VARIANT> index = {}) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r, index), S_OK) << std::hex << host.LastException().scode;
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    }
+    // a method's pRet, or -1 when the call failed
+    LONG Method(const OLECHAR *name, std::initializer_list<VARIANT> args, HRESULT *hr = nullptr) {
+        VARIANT r;
+        VariantInit(&r);
+        const HRESULT h = host.Call(name, args, &r);
+        if (hr) *hr = h;
+        else EXPECT_EQ(h, S_OK) << std::hex << host.LastException().scode;
+        return r.vt == VT_I2 ? r.iVal : -1;
+    }
+    IDispatch *Item(const OLECHAR *name) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Get(name, &r), S_OK);
+        EXPECT_EQ(r.vt, VT_DISPATCH);
+        return r.vt == VT_DISPATCH ? r.pdispVal : nullptr;
+    }
+    static LONG ItemLong(IDispatch *d, const OLECHAR *name) {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(YxComCallByName(d, name, DISPATCH_PROPERTYGET, {}, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        return r.lVal;
+    }
+    static void ItemPut(IDispatch *d, const OLECHAR *name, VARIANT v) {
+        EXPECT_EQ(YxComCallByName(d, name, DISPATCH_PROPERTYPUT, {v}), S_OK);
+    }
+    YxComTestHost host;
+    ScriptStrings strings;
+};
+
+TEST_F(BarCodeControl, DefaultsAndPuts) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    const struct {
+        const OLECHAR *name;
+        LONG value;
+    } defaults[] = {{u"EnableMethodErrors", -1}, {u"EnableUseRegion", 0}, {u"Units", 0}, {u"ReadFlags", 0},
+                    {u"WriteFlags", 0},          {u"EnableUseColors", -1}, {u"EnableTransparent", 0},
+                    {u"BarColor", 0},            {u"SpaceColor", 0xFFFFFF}, {u"WriteGroup", 0},
+                    {u"TotalCount", 0},          {u"Bitmap", 0}};
+    for (const auto &d : defaults) EXPECT_EQ(Long(d.name), d.value) << std::string(d.name, d.name + 8);
+    // Units outside 0..2 is ignored with success; booleans store -1
+    EXPECT_EQ(host.Put(u"Units", I2(2)), S_OK);
+    EXPECT_EQ(host.Put(u"Units", I2(5)), S_OK);
+    EXPECT_EQ(Long(u"Units"), 2);
+    EXPECT_EQ(host.Put(u"EnableUseRegion", I2(1)), S_OK);
+    EXPECT_EQ(Long(u"EnableUseRegion"), -1);
+    // no image: Read and Write refuse
+    HRESULT hr;
+    Method(u"Read", {I4(0), I2(1), I4(0), I4(0), I4(10), I4(10)}, &hr);
+    EXPECT_EQ(hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, Raised(20002));
+}
+
+TEST_F(BarCodeControl, DesignModeRefusesRunTimeGets) {
+    ASSERT_NO_FATAL_FAILURE(Create(false));
+    VARIANT r;
+    VariantInit(&r);
+    for (const OLECHAR *name : {u"Bitmap", u"ReadFlags", u"WriteFlags", u"WriteGroup", u"Linear", u"PDFRead"}) {
+        EXPECT_EQ(host.Get(name, &r), DISP_E_EXCEPTION);
+        EXPECT_EQ(uint32_t(host.LastException().scode), 0x8000FEBFu);
+    }
+    EXPECT_EQ(host.Get(u"Units", &r), S_OK);
+}
+
+TEST_F(BarCodeControl, ItemRules) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    IDispatch *linear = Item(u"Linear"), *pdfRead = Item(u"PDFRead"), *pdfWrite = Item(u"PDFWrite"),
+              *codeOne = Item(u"CodeOneWrite");
+    ASSERT_TRUE(linear && pdfRead && pdfWrite && codeOne);
+    // the items keep their control: they work after the host let it go
+    host.Destroy();
+    ItemPut(linear, u"ReadDirection", I2(3));
+    ItemPut(linear, u"ReadDirection", I2(4));
+    EXPECT_EQ(ItemLong(linear, u"ReadDirection"), 4);
+    ItemPut(linear, u"ReadDirection", I2(0x31));
+    EXPECT_EQ(ItemLong(linear, u"ReadDirection"), 1);
+    ItemPut(linear, u"EnableWriteText", I2(5));
+    EXPECT_EQ(ItemLong(linear, u"EnableWriteText"), -1);
+    ItemPut(pdfRead, u"Direction", I2(3));
+    ItemPut(pdfRead, u"Direction", I2(4));
+    EXPECT_EQ(ItemLong(pdfRead, u"Direction"), 7);
+    ItemPut(pdfRead, u"Direction", I2(0));
+    EXPECT_EQ(ItemLong(pdfRead, u"Direction"), 0);
+    ItemPut(pdfWrite, u"ECCLevel", I4(8));
+    ItemPut(pdfWrite, u"ECCLevel", I4(3));
+    EXPECT_EQ(ItemLong(pdfWrite, u"ECCLevel"), 8);
+    ItemPut(pdfWrite, u"ECCLevel", I4(4095));
+    EXPECT_EQ(ItemLong(pdfWrite, u"ECCLevel"), 4095);
+    ItemPut(pdfWrite, u"Columns", I4(0xFFFF));
+    EXPECT_EQ(ItemLong(pdfWrite, u"Columns"), 0xFFFF);
+    ItemPut(codeOne, u"Justify", I4(0x1001));
+    ItemPut(codeOne, u"Justify", I4(0x4000));
+    EXPECT_EQ(ItemLong(codeOne, u"Justify"), 0x5000);
+    for (IDispatch *d : {linear, pdfRead, pdfWrite, codeOne}) d->Release();
+}
+
+// Written into another object's bitmap, which hears of the change; read
+// back with the result item; duplicates; the errors of the methods.
+TEST_F(BarCodeControl, WriteTellsOwnerAndReadsBack) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    Owner owner(900, 300);
+    ASSERT_EQ(host.Put(u"Bitmap", I4(owner.Value())), S_OK);
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_128), strings.Str("SAME"), I4(20), I4(20), I4(400), I4(200)}), 0);
+    ASSERT_EQ(owner.heard.size(), 1u);
+    EXPECT_EQ(owner.heard[0], std::make_pair(3, 7u));
+    EXPECT_EQ(Y_GetPixelColor(&owner.bitmap, 100, 20), 0u); // the start bar, in the owner's own pixels
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_128), strings.Str("SAME"), I4(470), I4(20), I4(400), I4(200)}), 0);
+    EXPECT_EQ(owner.heard.size(), 2u);
+    EXPECT_EQ(Method(u"Read", {I4(BARCODE_1D_CODE_128), I2(10), I4(0), I4(0), I4(900), I4(300)}), 0);
+    ASSERT_EQ(Long(u"TotalCount"), 2);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Get(u"BarCodeData", &r, {I2(0)}), S_OK);
+    ASSERT_EQ(r.vt, VT_DISPATCH);
+    EXPECT_EQ(ItemLong(r.pdispVal, u"Type"), LONG(BARCODE_1D_CODE_128));
+    EXPECT_GT(ItemLong(r.pdispVal, u"Width"), 300);
+    VARIANT text;
+    VariantInit(&text);
+    EXPECT_EQ(YxComCallByName(r.pdispVal, u"Data", DISPATCH_PROPERTYGET, {}, &text), S_OK);
+    EXPECT_EQ(BstrText(text), "SAME");
+    VariantClear(&text);
+    VariantClear(&r);
+    EXPECT_EQ(Method(u"GetDuplicatedCount", {I2(0)}), 1);
+    EXPECT_EQ(Method(u"IsDuplicated", {I2(1)}), 1);
+    EXPECT_EQ(Method(u"GetFirstDuplicated", {I2(1)}), 0);
+    EXPECT_EQ(Method(u"GetNextDuplicated", {I2(0)}), 1);
+    HRESULT hr;
+    Method(u"GetNextDuplicated", {I2(1)}, &hr);
+    EXPECT_EQ(host.LastException().scode, Raised(20423));
+    Method(u"IsDuplicated", {I2(-1)}, &hr);
+    EXPECT_EQ(hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, Raised(20013));
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    EXPECT_EQ(Method(u"IsDuplicated", {I2(-1)}), 20013);
+    // past the results: no object
+    EXPECT_EQ(host.Get(u"BarCodeData", &r, {I2(2)}), S_OK);
+    EXPECT_TRUE(r.vt != VT_DISPATCH || !r.pdispVal);
+    VariantClear(&r);
+    // a null text; Code One is written but never found
+    VARIANT null;
+    VariantInit(&null);
+    null.vt = VT_BSTR;
+    null.bstrVal = nullptr;
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_128), null, I4(0), I4(0), I4(100), I4(100)}), 20416);
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_CODEONE_A << 1), strings.Str("ONE"), I4(0), I4(0), I4(300), I4(300)}), 0);
+    EXPECT_EQ(Method(u"Read", {I4(BARCODE_R_CODEONE_ANYTYPE), I2(1), I4(0), I4(0), I4(900), I4(300)}), 20417);
+    EXPECT_EQ(Long(u"TotalCount"), 0);
+}
+
+// The owner goes: its block is no hand-over value any more, and the control
+// refuses to touch the bitmap.
+TEST_F(BarCodeControl, OwnerGoneIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    auto owner = std::make_unique<Owner>(300, 200);
+    ASSERT_EQ(host.Put(u"Bitmap", I4(owner->Value())), S_OK);
+    owner->block.reset();
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_128), strings.Str("X"), I4(0), I4(0), I4(300), I4(200)}), 20002);
+    EXPECT_EQ(Method(u"Read", {I4(0), I2(1), I4(0), I4(0), I4(300), I4(200)}), 20002);
+    EXPECT_TRUE(owner->heard.empty());
+    // an unknown value is never read
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"Bitmap", I4(0x1234)), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, Raised(20013));
+    EXPECT_EQ(Long(u"Bitmap"), 0);
+}
+
+} // namespace

@@ -17,6 +17,9 @@
 #include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +235,48 @@ TEST_F(BarCodeControl, OwnerGoneIsRefused) {
     EXPECT_EQ(host.Put(u"Bitmap", I4(0x1234)), DISP_E_EXCEPTION);
     EXPECT_EQ(host.LastException().scode, Raised(20013));
     EXPECT_EQ(Long(u"Bitmap"), 0);
+}
+
+// The main control as the owner: it hears of the write, and its own
+// bitmap holds the code.
+TEST_F(BarCodeControl, WriteIntoMainControlsBitmap) {
+    void *ocx = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(ocx, nullptr) << dlerror();
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(ocx, "DllRegisterServer"));
+    ASSERT_TRUE(reg && reg() == S_OK);
+    const std::string pic = dir + "/white.ppm";
+    ASSERT_EQ(std::system(("convert -size 500x200 xc:white '" + pic + "'").c_str()), 0);
+    {
+        YxComTestHost main;
+        ASSERT_EQ(main.Create(u"Yorl.YorlCtrl.121", "YxBarCodeMain", 100, 80), S_OK);
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(main.Call(u"Load", {strings.Str(pic), I2(0), I4(1), I4(1)}, &r), S_OK);
+        ASSERT_EQ(r.iVal, 0);
+        int changes = 0;
+        main.OnEvent(u"Change", [&](YxComTestHost &, DISPID, VARIANT *, UINT) { ++changes; });
+        ASSERT_NO_FATAL_FAILURE(Create());
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(main.Get(u"Bitmap", &v), S_OK);
+        ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I4), S_OK);
+        ASSERT_EQ(host.Put(u"Bitmap", I4(v.lVal)), S_OK);
+        EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_3_OF_9), strings.Str("MAIN"), I4(10), I4(10), I4(480), I4(180)}), 0);
+        EXPECT_GE(changes, 1);
+        VARIANT again;
+        VariantInit(&again);
+        ASSERT_EQ(main.Get(u"Bitmap", &again), S_OK);
+        ASSERT_EQ(VariantChangeType(&again, &again, 0, VT_I4), S_OK);
+        yxcom::HandOverView view;
+        ASSERT_EQ(yxcom::OpenHandOver(again.lVal, &view), 1);
+        EXPECT_EQ(Y_GetPixelColor(view.Bitmap(), 100, 10), 0u); // the start bar
+        EXPECT_EQ(Method(u"Read", {I4(0), I2(1), I4(0), I4(0), I4(500), I4(200)}), 0);
+        EXPECT_EQ(Long(u"TotalCount"), 1);
+        host.Destroy();
+        main.Destroy();
+    }
+    CoFreeUnusedLibraries();
+    dlclose(ocx);
 }
 
 } // namespace

@@ -72,11 +72,29 @@ public:
         if (c & 0xFF000000u) return (c & 0x04000000u) ? uint8_t((c & 0xFFFF) >> 8) : 255;
         return uint8_t(((c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11) / 100);
     }
+    // count pixels of a row from col; 24-bit rows in bulk
+    void Row(int row, int col, int count, uint8_t *out) {
+        const int bpp = m_use->nBitsPerPixel;
+        if (bpp == 24 && (m_use->nOrder == ORDER_RGB || m_use->nOrder == ORDER_BGR)) {
+            m_row.resize(size_t(count) * 3);
+            if (Y_GetBitmapRowCol(m_use, m_row.data(), row, col, uint32_t(m_row.size())) > 0) {
+                const bool rgb = m_use->nOrder == ORDER_RGB;
+                for (int i = 0; i < count; ++i) {
+                    const uint8_t *p = &m_row[size_t(i) * 3];
+                    const unsigned r = rgb ? p[0] : p[2], b = rgb ? p[2] : p[0];
+                    out[i] = uint8_t((r * 30 + p[1] * 59 + b * 11) / 100);
+                }
+                return;
+            }
+        }
+        for (int i = 0; i < count; ++i) out[i] = Gray(row, col + i);
+    }
 
 private:
     struct_YORL_Bitmap *m_b;
     struct_YORL_Bitmap *m_use = m_b;
     struct_YORL_Bitmap m_copy{};
+    std::vector<uint8_t> m_row;
 };
 
 bool SameCode(const BARCODEDATA &a, const BARCODEDATA &b) {
@@ -219,10 +237,13 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
     std::vector<uint8_t> gray(size_t(w) * size_t(h), 255);
     {
         Pixels px(pBitmap);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (!inRegion || Y_IsPtInBitmapRgn(pBitmap, area.top + y, area.left + x) == 1)
-                    gray[size_t(y) * size_t(w) + size_t(x)] = px.Gray(area.top + y, area.left + x);
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = &gray[size_t(y) * size_t(w)];
+            px.Row(area.top + y, area.left, w, row);
+            if (inRegion)
+                for (int x = 0; x < w; ++x)
+                    if (Y_IsPtInBitmapRgn(pBitmap, area.top + y, area.left + x) != 1) row[x] = 255;
+        }
     }
     uint32_t dirs1D = p1D ? p1D->ulDirection & 15 : 0, dirsPDF = pReadPDF ? pReadPDF->ulDirection & 15 : 0;
     if (!dirs1D) dirs1D = 15;

@@ -64,9 +64,14 @@ protected:
     // a PPM made by an outside tool into a 24-bit bitmap
     bool LoadPpm(const std::string &path, Bitmap *out) {
         std::ifstream f(path, std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0, max = 0;
-        f >> magic >> w >> h >> max;
+        // header tokens, with the comment lines Ghostscript writes
+        auto token = [&f]() {
+            std::string t;
+            while (f >> t && t[0] == '#') std::getline(f, t);
+            return t;
+        };
+        const std::string magic = token();
+        const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str()), max = std::atoi(token().c_str());
         f.get();
         if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return false;
         if (Y_CreateBitmap(&out->b, 1, w, h, 24, 0, nullptr, 2, nullptr, 0) != 1) return false;
@@ -187,6 +192,33 @@ TEST_F(BarCode, ZintPicturesReadAtZxingPositions) {
         EXPECT_LE(std::abs(got.top - t), 3);
         EXPECT_LE(std::abs(got.right - 1 - r), 3);
         EXPECT_LE(std::abs(got.bottom - 1 - bo), 3);
+    }
+}
+
+// Pictures of GNU barcode's PostScript drawn by Ghostscript read back with
+// their types and zbarimg's data (with the check characters GNU barcode
+// adds; zxing-cpp's Python reader aborts on some of these pages).
+TEST_F(BarCode, GnuBarcodePicturesRead) {
+    const struct {
+        const char *encoding, *data;
+        uint32_t type;
+    } cases[] = {{"128", "GNU-128", BARCODE_1D_CODE_128},
+                 {"39", "GNU39", BARCODE_1D_CODE_3_OF_9},
+                 {"ean", "400638133393", BARCODE_1D_EAN_13},
+                 {"i25", "12345678", BARCODE_1D_CODE_I2_OF_5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string ps = dir + "/g.ps", ppm = dir + "/g.ppm";
+        ASSERT_EQ(Sh("barcode -b '" + std::string(c.data) + "' -e " + c.encoding + " -g 300x100+50+50 -o '" + ps +
+                     "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r150 -g1000x600 -sOutputFile='" + ppm +
+                     "' '" + ps + "' && echo ok"),
+                  "ok\n");
+        Bitmap b;
+        ASSERT_TRUE(LoadPpm(ppm, &b));
+        ASSERT_EQ(Read(&b.b, nullptr), 1);
+        ASSERT_EQ(Total(), 1);
+        EXPECT_EQ(result[0].ulType, c.type);
+        EXPECT_EQ(std::string(result[0].pszBarCodeData) + "\n", Sh("zbarimg -q --raw '" + ppm + "' 2>/dev/null"));
     }
 }
 

@@ -148,6 +148,8 @@ YX_API int Y_BarCodeWrite(struct_YORL_Bitmap *pBitmap, BARCODEDATA *pData, BARCO
 YX_API int Y_BarCodeFree(BARCODEDATA **ppResult);                       /* 104 */
 /* 1 when the record has duplicates, else 0. */
 YX_API int Y_BarCodeIsDuplicated(BARCODEDATA *pData);                   /* 105 */
+/* The record's count of duplicates, or -422 when it has none. */
+YX_API int Y_BarCodeGetDuplicated(BARCODEDATA *pData);                  /* 106 */
 /* The index of the next record after nIndex with the same type and data,
  * or -423. */
 YX_API int Y_BarCodeGetNextDuplicated(BARCODEDATA *pResult, int nIndex); /* 107 */

@@ -347,6 +347,11 @@ int Y_BarCodeIsDuplicated(BARCODEDATA *pData) try {
     return pData->nDuplicated > 0 ? 1 : 0;
 } YX_CATCH(-1)
 
+int Y_BarCodeGetDuplicated(BARCODEDATA *pData) try {
+    if (!pData) return ERROR_BARCODE_NO_DATA;
+    return pData->nDuplicated > 0 ? pData->nDuplicated : ERROR_BARCODE_NOTFOUND_DUPLICATED;
+} YX_CATCH(-1)
+
 int Y_BarCodeGetFirstDuplicated(BARCODEDATA *pResult, int nIndex) try {
     if (!pResult) return ERROR_BARCODE_NO_DATA;
     const int n = pResult[0].nTotalCount;

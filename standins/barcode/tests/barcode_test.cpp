@@ -241,6 +241,8 @@ TEST_F(BarCode, CountsDuplicatesAndRegion) {
     EXPECT_EQ(result[second].nDuplicated, -1);
     EXPECT_EQ(Y_BarCodeIsDuplicated(&result[firsts[1]]), 1);
     EXPECT_EQ(Y_BarCodeIsDuplicated(&result[second]), 0);
+    EXPECT_EQ(Y_BarCodeGetDuplicated(&result[firsts[0]]), 1);
+    EXPECT_EQ(Y_BarCodeGetDuplicated(&result[second]), ERROR_BARCODE_NOTFOUND_DUPLICATED);
     EXPECT_EQ(Y_BarCodeGetFirstDuplicated(result, firsts[1]), firsts[0]);
     EXPECT_EQ(Y_BarCodeGetNextDuplicated(result, firsts[0]), firsts[1]);
     EXPECT_EQ(Y_BarCodeGetNextDuplicated(result, firsts[1]), ERROR_BARCODE_LAST_DUPLICATED);

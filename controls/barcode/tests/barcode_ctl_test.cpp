@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <yx/yxbarcode.h>
+#include <yx/yxdisplay.h>
 
 #include "control_module.h"
 #include "handover.h"
@@ -180,6 +181,15 @@ TEST_F(BarCodeControl, WriteTellsOwnerAndReadsBack) {
     EXPECT_EQ(owner.heard.size(), 2u);
     EXPECT_EQ(Method(u"Read", {I4(BARCODE_1D_CODE_128), I2(10), I4(0), I4(0), I4(900), I4(300)}), 0);
     ASSERT_EQ(Long(u"TotalCount"), 2);
+    // with the region on, the search rectangle is not passed: one far off
+    // the bitmap finds the one code inside the owner's region
+    const RECT right{450, 0, 900, 300};
+    ASSERT_EQ(Y_SetBitmapRgnRect(&owner.bitmap, nullptr, &right, Y_RGN_SET), 1);
+    ASSERT_EQ(host.Put(u"EnableUseRegion", Bool(true)), S_OK);
+    EXPECT_EQ(Method(u"Read", {I4(BARCODE_1D_CODE_128), I2(10), I4(5000), I4(5000), I4(10), I4(10)}), 0);
+    EXPECT_EQ(Long(u"TotalCount"), 1);
+    ASSERT_EQ(host.Put(u"EnableUseRegion", Bool(false)), S_OK);
+    EXPECT_EQ(Method(u"Read", {I4(BARCODE_1D_CODE_128), I2(10), I4(0), I4(0), I4(900), I4(300)}), 0);
     VARIANT r;
     VariantInit(&r);
     ASSERT_EQ(host.Get(u"BarCodeData", &r, {I2(0)}), S_OK);

@@ -247,6 +247,27 @@ TEST_F(BarCodeControl, OwnerGoneIsRefused) {
     EXPECT_EQ(Long(u"Bitmap"), 0);
 }
 
+// A bare record another object hands out (and frees after its event) is
+// copied: writing leaves the giver's pixels alone, and nothing is freed twice.
+TEST_F(BarCodeControl, BareRecordIsCopied) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    HGLOBAL h = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
+    auto *rec = static_cast<struct_YORL_Bitmap *>(GlobalLock(h));
+    ASSERT_EQ(Y_CreateBitmap(rec, 1, 400, 150, 24, 0, nullptr, 2, nullptr, 0), 1);
+    ASSERT_EQ(Y_FillBitmap(rec, 0xFFFFFF), 1);
+    YxHandOverRecord(h, YXHANDOVER_RECORD);
+    ASSERT_EQ(host.Put(u"Bitmap", I4(LONG(reinterpret_cast<uintptr_t>(h)))), S_OK);
+    // the giver frees its record, as after its event
+    YxHandOverForget(h);
+    Y_FreeBitmap(rec);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_EQ(Method(u"Write", {I4(BARCODE_1D_CODE_128), strings.Str("COPY"), I4(10), I4(10), I4(380), I4(130)}), 0);
+    EXPECT_EQ(Method(u"Read", {I4(0), I2(1), I4(0), I4(0), I4(400), I4(150)}), 0);
+    EXPECT_EQ(Long(u"TotalCount"), 1);
+    EXPECT_EQ(Long(u"Bitmap"), 0); // not set from a block
+}
+
 // The main control as the owner: it hears of the write, and its own
 // bitmap holds the code.
 TEST_F(BarCodeControl, WriteIntoMainControlsBitmap) {

@@ -60,9 +60,9 @@ protected:
         host.Destroy();
         ControlModuleTest::TearDown();
     }
-    void Create(bool userMode = true) {
+    void Create(bool userMode = true, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         host.SetAmbient(DISPID_AMBIENT_USERMODE, Bool(userMode));
-        ASSERT_EQ(host.Create(u"YorlBarCode.YorlBarCode.121", "YxBarCodeHost", 32, 32, nullptr), S_OK);
+        ASSERT_EQ(host.Create(u"YorlBarCode.YorlBarCode.121", "YxBarCodeHost", 32, 32, nullptr, from), S_OK);
     }
     LONG Long(const OLECHAR *name, std::initializer_list<VARIANT> index = {}) {
         VARIANT r;
@@ -122,6 +122,58 @@ TEST_F(BarCodeControl, DefaultsAndPuts) {
     Method(u"Read", {I4(0), I2(1), I4(0), I4(0), I4(10), I4(10)}, &hr);
     EXPECT_EQ(hr, DISP_E_EXCEPTION);
     EXPECT_EQ(host.LastException().scode, Raised(20002));
+}
+
+// The map persisted in its order and given back; the browsing texts.
+TEST_F(BarCodeControl, PersistsAndBrowses) {
+    using Saved = YxComTestHost::Saved;
+    for (Saved how : {Saved::Stream, Saved::Bag}) {
+        ASSERT_NO_FATAL_FAILURE(Create());
+        ASSERT_EQ(host.Put(u"EnableUseRegion", Bool(true)), S_OK);
+        ASSERT_EQ(host.Put(u"Units", I2(1)), S_OK);
+        ASSERT_EQ(host.Put(u"EnableUseColors", Bool(false)), S_OK);
+        ASSERT_EQ(how == Saved::Stream ? host.SaveStream() : host.SaveBag(), S_OK);
+        if (how == Saved::Bag) {
+            std::vector<std::u16string> names;
+            for (auto &[name, value] : host.Bag())
+                if (name[0] != u'_') names.push_back(name);
+            EXPECT_EQ(names, (std::vector<std::u16string>{u"EnableMethodErrors", u"EnableUseRegion", u"Units",
+                                                          u"EnableUseColors", u"EnableTransparent"}));
+        }
+        host.Destroy();
+        ASSERT_NO_FATAL_FAILURE(Create(true, how));
+        EXPECT_EQ(Long(u"EnableUseRegion"), -1);
+        EXPECT_EQ(Long(u"Units"), 1);
+        EXPECT_EQ(Long(u"EnableUseColors"), 0);
+        EXPECT_EQ(Long(u"EnableTransparent"), 0);
+        host.Destroy();
+    }
+    ASSERT_NO_FATAL_FAILURE(Create());
+    IPerPropertyBrowsing *b = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&b)), S_OK);
+    ASSERT_EQ(host.Put(u"Units", I2(2)), S_OK);
+    for (auto [id, want] : {std::pair{DISPID(4), "True"}, {DISPID(5), "False"}, {DISPID(17), "2 - MilliMeters"}}) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        ASSERT_EQ(b->GetDisplayString(id, &v.bstrVal), S_OK) << id;
+        EXPECT_EQ(BstrText(v), want) << id;
+        VariantClear(&v);
+    }
+    CALPOLESTR texts{};
+    CADWORD cookies{};
+    ASSERT_EQ(b->GetPredefinedStrings(17, &texts, &cookies), S_OK);
+    ASSERT_EQ(texts.cElems, 3u);
+    EXPECT_EQ(std::u16string(texts.pElems[1]), u"1 - Inches");
+    for (ULONG i = 0; i < texts.cElems; ++i) CoTaskMemFree(texts.pElems[i]);
+    CoTaskMemFree(texts.pElems);
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(b->GetPredefinedValue(17, cookies.pElems[1], &value), S_OK);
+    EXPECT_EQ(value.vt, VT_I4);
+    EXPECT_EQ(value.lVal, 1);
+    CoTaskMemFree(cookies.pElems);
+    b->Release();
 }
 
 TEST_F(BarCodeControl, DesignModeRefusesRunTimeGets) {

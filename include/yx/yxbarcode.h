@@ -6,6 +6,7 @@
 
 #include <yx/yxkernel.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -132,6 +133,17 @@ typedef struct _tagBarCodeColor {
 typedef struct _tagBarCodeVersion {
     char szVersion[100];
 } BARCODEVERSION, *pBARCODEVERSION;
+
+#ifdef __cplusplus
+/* the data pointer takes a pointer's size and alignment */
+static_assert(offsetof(BARCODEDATA, rcBarCodeRect) == 12, "rcBarCodeRect");
+static_assert(offsetof(BARCODEDATA, pszBarCodeData) == 32, "pszBarCodeData");
+static_assert(offsetof(BARCODEDATA, nDuplicated) == 32 + sizeof(void *) + 8, "nDuplicated");
+static_assert(sizeof(BARCODE1D) == 28 && sizeof(BARCODEWRITECODEONE) == 12 && sizeof(BARCODEREADPDF) == 4,
+              "option records");
+static_assert(sizeof(BARCODEWRITEPDF) == 20 && sizeof(BARCODECOLOR) == 8 && sizeof(BARCODEVERSION) == 100,
+              "write records");
+#endif
 
 YX_API int Y_BarCodeInit(int nReserved);                                /* 100 */
 YX_API int Y_BarCodeExit(void);                                         /* 101 */

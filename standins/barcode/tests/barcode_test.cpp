@@ -116,13 +116,11 @@ protected:
     BARCODEDATA *result = nullptr;
 };
 
-TEST_F(BarCode, RecordsHavePointerSizedFields) {
-    static_assert(sizeof(void *) != 8 || sizeof(BARCODEDATA) == 56, "the data record");
-    static_assert(sizeof(BARCODE1D) == 28 && sizeof(BARCODEWRITECODEONE) == 12 && sizeof(BARCODEREADPDF) == 4);
-    static_assert(sizeof(BARCODEWRITEPDF) == 20 && sizeof(BARCODECOLOR) == 8 && sizeof(BARCODEVERSION) == 100);
+TEST_F(BarCode, VersionNamesItsLibraries) {
     BARCODEVERSION v;
     ASSERT_EQ(Y_BarCodeVersionInfo(&v), 1);
     EXPECT_NE(std::string(v.szVersion).find("zint"), std::string::npos);
+    EXPECT_NE(std::string(v.szVersion).find("zxing-cpp"), std::string::npos);
 }
 
 // Every type we write decodes to the same text with zxing-cpp, the linear

@@ -335,12 +335,11 @@ public:
         std::string text = yxctl::Ansi(data);
         m_write.ulType = ULONG(type);
         m_write.nUnits = m_units;
-        m_write.nSizeofBarCodeData = int32_t(SysStringLen(data));
         m_write.pszBarCodeData = text.data();
         m_write.rcBarCodeRect = RECT{left, top, LONG(int64_t(left) + width), LONG(int64_t(top) + height)};
         m_writeFlags = m_useColors ? (m_writeFlags | BARCODE_USECOLORS) : (m_writeFlags & ~ULONG(BARCODE_USECOLORS));
         m_writeFlags = m_transparent ? (m_writeFlags | BARCODE_TRANSPARENT) : (m_writeFlags & ~ULONG(BARCODE_TRANSPARENT));
-        // the library takes the narrow text's own length
+        // the narrow text's own length: a character may take more than one byte
         m_write.nSizeofBarCodeData = int32_t(text.size());
         const int s = Y_BarCodeWrite(m_bitmap, &m_write, &m_color, m_writeFlags, m_linear.get(), m_codeOne.get(),
                                      m_pdfWrite.get());

@@ -132,17 +132,7 @@ HWND Y_CreateImageListControl(ULONG dwStyle, int x, int y, int nWidth, int nHeig
 /* Makes the control's window class "YORLIMGLIST32" available. */
 int Y_UseImageListControl(void);
 
-/* barcode (yxbarcode.so) */
-int Y_BarCodeRead(...);
-int Y_BarCodeWrite(...);
-int Y_BarCodeFree(...);
-int Y_BarCodeIsDuplicated(...);
-int Y_BarCodeGetDuplicated(...);
-int Y_BarCodeGetNextDuplicated(...);
-int Y_BarCodeVersionInfo(...);
-int Y_BarCodeInit(...);
-int Y_BarCodeExit(...);
-int Y_BarCodeGetFirstDuplicated(...);
+/* barcode (yxbarcode.so): from <yx/yxbarcode.h> */
 
 #ifdef __cplusplus
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace rasterpixels;
+using namespace raster_pixels;
 
 constexpr SHORT Code(int status) { return static_cast<SHORT>(status == 1 ? 0 : 20000 - status); }
 constexpr HRESULT Raised(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(20000 - status)); }

@@ -1,0 +1,373 @@
+// The annotation object attached to a raster view in a test host, as a
+// client that registered the Raster, view and annotation servers in a
+// scratch registry: attaching and the container it builds for the view's
+// bitmap, the engine's notifications turned into events, and the
+// annotations following the processing of the view's bitmap.
+#include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
+#include "yxcomannotate.h"
+
+#include <yx/yxannotate.h>
+#include <yx/yxcom.h>
+
+#include <gtest/gtest.h>
+#include <yxcom_testing.h>
+#include <yxplat_testing.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr HRESULT Mapped(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint32_t>(20000 - status)); }
+
+// Records every event of the annotation object; a hook may answer inside one.
+class EventSink final : public IDispatch {
+public:
+    struct Fired {
+        DISPID id;
+        std::vector<LONG> args; // declared order, as longs
+    };
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__YorlRasterAnnotationEvents) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT *n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *, EXCEPINFO *, UINT *) override {
+        Fired f{id, {}};
+        for (UINT i = dp ? dp->cArgs : 0; i-- > 0;) {
+            VARIANT v;
+            VariantInit(&v);
+            if (dp->rgvarg[i].vt == (VT_BYREF | VT_VARIANT)) {
+                f.args.push_back(dp->rgvarg[i].pvarVal->vt);
+                continue;
+            }
+            VariantChangeType(&v, &dp->rgvarg[i], 0, VT_I4);
+            f.args.push_back(v.lVal);
+        }
+        fired.push_back(f);
+        if (hook) hook(id);
+        return S_OK;
+    }
+    std::vector<DISPID> Ids() const {
+        std::vector<DISPID> ids;
+        for (const auto &f : fired) ids.push_back(f.id);
+        return ids;
+    }
+    ULONG refs = 1;
+    std::vector<Fired> fired;
+    std::function<void(DISPID)> hook;
+};
+
+enum : DISPID { kAnnCreate = 5, kAnnChange = 10, kAnnMouseDown = 18, kAnnUserMenu = 23, kAnnPaint = 22 };
+
+class Annotate : public testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/yxcomannXXXXXX";
+        dir = mkdtemp(t);
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        setenv("YX_PROFILE_DIR", dir.c_str(), 1);
+        CoInitialize(nullptr);
+        YxTestSetScreen(24, 1024, 768, nullptr, 0);
+        YxTestSetScreenDpi(96, 96);
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMANNOTATE_SO}) {
+            void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(m, nullptr) << dlerror();
+            modules.push_back(m);
+            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
+            ASSERT_NE(reg, nullptr);
+            ASSERT_EQ(reg(), S_OK) << so;
+        }
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(u"YorlRasterAnnotation.YorlRasterAnnotation", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRasterAnnotation,
+                                   reinterpret_cast<void **>(&ann)),
+                  S_OK);
+        IConnectionPointContainer *cpc = nullptr;
+        ASSERT_EQ(ann->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)), S_OK);
+        ASSERT_EQ(cpc->FindConnectionPoint(DIID__YorlRasterAnnotationEvents, &point), S_OK);
+        cpc->Release();
+        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    }
+    void TearDown() override {
+        if (point) {
+            point->Unadvise(cookie);
+            point->Release();
+        }
+        if (ann) ann->Release();
+        if (raster) raster->Release();
+        if (host) host->Destroy();
+        host.reset();
+        CoFreeUnusedLibraries();
+        for (void *m : modules) dlclose(m);
+        CoUninitialize();
+        unsetenv("YX_REGISTRY_DIR");
+        unsetenv("YX_PROFILE_DIR");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // A view in a host window, its Raster, and the object attached to it.
+    void Attach(bool withBitmap = true) {
+        host = std::make_unique<YxComTestHost>();
+        ASSERT_EQ(host->Create(u"YorlRasterView.YorlRasterView.121", "AnnViewHost", 320, 240), S_OK);
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(host->Get(u"Raster", &r), S_OK);
+        ASSERT_EQ(r.vt, VT_DISPATCH);
+        r.pdispVal->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
+        VariantClear(&r);
+        ASSERT_NE(raster, nullptr);
+        if (withBitmap) NewBitmap(100, 100);
+        ASSERT_EQ(ann->put_AnnParentRasterView(host->Dispatch()), S_OK);
+    }
+    void NewBitmap(float w, float h) {
+        SHORT ret = -1;
+        ASSERT_EQ(raster->CreateBitmap(w, h, 24, &ret), S_OK);
+        ASSERT_EQ(ret, 0);
+    }
+    LONG Automation() {
+        LONG h = 0;
+        EXPECT_EQ(ann->get_AnnAutomation(&h), S_OK);
+        return h;
+    }
+    LONG Container() {
+        LONG h = 0;
+        EXPECT_EQ(ann->get_AnnContainer(&h), S_OK);
+        return h;
+    }
+    // A rectangle in the container at (l, t, r, b) in pixels.
+    LONG Rectangle(double l, double t, double r, double b) {
+        LONG h = 0;
+        SHORT ret = -1;
+        EXPECT_EQ(ann->AnnCreate(ANN_OBJECT_RECT, VARIANT_TRUE, VARIANT_TRUE, &h, &ret), S_OK);
+        EXPECT_EQ(ret, 0);
+        ANNRECT rc{l, t, r, b};
+        EXPECT_EQ(Y_AnnSetRect(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(h))), &rc), 1);
+        return h;
+    }
+    std::vector<float> Rect(LONG h) {
+        std::vector<float> v(4);
+        ann->get_AnnRectLeft(h, &v[0]);
+        ann->get_AnnRectTop(h, &v[1]);
+        ann->get_AnnRectWidth(h, &v[2]);
+        ann->get_AnnRectHeight(h, &v[3]);
+        return v;
+    }
+    HWND ViewWindow() {
+        VARIANT w;
+        VariantInit(&w);
+        EXPECT_EQ(host->Get(u"Window", &w), S_OK);
+        return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(w.lVal)));
+    }
+
+    std::string dir;
+    std::vector<void *> modules;
+    std::unique_ptr<YxComTestHost> host;
+    IYorlRaster *raster = nullptr;
+    IYorlRasterAnnotation *ann = nullptr;
+    IConnectionPoint *point = nullptr;
+    DWORD cookie = 0;
+    EventSink sink;
+};
+
+TEST_F(Annotate, UnattachedDefaultsAndErrors) {
+    VARIANT_BOOL b = 0;
+    ann->get_AnnAutoUpdate(&b);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    ann->get_AutoSetTool(&b);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    ann->get_AnnAutoDrawEnable(&b);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    ann->get_EnableMethodErrors(&b);
+    EXPECT_EQ(b, VARIANT_FALSE);
+    ann->get_AnnShowLockedIcon(&b);
+    EXPECT_EQ(b, VARIANT_FALSE);
+    SHORT s = -1;
+    ann->get_AnnUserMode(&s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(Container(), 0);
+    EXPECT_EQ(Automation(), 0);
+    // a stored boolean is any non-zero low word
+    ann->put_AnnAutoUpdate(static_cast<VARIANT_BOOL>(0x0100));
+    ann->get_AnnAutoUpdate(&b);
+    EXPECT_EQ(b, VARIANT_TRUE);
+
+    // outside a mouse event; then the same as a COM error
+    SHORT ret = 0;
+    EXPECT_EQ(ann->SetMousePos(1, 2, VARIANT_FALSE, &ret), S_OK);
+    EXPECT_EQ(ret, 20016);
+    EXPECT_EQ(ann->put_AnnTool(ANN_TOOL_VIDEO), S_OK);
+    // an object that is not a view
+    EXPECT_EQ(ann->put_AnnParentRasterView(ann), S_OK);
+    ann->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(ann->put_AnnParentRasterView(ann), Mapped(-13));
+    EXPECT_EQ(ann->SetMousePos(1, 2, VARIANT_FALSE, &ret), Mapped(-16));
+    EXPECT_EQ(ann->put_AnnTool(ANN_TOOL_VIDEO), Mapped(-16));
+    // without a container the engine is given no object
+    LONG h = 0;
+    EXPECT_EQ(ann->AnnCreate(ANN_OBJECT_RECT, VARIANT_TRUE, VARIANT_FALSE, &h, &ret), Mapped(-13));
+    EXPECT_EQ(ann->put_AnnParentRasterView(nullptr), S_OK);
+}
+
+TEST_F(Annotate, ContainerFollowsTheViewsBitmap) {
+    Attach(false);
+    // no picture yet: no container (the changed step names none)
+    EXPECT_EQ(Automation(), 0);
+    for (const auto &f : sink.fired) EXPECT_EQ(f.args, std::vector<LONG>{0});
+    sink.fired.clear();
+    NewBitmap(100, 100);
+    EXPECT_NE(Automation(), 0);
+    ASSERT_FALSE(sink.fired.empty());
+    EXPECT_EQ(sink.fired.back().id, kAnnChange);
+    const LONG container = sink.fired.back().args.at(0);
+    EXPECT_NE(container, 0);
+    const LONG first = Rectangle(10, 20, 50, 40);
+    EXPECT_EQ(Container(), container);
+    EXPECT_EQ(Rect(first), (std::vector<float>{10, 20, 40, 20}));
+    // a new picture drops the annotations
+    sink.fired.clear();
+    NewBitmap(60, 30);
+    EXPECT_EQ(Container(), 0);
+    EXPECT_NE(Automation(), 0);
+    ASSERT_FALSE(sink.fired.empty());
+    EXPECT_EQ(sink.fired.back().id, kAnnChange);
+    // detaching destroys them
+    EXPECT_EQ(ann->put_AnnParentRasterView(nullptr), S_OK);
+    EXPECT_EQ(Automation(), 0);
+    sink.fired.clear();
+    NewBitmap(10, 10);
+    EXPECT_TRUE(sink.fired.empty());
+}
+
+TEST_F(Annotate, EngineNotificationsBecomeEvents) {
+    Attach();
+    sink.fired.clear();
+    HWND wnd = ViewWindow();
+    ASSERT_NE(wnd, nullptr);
+    SendMessageA(wnd, 1536, ANN_EVENT_INSERT, 1234);
+    SendMessageA(wnd, 1536, 300, 0);
+    SendMessageA(wnd, 1536, ANN_EVENT_MENU, 0); // no menu: no event
+    ASSERT_EQ(sink.fired.size(), 2u);
+    EXPECT_EQ(sink.fired[0].id, kAnnCreate);
+    EXPECT_EQ(sink.fired[0].args, std::vector<LONG>{1234});
+    EXPECT_EQ(sink.fired[1].id, kAnnUserMenu);
+    EXPECT_EQ(sink.fired[1].args, std::vector<LONG>{300});
+
+    // the mouse record is writable only while its event runs
+    sink.fired.clear();
+    SHORT inside = -1;
+    sink.hook = [&](DISPID id) {
+        if (id == kAnnMouseDown) ann->SetMousePos(7, 8, VARIANT_TRUE, &inside);
+    };
+    ANNMOUSEPOS pos{0, 30, 40, 1, 0};
+    SendMessageA(wnd, 1536, ANN_EVENT_LBUTTONDOWN, static_cast<LPARAM>(reinterpret_cast<uintptr_t>(&pos)));
+    sink.hook = nullptr;
+    ASSERT_EQ(sink.fired.size(), 1u);
+    EXPECT_EQ(sink.fired[0].id, kAnnMouseDown);
+    EXPECT_EQ(sink.fired[0].args, (std::vector<LONG>{1, 0, 30, 40}));
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(pos.x, 7);
+    EXPECT_EQ(pos.y, 8);
+    EXPECT_EQ(pos.bChanged, 1);
+    SHORT after = 0;
+    ann->SetMousePos(1, 1, VARIANT_FALSE, &after);
+    EXPECT_EQ(after, 20016);
+}
+
+// The view's bitmap processed elsewhere: the change record and notification
+// a processing object gives, and where the rectangle (10, 20)-(50, 40) on a
+// 100 x 100 bitmap ends up.
+struct Processing {
+    const char *name;
+    LONG process;
+    double cx, cy;
+    int32_t hundredths;
+    int32_t sizes[4];
+    std::vector<float> expected; // left, top, width, height; empty: checked against the engine
+};
+
+TEST_F(Annotate, AnnotationsFollowProcessing) {
+    const Processing cases[] = {
+        {"resize", 2, 0, 0, 0, {100, 100, 200, 50}, {20, 10, 80, 10}},
+        {"flip", 3, 0, 0, 0, {}, {10, 60, 40, 20}},
+        {"reverse", 4, 0, 0, 0, {}, {50, 20, 40, 20}},
+        {"rotate 90", 1, 50, 50, 9000, {}, {}},
+        {"rotate 45.5", 1, 50, 50, 4550, {}, {}},
+        {"deskew 45.5 off centre", 5, 40, 60, 4550, {}, {}},
+    };
+    Attach();
+    for (const Processing &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool follow : {false, true}) {
+            ann->put_AnnAutoUpdate(follow ? VARIANT_TRUE : VARIANT_FALSE);
+            SHORT ret = 0;
+            ann->AnnDestroy(Container(), ANN_FLAG_NOTTHIS, &ret);
+            const LONG h = Rectangle(10, 20, 50, 40);
+            uint8_t rec[44] = {};
+            std::memcpy(rec + 8, &c.cx, 8);
+            std::memcpy(rec + 16, &c.cy, 8);
+            std::memcpy(rec + 24, &c.hundredths, 4);
+            std::memcpy(rec + 28, c.sizes, 16);
+            LONG ok = 0;
+            ASSERT_EQ(raster->SetChangeInfo(c.process, reinterpret_cast<LONG *>(rec), &ok), S_OK);
+            ASSERT_EQ(raster->NotifyChange(3, 2, c.process, 0), S_OK);
+            if (!follow) {
+                EXPECT_EQ(Rect(h), (std::vector<float>{10, 20, 40, 20}));
+                continue;
+            }
+            std::vector<float> want = c.expected;
+            if (want.empty()) {
+                // the same turn and re-centring made on the engine itself, by the exact angle
+                ANNHANDLE twin = nullptr;
+                ASSERT_EQ(Y_AnnCreate(ANN_OBJECT_RECT, &twin), 1);
+                ANNRECT rc{10, 20, 50, 40};
+                Y_AnnSetRect(twin, &rc);
+                ANNPOINT centre{c.cx, c.cy};
+                Y_AnnRotate(twin, c.hundredths / 100.0, &centre, 0);
+                Y_AnnMove(twin, 50 - c.cx, 50 - c.cy, 0);
+                Y_AnnGetRect(twin, &rc);
+                Y_AnnDestroy(twin, 0);
+                want = {static_cast<float>(static_cast<LONG>(rc.left)), static_cast<float>(static_cast<LONG>(rc.top)),
+                        static_cast<float>(static_cast<LONG>(rc.right - rc.left)),
+                        static_cast<float>(static_cast<LONG>(rc.bottom - rc.top))};
+                if (c.hundredths == 9000) {
+                    EXPECT_EQ(want[2], 20);
+                    EXPECT_EQ(want[3], 40);
+                }
+            }
+            EXPECT_EQ(Rect(h), want);
+        }
+    }
+}
+
+TEST_F(Annotate, PaintDrawsAndFiresAnnPaint) {
+    Attach();
+    ann->put_AnnUserMode(1);
+    Rectangle(10, 20, 50, 40);
+    sink.fired.clear();
+    HWND wnd = ViewWindow();
+    InvalidateRect(wnd, nullptr, TRUE);
+    UpdateWindow(wnd);
+    bool painted = false;
+    for (const auto &f : sink.fired) painted = painted || f.id == kAnnPaint;
+    EXPECT_TRUE(painted);
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,6 +60,17 @@ LONG Long(const void *h) { return static_cast<LONG>(static_cast<uint32_t>(reinte
 
 std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
 const char *AnsiOrNull(BSTR s, const std::string &text) { return s ? text.c_str() : nullptr; }
+BSTR Wide(const char *s) {
+    std::u16string w;
+    for (const char *p = s; p && *p; ++p) w += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+HGLOBAL GlobalOf(LONG v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
+
+// IYorlRasterIO: its SetTag by DISPID.
+constexpr GUID kRasterIOIid = {0x85999E22, 0x795C, 0x4011, {0xA5, 0x21, 0xB6, 0xC9, 0x4F, 0xD6, 0x92, 0xEB}};
+constexpr DISPID kIOSetTag = 71;
+constexpr LONG kAnnTiffTag = 32932;
 
 // A property of a late-bound object, converted to vt; false when it cannot be read.
 bool GetProperty(IDispatch *d, DISPID id, VARTYPE vt, VARIANT *out) {
@@ -465,6 +477,98 @@ public:
         return Ret(st, r);
     }
 
+    // ---- texts, memory and arrays ------------------------------------------------------------------
+    HRESULT AnnSetAutoText(SHORT item, BSTR text, SHORT *r) override {
+        const std::string t = Ansi(text);
+        return Ret(Y_AnnSetAutoText(m_automation, item, AnsiOrNull(text, t)), r);
+    }
+    HRESULT AnnGetAutoText(SHORT item, BSTR *out, SHORT *r) override {
+        if (out) *out = nullptr;
+        uint32_t len = 0;
+        int st = Y_AnnGetAutoTextLen(m_automation, item, &len);
+        if (st != 1) return Ret(st, r);
+        std::string text(static_cast<size_t>(len) + 1, '\0');
+        st = Y_AnnGetAutoText(m_automation, item, &text[0]);
+        if (out) *out = Wide(text.c_str());
+        return Ret(st, r);
+    }
+    HRESULT AnnLoadMemory(LONG hMem, LONG size, SHORT *r) override { return Ret(LoadMemory(GlobalOf(hMem), size), r); }
+    HRESULT AnnSaveMemory(LONG *phMem, SHORT format, VARIANT_BOOL selected, LONG *pnSize, SHORT *r) override {
+        HGLOBAL mem = nullptr;
+        uint32_t size = 0;
+        const int st = Y_AnnSaveMemory(m_container, static_cast<uint16_t>(format), True(selected), &mem, &size);
+        if (phMem) *phMem = Long(mem);
+        if (pnSize) *pnSize = static_cast<LONG>(size);
+        return Ret(st, r);
+    }
+    HRESULT AnnLoadArray(VARIANT mem, LONG size, SHORT *r) override;
+    HRESULT AnnSaveArray(SHORT format, VARIANT_BOOL selected, VARIANT *out, SHORT *r) override;
+    HRESULT AnnGetPointX(LONG h, VARIANT *out, SHORT *r) override { return Points(h, false, out, r); }
+    HRESULT AnnGetPointY(LONG h, VARIANT *out, SHORT *r) override { return Points(h, true, out, r); }
+    HRESULT AnnGetSelectList(VARIANT *out, SHORT *r) override {
+        VARIANT list;
+        SHORT count = 0;
+        const int st = SelectList(m_container, false, &list, &count);
+        if (out) {
+            VariantClear(out);
+            *out = list;
+        } else {
+            VariantClear(&list);
+        }
+        return Ret(st == -1 ? -1 : 1, r);
+    }
+    HRESULT AnnSaveTag(IDispatch *io, VARIANT_BOOL wang, VARIANT_BOOL selected) override;
+
+    // ---- hyperlinks, users, menus ------------------------------------------------------------------
+    HRESULT AnnSetHyperlinkString(LONG h, SHORT type, BSTR link, SHORT *r) override {
+        if (type != 0 && type != 3 && type != 4) return Ret(-13, r);
+        const std::string t = Ansi(link);
+        return Ret(Y_AnnSetHyperlink(Handle(h), static_cast<uint32_t>(type), 0, 0, AnsiOrNull(link, t), 0), r);
+    }
+    HRESULT AnnGetHyperlinkString(LONG h, BSTR *out, SHORT *r) override {
+        if (out) *out = nullptr;
+        uint32_t len = 0, type = 0, msg = 0, param = 0;
+        Y_AnnGetHyperlinkLen(Handle(h), &len);
+        std::string text(static_cast<size_t>(len) + 1, '\0');
+        if (Y_AnnGetHyperlink(Handle(h), &type, &msg, &param, &text[0]) != 1) {
+            text.assign(1, '\0');
+            type = 3;
+        }
+        if (type != 3 && type != 4) return Ret(-13, r);
+        if (out) *out = Wide(text.c_str());
+        return Ret(1, r);
+    }
+    HRESULT AnnSetHyperlinkMsg(LONG h, SHORT type, LONG p1, LONG p2, LONG p3, LONG p4, LONG p5, SHORT *r) override;
+    HRESULT AnnGetHyperlinkType(LONG h, SHORT *type, SHORT *r) override {
+        uint32_t t = 0, msg = 0, param = 0;
+        Y_AnnGetHyperlink(Handle(h), &t, &msg, &param, nullptr);
+        if (type) *type = static_cast<SHORT>(t);
+        return Ret(1, r);
+    }
+    HRESULT AnnGetHyperlinkParam(LONG h, SHORT index, LONG *value, SHORT *r) override;
+    HRESULT AnnEnumerate(LONG h, SHORT flags, BSTR users, SHORT *r) override {
+        const std::string u = Ansi(users);
+        return Ret(Y_AnnEnumerate(Resolve(h), &EnumerateOne, this, static_cast<uint16_t>(flags), AnsiOrNull(users, u)), r);
+    }
+    HRESULT AnnSetUser(LONG h, BSTR oldUser, BSTR newUser, VARIANT_BOOL selected, SHORT *r) override {
+        const std::string o = Ansi(oldUser), n = Ansi(newUser);
+        return Ret(Y_AnnSetUser(Resolve(h), AnsiOrNull(oldUser, o), AnsiOrNull(newUser, n), Flags(selected)), r);
+    }
+    HRESULT AnnSetAutoMenuItemEnable(LONG h, SHORT type, SHORT item, SHORT enable, SHORT flags, BSTR users,
+                                     SHORT *r) override {
+        if (enable < 0 || enable > 2) return Ret(-13, r);
+        const std::string u = Ansi(users);
+        return Ret(Y_AnnSetAutoMenuItemEnable(Resolve(h), type, item, enable, static_cast<uint16_t>(flags),
+                                              AnsiOrNull(users, u)),
+                   r);
+    }
+    HRESULT AnnGetAutoMenuItemEnable(LONG h, SHORT type, SHORT item, SHORT *enable, SHORT *r) override {
+        int state = 0;
+        const int st = Y_AnnGetAutoMenuItemEnable(Resolve(h), type, item, &state);
+        if (enable) *enable = static_cast<SHORT>(state);
+        return Ret(st, r);
+    }
+
     HRESULT SetMousePos(FLOAT x, FLOAT y, VARIANT_BOOL update, SHORT *r) override {
         if (!m_mouse) return Ret(-16, r);
         m_mouse->x = PosX(x);
@@ -589,7 +693,13 @@ private:
     HRESULT RectPut(LONG h, int edge, FLOAT v);
     void Rotate(IYorlRaster *r, LONG process);
     void Resize(IYorlRaster *r);
-    void SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count);
+    int SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count);
+    int LoadMemory(HGLOBAL mem, LONG size);
+    HRESULT Points(LONG h, bool y, VARIANT *out, SHORT *r);
+    static int EnumerateOne(ANNHANDLE h, void *self) {
+        _YorlRasterAnnotationEventsFire::AnnEnumerate(static_cast<Annotation *>(self)->m_events, Long(h));
+        return 1;
+    }
 
     YxComConnectionPoint m_events;
     RECT m_dst{};
@@ -832,6 +942,215 @@ HRESULT Annotation::RectPut(LONG h, int edge, FLOAT v) {
     return Hr(Y_AnnSetRect(obj, &rc));
 }
 
+// ---- memory, arrays and tags ------------------------------------------------------------------------
+
+int Annotation::LoadMemory(HGLOBAL mem, LONG size) {
+    // a size beyond the block is refused, never read past
+    if (!mem || size < 0 || static_cast<size_t>(size) > GlobalSize(mem)) return -13;
+    const void *data = GlobalLock(mem);
+    if (!data) return -13;
+    ANNHANDLE tree = nullptr;
+    int st = Y_AnnLoadMemory(data, static_cast<uint32_t>(size), &tree, nullptr);
+    GlobalUnlock(mem);
+    if (st == 1) {
+        st = InsertTree(tree);
+        if (st != 1 && tree) Y_AnnDestroy(tree, 0);
+    }
+    return st;
+}
+
+HRESULT Annotation::AnnLoadArray(VARIANT mem, LONG size, SHORT *r) {
+    if (size <= 0) return Ret(-13, r);
+    const VARIANT *v = &mem;
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    const void *bytes = nullptr;
+    size_t count = 0;
+    std::string text;
+    SAFEARRAY *sa = nullptr;
+    if ((v->vt & VT_ARRAY) != 0) {
+        sa = (v->vt & VT_BYREF) ? (v->pparray ? *v->pparray : nullptr) : v->parray;
+        LONG lo = 0, hi = -1;
+        if (!sa || SafeArrayGetDim(sa) != 1 || SafeArrayGetElemsize(sa) != 1 || FAILED(SafeArrayGetLBound(sa, 1, &lo)) ||
+            FAILED(SafeArrayGetUBound(sa, 1, &hi)))
+            return Ret(-13, r);
+        count = hi >= lo ? static_cast<size_t>(hi - lo) + 1 : 0;
+        void *data = nullptr;
+        if (count && FAILED(SafeArrayAccessData(sa, &data))) return Ret(-13, r);
+        bytes = data;
+    } else if ((v->vt & ~VT_BYREF) == VT_BSTR) {
+        BSTR b = (v->vt & VT_BYREF) ? (v->pbstrVal ? *v->pbstrVal : nullptr) : v->bstrVal;
+        text = Ansi(b);
+        bytes = text.c_str();
+        count = text.size() + 1;
+    }
+    if (!bytes || !count) {
+        if (sa && bytes) SafeArrayUnaccessData(sa);
+        return Ret(-13, r);
+    }
+    const size_t use = std::min(count, static_cast<size_t>(size));
+    int st = -1;
+    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, use)) {
+        if (void *p = GlobalLock(h)) {
+            std::memcpy(p, bytes, use);
+            GlobalUnlock(h);
+            st = LoadMemory(h, static_cast<LONG>(use));
+        }
+        GlobalFree(h);
+    }
+    if (sa) SafeArrayUnaccessData(sa);
+    return Ret(st, r);
+}
+
+// The saved bytes as a byte-array VARIANT; the memory is freed.
+static int ByteArray(HGLOBAL mem, uint32_t size, VARIANT *out) {
+    VariantInit(out);
+    const void *data = GlobalLock(mem);
+    if (!data) return -1;
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, size);
+    void *dest = nullptr;
+    if (!sa || FAILED(SafeArrayAccessData(sa, &dest))) {
+        if (sa) SafeArrayDestroy(sa);
+        GlobalUnlock(mem);
+        return -1;
+    }
+    if (size) std::memcpy(dest, data, size);
+    SafeArrayUnaccessData(sa);
+    GlobalUnlock(mem);
+    out->vt = VT_ARRAY | VT_UI1;
+    out->parray = sa;
+    return 1;
+}
+
+HRESULT Annotation::AnnSaveArray(SHORT format, VARIANT_BOOL selected, VARIANT *out, SHORT *r) {
+    HGLOBAL mem = nullptr;
+    uint32_t size = 0;
+    Y_AnnSaveMemory(m_container, static_cast<uint16_t>(format), True(selected), &mem, &size);
+    if (!mem) return Ret(-13, r);
+    VARIANT v;
+    const int st = ByteArray(mem, size, &v);
+    GlobalFree(mem);
+    if (out) {
+        VariantClear(out);
+        *out = v;
+    } else {
+        VariantClear(&v);
+    }
+    return Ret(st, r);
+}
+
+HRESULT Annotation::AnnSaveTag(IDispatch *io, VARIANT_BOOL wang, VARIANT_BOOL selected) {
+    IDispatch *typed = nullptr;
+    if (!io || FAILED(io->QueryInterface(kRasterIOIid, reinterpret_cast<void **>(&typed))) || !typed) return Hr(-13);
+    HGLOBAL mem = nullptr;
+    uint32_t size = 0;
+    int st = Y_AnnSaveMemory(m_container, True(wang) ? ANN_FMT_WANGTAG : ANN_FMT_TIFFTAG, True(selected), &mem, &size);
+    if (st == 1 && mem) {
+        VARIANT bytes;
+        st = ByteArray(mem, size, &bytes);
+        if (st == 1) {
+            VARIANT args[4];
+            for (VARIANT &a : args) VariantInit(&a);
+            args[0].vt = VT_BYREF | VT_VARIANT;
+            args[0].pvarVal = &bytes;
+            args[1].vt = VT_I4;
+            args[1].lVal = static_cast<LONG>(size);
+            args[2].vt = VT_I2;
+            args[2].iVal = 1;
+            args[3].vt = VT_I4;
+            args[3].lVal = kAnnTiffTag;
+            DISPPARAMS dp = {args, nullptr, 4, 0};
+            VARIANT result;
+            VariantInit(&result);
+            st = -1;
+            if (SUCCEEDED(typed->Invoke(kIOSetTag, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr)) &&
+                SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4)))
+                st = result.lVal == 0 ? 1 : 20000 - result.lVal;
+            VariantClear(&result);
+            VariantClear(&bytes);
+        }
+        GlobalFree(mem);
+    }
+    typed->Release();
+    return Hr(st);
+}
+
+// ---- hyperlinks and points ---------------------------------------------------------------------------
+
+HRESULT Annotation::AnnSetHyperlinkMsg(LONG h, SHORT type, LONG p1, LONG p2, LONG p3, LONG p4, LONG p5, SHORT *r) {
+    if (type == 0 || type == 1)
+        return Ret(Y_AnnSetHyperlink(Handle(h), static_cast<uint32_t>(type), kHyperlinkMessage, 0, nullptr, 0), r);
+    if (type != 2) return Ret(-13, r);
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(LinkBlock));
+    auto *b = block ? static_cast<LinkBlock *>(GlobalLock(block)) : nullptr;
+    if (!b) {
+        if (block) GlobalFree(block);
+        return Ret(-1, r);
+    }
+    *b = LinkBlock{5, {p1, p2, p3, p4, p5}, static_cast<uint32_t>(Long(m_links))};
+    GlobalUnlock(block);
+    const int st = Y_AnnSetHyperlink(Handle(h), 2, kHyperlinkMessage, static_cast<uint32_t>(Long(block)), nullptr, 0);
+    if (st == 1)
+        m_links = block;
+    else
+        GlobalFree(block);
+    return Ret(st, r);
+}
+
+HRESULT Annotation::AnnGetHyperlinkParam(LONG h, SHORT index, LONG *value, SHORT *r) {
+    if (value) *value = 0;
+    uint32_t type = 0, msg = 0, param = 0;
+    if (Y_AnnGetHyperlink(Handle(h), &type, &msg, &param, nullptr) != 1 || type != 2 || msg != kHyperlinkMessage ||
+        !param)
+        return Ret(-13, r);
+    HGLOBAL block = GlobalOf(static_cast<LONG>(param));
+    auto *b = static_cast<LinkBlock *>(GlobalLock(block));
+    if (!b) return Ret(-13, r);
+    const LinkBlock copy = *b;
+    GlobalUnlock(block);
+    if (index < 0 || index >= copy.count || index >= 5) return Ret(-13, r);
+    if (value) *value = copy.params[index];
+    return Ret(1, r);
+}
+
+HRESULT Annotation::Points(LONG h, bool y, VARIANT *out, SHORT *r) {
+    if (out) {
+        VariantClear(out);
+        out->vt = VT_EMPTY;
+    }
+    uint32_t n = 0;
+    int st = Y_AnnGetPointCount(Handle(h), &n);
+    if (st != 1) return Ret(st, r);
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (n ? n : 1) * sizeof(ANNPOINT));
+    auto *pts = mem ? static_cast<ANNPOINT *>(GlobalLock(mem)) : nullptr;
+    if (!pts) {
+        if (mem) GlobalFree(mem);
+        return Ret(-1, r);
+    }
+    st = n ? Y_AnnGetPoints(Handle(h), pts) : 1;
+    RefreshScale();
+    if (st == 1) {
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_R4, 0, n);
+        if (!sa) {
+            st = -1;
+        } else {
+            for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
+                const auto px = static_cast<LONG>(y ? pts[i].y : pts[i].x);
+                float f = y ? yxcom::PixelsToScaleHeight(m_scale, px) : yxcom::PixelsToScaleWidth(m_scale, px);
+                SafeArrayPutElement(sa, &i, &f);
+            }
+            if (out) {
+                out->vt = VT_ARRAY | VT_R4;
+                out->parray = sa;
+            } else {
+                SafeArrayDestroy(sa);
+            }
+        }
+    }
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    return Ret(st, r);
+}
+
 // ---- the view's events --------------------------------------------------------------------------
 
 void Annotation::OnPaint(HDC dc) {
@@ -944,33 +1263,29 @@ void Annotation::OnViewChanged(DISPID id) {
     }
 }
 
-void Annotation::SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count) {
+int Annotation::SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count) {
     VariantInit(list);
     *count = 0;
     uint32_t n = 0;
     if (container) Y_AnnGetSelectCount(container, &n);
+    std::basic_string<ANNHANDLE> items;
     if (n == 0 && substitute) {
-        if (SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, 1)) {
-            LONG at = 0, h = Long(m_automation);
-            SafeArrayPutElement(sa, &at, &h);
-            list->vt = VT_ARRAY | VT_I4;
-            list->parray = sa;
-            *count = 1;
-        }
-        return;
+        items.assign(1, m_automation);
+    } else {
+        if (n == 0 || n > 0x7FFF) return 1;
+        items.assign(n, nullptr);
+        if (Y_AnnGetSelectItems(container, &items[0]) != 1) return 1;
     }
-    if (n == 0 || n > 0x7FFF) return;
-    std::basic_string<ANNHANDLE> items(n, nullptr);
-    if (Y_AnnGetSelectItems(container, &items[0]) != 1) return;
-    SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, n);
-    if (!sa) return;
-    for (LONG i = 0; i < static_cast<LONG>(n); ++i) {
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(items.size()));
+    if (!sa) return -1;
+    for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
         LONG h = Long(items[static_cast<size_t>(i)]);
         SafeArrayPutElement(sa, &i, &h);
     }
     list->vt = VT_ARRAY | VT_I4;
     list->parray = sa;
-    *count = static_cast<SHORT>(n);
+    *count = static_cast<SHORT>(items.size());
+    return 1;
 }
 
 void Annotation::OnEngineEvent(LONG msg, LONG wParam, LONG lParam) {

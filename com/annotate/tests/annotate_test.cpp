@@ -13,7 +13,9 @@
 #include <yxcom_testing.h>
 #include <yxplat_testing.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -88,7 +90,7 @@ protected:
         CoInitialize(nullptr);
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         YxTestSetScreenDpi(96, 96);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMANNOTATE_SO}) {
+        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMANNOTATE_SO, YX_COMIO_SO}) {
             void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(m, nullptr) << dlerror();
             modules.push_back(m);
@@ -368,6 +370,221 @@ TEST_F(Annotate, PaintDrawsAndFiresAnnPaint) {
     bool painted = false;
     for (const auto &f : sink.fired) painted = painted || f.id == kAnnPaint;
     EXPECT_TRUE(painted);
+}
+
+std::vector<BYTE> Bytes(const VARIANT &v) {
+    std::vector<BYTE> out;
+    if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return out;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(v.parray, 1, &lo);
+    SafeArrayGetUBound(v.parray, 1, &hi);
+    void *data = nullptr;
+    SafeArrayAccessData(v.parray, &data);
+    out.assign(static_cast<BYTE *>(data), static_cast<BYTE *>(data) + (hi - lo + 1));
+    SafeArrayUnaccessData(v.parray);
+    return out;
+}
+
+std::string Capture(const std::string &cmd) {
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        size_t n = 0;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(Annotate, ArraysAndMemoryRestoreTheTree) {
+    Attach();
+    const LONG h = Rectangle(10, 20, 50, 40);
+    SHORT ret = -1;
+    ann->AnnSetTag(h, 77, &ret);
+    VARIANT saved;
+    VariantInit(&saved);
+    ASSERT_EQ(ann->AnnSaveArray(ANN_FMT_NATIVE, VARIANT_FALSE, &saved, &ret), S_OK);
+    ASSERT_EQ(ret, 0);
+    const std::vector<BYTE> first = Bytes(saved);
+    ASSERT_FALSE(first.empty());
+
+    // a load replaces what is there
+    Rectangle(0, 0, 5, 5);
+    EXPECT_EQ(ann->AnnLoadArray(saved, 0, &ret), S_OK);
+    EXPECT_EQ(ret, 20013);
+    EXPECT_EQ(ann->AnnLoadArray(saved, 1000000, &ret), S_OK); // more than the array holds
+    EXPECT_EQ(ret, 0);
+    VARIANT again;
+    VariantInit(&again);
+    ASSERT_EQ(ann->AnnSaveArray(ANN_FMT_NATIVE, VARIANT_FALSE, &again, &ret), S_OK);
+    EXPECT_EQ(Bytes(again), first);
+    LONG found = 0;
+    ann->AnnGetObjectFromTag(0, 77, VARIANT_FALSE, &found, &ret);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(Rect(found), (std::vector<float>{10, 20, 40, 20}));
+    // by reference, as a script passes it
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &saved;
+    EXPECT_EQ(ann->AnnLoadArray(byRef, static_cast<LONG>(first.size()), &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    VARIANT number;
+    number.vt = VT_I4;
+    number.lVal = 5;
+    EXPECT_EQ(ann->AnnLoadArray(number, 10, &ret), S_OK);
+    EXPECT_EQ(ret, 20013);
+
+    // memory: a size beyond the block is refused, the exact size loads
+    LONG mem = 0, size = 0;
+    ASSERT_EQ(ann->AnnSaveMemory(&mem, ANN_FMT_NATIVE, VARIANT_FALSE, &size, &ret), S_OK);
+    ASSERT_EQ(ret, 0);
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(mem)));
+    EXPECT_EQ(ann->AnnLoadMemory(mem, static_cast<LONG>(GlobalSize(block)) + 1, &ret), S_OK);
+    EXPECT_EQ(ret, 20013);
+    EXPECT_EQ(ann->AnnLoadMemory(mem, size, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    GlobalFree(block);
+    VariantClear(&saved);
+    VariantClear(&again);
+}
+
+TEST_F(Annotate, SaveTagGoesIntoTheTiff) {
+    Attach();
+    Rectangle(10, 20, 50, 40);
+    SHORT ret = -1;
+    ann->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(ann->AnnSaveTag(ann, VARIANT_FALSE, VARIANT_FALSE), Mapped(-13));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterIO.YorlRasterIO", &clsid), S_OK);
+    IDispatch *io = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&io)), S_OK);
+    for (bool wang : {false, true}) {
+        SCOPED_TRACE(wang ? "wang" : "tiff tag");
+        VARIANT expect;
+        VariantInit(&expect);
+        ASSERT_EQ(ann->AnnSaveArray(wang ? ANN_FMT_WANGTAG : ANN_FMT_TIFFTAG, VARIANT_FALSE, &expect, &ret), S_OK);
+        const std::vector<BYTE> bytes = Bytes(expect);
+        VariantClear(&expect);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_EQ(ann->AnnSaveTag(io, wang ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE), S_OK);
+        // the I/O object's save writes the staged tag
+        const std::string file = dir + (wang ? "/wang.tif" : "/tag.tif");
+        VARIANT args[6];
+        for (VARIANT &a : args) VariantInit(&a);
+        args[5].vt = VT_DISPATCH;
+        args[5].pdispVal = raster;
+        args[4].vt = VT_BSTR;
+        std::u16string wide(file.begin(), file.end());
+        args[4].bstrVal = SysAllocString(wide.c_str());
+        args[3].vt = VT_I4;
+        args[3].lVal = 3; // TIFF
+        args[2].vt = VT_I2;
+        args[2].iVal = 24;
+        args[1].vt = VT_I2;
+        args[0].vt = VT_I2;
+        DISPPARAMS dp = {args, nullptr, 6, 0};
+        VARIANT result;
+        VariantInit(&result);
+        ASSERT_EQ(io->Invoke(65, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+        SysFreeString(args[4].bstrVal);
+        EXPECT_EQ(result.iVal, 0);
+        const std::string dump = Capture("tiffdump '" + file + "'");
+        char head[64];
+        std::snprintf(head, sizeof head, "32932 (0x80a4) BYTE (1) %zu<", bytes.size());
+        const size_t at = dump.find(head);
+        ASSERT_NE(at, std::string::npos) << dump;
+        // the values tiffdump lists, against the saved bytes
+        std::string listed = dump.substr(at + std::strlen(head));
+        listed = listed.substr(0, listed.find('>'));
+        std::string want;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            char b[8];
+            std::snprintf(b, sizeof b, "%s%#02x", i ? " " : "", bytes[i]); // tiffdump's form
+            want += b;
+        }
+        if (listed.size() >= 4 && listed.compare(listed.size() - 4, 4, " ...") == 0)
+            EXPECT_EQ(want.compare(0, listed.size() - 4, listed, 0, listed.size() - 4), 0) << listed;
+        else
+            EXPECT_EQ(listed, want);
+    }
+    io->Release();
+}
+
+TEST_F(Annotate, HyperlinksPointsAndSelections) {
+    Attach();
+    const LONG h = Rectangle(10, 20, 50, 40);
+    SHORT ret = -1;
+    ann->AnnSetHyperlinkString(h, 2, nullptr, &ret);
+    EXPECT_EQ(ret, 20013);
+    BSTR page = SysAllocString(u"http://127.0.0.1/x");
+    ann->AnnSetHyperlinkString(h, 4, page, &ret);
+    EXPECT_EQ(ret, 0);
+    SysFreeString(page);
+    BSTR back = nullptr;
+    ann->AnnGetHyperlinkString(h, &back, &ret);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(std::u16string(back ? back : u""), u"http://127.0.0.1/x");
+    SysFreeString(back);
+
+    ann->AnnSetHyperlinkMsg(h, 2, 11, 12, 13, 14, 15, &ret);
+    EXPECT_EQ(ret, 0);
+    SHORT type = -1;
+    ann->AnnGetHyperlinkType(h, &type, &ret);
+    EXPECT_EQ(type, 2);
+    LONG value = 0;
+    ann->AnnGetHyperlinkParam(h, 0, &value, &ret);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(value, 11);
+    ann->AnnGetHyperlinkParam(h, 4, &value, &ret);
+    EXPECT_EQ(value, 15);
+    ann->AnnGetHyperlinkParam(h, 5, &value, &ret);
+    EXPECT_EQ(ret, 20013);
+    ann->AnnGetHyperlinkString(h, &back, &ret);
+    EXPECT_EQ(ret, 20013);
+
+    // a line's points in pixel scale mode, truncated
+    LONG line = 0;
+    ann->AnnCreate(ANN_OBJECT_LINE, VARIANT_TRUE, VARIANT_TRUE, &line, &ret);
+    ASSERT_EQ(ret, 0);
+    const ANNPOINT pts[2] = {{10.7, 5}, {20.2, 8}};
+    ASSERT_EQ(Y_AnnSetPoints(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(line))), pts, 2), 1);
+    VARIANT xs;
+    VariantInit(&xs);
+    ASSERT_EQ(ann->AnnGetPointX(line, &xs, &ret), S_OK);
+    ASSERT_EQ(xs.vt, VT_ARRAY | VT_R4);
+    float *f = nullptr;
+    SafeArrayAccessData(xs.parray, reinterpret_cast<void **>(&f));
+    EXPECT_EQ(f[0], 10);
+    EXPECT_EQ(f[1], 20);
+    SafeArrayUnaccessData(xs.parray);
+    VariantClear(&xs);
+
+    // the select list: empty, then the one selected object
+    VARIANT list;
+    VariantInit(&list);
+    ann->AnnGetSelectList(&list, &ret);
+    EXPECT_EQ(list.vt, VT_EMPTY);
+    ann->AnnSetSelected(h, VARIANT_TRUE, VARIANT_FALSE, &ret);
+    ann->AnnGetSelectList(&list, &ret);
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_I4);
+    LONG at = 0, first = 0;
+    SafeArrayGetElement(list.parray, &at, &first);
+    LONG hi = -1;
+    SafeArrayGetUBound(list.parray, 1, &hi);
+    VariantClear(&list);
+    ann->AnnSetSelected(line, VARIANT_FALSE, VARIANT_FALSE, &ret);
+    SHORT count = 0;
+    ann->AnnGetSelectCount(&count, &ret);
+    EXPECT_EQ(hi + 1, count);
+    EXPECT_TRUE(first == h || first == line);
+
+    // enumerate visits each object once, the container too
+    sink.fired.clear();
+    ann->AnnEnumerate(0, 8, nullptr, &ret);
+    EXPECT_EQ(ret, 0);
+    size_t visits = 0;
+    for (const auto &e : sink.fired) visits += e.id == 2;
+    EXPECT_EQ(visits, 3u);
 }
 
 } // namespace

@@ -51,6 +51,7 @@ enum : DISPID {
     kViewFrameInner = 47,
     kViewFrameOuter = 51,
     kViewRender = 87,
+    kViewRenderParam = 174,
 };
 
 VARIANT_BOOL Bool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -694,6 +695,7 @@ private:
     void Rotate(IYorlRaster *r, LONG process);
     void Resize(IYorlRaster *r);
     int SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count);
+    void PrintRender();
     int LoadMemory(HGLOBAL mem, LONG size);
     HRESULT Points(LONG h, bool y, VARIANT *out, SHORT *r);
     static int EnumerateOne(ANNHANDLE h, void *self) {
@@ -1259,8 +1261,81 @@ void Annotation::OnViewChanged(DISPID id) {
     case kViewFrameThickness:
     case kViewFrameInner:
     case kViewFrameOuter: FrameOffset(); break;
+    case kViewRender:
+        if (m_container) PrintRender();
+        break;
     default: break;
     }
+}
+
+// The part of the destination that shows the source clip, for a source
+// mapped onto the destination (the vertical mapping anchored at the bottom).
+RECT VisibleClip(RECT s, RECT sc, RECT d, RECT dc) {
+    RECT none{};
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return none;
+    const int64_t Sw = sw, Sh = sh, Dw = dw, Dh = dh;
+    RECT out;
+    out.left = static_cast<LONG>(std::max(Sw * dc.left, Sw * d.left + Dw * (sc.left - s.left)) / Sw);
+    out.right = static_cast<LONG>(std::min(Sw * dc.right, Sw * d.left + Dw * (sc.right - s.left)) / Sw);
+    out.top = static_cast<LONG>(std::max(Sh * dc.top, Sh * d.bottom - Dh * (s.bottom - sc.top)) / Sh);
+    out.bottom = static_cast<LONG>(std::min(Sh * dc.bottom, Sh * d.bottom - Dh * (s.bottom - sc.bottom)) / Sh);
+    return out;
+}
+
+void Annotation::PrintRender() {
+    // the view's render record: the device context, then source, source clip and destination
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, 14);
+    if (!sa) return;
+    VARIANT args[2];
+    args[0].vt = VT_ARRAY | VT_I4;
+    args[0].parray = sa;
+    args[1].vt = VT_I4;
+    args[1].lVal = kViewRender;
+    DISPPARAMS dp = {args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    const bool ok = SUCCEEDED(m_view->Invoke(kViewRenderParam, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr,
+                                             nullptr)) &&
+                    SUCCEEDED(VariantChangeType(&result, &result, 0, VT_I4)) && result.lVal == 1;
+    LONG rec[14] = {};
+    if (ok) {
+        void *data = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(sa, &data)) && data) {
+            std::memcpy(rec, data, sizeof rec);
+            SafeArrayUnaccessData(sa);
+        }
+    }
+    SafeArrayDestroy(sa);
+    HDC dc = reinterpret_cast<HDC>(static_cast<uintptr_t>(static_cast<uint32_t>(rec[1])));
+    if (!ok || !dc || !m_bitmap) return;
+    const RECT whole{0, 0, DisplayedWidth(), DisplayedHeight()};
+    RECT src{rec[2], rec[3], rec[4], rec[5]}, srcClip{rec[6], rec[7], rec[8], rec[9]};
+    const RECT dst{rec[10], rec[11], rec[12], rec[13]};
+    if (src.right <= src.left || src.bottom <= src.top) src = whole;
+    if (srcClip.right <= srcClip.left || srcClip.bottom <= srcClip.top) srcClip = src;
+    RECT clipped{};
+    if (!IntersectRect(&clipped, &srcClip, &src)) clipped = RECT{};
+    RECT s = src;
+    Y_RectToBitmap(m_bitmap, TOP_LEFT, &s);
+    Y_RectToBitmap(m_bitmap, TOP_LEFT, &clipped);
+    const RECT visible = VisibleClip(s, clipped, dst, dst);
+    const LONG dstW = dst.right - dst.left, dstH = dst.bottom - dst.top;
+    const LONG srcW = src.right - src.left, srcH = src.bottom - src.top;
+    if (srcW == 0 || srcH == 0 || visible.right <= visible.left || visible.bottom <= visible.top) return;
+    RECT place;
+    place.left = dst.left - MulDiv(src.left, dstW, srcW);
+    place.top = dst.top - MulDiv(src.top, dstH, srcH);
+    place.right = place.left + MulDiv(DisplayedWidth(), dstW, srcW);
+    place.bottom = place.top + MulDiv(DisplayedHeight(), dstH, srcH);
+    const int saved = SaveDC(dc);
+    HRGN rgn = CreateRectRgn(visible.left, visible.top, visible.right, visible.bottom);
+    if (rgn) {
+        SelectClipRgn(dc, rgn);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+    }
+    Y_AnnPrint(dc, &place, m_container);
+    RestoreDC(dc, saved);
 }
 
 int Annotation::SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count) {

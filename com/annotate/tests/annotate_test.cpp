@@ -587,4 +587,49 @@ TEST_F(Annotate, HyperlinksPointsAndSelections) {
     EXPECT_EQ(visits, 3u);
 }
 
+// Render of the view on a virtual printer: the annotations land at the
+// rendered bitmap's place, scaled with it.
+TEST_F(Annotate, RenderPrintsAtTheBitmapsPlace) {
+    Attach();
+    auto page = [&](std::vector<BYTE> *px) {
+        YxTestDevice dev{};
+        dev.nBitsPerPixel = 24, dev.nWidth = 200, dev.nHeight = 200, dev.nTechnology = DT_RASPRINTER, dev.nDpiX = 192;
+        HDC printer = YxTestCreateDevice(&dev);
+        ASSERT_NE(printer, nullptr);
+        VARIANT a[5];
+        a[0].vt = VT_I4;
+        a[0].lVal = static_cast<LONG>(reinterpret_cast<uintptr_t>(printer));
+        for (int i = 1; i < 5; ++i) {
+            a[i].vt = VT_R4;
+            a[i].fltVal = i < 3 ? 0.0f : 200.0f;
+        }
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(host->Call(u"Render", {a[0], a[1], a[2], a[3], a[4]}, &r), S_OK);
+        EXPECT_EQ(r.iVal, 0);
+        px->assign(200 * 200 * 3, 0);
+        ASSERT_TRUE(YxTestReadDc(printer, 0, 0, 200, 200, px->data()));
+        DeleteDC(printer);
+    };
+    std::vector<BYTE> bare, marked;
+    ASSERT_NO_FATAL_FAILURE(page(&bare));
+    const LONG h = Rectangle(10, 20, 50, 40);
+    ANNHANDLE rect = reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(h)));
+    Y_AnnSetForeColor(rect, RGB(255, 0, 0), 0);
+    Y_AnnSetLineWidth(rect, 2, 0);
+    ann->put_AnnUserMode(1);
+    ASSERT_NO_FATAL_FAILURE(page(&marked));
+    size_t changed = 0, outside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 200 + x) * 3;
+            if (std::memcmp(&bare[at], &marked[at], 3) == 0) continue;
+            ++changed;
+            // the rectangle (10, 20)-(50, 40) at twice the size, give or take its pen
+            if (x < 16 || x > 104 || y < 36 || y > 84) ++outside;
+        }
+    EXPECT_GT(changed, 100u);
+    EXPECT_EQ(outside, 0u);
+}
+
 } // namespace

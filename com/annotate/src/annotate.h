@@ -9,5 +9,6 @@
 namespace yxann {
 
 HRESULT CreateAnnotation(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateAnnMenu(IUnknown *outer, const IID &iid, void **ppv);
 
 } // namespace yxann

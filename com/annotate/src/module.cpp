@@ -1,4 +1,4 @@
-// The annotation server's module: its class, entry points and registration.
+// The annotation server's module: its classes, entry points and registration.
 #include "annotate.h"
 
 #include "server.h"
@@ -16,7 +16,19 @@ const yxcom::ClassRow kAnnotationRow = {"YorlRasterAnnotation", yxcom::ClassScri
                                         1,
                                         2};
 
+const yxcom::ClassRow kMenuRow = {"YorlRasterAnnMenu", yxcom::ClassScript::Object,
+                                  u"YorlRasterAnnMenu Class",
+                                  u"YorlRasterAnnMenu.YorlRasterAnnMenu.121",
+                                  u"YorlRasterAnnMenu.YorlRasterAnnMenu",
+                                  u"AnnMenu.AnnMenu",
+                                  u"Both",
+                                  0,
+                                  0,
+                                  -1,
+                                  -1};
+
 const yxcom::ServerClass kClasses[] = {{&kAnnotationRow, &CLSID_YorlRasterAnnotation, yxann::CreateAnnotation},
+                                       {&kMenuRow, &CLSID_YorlRasterAnnMenu, yxann::CreateAnnMenu},
                                        {nullptr, nullptr, nullptr}};
 const yxcom::ServerDesc kServer = {kClasses, &YxComLib_yxcomannotateLib, yxcom::Unregistration::TypeLibToo};
 

@@ -78,7 +78,17 @@ public:
     std::function<void(DISPID)> hook;
 };
 
-enum : DISPID { kAnnCreate = 5, kAnnChange = 10, kAnnMouseDown = 18, kAnnUserMenu = 23, kAnnPaint = 22 };
+enum : DISPID {
+    kAnnCreate = 5,
+    kAnnDrawn = 8,
+    kAnnChange = 10,
+    kAnnMouseDown = 18,
+    kAnnMouseMove = 19,
+    kAnnMouseUp = 20,
+    kAnnMenu = 21,
+    kAnnPaint = 22,
+    kAnnUserMenu = 23,
+};
 
 class Annotate : public testing::Test {
 protected:
@@ -630,6 +640,167 @@ TEST_F(Annotate, RenderPrintsAtTheBitmapsPlace) {
         }
     EXPECT_GT(changed, 100u);
     EXPECT_EQ(outside, 0u);
+}
+
+TEST_F(Annotate, DrawingARectangleWithTheMouse) {
+    Attach();
+    ann->put_AnnUserMode(1);
+    ann->put_AnnTool(2);
+    sink.fired.clear();
+    HWND w = ViewWindow();
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 30, MK_LBUTTON);
+    for (int i = 1; i <= 3; ++i) YxTestMouse(w, WM_MOUSEMOVE, 20 + 20 * i, 30 + 10 * i, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 80, 60, 0);
+    YxTestPump();
+    // down (the engine inserts the new object there), moves, up, the end of drawing
+    std::vector<DISPID> seen;
+    for (DISPID id : sink.Ids())
+        if (id == kAnnMouseDown || id == kAnnMouseMove || id == kAnnMouseUp || id == kAnnCreate || id == kAnnDrawn)
+            if (seen.empty() || seen.back() != id) seen.push_back(id);
+    EXPECT_EQ(seen, (std::vector<DISPID>{kAnnMouseDown, kAnnCreate, kAnnMouseMove, kAnnMouseUp, kAnnDrawn}));
+    for (const auto &f : sink.fired)
+        if (f.id == kAnnMouseDown) EXPECT_EQ(f.args, (std::vector<LONG>{1, 0, 20, 30}));
+    LONG made = 0;
+    for (const auto &f : sink.fired)
+        if (f.id == kAnnCreate) made = f.args.at(0);
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(Rect(made), (std::vector<float>{20, 30, 60, 30}));
+}
+
+IYorlRasterAnnMenu *NewMenuObject() {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"YorlRasterAnnMenu.YorlRasterAnnMenu.121", &clsid), S_OK);
+    IYorlRasterAnnMenu *m = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRasterAnnMenu, reinterpret_cast<void **>(&m)),
+              S_OK);
+    return m;
+}
+
+TEST_F(Annotate, ContextMenuItemComesBackAsAnnUserMenu) {
+    Attach();
+    ann->put_AnnUserMode(1);
+    ann->put_AnnTool(2);
+    HWND w = ViewWindow();
+    YxTestMouse(w, WM_LBUTTONDOWN, 20, 30, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 60, 50, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 80, 60, 0);
+    YxTestPump();
+    ann->put_AnnTool(0);
+    int menus = 0;
+    sink.hook = [&](DISPID id) {
+        if (id != kAnnMenu) return;
+        ++menus;
+        IYorlRasterAnnMenu *m = NewMenuObject();
+        ASSERT_NE(m, nullptr);
+        SHORT ret = -1, count = 0;
+        EXPECT_EQ(m->SetAnnMenu(sink.fired.back().args.at(0), &ret), S_OK);
+        EXPECT_EQ(ret, 0);
+        m->get_Count(&count);
+        BSTR text = SysAllocString(u"Mine");
+        m->AddItem(text, 0, 300, count, &ret);
+        SysFreeString(text);
+        EXPECT_EQ(ret, 0);
+        m->Release();
+    };
+    YxTestSetMenuScript(
+        [](HMENU menu, HWND, int, int, void *) -> UINT {
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) == 300) return 300;
+            return 0;
+        },
+        nullptr);
+    sink.fired.clear();
+    YxTestMouse(w, WM_RBUTTONDOWN, 50, 45, MK_RBUTTON);
+    YxTestMouse(w, WM_RBUTTONUP, 50, 45, 0);
+    YxTestPump();
+    YxTestSetMenuScript(nullptr, nullptr);
+    sink.hook = nullptr;
+    EXPECT_EQ(menus, 1);
+    int user = 0;
+    for (const auto &f : sink.fired)
+        if (f.id == kAnnUserMenu) {
+            ++user;
+            EXPECT_EQ(f.args, std::vector<LONG>{300});
+        }
+    EXPECT_EQ(user, 1);
+}
+
+TEST_F(Annotate, MenuObjectEditsItsMenuByPosition) {
+    IYorlRasterAnnMenu *m = NewMenuObject();
+    ASSERT_NE(m, nullptr);
+    // without a menu every member answers 20013
+    m->put_EnableMethodErrors(VARIANT_TRUE);
+    SHORT s = 0, ret = 0;
+    LONG id = 0;
+    VARIANT_BOOL b = 0;
+    BSTR text = nullptr;
+    IDispatch *sub = nullptr;
+    EXPECT_EQ(m->get_Count(&s), Mapped(-13));
+    EXPECT_EQ(m->get_ItemString(0, &text), Mapped(-13));
+    SysFreeString(text);
+    EXPECT_EQ(m->put_ItemString(0, nullptr), Mapped(-13));
+    EXPECT_EQ(m->get_ItemID(0, &id), Mapped(-13));
+    EXPECT_EQ(m->put_ItemID(0, 5), Mapped(-13));
+    EXPECT_EQ(m->get_ItemType(0, &s), Mapped(-13));
+    EXPECT_EQ(m->get_ItemChecked(0, &b), Mapped(-13));
+    EXPECT_EQ(m->put_ItemChecked(0, VARIANT_TRUE), Mapped(-13));
+    EXPECT_EQ(m->get_ItemEnabled(0, &b), Mapped(-13));
+    EXPECT_EQ(m->put_ItemEnabled(0, VARIANT_TRUE), Mapped(-13));
+    EXPECT_EQ(m->DeleteItem(0, &ret), Mapped(-13));
+    EXPECT_EQ(m->AddItem(nullptr, 0, 1, 0, &ret), Mapped(-13));
+    EXPECT_EQ(m->GetSubMenu(0, &sub, &ret), Mapped(-13));
+    EXPECT_EQ(m->SetAnnMenu(12345, &ret), Mapped(-13));
+    m->put_EnableMethodErrors(VARIANT_FALSE);
+
+    HMENU menu = CreatePopupMenu();
+    ASSERT_EQ(m->SetAnnMenu(static_cast<LONG>(reinterpret_cast<uintptr_t>(menu)), &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    BSTR first = SysAllocString(u"First"), more = SysAllocString(u"More");
+    m->AddItem(first, 0, 301, 0, &ret);
+    m->AddItem(first, 1, 0, 5, &ret); // a separator at the end, its text unused
+    m->AddItem(more, 2, 0, 5, &ret);
+    SysFreeString(first);
+    SysFreeString(more);
+    m->get_Count(&s);
+    EXPECT_EQ(s, 3);
+    const SHORT types[3] = {0, 1, 2};
+    for (SHORT i = 0; i < 3; ++i) {
+        m->get_ItemType(i, &s);
+        EXPECT_EQ(s, types[i]) << i;
+    }
+    m->put_ItemChecked(0, VARIANT_TRUE);
+    m->get_ItemChecked(0, &b);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    m->put_ItemEnabled(0, VARIANT_FALSE);
+    m->get_ItemEnabled(0, &b);
+    EXPECT_EQ(b, VARIANT_FALSE);
+    m->get_ItemString(0, &text);
+    EXPECT_EQ(std::u16string(text), u"First");
+    SysFreeString(text);
+    m->get_ItemID(0, &id);
+    EXPECT_EQ(id, 301);
+    EXPECT_EQ(m->get_ItemID(2, &id), S_OK); // a submenu has none: 20013 only as an error
+    EXPECT_EQ(id, -1);
+    // the submenu as a new, empty menu object; none on a plain item
+    ASSERT_EQ(m->GetSubMenu(2, &sub, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    ASSERT_NE(sub, nullptr);
+    IYorlRasterAnnMenu *child = nullptr;
+    ASSERT_EQ(sub->QueryInterface(IID_IYorlRasterAnnMenu, reinterpret_cast<void **>(&child)), S_OK);
+    child->get_Count(&s);
+    EXPECT_EQ(s, 0);
+    child->Release();
+    sub->Release();
+    sub = reinterpret_cast<IDispatch *>(1);
+    m->GetSubMenu(0, &sub, &ret);
+    EXPECT_EQ(ret, 20013);
+    EXPECT_EQ(sub, nullptr);
+    m->DeleteItem(2, &ret);
+    EXPECT_EQ(ret, 0);
+    m->get_Count(&s);
+    EXPECT_EQ(s, 2);
+    m->Release();
+    DestroyMenu(menu);
 }
 
 } // namespace

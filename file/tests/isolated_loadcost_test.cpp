@@ -42,8 +42,11 @@ long BoundFor(const std::string &name) {
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
-    // the ODBC server links the annotation engine
-    return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ? kScreenBound : kBound;
+    // the ODBC and annotation servers link the annotation engine
+    return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ||
+                   name == "libyxcomannotate.so"
+               ? kScreenBound
+               : kBound;
 }
 
 long InUse() {

@@ -3,6 +3,7 @@
 // through the menu items the controls share. It never owns the menu.
 #include "annotate.h"
 
+#include "convert.h"
 #include "menuitems.h"
 #include "status.h"
 
@@ -32,7 +33,7 @@ public:
             *p = SysAllocString(u"");
             return Hr(-13);
         }
-        *p = Wide(Items().Text(i));
+        *p = yxcom::AnsiBstr(Items().Text(i).c_str());
         return S_OK;
     }
     HRESULT put_ItemString(SHORT i, BSTR v) override {
@@ -126,11 +127,6 @@ private:
                                         r ? r : &scratch, false);
     }
     HRESULT Hr(int status) { return Ret(status, nullptr); }
-    static BSTR Wide(const std::string &s) {
-        std::u16string w;
-        for (unsigned char c : s) w += static_cast<char16_t>(c);
-        return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    }
 
     HMENU m_menu = nullptr;
     VARIANT_BOOL m_methodErrors = VARIANT_FALSE;

@@ -7,6 +7,7 @@
 
 #include "annotate.h"
 
+#include "convert.h"
 #include "handover.h"
 #include "scale.h"
 #include "status.h"
@@ -61,11 +62,6 @@ LONG Long(const void *h) { return static_cast<LONG>(static_cast<uint32_t>(reinte
 
 std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
 const char *AnsiOrNull(BSTR s, const std::string &text) { return s ? text.c_str() : nullptr; }
-BSTR Wide(const char *s) {
-    std::u16string w;
-    for (const char *p = s; p && *p; ++p) w += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-}
 HGLOBAL GlobalOf(LONG v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
 // IYorlRasterIO: its SetTag by DISPID.
@@ -490,7 +486,7 @@ public:
         if (st != 1) return Ret(st, r);
         std::string text(static_cast<size_t>(len) + 1, '\0');
         st = Y_AnnGetAutoText(m_automation, item, &text[0]);
-        if (out) *out = Wide(text.c_str());
+        if (out) *out = yxcom::AnsiBstr(text.c_str());
         return Ret(st, r);
     }
     HRESULT AnnLoadMemory(LONG hMem, LONG size, SHORT *r) override { return Ret(LoadMemory(GlobalOf(hMem), size), r); }
@@ -536,7 +532,7 @@ public:
             type = 3;
         }
         if (type != 3 && type != 4) return Ret(-13, r);
-        if (out) *out = Wide(text.c_str());
+        if (out) *out = yxcom::AnsiBstr(text.c_str());
         return Ret(1, r);
     }
     HRESULT AnnSetHyperlinkMsg(LONG h, SHORT type, LONG p1, LONG p2, LONG p3, LONG p4, LONG p5, SHORT *r) override;
@@ -643,13 +639,11 @@ private:
 
     LONG DisplayedWidth() const {
         if (!m_bitmap) return 0;
-        const int vp = m_bitmap->nViewPerspective;
-        return (vp == 4 || vp == 5 || vp == 7 || vp == 8) ? m_bitmap->nHeight : m_bitmap->nWidth;
+        return yxcom::TurnedPerspective(m_bitmap->nViewPerspective) ? m_bitmap->nHeight : m_bitmap->nWidth;
     }
     LONG DisplayedHeight() const {
         if (!m_bitmap) return 0;
-        const int vp = m_bitmap->nViewPerspective;
-        return (vp == 4 || vp == 5 || vp == 7 || vp == 8) ? m_bitmap->nWidth : m_bitmap->nHeight;
+        return yxcom::TurnedPerspective(m_bitmap->nViewPerspective) ? m_bitmap->nWidth : m_bitmap->nHeight;
     }
     ANNRECT BitmapRect() const {
         ANNRECT r{};

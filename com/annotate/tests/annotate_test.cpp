@@ -551,6 +551,17 @@ TEST_F(Annotate, HyperlinksPointsAndSelections) {
     EXPECT_EQ(ret, 20013);
     ann->AnnGetHyperlinkString(h, &back, &ret);
     EXPECT_EQ(ret, 20013);
+    // the engine's hyperlink message names the block: the event carries its values
+    uint32_t ltype = 0, lmsg = 0, block = 0;
+    ASSERT_EQ(Y_AnnGetHyperlink(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(h))), &ltype,
+                                &lmsg, &block, nullptr),
+              1);
+    EXPECT_EQ(lmsg, 1537u);
+    sink.fired.clear();
+    SendMessageA(ViewWindow(), lmsg, block, static_cast<LPARAM>(static_cast<uint32_t>(h)));
+    ASSERT_EQ(sink.fired.size(), 1u);
+    EXPECT_EQ(sink.fired[0].id, 14);
+    EXPECT_EQ(sink.fired[0].args, (std::vector<LONG>{h, 5, 11, 12, 13, 14, 15}));
 
     // a line's points in pixel scale mode, truncated
     LONG line = 0;

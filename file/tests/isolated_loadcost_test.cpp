@@ -42,9 +42,9 @@ long BoundFor(const std::string &name) {
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
-    // the ODBC and OLE DB servers link the annotation engine
+    // the ODBC, OLE DB and annotation servers link the annotation engine
     return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ||
-                   name == "libyxcomoledb.so"
+                   name == "libyxcomoledb.so" || name == "libyxcomannotate.so"
                ? kScreenBound
                : kBound;
 }

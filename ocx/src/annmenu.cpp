@@ -1,6 +1,7 @@
-// The annotation menu object: a thin wrapper over one menu handle, addressed
-// by item position, that reports its failures through the owning control.
+// The annotation menu object: the shared menu items over one menu handle,
+// addressed by position, reporting failures through the owning control.
 #include "interact.h"
+#include "menuitems.h"
 
 #include <string>
 
@@ -20,119 +21,68 @@ public:
     HRESULT get_Count(SHORT *p) override {
         if (!p) return E_POINTER;
         *p = 0;
-        const int n = IsMenu(m_menu) ? GetMenuItemCount(m_menu) : -1;
+        const int n = Items().Count();
         if (n < 0) return Fail(nullptr);
         *p = static_cast<SHORT>(n);
         return S_OK;
     }
     HRESULT DeleteItem(SHORT i, SHORT *r) override {
         if (r) *r = 0;
-        if (!Item(i) || !DeleteMenu(m_menu, static_cast<UINT>(i), MF_BYPOSITION)) return Fail(r);
-        return S_OK;
+        return Items().Delete(i) ? S_OK : Fail(r);
     }
     HRESULT AddItem(BSTR text, SHORT type, LONG id, SHORT before, SHORT *r) override {
         if (r) *r = 0;
-        if (!IsMenu(m_menu)) return Fail(r);
-        const std::string t = Narrow(text);
-        BOOL ok = FALSE;
-        switch (type) {
-        case 0: ok = InsertMenuA(m_menu, static_cast<UINT>(before), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(id), t.c_str()); break;
-        case 1: ok = InsertMenuA(m_menu, static_cast<UINT>(before), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr); break;
-        case 2: {
-            HMENU sub = CreatePopupMenu();
-            ok = sub && InsertMenuA(m_menu, static_cast<UINT>(before), MF_BYPOSITION | MF_POPUP,
-                                    reinterpret_cast<UINT_PTR>(sub), t.c_str());
-            if (!ok && sub) DestroyMenu(sub);
-            break;
-        }
-        default: ok = InsertMenuA(m_menu, static_cast<UINT>(before), MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(id), nullptr); break;
-        }
-        if (!ok) return Fail(r);
-        return S_OK;
+        return Items().Add(Narrow(text), type, id, before) ? S_OK : Fail(r);
     }
     HRESULT GetSubMenu(SHORT i, IDispatch **p) override {
         if (!p) return E_POINTER;
         *p = nullptr;
-        HMENU sub = Item(i) ? ::GetSubMenu(m_menu, i) : nullptr;
+        HMENU sub = Items().Submenu(i);
         if (!sub) return Fail(nullptr);
         *p = NewAnnMenu(sub, m_owner);
         return S_OK;
     }
     HRESULT get_ItemString(SHORT i, BSTR *p) override {
         if (!p) return E_POINTER;
-        char buf[181] = {};
-        if (!Item(i)) {
+        if (!Items().Has(i)) {
             *p = SysAllocString(u"");
             return Fail(nullptr);
         }
-        GetMenuStringA(m_menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
-        *p = Wide(buf);
+        *p = Wide(Items().Text(i).c_str());
         return S_OK;
     }
-    HRESULT put_ItemString(SHORT i, BSTR v) override {
-        if (!Item(i)) return Fail(nullptr);
-        const UINT state = GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION);
-        const std::string t = Narrow(v);
-        HMENU sub = ::GetSubMenu(m_menu, i);
-        const UINT keep = state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
-        const BOOL ok = sub ? ModifyMenuA(m_menu, static_cast<UINT>(i), MF_BYPOSITION | MF_POPUP | keep,
-                                          reinterpret_cast<UINT_PTR>(sub), t.c_str())
-                            : ModifyMenuA(m_menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | keep,
-                                          GetMenuItemID(m_menu, i), t.c_str());
-        return ok ? S_OK : Fail(nullptr);
-    }
+    HRESULT put_ItemString(SHORT i, BSTR v) override { return Items().SetText(i, Narrow(v)) ? S_OK : Fail(nullptr); }
     HRESULT get_ItemID(SHORT i, LONG *p) override {
         if (!p) return E_POINTER;
         *p = -1;
-        if (!Item(i)) return Fail(nullptr);
-        const UINT state = GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION);
-        *p = (state & (MF_POPUP | MF_SEPARATOR)) ? -1 : static_cast<LONG>(GetMenuItemID(m_menu, i));
+        if (!Items().Has(i)) return Fail(nullptr);
+        *p = static_cast<LONG>(Items().Id(i));
         return S_OK;
     }
-    HRESULT put_ItemID(SHORT i, LONG v) override {
-        if (!Item(i)) return Fail(nullptr);
-        const UINT state = GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION);
-        if (state & (MF_POPUP | MF_SEPARATOR)) return Fail(nullptr);
-        char buf[181] = {};
-        GetMenuStringA(m_menu, static_cast<UINT>(i), buf, sizeof buf, MF_BYPOSITION);
-        const UINT keep = state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
-        return ModifyMenuA(m_menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING | keep, static_cast<UINT_PTR>(v), buf)
-                   ? S_OK
-                   : Fail(nullptr);
-    }
+    HRESULT put_ItemID(SHORT i, LONG v) override { return Items().SetId(i, v) ? S_OK : Fail(nullptr); }
     HRESULT get_ItemType(SHORT i, SHORT *p) override {
         if (!p) return E_POINTER;
         *p = 0;
-        if (!Item(i)) return Fail(p);
-        const UINT state = GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION);
-        *p = ::GetSubMenu(m_menu, i) ? 2 : (state & MF_SEPARATOR) ? 1 : 0;
+        if (!Items().Has(i)) return Fail(p);
+        *p = Items().TypeOf(i);
         return S_OK;
     }
     HRESULT get_ItemChecked(SHORT i, VARIANT_BOOL *p) override {
         if (!p) return E_POINTER;
         *p = 0;
-        if (!Item(i)) return Fail(nullptr);
-        *p = (GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) ? VARIANT_TRUE : VARIANT_FALSE;
+        if (!Items().Has(i)) return Fail(nullptr);
+        *p = Items().Checked(i) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT put_ItemChecked(SHORT i, VARIANT_BOOL v) override {
-        if (!Item(i)) return Fail(nullptr);
-        CheckMenuItem(m_menu, static_cast<UINT>(i), MF_BYPOSITION | (v ? MF_CHECKED : MF_UNCHECKED));
-        return S_OK;
-    }
+    HRESULT put_ItemChecked(SHORT i, VARIANT_BOOL v) override { return Items().SetChecked(i, v != 0) ? S_OK : Fail(nullptr); }
     HRESULT get_ItemEnabled(SHORT i, VARIANT_BOOL *p) override {
         if (!p) return E_POINTER;
         *p = 0;
-        if (!Item(i)) return Fail(nullptr);
-        const UINT state = GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION);
-        *p = (state & (MF_GRAYED | MF_DISABLED)) ? VARIANT_FALSE : VARIANT_TRUE;
+        if (!Items().Has(i)) return Fail(nullptr);
+        *p = Items().Enabled(i) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    HRESULT put_ItemEnabled(SHORT i, VARIANT_BOOL v) override {
-        if (!Item(i)) return Fail(nullptr);
-        EnableMenuItem(m_menu, static_cast<UINT>(i), MF_BYPOSITION | (v ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
-        return S_OK;
-    }
+    HRESULT put_ItemEnabled(SHORT i, VARIANT_BOOL v) override { return Items().SetEnabled(i, v != 0) ? S_OK : Fail(nullptr); }
 
 protected:
     ~CAnnMenu() override {
@@ -154,10 +104,7 @@ private:
         for (const char *p = s; p && *p; ++p) w += static_cast<char16_t>(static_cast<unsigned char>(*p));
         return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
     }
-    bool Item(SHORT i) const {
-        if (!m_menu || !IsMenu(m_menu) || i < 0) return false;
-        return i < GetMenuItemCount(m_menu);
-    }
+    yxview::MenuItems Items() const { return yxview::MenuItems(m_menu); }
     // A failure: status -13 through the owner; nothing without one.
     HRESULT Fail(SHORT *code) {
         if (code) *code = 20013;

@@ -224,9 +224,14 @@ bool CYorlRasterView::OnInputMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *re
         break;
     case kAnnEventMessage:
     case kAnnHyperlinkMessage:
-        if (!EventsFrozen())
-            _YorlRasterViewEventsFire::YxAnnEvent(Events(), static_cast<LONG>(msg), static_cast<LONG>(wp),
-                                                  static_cast<LONG>(lp));
+        if (!EventsFrozen()) {
+            // the engine's mouse record lives on its stack: it crosses as a token
+            const bool mouse = msg == kAnnEventMessage && wp >= 17 && wp <= 19 && lp;
+            const LONG arg = mouse ? YxComPointerToken(yxcom::kTokenAnnMouse, reinterpret_cast<void *>(lp))
+                                   : static_cast<LONG>(lp);
+            _YorlRasterViewEventsFire::YxAnnEvent(Events(), static_cast<LONG>(msg), static_cast<LONG>(wp), arg);
+            if (mouse) YxComPointerRevoke(arg);
+        }
         break;
     case WM_TIMER:
         if (wp == yxview::Marking::kFrameTimer) m_mark.FrameTick();

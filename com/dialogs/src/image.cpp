@@ -63,10 +63,10 @@ HRESULT CYorlRasterDlg::GetAngle(LONG hWnd, SHORT *pRet) {
     COLORREF back = yxctl::Translate(m_BackColor);
     const uint32_t flags = static_cast<uint32_t>(m_UIFlags);
     const int status = Y_DlgGetAngle(Owner(hWnd), b.bitmap, &angle, &flag, &resize, &back, flags, Help(), nullptr);
-    // the angle and its flag are the dialog's in place
-    m_Angle = angle;
-    m_AngleFlag = Bool(flag);
+    // the dialog writes its state back even when cancelled: kept only on OK
     if (status == 1) {
+        m_Angle = angle;
+        m_AngleFlag = Bool(flag);
         m_resizeFlags = static_cast<LONG>(resize);
         m_BackColor = back;
     }
@@ -132,9 +132,10 @@ HRESULT CYorlRasterDlg::GetChange(LONG hWnd, SHORT *pRet) {
     uint32_t process = static_cast<uint32_t>(m_Process);
     const uint32_t flags = static_cast<uint32_t>(m_UIFlags);
     const int status = Y_DlgGetChange(Owner(hWnd), b.bitmap, &change, &process, flags, Help(), nullptr);
-    // the process is the dialog's in place
-    m_Process = static_cast<LONG>(process);
-    if (status == 1) m_Change = static_cast<SHORT>(change);
+    if (status == 1) {
+        m_Process = static_cast<LONG>(process);
+        m_Change = static_cast<SHORT>(change);
+    }
     return Finish(status, m_Raster, (flags & DLG_IMG_AUTOPROCESS) != 0, 2, pRet);
 }
 

@@ -344,6 +344,37 @@ HRESULT CYorlRasterDlg::put_ResizeFlags(LONG v) {
     return S_OK;
 }
 
+// ---- the Contour properties, in the record the dialog edits in place -----------------
+
+HRESULT CYorlRasterDlg::get_ContourThreshold(SHORT *p) { return GetScalar(p, m_contour.nThreshold, kRunTime); }
+HRESULT CYorlRasterDlg::put_ContourThreshold(SHORT v) { return PutScalar(m_contour.nThreshold, v, 125, kStoreOnly); }
+HRESULT CYorlRasterDlg::get_ContourDeltaDirection(SHORT *p) {
+    return GetScalar(p, m_contour.nDeltaDirection, kRunTime);
+}
+HRESULT CYorlRasterDlg::put_ContourDeltaDirection(SHORT v) {
+    return PutScalar(m_contour.nDeltaDirection, v, 126, kStoreOnly);
+}
+HRESULT CYorlRasterDlg::get_ContourMaximumError(SHORT *p) { return GetScalar(p, m_contour.nMaximumError, kRunTime); }
+HRESULT CYorlRasterDlg::put_ContourMaximumError(SHORT v) {
+    return PutScalar(m_contour.nMaximumError, v, 127, kStoreOnly);
+}
+HRESULT CYorlRasterDlg::get_ContourOption(SHORT *p) {
+    SHORT v = static_cast<SHORT>(m_contour.nOption);
+    return GetScalar(p, v, kRunTime);
+}
+HRESULT CYorlRasterDlg::put_ContourOption(SHORT v) {
+    m_contour.nOption = v;
+    return S_OK;
+}
+HRESULT CYorlRasterDlg::get_ContourOptionFlags(LONG *p) {
+    LONG v = static_cast<LONG>(m_contour.uOptionFlags);
+    return GetScalar(p, v, kRunTime);
+}
+HRESULT CYorlRasterDlg::put_ContourOptionFlags(LONG v) {
+    m_contour.uOptionFlags = static_cast<uint32_t>(v);
+    return S_OK;
+}
+
 // ---- the save-format list -----------------------------------------------------------------
 
 HRESULT CYorlRasterDlg::get_SaveFormatCount(LONG *p) { return GetScalar(p, m_saveFormatCount, kRunTime); }

@@ -30,8 +30,7 @@ enum : unsigned { kNotify = 0, kRunTime = 1, kStoreOnly = 2 };
     X(LoadPasses, 25, 0, kRunTime)                                                                                     \
     X(Process, 56, 0, kRunTime)                                                                                        \
     X(LowLevel, 66, 0, kNotify)                                                                                        \
-    X(HighLevel, 67, 1, kNotify)                                                                                       \
-    X(ContourOptionFlags, 129, 31, kRunTime | kStoreOnly)
+    X(HighLevel, 67, 1, kNotify)
 
 #define YXDLG_SHORTS(X)                                                                                                \
     X(NewWidth, 8, 0, kNotify)                                                                                         \
@@ -81,11 +80,7 @@ enum : unsigned { kNotify = 0, kRunTime = 1, kStoreOnly = 2 };
     X(ShadowYDepth, 100, 5, kNotify)                                                                                   \
     X(TextStyle, 105, 1, kNotify)                                                                                      \
     X(TextAlign, 106, 4, kNotify)                                                                                      \
-    X(SubTypeIndex, 130, 0, kNotify)                                                                                   \
-    X(ContourThreshold, 125, 15, kRunTime | kStoreOnly)                                                                \
-    X(ContourDeltaDirection, 126, 35, kRunTime | kStoreOnly)                                                           \
-    X(ContourMaximumError, 127, 5, kRunTime | kStoreOnly)                                                              \
-    X(ContourOption, 128, 0, kRunTime | kStoreOnly)
+    X(SubTypeIndex, 130, 0, kNotify)
 
 #define YXDLG_BOOLS(X)                                                                                                 \
     X(AngleFlag, 3, VARIANT_TRUE, kNotify)                                                                             \
@@ -191,6 +186,16 @@ public:
     HRESULT put_MaxFileTitleSize(LONG v) override;
     HRESULT get_ResizeFlags(LONG *p) override;
     HRESULT put_ResizeFlags(LONG v) override;
+    HRESULT get_ContourThreshold(SHORT *p) override;
+    HRESULT put_ContourThreshold(SHORT v) override;
+    HRESULT get_ContourDeltaDirection(SHORT *p) override;
+    HRESULT put_ContourDeltaDirection(SHORT v) override;
+    HRESULT get_ContourMaximumError(SHORT *p) override;
+    HRESULT put_ContourMaximumError(SHORT v) override;
+    HRESULT get_ContourOption(SHORT *p) override;
+    HRESULT put_ContourOption(SHORT v) override;
+    HRESULT get_ContourOptionFlags(LONG *p) override;
+    HRESULT put_ContourOptionFlags(LONG v) override;
     HRESULT get_SaveFormatCount(LONG *p) override;
     HRESULT put_SaveFormatCount(LONG n) override;
     HRESULT get_SaveFormats(LONG index, IYorlRasterSaveType **pp) override;
@@ -204,6 +209,15 @@ public:
     HRESULT GetGamma(LONG hWnd, SHORT *pRet) override;
     HRESULT GetRange(LONG hWnd, SHORT *pRet) override;
     HRESULT GetChange(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetFilter(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetWindowLevel(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetContourFilter(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetEffect(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetGradient(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetTransition(LONG hWnd, SHORT *pRet) override;
+    HRESULT Get3dShape(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetDlgString(LONG nString, BSTR *pszString) override;
+    HRESULT SetDlgString(LONG nString, BSTR pszString, SHORT *pRet) override;
 
     // the help request of the dialog this control opened on this thread
     void FireDlgHelp(LONG from, LONG ctlId);
@@ -224,8 +238,14 @@ private:
     HRESULT PutText(BSTR &slot, BSTR v, DISPID id);
     HRESULT PutFileSize(LONG &slot, LONG v, DISPID id);
 
-    // the Show-method protocol's common steps
+    // the Show-method protocol's common steps; a bitmap taken stays locked
+    // while its Taken lives
+    struct Taken {
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *bitmap = nullptr;
+    };
     void BeginShow();
+    struct_YORL_Bitmap *Take(IYorlRaster *raster, Taken *t);
     struct_YORL_Bitmap *GetRasterBitmap(IYorlRaster *raster);
     void ApplyDialogFont();
     HRESULT NotifyRaster(IYorlRaster *raster, LONG flags);
@@ -261,6 +281,8 @@ private:
     LONG m_maxFileSize = 0;
     LONG m_maxFileTitleSize = 0;
     LONG m_resizeFlags = 0;
+    // the five Contour properties, held in the record the dialog edits
+    CONTOURDLGPARM m_contour{sizeof(CONTOURDLGPARM), 15, 35, 5, 0, 31};
     SaveFormatEntry *m_saveFormats = nullptr;
     HGLOBAL m_saveFormatMem = nullptr;
     LONG m_saveFormatCount = 0;

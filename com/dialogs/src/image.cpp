@@ -9,12 +9,6 @@ namespace yxcomdlg {
 
 namespace {
 
-// what a dialog call keeps open: the Raster's block, locked for the call
-struct Bitmaps {
-    yxcom::HandOverView view;
-    struct_YORL_Bitmap *bitmap = nullptr;
-};
-
 HWND Owner(LONG hWnd) { return reinterpret_cast<HWND>(static_cast<intptr_t>(hWnd)); }
 VARIANT_BOOL Bool(uint32_t v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 
@@ -51,8 +45,8 @@ HRESULT CYorlRasterDlg::Finish(int status, IYorlRaster *raster, bool tell, LONG 
     if (!pRet) return E_POINTER;                                                                                       \
     *pRet = 0;                                                                                                         \
     BeginShow();                                                                                                       \
-    Bitmaps b;                                                                                                         \
-    yxcom::GetRasterBitmap(m_Raster, &b.view, &b.bitmap, false);                                                       \
+    Taken b;                                                                                                           \
+    Take(m_Raster, &b);                                                                                                \
     ApplyDialogFont();
 
 HRESULT CYorlRasterDlg::GetAngle(LONG hWnd, SHORT *pRet) {

@@ -124,6 +124,7 @@ TEST_F(DlgShow, AngleStartsFromThePropertiesAndRotatesWithAutoProcess) {
     ASSERT_EQ(ColourAt(BitmapOf(m_raster), 1, 1), 0x00FF00u) << "rows read top down";
     m_c->put_Angle(9000);
     m_c->put_UIFlags(kRotate | kAuto);
+    m_c->put_BackColor(0x80000005);
     std::string shown;
     SHORT r = -1;
     {
@@ -142,6 +143,12 @@ TEST_F(DlgShow, AngleStartsFromThePropertiesAndRotatesWithAutoProcess) {
     LONG angle = 0;
     m_c->get_Angle(&angle);
     EXPECT_EQ(angle, 9000);
+    // a system colour reaches the dialog as its RGB value and comes back so
+    OLE_COLOR back = 0;
+    m_c->get_BackColor(&back);
+    COLORREF want = 0;
+    ASSERT_EQ(OleTranslateColor(0x80000005, nullptr, &want), S_OK);
+    EXPECT_EQ(back, want);
 }
 
 TEST_F(DlgShow, CancelAndMissingKindsLeaveTheProperties) {
@@ -272,6 +279,129 @@ TEST_F(DlgShow, HelpReachesTheControlThatOpenedTheDialog) {
         if (e.id == 1) helps.push_back({e.args[0].lVal, e.args[1].lVal});
     EXPECT_EQ(helps, (std::vector<std::pair<LONG, LONG>>{{11, -1}}));
     (void)kGammaEdit;
+}
+
+TEST_F(DlgShow, WindowLevelTakesTheBitRangeAsTheLevelTableDoes) {
+    SHORT r = -1;
+    EXPECT_EQ(m_c->GetWindowLevel(0, &r), S_OK);
+    EXPECT_EQ(r, 20002) << "no bitmap";
+    ASSERT_EQ(m_raster->CreateBitmap(6.0f, 4.0f, 8, &r), S_OK);
+    EXPECT_EQ(m_c->GetWindowLevel(0, &r), S_OK);
+    EXPECT_EQ(r, 20027) << "8 bits";
+    ASSERT_EQ(m_raster->CreateBitmap(6.0f, 4.0f, 16, &r), S_OK);
+    struct_YORL_Bitmap *b = BitmapOf(m_raster);
+    ASSERT_NE(b, nullptr);
+    b->nOrder = ORDER_BGR;
+    EXPECT_EQ(m_c->GetWindowLevel(0, &r), S_OK);
+    EXPECT_EQ(r, 20013) << "not gray";
+    b->nOrder = ORDER_GRAY;
+    struct Case {
+        int low, high;
+        bool opens;
+        SHORT want;
+    } cases[] = {{0, -1, true, 20150}, // bits - 1: the whole 16-bit range, not a one-entry table
+                 {-3, 11, true, 20150}, {4, 11, true, 20150}, {5, 3, false, 20013}, {0, 16, false, 20013},
+                 {0, 15, true, 20150}};
+    for (const Case &c : cases) {
+        b->nDataLowBit = c.low;
+        b->nDataHighBit = c.high;
+        bool opened = false;
+        {
+            Script s;
+            s << [&](HWND d) {
+                opened = true;
+                Cancel(d);
+            };
+            ASSERT_EQ(m_c->GetWindowLevel(0, &r), S_OK);
+        }
+        EXPECT_EQ(opened, c.opens) << c.low << " " << c.high;
+        EXPECT_EQ(r, c.want) << c.low << " " << c.high;
+    }
+    // a cancelled dialog leaves the levels
+    b->nDataLowBit = 0;
+    b->nDataHighBit = 11;
+    m_c->put_LowLevel(10);
+    m_c->put_HighLevel(3000);
+    {
+        Script s;
+        s << Cancel;
+        ASSERT_EQ(m_c->GetWindowLevel(0, &r), S_OK);
+    }
+    EXPECT_EQ(r, 20150);
+    LONG low = -1, high = -1;
+    m_c->get_LowLevel(&low);
+    m_c->get_HighLevel(&high);
+    EXPECT_EQ(low, 10);
+    EXPECT_EQ(high, 3000);
+}
+
+TEST_F(DlgShow, FilterAndEffectRecordsAndTheShapeBackground) {
+    SHORT r = -1;
+    m_c->put_UIFlags(0);
+    EXPECT_EQ(m_c->GetFilter(0, &r), S_OK);
+    EXPECT_EQ(r, 20013) << "no filter offered";
+
+    // the transition's colours go to the gradient's too
+    m_c->put_BackColor(0x112233);
+    m_c->put_ForeColor(0x445566);
+    m_c->put_UIFlags(0);
+    {
+        Script s;
+        s << Ok;
+        ASSERT_EQ(m_c->GetTransition(0, &r), S_OK);
+    }
+    EXPECT_EQ(r, 0);
+    OLE_COLOR c = 0;
+    m_c->get_StartColor(&c);
+    EXPECT_EQ(c, 0x112233u);
+    m_c->get_EndColor(&c);
+    EXPECT_EQ(c, 0x445566u);
+
+    // the shape dialog tells the background's Raster whatever AUTOPROCESS says
+    IYorlRaster *back = NewRaster();
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->CreateBitmap(4.0f, 4.0f, 24, &r), S_OK);
+    YxComRecordingSink backChanges;
+    ASSERT_EQ(backChanges.Connect(back, DIID__YorlRasterEvents), S_OK);
+    ASSERT_EQ(m_c->put_ShapeBackgroundBitmap(back), S_OK);
+    m_c->put_UIFlags(0x40000); // one shape class offered
+    {
+        Script s;
+        s << Ok;
+        ASSERT_EQ(m_c->Get3dShape(0, &r), S_OK);
+    }
+    EXPECT_EQ(r, 0);
+    std::vector<LONG> flags;
+    for (const auto &e : backChanges.Events())
+        if (e.id == 1) flags.push_back(e.args[0].lVal);
+    EXPECT_EQ(flags, (std::vector<LONG>{258}));
+    backChanges.Disconnect();
+    m_c->put_ShapeBackgroundBitmap(nullptr);
+    back->Release();
+}
+
+TEST_F(DlgShow, TextsOfTheDialogLibrary) {
+    BSTR got = nullptr;
+    ASSERT_EQ(m_c->GetDlgString(205, &got), S_OK);
+    const std::string own = Narrow(got);
+    EXPECT_FALSE(own.empty());
+    SysFreeString(got);
+    BSTR text = Wide16("Turn");
+    SHORT r = -1;
+    ASSERT_EQ(m_c->SetDlgString(205, text, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    SysFreeString(text);
+    ASSERT_EQ(m_c->GetDlgString(205, &got), S_OK);
+    EXPECT_EQ(Narrow(got), "Turn");
+    SysFreeString(got);
+    EXPECT_EQ(m_c->SetDlgString(2948, nullptr, &r), S_OK);
+    EXPECT_EQ(r, 20013);
+    m_c->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(m_c->GetDlgString(2948, &got), Err(20013));
+    // the library's own text again for the tests after
+    text = Wide16(own);
+    m_c->SetDlgString(205, text, &r);
+    SysFreeString(text);
 }
 
 } // namespace dlgkit

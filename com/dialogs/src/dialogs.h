@@ -133,6 +133,8 @@ struct SaveFormatEntry {
     int32_t subFormatFlags;
 };
 
+inline HWND Owner(LONG hWnd) { return reinterpret_cast<HWND>(static_cast<intptr_t>(hWnd)); }
+
 class CYorlRasterDlg final : public YxComControl, public IYorlRasterDlgUnbuilt {
 public:
     static constexpr bool kAggregatable = false;
@@ -216,6 +218,7 @@ public:
     HRESULT GetGradient(LONG hWnd, SHORT *pRet) override;
     HRESULT GetTransition(LONG hWnd, SHORT *pRet) override;
     HRESULT Get3dShape(LONG hWnd, SHORT *pRet) override;
+    HRESULT Get3dText(LONG hWnd, SHORT *pRet) override;
     HRESULT GetDlgString(LONG nString, BSTR *pszString) override;
     HRESULT SetDlgString(LONG nString, BSTR pszString, SHORT *pRet) override;
 

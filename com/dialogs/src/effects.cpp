@@ -11,7 +11,6 @@ namespace yxcomdlg {
 
 namespace {
 
-HWND Owner(LONG hWnd) { return reinterpret_cast<HWND>(static_cast<intptr_t>(hWnd)); }
 VARIANT_BOOL Bool(uint32_t v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 uint32_t Widen(SHORT v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 

@@ -380,6 +380,46 @@ TEST_F(DlgShow, FilterAndEffectRecordsAndTheShapeBackground) {
     back->Release();
 }
 
+TEST_F(DlgShow, TextAlignmentSampleTextAndFont) {
+    struct Case {
+        SHORT align, back;
+    } cases[] = {{4, 4}, {8, 8}, {0, 0}, {9, 0}, {-1, 0}};
+    const std::string long300(300, 'y');
+    BSTR text = Wide16(long300);
+    m_c->put_SampleText(text);
+    SysFreeString(text);
+    m_c->put_UIFlags(0);
+    for (const Case &c : cases) {
+        m_c->put_TextAlign(c.align);
+        SHORT r = -1;
+        {
+            Script s;
+            s << Ok;
+            ASSERT_EQ(m_c->Get3dText(0, &r), S_OK);
+        }
+        EXPECT_EQ(r, 0);
+        SHORT align = -5;
+        m_c->get_TextAlign(&align);
+        EXPECT_EQ(align, c.back) << c.align;
+    }
+    EXPECT_EQ(TextOf(u"SampleText"), long300.substr(0, 249)) << "the buffer's 249 characters";
+    // the stock font written back from the dialog's
+    IDispatch *font = nullptr;
+    ASSERT_EQ(m_c->get_Font(&font), S_OK);
+    EXPECT_EQ(FontFace(font), "Times New Roman");
+    font->Release();
+    // cancelled: nothing stored
+    m_c->put_TextAlign(2);
+    SHORT r = -1;
+    {
+        Script s;
+        s << Cancel;
+        ASSERT_EQ(m_c->Get3dText(0, &r), S_OK);
+    }
+    EXPECT_EQ(r, 20150);
+    EXPECT_EQ(Long(u"TextAlign"), 2);
+}
+
 TEST_F(DlgShow, TextsOfTheDialogLibrary) {
     BSTR got = nullptr;
     ASSERT_EQ(m_c->GetDlgString(205, &got), S_OK);

@@ -202,7 +202,10 @@ public:
     HRESULT put_SaveFormatCount(LONG n) override;
     HRESULT get_SaveFormats(LONG index, IYorlRasterSaveType **pp) override;
 
-    // ---- the Show methods built so far ---------------------------------------------
+    // ---- the Show methods ---------------------------------------------------------
+    HRESULT FileOpen(LONG hWnd, SHORT *pRet) override;
+    HRESULT FileSave(LONG hWnd, SHORT *pRet) override;
+    HRESULT GetDirectory(LONG hWnd, SHORT *pRet) override;
     HRESULT GetAngle(LONG hWnd, SHORT *pRet) override;
     HRESULT GetSize(LONG hWnd, SHORT *pRet) override;
     HRESULT GetColorRes(LONG hWnd, SHORT *pRet) override;
@@ -249,6 +252,7 @@ private:
     };
     void BeginShow();
     struct_YORL_Bitmap *Take(IYorlRaster *raster, Taken *t);
+    int LoadTarget(IYorlRaster *raster, Taken *t);
     struct_YORL_Bitmap *GetRasterBitmap(IYorlRaster *raster);
     void ApplyDialogFont();
     HRESULT NotifyRaster(IYorlRaster *raster, LONG flags);

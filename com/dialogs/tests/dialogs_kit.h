@@ -8,6 +8,8 @@
 #include "yxplat_testing.h"
 
 #include <yx/yxcomctl.h>
+#include <yx/yxcomraster.h>
+#include <yx/yxkernel.h>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,18 @@ struct Script {
 };
 inline void Ok(HWND h) { YxTestDlgClick(h, IDOK); }
 inline void Cancel(HWND h) { YxTestDlgClick(h, IDCANCEL); }
+
+// A Raster's own bitmap, through its hand-over block (used in place).
+template <class Raster> struct_YORL_Bitmap *BitmapOf(Raster *r) {
+    LONG v = 0;
+    r->get_Bitmap(&v);
+    if (!v) return nullptr;
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(v));
+    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
+    struct_YORL_Bitmap *bm = b ? b->pBitmap : nullptr;
+    GlobalUnlock(h);
+    return bm;
+}
 
 // Both servers registered, one control in the test container.
 class DlgControl : public YxComKit {

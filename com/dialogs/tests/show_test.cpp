@@ -31,17 +31,6 @@ std::string ReadAll(const std::string &f) {
     return s.str();
 }
 
-struct_YORL_Bitmap *BitmapOf(IYorlRaster *r) {
-    LONG v = 0;
-    r->get_Bitmap(&v);
-    if (!v) return nullptr;
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(v));
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b ? b->pBitmap : nullptr;
-    GlobalUnlock(h);
-    return bm;
-}
-
 // A pixel's colour at row y from the top, a palette index resolved.
 uint32_t ColourAt(struct_YORL_Bitmap *b, int y, int x) {
     if (b->nViewPerspective == BOTTOM_LEFT) y = b->nHeight - 1 - y;

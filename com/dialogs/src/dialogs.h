@@ -12,6 +12,8 @@
 
 #include "ctlframe.h"
 
+#include <vector>
+
 namespace yxcomdlg {
 
 extern const yxctl::ControlClass kControlClass;
@@ -253,6 +255,7 @@ private:
     void BeginShow();
     struct_YORL_Bitmap *Take(IYorlRaster *raster, Taken *t);
     int LoadTarget(IYorlRaster *raster, Taken *t);
+    void StoreNames(std::vector<char> &name, std::vector<char> &title, const OPENFILENAMEA &ofn);
     struct_YORL_Bitmap *GetRasterBitmap(IYorlRaster *raster);
     void ApplyDialogFont();
     HRESULT NotifyRaster(IYorlRaster *raster, LONG flags);

@@ -14,6 +14,32 @@ namespace {
 VARIANT_BOOL Bool(uint32_t v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 uint32_t Widen(SHORT v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
+// The paint-effect fields that the effect and transition records share.
+template <class Record> void FillEffect(Record &p, SHORT effect, SHORT grain, SHORT delay, SHORT maxPass,
+                                        VARIANT_BOOL transparent, OLE_COLOR transparentColor, SHORT wandWidth,
+                                        OLE_COLOR wandColor) {
+    p.uEffect = Widen(effect);
+    p.uGrain = Widen(grain);
+    p.uDelay = Widen(delay);
+    p.uMaxPass = Widen(maxPass);
+    p.bTransparent = transparent ? TRUE : FALSE;
+    p.crTransparent = yxctl::Translate(transparentColor);
+    p.uWandWidth = Widen(wandWidth);
+    p.crWand = yxctl::Translate(wandColor);
+}
+template <class Record> void StoreEffect(const Record &p, SHORT &effect, SHORT &grain, SHORT &delay, SHORT &maxPass,
+                                         VARIANT_BOOL &transparent, OLE_COLOR &transparentColor, SHORT &wandWidth,
+                                         OLE_COLOR &wandColor) {
+    effect = static_cast<SHORT>(p.uEffect);
+    grain = static_cast<SHORT>(p.uGrain);
+    delay = static_cast<SHORT>(p.uDelay);
+    maxPass = static_cast<SHORT>(p.uMaxPass);
+    transparent = Bool(static_cast<uint32_t>(p.bTransparent));
+    transparentColor = p.crTransparent;
+    wandWidth = static_cast<SHORT>(p.uWandWidth);
+    wandColor = p.crWand;
+}
+
 } // namespace
 
 struct_YORL_Bitmap *CYorlRasterDlg::Take(IYorlRaster *raster, Taken *t) {
@@ -100,27 +126,14 @@ HRESULT CYorlRasterDlg::GetEffect(LONG hWnd, SHORT *pRet) {
     BeginShow();
     EFXDLGPARM p{};
     p.uStructSize = sizeof p;
-    p.uEffect = Widen(m_Effect);
-    p.uGrain = Widen(m_Grain);
-    p.uDelay = Widen(m_Delay);
-    p.uMaxPass = Widen(m_MaxPass);
-    p.bTransparent = m_Transparent ? TRUE : FALSE;
-    p.crTransparent = yxctl::Translate(m_TransparentColor);
-    p.uWandWidth = Widen(m_WandWidth);
-    p.crWand = yxctl::Translate(m_WandColor);
+    FillEffect(p, m_Effect, m_Grain, m_Delay, m_MaxPass, m_Transparent, m_TransparentColor, m_WandWidth, m_WandColor);
     Taken t;
     Take(m_Raster, &t);
     ApplyDialogFont();
     const int status = Y_DlgGetEffect(Owner(hWnd), t.bitmap, &p, static_cast<uint32_t>(m_UIFlags), Help(), nullptr);
     if (status == 1) {
-        m_Effect = static_cast<SHORT>(p.uEffect);
-        m_Grain = static_cast<SHORT>(p.uGrain);
-        m_Delay = static_cast<SHORT>(p.uDelay);
-        m_MaxPass = static_cast<SHORT>(p.uMaxPass);
-        m_Transparent = Bool(static_cast<uint32_t>(p.bTransparent));
-        m_TransparentColor = p.crTransparent;
-        m_WandWidth = static_cast<SHORT>(p.uWandWidth);
-        m_WandColor = p.crWand;
+        StoreEffect(p, m_Effect, m_Grain, m_Delay, m_MaxPass, m_Transparent, m_TransparentColor, m_WandWidth,
+                    m_WandColor);
     }
     return Finish(status, nullptr, false, 0, pRet);
 }
@@ -158,14 +171,7 @@ HRESULT CYorlRasterDlg::GetTransition(LONG hWnd, SHORT *pRet) {
     p.crBack = yxctl::Translate(m_BackColor);
     p.crFore = yxctl::Translate(m_ForeColor);
     p.uGradientSteps = Widen(m_GradientSteps);
-    p.uEffect = Widen(m_Effect);
-    p.uGrain = Widen(m_Grain);
-    p.uDelay = Widen(m_Delay);
-    p.uMaxPass = Widen(m_MaxPass);
-    p.bTransparent = m_Transparent ? TRUE : FALSE;
-    p.crTransparent = yxctl::Translate(m_TransparentColor);
-    p.uWandWidth = Widen(m_WandWidth);
-    p.crWand = yxctl::Translate(m_WandColor);
+    FillEffect(p, m_Effect, m_Grain, m_Delay, m_MaxPass, m_Transparent, m_TransparentColor, m_WandWidth, m_WandColor);
     Taken t;
     Take(m_Raster, &t);
     ApplyDialogFont();
@@ -176,14 +182,8 @@ HRESULT CYorlRasterDlg::GetTransition(LONG hWnd, SHORT *pRet) {
         m_BackColor = m_StartColor = p.crBack;
         m_ForeColor = m_EndColor = p.crFore;
         m_GradientSteps = static_cast<SHORT>(p.uGradientSteps);
-        m_Effect = static_cast<SHORT>(p.uEffect);
-        m_Grain = static_cast<SHORT>(p.uGrain);
-        m_Delay = static_cast<SHORT>(p.uDelay);
-        m_MaxPass = static_cast<SHORT>(p.uMaxPass);
-        m_Transparent = Bool(static_cast<uint32_t>(p.bTransparent));
-        m_TransparentColor = p.crTransparent;
-        m_WandWidth = static_cast<SHORT>(p.uWandWidth);
-        m_WandColor = p.crWand;
+        StoreEffect(p, m_Effect, m_Grain, m_Delay, m_MaxPass, m_Transparent, m_TransparentColor, m_WandWidth,
+                    m_WandColor);
     }
     return Finish(status, nullptr, false, 0, pRet);
 }

@@ -52,6 +52,20 @@ int CYorlRasterDlg::LoadTarget(IYorlRaster *raster, Taken *t) {
     return Take(raster, t) ? 1 : -2;
 }
 
+// What both file dialogs store back from their buffers and OPENFILENAMEA.
+void CYorlRasterDlg::StoreNames(std::vector<char> &name, std::vector<char> &title, const OPENFILENAMEA &ofn) {
+    name.back() = '\0';
+    title.back() = '\0';
+    BSTR n = yxctl::Wide(name.data(), name.size()), t = yxctl::Wide(title.data(), title.size());
+    SysFreeString(m_FileName);
+    SysFreeString(m_FileTitle);
+    m_FileName = n;
+    m_FileTitle = t;
+    m_FilterIndex = static_cast<LONG>(ofn.nFilterIndex);
+    m_maxFileSize = static_cast<LONG>(ofn.nMaxFile);
+    m_maxFileTitleSize = static_cast<LONG>(ofn.nMaxFileTitle);
+}
+
 HRESULT CYorlRasterDlg::FileOpen(LONG hWnd, SHORT *pRet) {
     if (!pRet) return E_POINTER;
     *pRet = 0;
@@ -106,16 +120,7 @@ HRESULT CYorlRasterDlg::FileOpen(LONG hWnd, SHORT *pRet) {
         if (SUCCEEDED(hr)) hr = NotifyRaster(m_Thumbnail, 258);
         if (FAILED(hr)) return hr;
     }
-    name.back() = '\0';
-    title.back() = '\0';
-    BSTR n = yxctl::Wide(name.data(), name.size()), t = yxctl::Wide(title.data(), title.size());
-    SysFreeString(m_FileName);
-    SysFreeString(m_FileTitle);
-    m_FileName = n;
-    m_FileTitle = t;
-    m_FilterIndex = static_cast<LONG>(ofn.nFilterIndex);
-    m_maxFileSize = static_cast<LONG>(ofn.nMaxFile);
-    m_maxFileTitleSize = static_cast<LONG>(ofn.nMaxFileTitle);
+    StoreNames(name, title, ofn);
     m_PageNumber = parm.nPageNumber;
     m_LoadPasses = parm.nPasses;
     m_PreviewEnabled = Bool(parm.bPreviewEnabled);
@@ -161,16 +166,7 @@ HRESULT CYorlRasterDlg::FileSave(LONG hWnd, SHORT *pRet) {
                                      reinterpret_cast<const _FILESAVEFORMAT *>(m_saveFormats),
                                      m_saveFormats ? m_saveFormatCount : 0, Help(), nullptr);
     if (status != 1) return Status(status, pRet);
-    name.back() = '\0';
-    title.back() = '\0';
-    BSTR n = yxctl::Wide(name.data(), name.size()), t = yxctl::Wide(title.data(), title.size());
-    SysFreeString(m_FileName);
-    SysFreeString(m_FileTitle);
-    m_FileName = n;
-    m_FileTitle = t;
-    m_FilterIndex = static_cast<LONG>(ofn.nFilterIndex);
-    m_maxFileSize = static_cast<LONG>(ofn.nMaxFile);
-    m_maxFileTitleSize = static_cast<LONG>(ofn.nMaxFileTitle);
+    StoreNames(name, title, ofn);
     m_SaveBitsPerPixel = static_cast<SHORT>(parm.nBitsPerPixel);
     m_SaveFormat = static_cast<SHORT>(parm.nFormat);
     m_SaveQFactor = static_cast<SHORT>(parm.nQFactor);

@@ -236,6 +236,9 @@ protected:
     HRESULT InterfaceSupportsErrorInfo(const IID &iid) override;
     void DoPropExchange(YxPropExchange &px) override;
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
+    HRESULT GetDisplayString(DISPID id, BSTR *p) override;
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *list) override;
+    HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
 
 private:
     HRESULT Status(int status, SHORT *pRet = nullptr, bool force = false);

@@ -265,6 +265,79 @@ TEST_F(DlgControl, PersistsTheMapUnderItsBagNames) {
     }
 }
 
+namespace {
+struct EffectName {
+    LONG code;
+    const char *name;
+};
+const EffectName kEffectNames[] = {
+#include "effect_names.inc"
+};
+} // namespace
+
+TEST_F(DlgControl, BrowsingShowsAndOffersTheLists) {
+    IPerPropertyBrowsing *pb = nullptr;
+    ASSERT_EQ(m_c->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&pb)), S_OK);
+    auto shown = [&](DISPID id, std::string *text) {
+        BSTR b = nullptr;
+        const HRESULT hr = pb->GetDisplayString(id, &b);
+        *text = Narrow(b);
+        SysFreeString(b);
+        return hr;
+    };
+    m_c->put_Shape(8009);
+    m_c->put_Transition(3);
+    m_c->put_SaveMulti(9);
+    m_c->put_Effect(1);
+    m_c->put_TextWordWrap(VARIANT_FALSE);
+    struct Case {
+        DISPID id;
+        HRESULT hr;
+        const char *text;
+    } cases[] = {{106, S_OK, "4 - HCenter VCenter"}, {85, S_OK, "8009 - Ellipse 280"},
+                 {83, S_OK, "3 - Downward Diagonal"}, {34, S_FALSE, ""}, {71, S_OK, ""},
+                 {107, S_OK, "False"}, {63, S_OK, "True"}, {80, S_OK, "1000 - Line left to right"},
+                 {1, S_FALSE, ""}};
+    for (const Case &c : cases) {
+        std::string t;
+        EXPECT_EQ(shown(c.id, &t), c.hr) << c.id;
+        EXPECT_EQ(t, c.text) << c.id;
+    }
+    // a transition above the patterns that no gradient has shows the first gradient
+    m_c->put_Transition(999);
+    std::string t;
+    EXPECT_EQ(shown(83, &t), S_OK);
+    EXPECT_EQ(t, "1000 - Line left to right");
+
+    CALPOLESTR strings{};
+    CADWORD cookies{};
+    ASSERT_EQ(pb->GetPredefinedStrings(71, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 2018u);
+    ASSERT_EQ(std::size(kEffectNames), 2018u);
+    int differ = 0;
+    for (ULONG i = 0; i < strings.cElems; ++i) {
+        const std::string want = std::to_string(kEffectNames[i].code) + " - " + kEffectNames[i].name;
+        differ += Narrow16(strings.pElems[i]) != want || cookies.pElems[i] != static_cast<DWORD>(kEffectNames[i].code);
+        CoTaskMemFree(strings.pElems[i]);
+    }
+    EXPECT_EQ(differ, 0);
+    CoTaskMemFree(strings.pElems);
+    CoTaskMemFree(cookies.pElems);
+    ASSERT_EQ(pb->GetPredefinedStrings(105, &strings, &cookies), S_OK);
+    ASSERT_EQ(strings.cElems, 12u);
+    EXPECT_EQ(Narrow16(strings.pElems[2]), "8 - Inset Extra Light");
+    for (ULONG i = 0; i < strings.cElems; ++i) CoTaskMemFree(strings.pElems[i]);
+    CoTaskMemFree(strings.pElems);
+    CoTaskMemFree(cookies.pElems);
+    EXPECT_EQ(pb->GetPredefinedStrings(1, &strings, &cookies), E_NOTIMPL);
+    VARIANT v;
+    ASSERT_EQ(pb->GetPredefinedValue(85, 9003, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 9003);
+    EXPECT_EQ(pb->GetPredefinedValue(1, 0, &v), S_FALSE);
+    pb->Release();
+}
+
 TEST_F(DlgControl, RegistersTheControlAndTheSaveType) {
     const std::string reg = RegistryText();
     for (const char *key : {"YorlRasterDlg.YorlRasterDlg.121", "YorlRasterDlg.YorlRasterDlg",

@@ -15,15 +15,16 @@ const EffectName kEffects[] = {
 } // namespace
 
 const std::vector<CodeText> &EffectTexts() {
-    static const auto *texts = [] {
-        auto *v = new std::vector<CodeText>;
+    // an object, not a pointer: a server unloaded frees it with itself
+    static const std::vector<CodeText> texts = [] {
+        std::vector<CodeText> v;
         for (const EffectName &e : kEffects) {
             const std::string s = std::to_string(e.code) + " - " + e.name;
-            v->push_back({e.code, std::u16string(s.begin(), s.end())});
+            v.push_back({e.code, std::u16string(s.begin(), s.end())});
         }
         return v;
     }();
-    return *texts;
+    return texts;
 }
 
 std::u16string EffectText(LONG code) {

@@ -26,5 +26,6 @@
 #include <yx/classlib/region.h>
 #include <yx/classlib/window.h>
 #include <yx/classlib/vector.h>
+#include <yx/classlib/vectorwindow.h>
 
 #endif

@@ -386,29 +386,22 @@ void CentreBars(HWND hWnd) {
 }
 } // namespace
 
-int YVectorWindow::Reset(unsigned int uFlags) {
-    const int r = YVectorBase::Reset(uFlags);
-    if (r == 1) {
-        CentreBars(m_hWnd);
-        m_nHScrollMax = m_nVScrollMax = 2;
-        m_nHScrollPos = m_nVScrollPos = 1;
-        AdjustScrollBars();
-    }
-    return r;
+// After a reset: the bars centred, then fitted to the drawing, and the
+// drawing repainted (the reset's own steps are nested events, which
+// repaint nothing).
+int YVectorWindow::AfterReset(int nStatus) {
+    if (nStatus != 1) return nStatus;
+    CentreBars(m_hWnd);
+    m_nHScrollMax = m_nVScrollMax = 2;
+    m_nHScrollPos = m_nVScrollPos = 1;
+    AdjustScrollBars();
+    Repaint(nullptr);
+    return nStatus;
 }
 
-int YVectorWindow::ResetView(unsigned int uFlags) {
-    const int r = YVectorBase::ResetView(uFlags);
-    if (r == 1) {
-        CentreBars(m_hWnd);
-        m_nHScrollMax = m_nVScrollMax = 2;
-        m_nHScrollPos = m_nVScrollPos = 1;
-        AdjustScrollBars();
-    }
-    return r;
-}
+int YVectorWindow::Reset(unsigned int uFlags) { return AfterReset(YVectorBase::Reset(uFlags)); }
+int YVectorWindow::ResetView(unsigned int uFlags) { return AfterReset(YVectorBase::ResetView(uFlags)); }
 
-// Without a drawing the bars stay centred on 0..2.
 void YVectorWindow::AdjustScrollBars() {
     if (!m_hWnd || m_bAdjustingScrollBars || !m_bAutoScroll) return;
     m_bAdjustingScrollBars = 1;
@@ -416,6 +409,23 @@ void YVectorWindow::AdjustScrollBars() {
         CentreBars(m_hWnd);
         m_nHScrollMax = m_nVScrollMax = 2;
         m_nHScrollPos = m_nVScrollPos = 1;
+    } else {
+        RECT all{0, 0, 0, 0};
+        YVectorBase::EnableChangeNotification(0);
+        YVectorBase::GetObjectRect(&all, 0);
+        YVectorBase::EnableChangeNotification(1);
+        // the old position kept in proportion to the new range
+        auto bar = [&](int nBar, int extent, int &pos, int &max) {
+            int lo = 0, hi = 0;
+            GetScrollRange(m_hWnd, nBar, &lo, &hi);
+            const int p = GetScrollPos(m_hWnd, nBar);
+            pos = hi != 0 ? int(int64_t(extent) * p / hi) : extent / 2;
+            max = extent;
+            SetScrollRange(m_hWnd, nBar, 0, extent, TRUE);
+            SetScrollPos(m_hWnd, nBar, pos, TRUE);
+        };
+        bar(SB_HORZ, int(all.right - all.left), m_nHScrollPos, m_nHScrollMax);
+        bar(SB_VERT, int(all.bottom - all.top), m_nVScrollPos, m_nVScrollMax);
     }
     m_bAdjustingScrollBars = 0;
 }

@@ -158,6 +158,7 @@ protected:
     LRESULT RealizeWindowPalette(BOOL bBackground);
     // The change's repaint and VWN_CHANGED, on the window's own thread.
     void ChangeDone(unsigned int uChange);
+    int AfterReset(int nStatus);
 
     HWND m_hWnd;
     int m_bIsControl;

@@ -162,10 +162,18 @@ void YVectorWindow::ChangeDone(unsigned int uChange) {
             Repaint(nullptr);
         }
         break;
+    case 183:
+    case 184:
+        // a feed load starts by freeing the drawing, engine and viewport
+        // with it: the window's engine comes back for what was fed
+        if (IsAllocated() && m_hWnd && !GetHandle()->pEngine && SetEngine(VECTOR_ENGINE_GDI, 1) == 1)
+            AdjustScrollBars();
+        if (IsAllocated()) Repaint(nullptr);
+        break;
     case 126: case 127: case 128: case 130: case 131: case 132: case 134: case 136: case 140: case 141:
     case 142: case 143: case 144: case 145: case 147: case 148: case 149: case 150: case 152: case 156:
     case 159: case 164: case 166: case 167: case 169: case 170: case 173: case 174: case 175: case 178:
-    case 179: case 183: case 184:
+    case 179:
         if (IsAllocated()) Repaint(nullptr);
         break;
     default: break;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,8 +140,9 @@ protected:
         return file;
     }
     // The window's pixels against the kernel's paint of the same drawing
-    // and viewport into a memory DC.
-    void ExpectShownAsPainted(YVectorWindow &vw) {
+    // and viewport into a memory DC (through Y_VecPaintDC, or the drawing's
+    // own engine with byEngine).
+    void ExpectShownAsPainted(YVectorWindow &vw, bool byEngine = false) {
         YxTestPump();
         RECT client;
         ASSERT_TRUE(GetClientRect(vw.GetVectorWnd(), &client));
@@ -159,13 +161,19 @@ protected:
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bmp));
         RECT vp;
         ASSERT_EQ(vw.GetVectorVisibleRect(&vp), 1);
-        ASSERT_EQ(_pY_VecPaintDC(dc, vw.GetHandle(), w, h, nullptr, nullptr, &vp, nullptr, 1), 1);
+        if (byEngine)
+            ASSERT_EQ(_pY_VecPaint(dc, vw.GetHandle(), 1), 1);
+        else
+            ASSERT_EQ(_pY_VecPaintDC(dc, vw.GetHandle(), w, h, nullptr, nullptr, &vp, nullptr, 1), 1);
         const auto *px = static_cast<const uint8_t *>(bits);
         size_t differ = 0;
         for (int i = 0; i < w * h; ++i)
             if (shown[i * 3] != px[i * 4 + 2] || shown[i * 3 + 1] != px[i * 4 + 1] || shown[i * 3 + 2] != px[i * 4])
                 ++differ;
         EXPECT_EQ(differ, 0u);
+        size_t same = 0; // something of the drawing is shown
+        for (int i = 0; i < w * h; ++i) same += memcmp(&shown[i * 3], &shown[0], 3) == 0;
+        EXPECT_LT(same, size_t(w) * h);
         SelectObject(dc, old);
         DeleteDC(dc);
         ::DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
@@ -398,7 +406,7 @@ TEST_F(VectorWnd, DroppedFilesStopAtTheFirstThatLoads) {
         if (n.code == VWN_DROPFILES) drops.push_back({n.a, n.b});
     EXPECT_EQ(drops, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
     EXPECT_GE(vw.GetLayerCount(), 1);
-    EXPECT_EQ(vw.GetEngine(), VECTOR_ENGINE_GDI);
+    ExpectShownAsPainted(vw, true);
     EXPECT_EQ(vw.OnDropFile(nullptr), -1002);
     vw.EnableDragAcceptFiles(0);
     EXPECT_EQ(YxTestDropFiles(vw.GetVectorWnd(), files, 3, 5, 5), nullptr);
@@ -474,7 +482,38 @@ TEST_F(VectorWnd, ChangesFromAnotherThreadArriveOnTheWindowsThread) {
     YxTestPump();
     ASSERT_EQ(CountOf(VWN_CHANGED), 1);
     for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
-    ExpectShownAsPainted(vw);
+    ExpectShownAsPainted(vw, true);
+}
+
+// A drawing fed in 4 KiB pieces reports its changes on the file engine's
+// worker while this thread waits in FeedLoad: the feed ends, and the
+// window then shows the whole drawing, told to the parent on its thread.
+TEST_F(VectorWnd, FeedLoadIntoAShownDrawingEnds) {
+    // a plain R12 entities section: ezdxf takes seconds over so many lines
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; text.size() < (size_t(5) << 20) + 4096; ++i)
+        text += "0\nLINE\n8\n0\n10\n" + std::to_string(i % 500) + ".25\n20\n0.0\n30\n0.0\n11\n" +
+                std::to_string(i % 500 + 3) + ".5\n21\n" + std::to_string(10 + i % 7) + ".0\n31\n0.0\n";
+    text += "0\nENDSEC\n0\nEOF\n";
+    const std::vector<char> bytes(text.begin(), text.end());
+    ASSERT_GT(bytes.size(), size_t(5) << 20);
+    YVectorWindow vw;
+    ASSERT_NE(vw.CreateWnd(parent, 8, WS_VISIBLE, 0, 0, 96, 72), nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 2);
+    YxTestPump();
+    g_notes.clear();
+    YVectorFile file(&vw);
+    ASSERT_EQ(file.StartFeedLoad(nullptr, nullptr), 1);
+    for (size_t at = 0; at < bytes.size(); at += 4096) {
+        YBuffer piece(bytes.data() + at, std::min(bytes.size() - at, size_t(4096)));
+        ASSERT_EQ(file.FeedLoad(&piece), 1);
+    }
+    ASSERT_EQ(file.StopFeedLoad(), 1);
+    YxTestPump();
+    EXPECT_GE(CountOf(VWN_CHANGED), 1);
+    for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
+    ExpectShownAsPainted(vw, true);
 }
 
 } // namespace

@@ -24,6 +24,38 @@ inline constexpr InputCodes kInputCodes{WM_USER + 200, WM_USER + 201, WM_USER + 
                                         WM_USER + 210, WM_USER + 211, WM_USER + 212, WM_USER + 217,
                                         WM_USER + 218, WM_USER + 219, WM_USER + 220, WM_USER + 221};
 
+// The class of a control window: double clicks, the null brush, no cursor.
+inline ATOM RegisterControlClass(const char *pszName, WNDPROC pfnProc, HINSTANCE hInstance) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = pfnProc;
+    wc.hInstance = hInstance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    wc.lpszClassName = pszName;
+    return RegisterClassA(&wc);
+}
+
+// The object of a window message: the creation parameter for WM_CREATE,
+// else the window's property; null unless it is a live object.
+template <class T> T *WindowObject(HWND hWnd, UINT uMsg, LPARAM lParam, const char *pszProperty, int (*isLive)(const void *)) {
+    T *self = uMsg == WM_CREATE ? static_cast<T *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams)
+                                : static_cast<T *>(GetPropA(hWnd, pszProperty));
+    return self && isLive(self) ? self : nullptr;
+}
+
+// The rectangle filled with a solid brush and pen of one colour.
+inline void FillSolid(HDC hDC, const RECT &rc, COLORREF cr, int nPenWidth) {
+    HBRUSH brush = CreateSolidBrush(cr);
+    HPEN pen = CreatePen(PS_SOLID, nPenWidth, cr);
+    HGDIOBJ oldBrush = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(brush));
+    HGDIOBJ oldPen = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(pen));
+    Rectangle(hDC, rc.left, rc.top, rc.right, rc.bottom);
+    SelectObject(hDC, oldBrush);
+    SelectObject(hDC, oldPen);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+}
+
 // SendMessage to the window's parent with the window's id as WPARAM.
 inline void SendToParent(HWND hWnd, UINT uCode, LPARAM lParam) {
     if (!hWnd) return;

@@ -228,13 +228,7 @@ int YVectorWindow::HandlePalette(UINT, UINT, LONG) { return 1; }
 // ---- the window ----------------------------------------------------------------------
 
 ATOM YVectorWindow::RegisterVectorWndClass() {
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = VectorWindowProcCS;
-    wc.hInstance = ClassLibraryInstance();
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    wc.lpszClassName = kClassName;
-    const ATOM atom = RegisterClassA(&wc);
+    const ATOM atom = RegisterControlClass(kClassName, VectorWindowProcCS, ClassLibraryInstance());
     if (atom) m_bVectorWindowRegistered = 1;
     return atom;
 }
@@ -475,12 +469,8 @@ void YVectorWindow::NotifyParent(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 // ---- the window procedure ------------------------------------------------------------------
 
 LRESULT CALLBACK YVectorWindow::VectorWindowProcCS(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    YVectorWindow *self;
-    if (uMsg == WM_CREATE)
-        self = static_cast<YVectorWindow *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams);
-    else
-        self = static_cast<YVectorWindow *>(GetPropA(hWnd, kThisProperty));
-    if (!self || !IsLiveBitmap(self)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    YVectorWindow *self = WindowObject<YVectorWindow>(hWnd, uMsg, lParam, kThisProperty, IsLiveBitmap);
+    if (!self) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_DESTROY) {
         RemovePropA(hWnd, kThisProperty);
         if (!self->m_bIsControl && self->m_pfnOldWndProc)
@@ -561,15 +551,7 @@ void YVectorWindow::onPaint() {
     if (!IsAllocated()) {
         RECT r = ps.rcPaint;
         InflateRect(&r, 1, 1);
-        HBRUSH brush = CreateSolidBrush(m_crBackground);
-        HPEN pen = CreatePen(PS_SOLID, 0, m_crBackground);
-        HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
-        HGDIOBJ oldPen = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        ::DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
-        ::DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+        FillSolid(dc, r, m_crBackground, 0);
     } else {
         HPALETTE palette = GetPalette(), old = nullptr;
         if (palette) {

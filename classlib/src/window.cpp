@@ -231,13 +231,7 @@ int YBitmapWindow::SetMagGlassOptions(tagMAGGLASSDATA *pData) {
 // ---- the window ----------------------------------------------------------------------
 
 ATOM YBitmapWindow::RegisterBitmapWndClass() {
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = BitmapWndProc;
-    wc.hInstance = ClassLibraryInstance();
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    wc.lpszClassName = kClassName;
-    const ATOM atom = RegisterClassA(&wc);
+    const ATOM atom = RegisterControlClass(kClassName, BitmapWndProc, ClassLibraryInstance());
     if (atom) m_bClassRegistered = 1;
     return atom;
 }
@@ -388,12 +382,8 @@ void YBitmapWindow::NotifyParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 // ---- the window procedure ------------------------------------------------------------------
 
 LRESULT CALLBACK YBitmapWindow::BitmapWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    YBitmapWindow *self;
-    if (uMsg == WM_CREATE)
-        self = static_cast<YBitmapWindow *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams);
-    else
-        self = static_cast<YBitmapWindow *>(GetPropA(hWnd, kThisProperty));
-    if (!self || !IsLiveBitmap(self)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    YBitmapWindow *self = WindowObject<YBitmapWindow>(hWnd, uMsg, lParam, kThisProperty, IsLiveBitmap);
+    if (!self) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     return self->WindowProc(hWnd, uMsg, wParam, lParam);
 }
 
@@ -446,16 +436,7 @@ LRESULT YBitmapWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             InvalidateRect(hWnd, nullptr, FALSE);
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hWnd, &ps);
-            const COLORREF back = GetPatternBackColor();
-            HBRUSH brush = CreateSolidBrush(back);
-            HPEN pen = CreatePen(PS_SOLID, 1, back);
-            HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
-            HGDIOBJ oldPen = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
-            Rectangle(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-            SelectObject(dc, oldBrush);
-            SelectObject(dc, oldPen);
-            DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
-            DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+            FillSolid(dc, ps.rcPaint, GetPatternBackColor(), 1);
             EndPaint(hWnd, &ps);
         } else if (m_bAutoPaint && m_nPaintLock <= 0) {
             onPaint();

@@ -434,12 +434,86 @@ void YVectorWindow::AdjustScrollBars() {
 
 // ---- tools' cursors ----------------------------------------------------------------------
 
-void YVectorWindow::SetToolType(int nTool) {
-    m_nToolType = nTool;
-    m_hCurrentCursor = LoadCursorA(nullptr, IDC_ARROW);
+int YVectorWindow::SetToolType(UINT uTool) {
+    if ((uTool == VW_TOOL_PAN || uTool == VW_TOOL_SELECT) && IsAllocated() && GetEngine() != VECTOR_ENGINE_GDI)
+        return Recorded(-1068);
+    m_nToolType = int(uTool);
+    HCURSOR cursor = nullptr;
+    switch (uTool) {
+    case VW_TOOL_NONE: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
+    case VW_TOOL_PAN: cursor = m_hHandCursor; break;
+    case VW_TOOL_SELECT: cursor = m_hSelectCursor; break;
+    case VW_TOOL_ROTATE: cursor = m_nRotateButton == 2 ? m_hRotateCursorZ : m_hRotateCursorXY; break;
+    default: return 1;
+    }
+    if (cursor != m_hCurrentCursor) {
+        m_hCurrentCursor = cursor;
+        SetCursor(cursor);
+    }
+    return 1;
 }
+
 int YVectorWindow::GetToolType() { return m_nToolType; }
-void YVectorWindow::SetCurrentCursor() { SetCursor(m_hCurrentCursor ? m_hCurrentCursor : LoadCursorA(nullptr, IDC_ARROW)); }
+
+void YVectorWindow::SetCurrentCursor() {
+    POINT pt{0, 0};
+    GetCursorPos(&pt);
+    if (m_hWnd) ScreenToClient(m_hWnd, &pt);
+    if (PtInRect(&m_rcViewport, pt)) {
+        SetToolType(UINT(m_nToolType));
+        return;
+    }
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    if (m_hCurrentCursor != arrow) {
+        m_hCurrentCursor = arrow;
+        SetCursor(arrow);
+    }
+}
+
+// ---- scaling and the zoom step --------------------------------------------------------
+
+void YVectorWindow::ScaleStep(bool bIn) {
+    if (m_bBusy == 1) return;
+    _VECTORPOINT s{1, 1, 1, 0};
+    YVectorBase::GetScale(&s);
+    const _VECTORPOINT &f = m_vpScaleFactor;
+    if (bIn) {
+        s.x *= f.x, s.y *= f.y, s.z *= f.z;
+    } else {
+        s.x /= f.x, s.y /= f.y, s.z /= f.z;
+    }
+    SetScale(&s, nullptr, static_cast<unsigned long>(m_bSelectedOnly));
+    OnScale(s);
+    if (m_bIsControl) {
+        VWNOTIFYSCALE info{m_hWnd, this, s};
+        Send(VWN_SCALE, reinterpret_cast<LPARAM>(&info));
+    }
+    SetCurrentCursor();
+}
+
+void YVectorWindow::ScaleIn() { ScaleStep(true); }
+void YVectorWindow::ScaleOut() { ScaleStep(false); }
+
+void YVectorWindow::SetScaleFactor(_VECTORPOINT *pFactor) {
+    if (!pFactor) return;
+    // the least factor is the single-precision tenth
+    const double least = double(0.1f);
+    m_vpScaleFactor.x = pFactor->x > least ? pFactor->x : least;
+    m_vpScaleFactor.y = pFactor->y > least ? pFactor->y : least;
+    m_vpScaleFactor.z = pFactor->z > least ? pFactor->z : least;
+}
+
+_VECTORPOINT YVectorWindow::GetScaleFactor() { return m_vpScaleFactor; }
+void YVectorWindow::SetZoomPercent(UINT uPercent) { m_nZoomPercent = uPercent < 100 ? 100 : uPercent; }
+UINT YVectorWindow::GetZoomPercent() { return m_nZoomPercent; }
+
+void YVectorWindow::OnKeyDown(UINT uKey, int, UINT) {
+    switch (uKey) {
+    case VK_ADD: ScaleIn(); break;
+    case VK_SUBTRACT: ScaleOut(); break;
+    default: break;
+    }
+}
 
 // ---- dropped files ----------------------------------------------------------------------
 
@@ -520,6 +594,9 @@ LRESULT YVectorWindow::VectorWindowProcCallBack(HWND hWnd, UINT uMsg, WPARAM wPa
     case WM_ERASEBKGND: return -1;
     case WM_SETCURSOR: SetCurrentCursor(); return 1;
     case WM_GETDLGCODE: return DLGC_WANTTAB | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (m_bKeyBoard == 1) OnKeyDown(UINT(wParam), int(LOWORD(lParam)), UINT(HIWORD(lParam)));
+        break;
     case WM_DROPFILES: OnDropFile(reinterpret_cast<HDROP>(wParam)); break;
     case WM_QUERYNEWPALETTE: return RealizeWindowPalette(FALSE);
     case WM_PALETTECHANGED:

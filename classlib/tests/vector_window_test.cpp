@@ -485,6 +485,58 @@ TEST_F(VectorWnd, ChangesFromAnotherThreadArriveOnTheWindowsThread) {
     ExpectShownAsPainted(vw, true);
 }
 
+// The scale step by the factor (the keypad's plus and minus), told to the
+// parent with the new scale; the factor's and zoom step's least values.
+TEST_F(VectorWnd, ScaleStepsFactorAndZoomPercent) {
+    struct Scaled : YVectorWindow {
+        void OnScale(_VECTORPOINT s) override { seen.push_back(s.x); }
+        std::vector<double> seen;
+    } vw;
+    ASSERT_NE(vw.CreateWnd(parent, 9, WS_VISIBLE | 0x2, 0, 0, 80, 60), nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 3);
+    const _VECTORPOINT f0 = vw.GetScaleFactor();
+    EXPECT_EQ(f0.x, 1.2999999523162842);
+    EXPECT_EQ(f0.z, 1.2999999523162842);
+    EXPECT_EQ(vw.GetZoomPercent(), 130u);
+    _VECTORPOINT f{2, 2, 2, 0};
+    vw.SetScaleFactor(&f);
+    g_notes.clear();
+    SendMessageA(vw.GetVectorWnd(), WM_KEYDOWN, VK_ADD, 1);
+    _VECTORPOINT s{};
+    vw.GetScale(&s);
+    EXPECT_EQ(s.x, 2.0);
+    EXPECT_EQ(s.y, 2.0);
+    EXPECT_EQ(Codes({VWN_KEYDOWN, VWN_SCALE, VWN_CHANGED}), (std::vector<UINT>{VWN_CHANGED, VWN_SCALE, VWN_KEYDOWN}));
+    vw.ScaleOut();
+    vw.ScaleOut();
+    vw.GetScale(&s);
+    EXPECT_EQ(s.x, 0.5);
+    EXPECT_EQ(vw.seen, (std::vector<double>{2.0, 1.0, 0.5}));
+    ExpectShownAsPainted(vw);
+    _VECTORPOINT edge{0.05, 2, -1, 0};
+    vw.SetScaleFactor(&edge);
+    const _VECTORPOINT got = vw.GetScaleFactor();
+    EXPECT_EQ(got.x, 0.10000000149011612);
+    EXPECT_EQ(got.y, 2.0);
+    EXPECT_EQ(got.z, 0.10000000149011612);
+    vw.SetZoomPercent(50);
+    EXPECT_EQ(vw.GetZoomPercent(), 100u);
+    vw.SetZoomPercent(250);
+    EXPECT_EQ(vw.GetZoomPercent(), 250u);
+    // the cursors of the tools
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
+    EXPECT_EQ(vw.GetToolType(), VW_TOOL_PAN);
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_SELECT), 1);
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_ROTATE), 1);
+    EXPECT_NE(YVectorWindow::m_hHandCursor, nullptr);
+    EXPECT_NE(YVectorWindow::m_hSelectCursor, nullptr);
+    EXPECT_NE(YVectorWindow::m_hRotateCursorXY, nullptr);
+    EXPECT_NE(YVectorWindow::m_hRotateCursorZ, nullptr);
+    EXPECT_EQ(vw.SetToolType(7), 1);
+    EXPECT_EQ(vw.GetToolType(), 7);
+}
+
 // A drawing fed in 4 KiB pieces reports its changes on the file engine's
 // worker while this thread waits in FeedLoad: the feed ends, and the
 // window then shows the whole drawing, told to the parent on its thread.

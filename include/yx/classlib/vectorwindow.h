@@ -31,6 +31,9 @@
 #define VWN_CHANGED (WM_USER + 242)
 
 #define VW_TOOL_NONE 0
+#define VW_TOOL_PAN 1
+#define VW_TOOL_SELECT 2
+#define VW_TOOL_ROTATE 3
 
 class YVectorWindow;
 
@@ -135,9 +138,16 @@ public:
     int VectorSetViewPort();
     int OnDropFile(HDROP hDrop);
     void AdjustScrollBars();
-    void SetToolType(int nTool);
+    int SetToolType(UINT uTool);
     int GetToolType();
     void SetCurrentCursor();
+    void ScaleIn();
+    void ScaleOut();
+    void SetScaleFactor(_VECTORPOINT *pFactor);
+    _VECTORPOINT GetScaleFactor();
+    void SetZoomPercent(UINT uPercent);
+    UINT GetZoomPercent();
+    void OnKeyDown(UINT uKey, int nRepeat, UINT uFlags);
     int IsBusy() { return m_bBusy; }
 
     static ATOM RegisterVectorWndClass();
@@ -158,6 +168,8 @@ protected:
     LRESULT RealizeWindowPalette(BOOL bBackground);
     // The change's repaint and VWN_CHANGED, on the window's own thread.
     void ChangeDone(unsigned int uChange);
+    // ScaleIn and ScaleOut: the scale times the factor, or divided by it.
+    void ScaleStep(bool bIn);
     int AfterReset(int nStatus);
 
     HWND m_hWnd;

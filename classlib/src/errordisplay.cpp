@@ -81,7 +81,9 @@ bool RegisterIcon(HINSTANCE self, int id, const Picture &p) {
 }
 
 // Cursors of the classes' windows: 101 a cross, 502 and 503 an open and a
-// closed hand (a square and a filled square here), hot spot in the middle.
+// closed hand (a square and a filled square here), hot spot in the middle;
+// the vector window's select (105, a cross) and rotate tools (113 about X
+// and Y, 108 about Z: a square and a filled square).
 void RegisterCursor(HINSTANCE self, int id, int kind) {
     uint8_t andPlane[128], xorPlane[128];
     memset(andPlane, 0xFF, sizeof andPlane);
@@ -109,6 +111,9 @@ __attribute__((constructor)) void RegisterResources() {
     RegisterCursor(self, 101, 0);
     RegisterCursor(self, 502, 1);
     RegisterCursor(self, 503, 2);
+    RegisterCursor(self, 105, 0);
+    RegisterCursor(self, 113, 1);
+    RegisterCursor(self, 108, 2);
 }
 
 __attribute__((destructor)) void UnregisterResources() {

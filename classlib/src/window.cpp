@@ -1,6 +1,7 @@
 // YBitmapWindow: the object, its window (created or subclassed), the window
 // procedure with its parent notifications, file dropping, keyboard
 // navigation, the cursor and the reaction to every bitmap operation.
+#include "notify_internal.h"
 #include "window_internal.h"
 
 #include <yx/classlib/dialog.h>
@@ -15,6 +16,9 @@ UINT YBitmapWindow::m_bClassRegistered = 0;
 int YBitmapWindow::m_nObjectCount = 0;
 HCURSOR YBitmapWindow::m_hToolCursor[3] = {};
 YBase *(*YBitmapWindow::m_pfnCreate[16])() = {};
+
+static_assert(kInputCodes.lButtonDown == YBWN_LBUTTONDOWN && kInputCodes.dblClk == YBWN_DBLCLK &&
+              kInputCodes.size == YBWN_SIZE && kInputCodes.scroll == YBWN_SCROLL);
 
 namespace {
 
@@ -232,13 +236,7 @@ int YBitmapWindow::SetMagGlassOptions(tagMAGGLASSDATA *pData) {
 // ---- the window ----------------------------------------------------------------------
 
 ATOM YBitmapWindow::RegisterBitmapWndClass() {
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = BitmapWndProc;
-    wc.hInstance = ClassLibraryInstance();
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    wc.lpszClassName = kClassName;
-    const ATOM atom = RegisterClassA(&wc);
+    const ATOM atom = RegisterControlClass(kClassName, BitmapWndProc, ClassLibraryInstance());
     if (atom) m_bClassRegistered = 1;
     return atom;
 }
@@ -360,18 +358,13 @@ void YBitmapWindow::PaletteOrRepaint() {
 
 int YBitmapWindow::OnDropFile(HDROP hDrop) {
     if (!hDrop) return Recorded(kInvalidParameters);
-    const UINT count = DragQueryFileA(hDrop, 0xFFFFFFFFu, nullptr, 0);
-    bool stop = false;
-    for (UINT i = 0; i < count && !stop; ++i) {
-        char name[260];
-        memset(name, 0, sizeof name);
-        DragQueryFileA(hDrop, i, name, sizeof name);
-        if (OnFileDropped(name, i, count) == 0) stop = true;
-        if (m_bOwnWindow) {
+    ForEachDroppedFile(
+        hDrop, [&](char *name, UINT i, UINT count) { return OnFileDropped(name, i, count); },
+        [&](char *name, UINT i, UINT count) {
+            if (!m_bOwnWindow) return;
             YBWDROPINFO info{m_hWnd, this, count, i, name};
             Send(YBWN_DROPFILE, reinterpret_cast<LPARAM>(&info));
-        }
-    }
+        });
     if (m_bOwnWindow) DragFinish(hDrop);
     return Recorded(1);
 }
@@ -379,10 +372,7 @@ int YBitmapWindow::OnDropFile(HDROP hDrop) {
 // ---- notifications ---------------------------------------------------------------------
 
 void YBitmapWindow::Send(UINT uCode, LPARAM lParam) {
-    if (!m_bOwnWindow || !m_hWnd) return;
-    HWND parent = GetParent(m_hWnd);
-    if (!parent) return;
-    SendMessageA(parent, uCode, WPARAM(GetWindowLongPtrA(m_hWnd, GWLP_ID)), lParam);
+    if (m_bOwnWindow) SendToParent(m_hWnd, uCode, lParam);
 }
 
 void YBitmapWindow::SendZoom(UINT uPercent) {
@@ -391,50 +381,14 @@ void YBitmapWindow::SendZoom(UINT uPercent) {
 }
 
 void YBitmapWindow::NotifyParent(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    const LPARAM self = reinterpret_cast<LPARAM>(m_hWnd);
-    auto mouse = [&](UINT code, UINT click) {
-        YBWMOUSEINFO info{m_hWnd, this, uint32_t(wParam), int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
-        Send(code, reinterpret_cast<LPARAM>(&info));
-        if (click) Send(click, reinterpret_cast<LPARAM>(&info));
-    };
-    auto key = [&](UINT code) {
-        YBWKEYINFO info{m_hWnd, this, uint32_t(wParam), uint32_t(lParam)};
-        Send(code, reinterpret_cast<LPARAM>(&info));
-    };
-    switch (uMsg) {
-    case WM_LBUTTONDOWN: mouse(YBWN_LBUTTONDOWN, 0); break;
-    case WM_LBUTTONUP: mouse(YBWN_LBUTTONUP, YBWN_LCLICK); break;
-    case WM_RBUTTONDOWN: mouse(YBWN_RBUTTONDOWN, 0); break;
-    case WM_RBUTTONUP: mouse(YBWN_RBUTTONDOWN, YBWN_RCLICK); break;
-    case WM_LBUTTONDBLCLK: mouse(YBWN_DBLCLK, YBWN_LCLICK); break;
-    case WM_RBUTTONDBLCLK: mouse(YBWN_DBLCLK, YBWN_RCLICK); break;
-    case WM_MOUSEMOVE: mouse(YBWN_MOUSEMOVE, 0); break;
-    case WM_KEYDOWN: key(YBWN_KEYDOWN); break;
-    case WM_KEYUP: key(YBWN_KEYUP); break;
-    case WM_CHAR: key(YBWN_CHAR); break;
-    case WM_SIZE: {
-        YBWSIZEINFO info{m_hWnd, this, uint32_t(wParam), LOWORD(lParam), HIWORD(lParam)};
-        Send(YBWN_SIZE, reinterpret_cast<LPARAM>(&info));
-        break;
-    }
-    case WM_SETFOCUS: Send(YBWN_SETFOCUS, self); break;
-    case WM_KILLFOCUS: Send(YBWN_KILLFOCUS, self); break;
-    case WM_ENABLE: Send(wParam == 1 ? YBWN_ENABLED : YBWN_DISABLED, self); break;
-    case WM_HSCROLL:
-    case WM_VSCROLL: Send(YBWN_SCROLL, self); break;
-    default: break;
-    }
+    if (m_bOwnWindow) NotifyInput<YBWMOUSEINFO, YBWKEYINFO, YBWSIZEINFO>(m_hWnd, this, uMsg, wParam, lParam);
 }
 
 // ---- the window procedure ------------------------------------------------------------------
 
 LRESULT CALLBACK YBitmapWindow::BitmapWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    YBitmapWindow *self;
-    if (uMsg == WM_CREATE)
-        self = static_cast<YBitmapWindow *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams);
-    else
-        self = static_cast<YBitmapWindow *>(GetPropA(hWnd, kThisProperty));
-    if (!self || !IsLiveBitmap(self)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    YBitmapWindow *self = WindowObject<YBitmapWindow>(hWnd, uMsg, lParam, kThisProperty, IsLiveBitmap);
+    if (!self) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     return self->WindowProc(hWnd, uMsg, wParam, lParam);
 }
 
@@ -487,16 +441,7 @@ LRESULT YBitmapWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
             InvalidateRect(hWnd, nullptr, FALSE);
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hWnd, &ps);
-            const COLORREF back = GetPatternBackColor();
-            HBRUSH brush = CreateSolidBrush(back);
-            HPEN pen = CreatePen(PS_SOLID, 1, back);
-            HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
-            HGDIOBJ oldPen = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
-            Rectangle(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-            SelectObject(dc, oldBrush);
-            SelectObject(dc, oldPen);
-            DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
-            DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+            FillSolid(dc, ps.rcPaint, GetPatternBackColor(), 1);
             EndPaint(hWnd, &ps);
         } else if (m_bAutoPaint && m_nPaintLock <= 0) {
             onPaint();

@@ -4,6 +4,7 @@
 #define YX_CLASSLIB_WINDOW_INTERNAL_H
 
 #include "file_internal.h"
+#include "notify_internal.h"
 
 #include <yx/classlib/paint.h>
 #include <yx/classlib/painteffect.h>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 
 namespace yx::classlib {
-
-constexpr int kWindowNotCreated = -1057;
 
 } // namespace yx::classlib
 

@@ -29,5 +29,6 @@
 #include <yx/classlib/annotation.h>
 #include <yx/classlib/anntoolbar.h>
 #include <yx/classlib/annwindow.h>
+#include <yx/classlib/vectorwindow.h>
 
 #endif

@@ -69,7 +69,10 @@ function(yx_add_gtest name)
   # the same options.
   set(opts -Wno-dangling-else -O0 -g1)
   if(YX_SANITIZE)
-    list(APPEND opts -fno-sanitize=undefined)
+    # the checks of a test's own code made calls rather than inline code: the
+    # same checks, a seventh cheaper to compile (a test body is one long
+    # function of assertions)
+    list(APPEND opts -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
   endif()
   if(NOT TARGET yx_gtest_pch)
     add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)

@@ -54,13 +54,22 @@ function(yx_test_program target)
   endif()
 endfunction()
 
-# yx_add_gtest(NAME [OPTIMISED] SOURCES... [LINKS libs...]): one test program
-# run by ctest. OPTIMISED: what it checks shows only in the optimised build
-# (time and memory budgets), so it is built and run with YX_TEST_PROGRAMS off too.
+# yx_add_gtest(NAME [OPTIMISED|UNSANITIZED] SOURCES... [LINKS libs...]): one test
+# program run by ctest. OPTIMISED: what it checks shows only in the optimised
+# build (time and memory budgets), so it is built and run with YX_TEST_PROGRAMS
+# off too. UNSANITIZED: as OPTIMISED, and left out of the sanitizer build: a
+# long computation whose result does not depend on the build (an encoder's rate
+# over a long sequence), whose code other programs check under the sanitizers.
 # Every program reuses one precompiled googletest header: parsing it is about a
 # third of a test file's compile time, the largest share of a fresh build.
 function(yx_add_gtest name)
-  cmake_parse_arguments(A "OPTIMISED" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMISED;UNSANITIZED" "" "SOURCES;LINKS" ${ARGN})
+  if(A_UNSANITIZED)
+    if(YX_SANITIZE)
+      return()
+    endif()
+    set(A_OPTIMISED ON)
+  endif()
   # Test code is most of the compile time of a build. It is compiled without
   # optimisation and with line tables only (the code under test keeps its
   # flags), and in the sanitizer build with the address sanitizer alone: the
@@ -69,7 +78,10 @@ function(yx_add_gtest name)
   # the same options.
   set(opts -Wno-dangling-else -O0 -g1)
   if(YX_SANITIZE)
-    list(APPEND opts -fno-sanitize=undefined)
+    # the checks of a test's own code made calls rather than inline code: the
+    # same checks, a seventh cheaper to compile (a test body is one long
+    # function of assertions)
+    list(APPEND opts -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
   endif()
   if(NOT TARGET yx_gtest_pch)
     add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)

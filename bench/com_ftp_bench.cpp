@@ -8,6 +8,8 @@
 
 #include <yx/yxinet.h>
 
+#include "bench_transfer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -74,16 +76,8 @@ Setup &Servers() {
     return s;
 }
 
-void Settle(benchmark::State &st) {
-    st.PauseTiming();
-    sync();
-    st.ResumeTiming();
-}
-
-void Done(benchmark::State &st, bool ok) {
-    if (!ok) st.SkipWithError("transfer failed");
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kSize));
-}
+void Settle(benchmark::State &st) { bench_transfer::Settle(st); }
+void Done(benchmark::State &st, bool ok) { bench_transfer::Done(st, ok, kSize); }
 
 void BM_FtpSendFile_Direct(benchmark::State &st) {
     Setup &s = Servers();

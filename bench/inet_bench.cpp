@@ -11,6 +11,8 @@
 
 #include <yx/yxinet.h>
 
+#include "bench_transfer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -59,18 +61,8 @@ Setup &Servers() {
     return s;
 }
 
-// Every transfer starts with no dirty pages of an earlier one waiting to be
-// written: whichever client ran later would otherwise pay for the writeback.
-void Settle(benchmark::State &st) {
-    st.PauseTiming();
-    sync();
-    st.ResumeTiming();
-}
-
-void Done(benchmark::State &st, bool ok) {
-    if (!ok) st.SkipWithError("transfer failed");
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kSize));
-}
+void Settle(benchmark::State &st) { bench_transfer::Settle(st); }
+void Done(benchmark::State &st, bool ok) { bench_transfer::Done(st, ok, kSize); }
 
 void BM_FtpUpload_Yxinet(benchmark::State &st) {
     Setup &s = Servers();

@@ -80,8 +80,11 @@ function(yx_add_gtest name)
   if(YX_SANITIZE)
     # the checks of a test's own code made calls rather than inline code: the
     # same checks, a seventh cheaper to compile (a test body is one long
-    # function of assertions)
-    list(APPEND opts -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
+    # function of assertions); and its locals' scope ends not poisoned (their
+    # bounds still are, and the toolkit's own code keeps every check): a tenth
+    # cheaper again
+    list(APPEND opts -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0
+                     -fno-sanitize-address-use-after-scope)
   endif()
   if(NOT TARGET yx_gtest_pch)
     add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)

@@ -167,22 +167,10 @@ public:
             m_deliveryFailed = false;
             raster->put_BitmapList(0);
             int st = Y_TwainSetProps(HandleOf<HWND>(hWnd), &m_props, TWAIN_QUICK_UPDATE);
-            if (st != 1) return st;
-            struct_YORL_Bitmap page{};
-            if (IsTrue(m_pageEvent)) {
-                st = Y_TwainAcquireExt(HandleOf<HWND>(hWnd), &page, m_flags, TwainCB, this);
-                if (st == -100) st = 1;
-            } else {
-                st = Y_TwainAcquireExt(HandleOf<HWND>(hWnd), &page, m_flags, nullptr, nullptr);
-                if (st == 1 && !DeliverPage(&page)) m_deliveryFailed = true;
-            }
-            if (page.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&page);
-            // a Raster that refused a page stopped the scan
-            if (m_deliveryFailed) st = -13;
-            ReadBack();
+            if (st == 1) st = Scan(HandleOf<HWND>(hWnd));
+            m_raster = nullptr;
             return st;
         });
-        m_raster = nullptr;
         raster->Release();
         return out;
     }
@@ -300,6 +288,25 @@ private:
     void ClearSources() {
         for (auto &s : m_sources) SysFreeString(s.second);
         m_sources.clear();
+    }
+
+    // The pages of one acquisition into m_raster, with page events or the
+    // one image delivered at the end.
+    int Scan(HWND hWnd) {
+        struct_YORL_Bitmap page{};
+        int st;
+        if (IsTrue(m_pageEvent)) {
+            st = Y_TwainAcquireExt(hWnd, &page, m_flags, TwainCB, this);
+            if (st == -100) st = 1;
+        } else {
+            st = Y_TwainAcquireExt(hWnd, &page, m_flags, nullptr, nullptr);
+            if (st == 1 && !DeliverPage(&page)) m_deliveryFailed = true;
+        }
+        if (page.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&page);
+        // a Raster that refused a page stopped the scan
+        if (m_deliveryFailed) st = -13;
+        ReadBack();
+        return st;
     }
 
     // The page goes into the Raster as its only item, through a recorded

@@ -309,6 +309,32 @@ TEST_F(TwainObject, SelectCopiesTheChosenSourceName) {
     EXPECT_EQ(still.Text(), u"SANE test");
 }
 
+// Realize fills the record's defaults with what the source uses; with the
+// cache flag the source stays open until the session is closed.
+TEST_F(TwainObject, RealizeNegotiatesAndCachesTheSource) {
+    for (bool cache : {false, true}) {
+        YxTwainScriptReset();
+        UseSane(TWAIN_PIX_DEFAULT, -1, -1);
+        tw->put_TwainFlags(static_cast<TwainFlagsConstants>(cache ? TWAIN_CACHE_SOURCE : 0));
+        SHORT ret = -1;
+        ASSERT_EQ(tw->TwainRealize(0, &ret), S_OK);
+        EXPECT_EQ(ret, 0);
+        SHORT res = 0, bits = 0;
+        TwainPixelTypeConstants type{};
+        tw->get_TwainRes(&res);
+        tw->get_TwainBits(&bits);
+        tw->get_TwainPixelType(&type);
+        EXPECT_GT(res, 0) << cache;
+        EXPECT_GT(bits, 0) << cache;
+        EXPECT_GE(type, TWAIN_PIX_HALF) << cache;
+        const YxTwainLog &log = *YxTwainLogGet();
+        EXPECT_EQ(log.nOpenDS, 1) << cache;
+        EXPECT_EQ(log.nCloseDS, cache ? 0 : 1) << cache;
+        ASSERT_EQ(tw->TwainCloseSession(0, &ret), S_OK);
+        EXPECT_EQ(log.nCloseDS, 1) << cache;
+    }
+}
+
 TEST_F(TwainObject, PagesEqualScanimage) {
     struct Mode {
         TwainPixelTypeConstants type;

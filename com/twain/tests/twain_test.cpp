@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -289,6 +290,31 @@ TEST_F(TwainObject, SourceListIsRefilled) {
     VARIANT_BOOL avail = VARIANT_FALSE;
     EXPECT_EQ(tw->IsTwainAvailable(0, &avail), S_OK);
     EXPECT_EQ(avail, VARIANT_TRUE);
+}
+
+// Without a source manager: not available, and the members say so.
+TEST_F(TwainObject, NoManagerInTheWindowsFolder) {
+    ScratchDir empty;
+    const std::string was = std::getenv("YX_WINDOWS_DIR");
+    setenv("YX_WINDOWS_DIR", empty.path.c_str(), 1);
+    VARIANT_BOOL avail = VARIANT_TRUE;
+    EXPECT_EQ(tw->IsTwainAvailable(0, &avail), S_OK);
+    EXPECT_EQ(avail, VARIANT_FALSE);
+    tw->put_EnableMethodErrors(VARIANT_FALSE);
+    SHORT ret = 0;
+    EXPECT_EQ(tw->TwainEnumSources(0, &ret), S_OK);
+    EXPECT_EQ(ret, Code(-79));
+    SHORT n = -1;
+    tw->get_TwainSourceCount(&n);
+    EXPECT_EQ(n, 0);
+    UseSane(TWAIN_PIX_GRAY, 8, 20);
+    EXPECT_EQ(tw->TwainAcquire(raster, 0, &ret), S_OK);
+    EXPECT_EQ(ret, Code(-79));
+    setenv("YX_WINDOWS_DIR", was.c_str(), 1);
+    // a forged window handle is no window: the scan runs without a parent
+    EXPECT_EQ(tw->TwainAcquire(raster, 0x7654321, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(ListCount(), 1);
 }
 
 TEST_F(TwainObject, SelectCopiesTheChosenSourceName) {

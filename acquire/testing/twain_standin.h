@@ -7,6 +7,7 @@
 
 #include <yx/yxkernel.h>
 
+#include "pnm_oracle.h"
 #include "scan_pnm.h"
 
 #include <sys/stat.h>
@@ -39,6 +40,13 @@ inline void InstallManager(const std::string &root) {
     setenv("YX_WINDOWS_DIR", win.c_str(), 1);
     setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
 }
+
+// The manager in a scratch folder of its own, for a test suite's life
+// (made in SetUpTestSuite, deleted in TearDownTestSuite).
+struct ScratchManager {
+    pnm_oracle::ScratchDir dir;
+    ScratchManager() { InstallManager(dir.path); }
+};
 
 // Compares the bitmap's rows with scanimage's samples: 1-bit rows as they
 // are (black is 1 in both, white at palette index 0), 16-bit samples in the

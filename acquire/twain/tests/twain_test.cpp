@@ -51,14 +51,11 @@ int PostAbort(struct_YORL_Bitmap *, void *) {
 
 class Twain : public ::testing::Test {
 protected:
-    static ScratchDir *s_dir;
-    static void SetUpTestSuite() {
-        s_dir = new ScratchDir;
-        twain_standin::InstallManager(s_dir->path);
-    }
+    static twain_standin::ScratchManager *s_manager;
+    static void SetUpTestSuite() { s_manager = new twain_standin::ScratchManager; }
     static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_manager;
+        s_manager = nullptr;
     }
     void SetUp() override {
         YxTwainScriptReset();
@@ -106,7 +103,7 @@ protected:
     std::vector<struct_YORL_Bitmap> pages;
     YxLiveCounts m_before{};
 };
-ScratchDir *Twain::s_dir = nullptr;
+twain_standin::ScratchManager *Twain::s_manager = nullptr;
 
 // ---- "SANE test" against scanimage ------------------------------------------------
 

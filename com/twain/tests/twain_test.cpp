@@ -52,14 +52,11 @@ std::string Scan(const std::string &args) {
 
 class TwainObject : public YxComKit {
 protected:
-    static ScratchDir *s_dir;
-    static void SetUpTestSuite() {
-        s_dir = new ScratchDir;
-        twain_standin::InstallManager(s_dir->path);
-    }
+    static twain_standin::ScratchManager *s_manager;
+    static void SetUpTestSuite() { s_manager = new twain_standin::ScratchManager; }
     static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_manager;
+        s_manager = nullptr;
     }
     void SetUp() override {
         YxComKit::SetUp();
@@ -113,7 +110,7 @@ protected:
     YxComRecordingSink sink;
     YxLiveCounts before{};
 };
-ScratchDir *TwainObject::s_dir = nullptr;
+twain_standin::ScratchManager *TwainObject::s_manager = nullptr;
 
 TEST_F(TwainObject, AnswersItsInterfacesWithTheLibraryDefaults) {
     IUnknown *p = nullptr;

@@ -549,4 +549,45 @@ TEST_F(TwainObject, FilesAndFormatEvents) {
     EXPECT_TRUE(pnm_oracle::Run("tiffcmp -t '" + out.File("want.tif") + "' '" + out.File("scan001") + "'"));
 }
 
+// The scripted source offers three formats: each one an event, the last
+// with bEnd; the handler's answer, read at each event, picks the second.
+TEST_F(TwainObject, FormatEventsListTheOfferedFormats) {
+    YxTwainScript &script = *YxTwainScriptGet();
+    YxTwainCapScript &formats = script.aCaps[script.nCaps++];
+    formats.uCap = ICAP_IMAGEFILEFORMAT;
+    formats.uConType = TWON_ENUMERATION;
+    formats.uItemType = TWTY_UINT16;
+    formats.uCount = 3;
+    formats.aItems[0] = TWFF_TIFF;
+    formats.aItems[1] = TWFF_BMP;
+    formats.aItems[2] = TWFF_PNG;
+    script.nPages = 1;
+    Bstr source(u"Test Source");
+    tw->put_TwainSourceName(source.s);
+    tw->put_TwainFlags(static_cast<TwainFlagsConstants>(0));
+    tw->put_EnableTwainFileFormatEvent(VARIANT_TRUE);
+    ASSERT_EQ(sink.Connect(tw, DIID__YorlRasterTwainEvents), S_OK);
+    sink.onEvent = [&](DISPID id) {
+        if (id != 3) return;
+        const LONG format = sink.Events().back().args[0].lVal;
+        tw->put_TwainFileFormatStatus(format == TWFF_BMP ? TWAIN_FORMAT_SET : TWAIN_FORMAT_CONTINUE);
+    };
+    ScratchDir out;
+    Bstr base((std::u16string(out.path.begin(), out.path.end()) + u"/page").c_str());
+    SHORT ret = -1;
+    ASSERT_EQ(tw->TwainAcquireFile(0, base.s, static_cast<TwainFileFormatConstants>(TWFF_TIFF), &ret), S_OK);
+    sink.onEvent = nullptr;
+    EXPECT_EQ(ret, 0);
+    ASSERT_EQ(sink.Ids(), (std::vector<DISPID>{3, 3, 3})) << "no file events asked for";
+    const LONG want[] = {TWFF_TIFF, TWFF_BMP, TWFF_PNG};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sink.Events()[i].args[0].lVal, want[i]);
+        EXPECT_EQ(sink.Events()[i].args[1].boolVal, i == 2 ? VARIANT_TRUE : VARIANT_FALSE);
+    }
+    const YxTwainLog &log = *YxTwainLogGet();
+    ASSERT_EQ(log.nFiles, 1);
+    EXPECT_EQ(std::string(log.aFiles[0].FileName), out.File("page001"));
+    EXPECT_EQ(log.aFiles[0].Format, TWFF_BMP);
+}
+
 } // namespace

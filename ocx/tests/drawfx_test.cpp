@@ -10,6 +10,7 @@
 #include "pnm_oracle.h"
 #include "scan_pnm.h"
 #include "twain_script.h"
+#include "twain_standin.h"
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
@@ -35,13 +36,6 @@ using namespace ocx_testkit;
 using pnm_oracle::ScratchDir;
 
 namespace {
-
-std::string OutDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
 
 // An outside tool with a home, configuration and temp folder of the test's own.
 bool Tool(const ScratchDir &d, const std::string &cmd) {
@@ -135,18 +129,9 @@ struct Record {
 
 class Fx : public testing::Test {
 protected:
-    static ScratchDir *s_twain;
-    static void SetUpTestSuite() {
-        // the TWAIN library finds the stand-in manager in the Windows folder
-        s_twain = new ScratchDir;
-        const std::string win = s_twain->File("windows"), sane = s_twain->File("sane");
-        ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
-        ASSERT_EQ(symlink((OutDir() + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
-        std::ofstream(sane + "/dll.conf") << "test\n";
-        setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
-    }
+    static twain_standin::ScratchManager *s_twain;
+    // the TWAIN library finds the stand-in manager in the Windows folder
+    static void SetUpTestSuite() { s_twain = new twain_standin::ScratchManager; }
     static void TearDownTestSuite() {
         delete s_twain;
         s_twain = nullptr;
@@ -201,7 +186,7 @@ protected:
     BitmapCall getBitmap = nullptr;
     Hosts hosts;
 };
-ScratchDir *Fx::s_twain = nullptr;
+twain_standin::ScratchManager *Fx::s_twain = nullptr;
 
 // ---- a recording table of effect calls ------------------------------------------------------
 struct Call {

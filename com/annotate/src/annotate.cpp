@@ -24,6 +24,26 @@
 #include <string>
 
 namespace yxann {
+
+// A property of a late-bound object, converted to vt; false when it cannot be read.
+bool GetProperty(IDispatch *d, DISPID id, VARTYPE vt, VARIANT *out) {
+    VariantInit(out);
+    if (!d) return false;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    if (FAILED(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr))) return false;
+    if (out->vt != vt && FAILED(VariantChangeType(out, out, 0, vt))) {
+        VariantClear(out);
+        return false;
+    }
+    return true;
+}
+
+LONG LongProperty(IDispatch *d, DISPID id, LONG fallback) {
+    VARIANT v;
+    if (!GetProperty(d, id, VT_I4, &v)) return fallback;
+    return v.lVal;
+}
+
 namespace {
 
 using yxcom::Axis;
@@ -69,30 +89,12 @@ constexpr GUID kRasterIOIid = {0x85999E22, 0x795C, 0x4011, {0xA5, 0x21, 0xB6, 0x
 constexpr DISPID kIOSetTag = 71;
 constexpr LONG kAnnTiffTag = 32932;
 
-// A property of a late-bound object, converted to vt; false when it cannot be read.
-bool GetProperty(IDispatch *d, DISPID id, VARTYPE vt, VARIANT *out) {
-    VariantInit(out);
-    if (!d) return false;
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    if (FAILED(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr))) return false;
-    if (out->vt != vt && FAILED(VariantChangeType(out, out, 0, vt))) {
-        VariantClear(out);
-        return false;
-    }
-    return true;
-}
-
 float FloatProperty(IDispatch *d, DISPID id, float fallback = 0) {
     VARIANT v;
     if (!GetProperty(d, id, VT_R4, &v)) return fallback;
     return v.fltVal;
 }
 
-LONG LongProperty(IDispatch *d, DISPID id, LONG fallback = 0) {
-    VARIANT v;
-    if (!GetProperty(d, id, VT_I4, &v)) return fallback;
-    return v.lVal;
-}
 
 class Annotation;
 

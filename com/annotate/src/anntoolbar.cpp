@@ -361,6 +361,9 @@ private:
         m_buttons.SetWindow(nullptr); // its end is then no detaching news
         if (w && IsWindow(w)) DestroyWindow(w);
     }
+    // Unadvised from the view and let it go; the window stays.
+    void ReleaseView();
+    // The view let go and the tool bar window destroyed.
     void Detach();
 
     VARIANT_BOOL m_methodErrors = VARIANT_FALSE;
@@ -374,50 +377,45 @@ private:
     DWORD m_cookie = 0;
 };
 
-void AnnToolBar::Detach() {
-    if (m_view) {
-        if (m_sink) m_sink->Point(nullptr);
-        IConnectionPointContainer *cpc = nullptr;
-        if (m_cookie && SUCCEEDED(m_view->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc))) &&
-            cpc) {
-            IConnectionPoint *cp = nullptr;
-            if (SUCCEEDED(cpc->FindConnectionPoint(yxcom::kRasterViewEventsIid, &cp)) && cp) {
-                cp->Unadvise(m_cookie);
-                cp->Release();
-            }
-            cpc->Release();
+void AnnToolBar::ReleaseView() {
+    if (!m_view) return;
+    if (m_sink) m_sink->Point(nullptr);
+    IConnectionPointContainer *cpc = nullptr;
+    if (m_cookie && SUCCEEDED(m_view->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc))) &&
+        cpc) {
+        IConnectionPoint *cp = nullptr;
+        if (SUCCEEDED(cpc->FindConnectionPoint(yxcom::kRasterViewEventsIid, &cp)) && cp) {
+            cp->Unadvise(m_cookie);
+            cp->Release();
         }
-        m_cookie = 0;
-        m_sink = nullptr;
-        m_view->Release();
-        m_view = nullptr;
+        cpc->Release();
     }
+    m_cookie = 0;
+    m_sink = nullptr;
+    m_view->Release();
+    m_view = nullptr;
+}
+
+void AnnToolBar::Detach() {
+    ReleaseView();
     DestroyToolWindow();
     m_parent = nullptr;
 }
 
 HRESULT AnnToolBar::put_AnnParentRasterView(IDispatch *view) {
+    ReleaseView();
     if (!view) {
         Detach();
         return S_OK;
     }
     IUnknown *typed = nullptr;
-    if (FAILED(view->QueryInterface(yxcom::kRasterViewIid, reinterpret_cast<void **>(&typed))) || !typed) {
-        Detach();
+    if (FAILED(view->QueryInterface(yxcom::kRasterViewIid, reinterpret_cast<void **>(&typed))) || !typed)
         return Hr(-13);
-    }
     typed->Release();
-    // a tool bar window moves along to the new view
-    if (m_view) {
-        if (m_sink) m_sink->Point(nullptr);
-        HWND keep = m_buttons.Window();
-        m_buttons.SetWindow(nullptr);
-        Detach();
-        m_buttons.SetWindow(keep);
-    }
     view->AddRef();
     m_view = view;
     m_parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(LongProperty(view, kViewWindow))));
+    // a tool bar window moves along to the new view
     if (WindowOk() && m_parent) Y_AnnSetToolBarParent(m_buttons.Window(), m_parent);
 
     auto *sink = new (std::nothrow) ToolBarSink;

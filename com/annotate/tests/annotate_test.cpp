@@ -308,12 +308,13 @@ TEST_F(Annotate, SaveTagGoesIntoTheTiff) {
         ASSERT_EQ(io->Invoke(65, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
         SysFreeString(args[4].bstrVal);
         EXPECT_EQ(result.iVal, 0);
-        const std::string dump = Capture("tiffdump '" + file + "'");
+        // every value listed, to compare the whole tag
+        const std::string dump = Capture("tiffdump -m " + std::to_string(bytes.size()) + " '" + file + "'");
         char head[64];
         std::snprintf(head, sizeof head, "32932 (0x80a4) BYTE (1) %zu<", bytes.size());
         const size_t at = dump.find(head);
         ASSERT_NE(at, std::string::npos) << dump;
-        // the values tiffdump lists, against the saved bytes
+        // the values tiffdump lists are the saved bytes
         std::string listed = dump.substr(at + std::strlen(head));
         listed = listed.substr(0, listed.find('>'));
         std::string want;
@@ -322,10 +323,7 @@ TEST_F(Annotate, SaveTagGoesIntoTheTiff) {
             std::snprintf(b, sizeof b, "%s%#02x", i ? " " : "", bytes[i]); // tiffdump's form
             want += b;
         }
-        if (listed.size() >= 4 && listed.compare(listed.size() - 4, 4, " ...") == 0)
-            EXPECT_EQ(want.compare(0, listed.size() - 4, listed, 0, listed.size() - 4), 0) << listed;
-        else
-            EXPECT_EQ(listed, want);
+        EXPECT_EQ(listed, want);
     }
     io->Release();
 }

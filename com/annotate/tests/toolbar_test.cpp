@@ -194,6 +194,11 @@ TEST_F(ToolBarObject, ButtonBitmapsUpAndDownAreTheirOwn) {
     };
     EXPECT_EQ(sizeOf(false), (std::pair<LONG, LONG>{16, 15}));
     EXPECT_EQ(sizeOf(true), (std::pair<LONG, LONG>{12, 11}));
+    // the button's own bitmap given back to it stays as it was
+    OLE_HANDLE own = 0;
+    ASSERT_EQ(bar->get_ButtonBitmapUp(0, &own), S_OK);
+    ASSERT_EQ(bar->put_ButtonBitmapUp(0, own), S_OK);
+    EXPECT_EQ(sizeOf(false), (std::pair<LONG, LONG>{16, 15}));
     std::vector<ANNBUTTON> shown = WindowButtons();
     ASSERT_TRUE(shown[0].bitmap && shown[0].bitmapDown);
     EXPECT_EQ(shown[0].bitmap->nWidth, 16);

@@ -179,6 +179,79 @@ TEST_F(Annotate, AnnotationsFollowProcessing) {
     }
 }
 
+// The process object's own operations on the view's Raster move the
+// annotations as the change records above do.
+TEST_F(Annotate, AnnotationsFollowTheProcessObject) {
+    void *m = dlopen(YX_COMPROCESS_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m, nullptr) << dlerror();
+    modules.push_back(m);
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
+    ASSERT_TRUE(reg && reg() == S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterProcess.YorlRasterProcess", &clsid), S_OK);
+    IDispatch *proc = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&proc)), S_OK);
+    Attach();
+    // a member by name with the Raster first; its pRet
+    auto run = [&](const char16_t *name, std::vector<VARIANT> more) {
+        DISPID id = 0;
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        EXPECT_EQ(proc->GetIDsOfNames(IID_NULL, &n, 1, 0, &id), S_OK) << std::string(name, name + 3);
+        std::vector<VARIANT> args(more.rbegin(), more.rend());
+        VARIANT r;
+        r.vt = VT_DISPATCH;
+        r.pdispVal = raster;
+        args.push_back(r);
+        DISPPARAMS dp{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+        VARIANT ret;
+        VariantInit(&ret);
+        EXPECT_EQ(proc->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr), S_OK);
+        VariantChangeType(&ret, &ret, 0, VT_I4);
+        return ret.lVal;
+    };
+    auto i4 = [](LONG v) {
+        VARIANT x;
+        x.vt = VT_I4;
+        x.lVal = v;
+        return x;
+    };
+    auto r4 = [](float v) {
+        VARIANT x;
+        x.vt = VT_R4;
+        x.fltVal = v;
+        return x;
+    };
+    struct Case {
+        const char *name;
+        std::function<LONG()> op;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"flip", [&] { return run(u"Flip", {}); }, {10, 60, 40, 20}},
+        {"reverse", [&] { return run(u"Reverse", {}); }, {50, 20, 40, 20}},
+        {"size to 200 x 50", [&] { return run(u"Size", {r4(200), r4(50), i4(0)}); }, {20, 10, 80, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBitmap(100, 100); // drops the annotations
+        const LONG h = Rectangle(10, 20, 50, 40);
+        ASSERT_EQ(c.op(), 0);
+        EXPECT_EQ(Rect(h), c.expected);
+    }
+    // a quarter turn about the centre keeps it inside the square, turned
+    NewBitmap(100, 100);
+    const LONG h = Rectangle(10, 20, 50, 40);
+    ASSERT_EQ(run(u"Rotate", {i4(9000), i4(0), i4(0)}), 0);
+    const std::vector<float> turned = Rect(h);
+    EXPECT_EQ(turned[2], 20);
+    EXPECT_EQ(turned[3], 40);
+    // (10, 20)-(50, 40) turned either way about (50, 50), give or take the truncation to whole pixels
+    const bool clockwise = std::abs(turned[0] - 60) <= 1 && std::abs(turned[1] - 10) <= 1;
+    const bool counter = std::abs(turned[0] - 20) <= 1 && std::abs(turned[1] - 50) <= 1;
+    EXPECT_TRUE(clockwise || counter) << turned[0] << ", " << turned[1];
+    proc->Release();
+}
+
 TEST_F(Annotate, PaintDrawsAndFiresAnnPaint) {
     Attach();
     ann->put_AnnUserMode(1);

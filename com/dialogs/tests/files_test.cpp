@@ -111,6 +111,50 @@ TEST_F(DlgFiles, OpenLoadsTheChosenFileIntoAnEmptyRaster) {
     raster->Release();
 }
 
+// Several files chosen: the folder and the names joined by spaces, each one
+// that holds a space quoted; one file chosen in multi mode: its folder and
+// its name the same way. Both forms the dialog fills are read.
+TEST_F(DlgFiles, MultiSelectionJoinsFolderAndNames) {
+    const std::string folder = m_dir.File("a b");
+    ASSERT_TRUE(pnm_oracle::Run("mkdir -p '" + folder + "' && convert -size 2x2 xc:red '" + folder +
+                                "/x y.png' && convert -size 2x2 xc:blue '" + folder + "/z.png'"));
+    BSTR dir = Wide16(folder);
+    m_c->put_InitialDir(dir);
+    SysFreeString(dir);
+    m_c->put_FileDlgFlags(512); // DLG_OFN_ALLOWMULTI
+    struct Case {
+        bool explorer;
+        std::vector<std::string> chosen;
+        std::string want;
+    } cases[] = {
+        {false, {"x y.png", "z.png"}, '"' + folder + "\" \"x y.png\" z.png"},
+        {true, {"x y.png", "z.png"}, '"' + folder + "\" \"x y.png\" z.png"},
+        {false, {"x y.png"}, '"' + folder + "\" \"x y.png\""},
+        {true, {"z.png"}, '"' + folder + "\" z.png"},
+    };
+    for (const Case &c : cases) {
+        m_c->put_UIFlags(c.explorer ? 256 : 0); // DLG_FO_95STYLE
+        SHORT r = -1;
+        {
+            Script s;
+            s << [&](HWND d) {
+                if (c.chosen.size() == 1) return Name(c.chosen[0])(d);
+                const int n = static_cast<int>(SendDlgItemMessageA(d, 1120, LB_GETCOUNT, 0, 0));
+                for (int i = 0; i < n; ++i) {
+                    char item[MAX_PATH] = "";
+                    SendDlgItemMessageA(d, 1120, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+                    for (const std::string &want : c.chosen)
+                        if (want == item) SendDlgItemMessageA(d, 1120, LB_SETSEL, TRUE, i);
+                }
+                YxTestDlgClick(d, IDOK);
+            };
+            ASSERT_EQ(m_c->FileOpen(0, &r), S_OK);
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(TextOf(u"FileName"), c.want) << (c.explorer ? "explorer form" : "old form");
+    }
+}
+
 TEST_F(DlgFiles, SaveOffersExactlyTheListedFormats) {
     ASSERT_EQ(m_c->put_SaveFormatCount(2), S_OK);
     IYorlRasterSaveType *a = nullptr, *b = nullptr;

@@ -156,6 +156,11 @@ INT_PTR CALLBACK PropertyPage::Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         SetWindowLongPtrA(h, DWLP_USER, l);
         self->m_hwnd = h;
         return TRUE;
+    case WM_STYLECHANGING:
+        // the frame's keyboard navigation enters the page whatever is set
+        if (w == static_cast<WPARAM>(static_cast<intptr_t>(GWL_EXSTYLE)))
+            reinterpret_cast<STYLESTRUCT *>(l)->styleNew |= WS_EX_CONTROLPARENT;
+        return FALSE;
     case WM_COMMAND: {
         const UINT code = HIWORD(w);
         if (LOWORD(w) == kDefaultButton && code == BN_CLICKED) {

@@ -1346,7 +1346,15 @@ YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
 /* Extra window bytes of the class (cbWndExtra), zeroed at creation: a
- * pointer-sized value at byte offset nIndex. */
+ * pointer-sized value at byte offset nIndex. A new GWL_STYLE or GWL_EXSTYLE
+ * is first sent as WM_STYLECHANGING (wParam the index, lParam a STYLESTRUCT
+ * whose styleNew the window may change), then WM_STYLECHANGED. */
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT;
 YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
 YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue);
 YXPLAT_API HWND GetParent(HWND hWnd);

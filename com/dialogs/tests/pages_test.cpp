@@ -68,6 +68,10 @@ TEST_F(DlgPages, GeneralPageOfANewControlAndItsFirstChange) {
     EXPECT_EQ(Long(u"PreviewEnabled"), -1);
     EXPECT_EQ(Long(u"EnableMethodErrors"), -1);
 
+    // whatever its extended style becomes, the frame's keyboard navigation enters the page
+    SetWindowLongPtrA(page, GWL_EXSTYLE, 0);
+    EXPECT_TRUE(GetWindowLongPtrA(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+
     // keys go through the page's dialog; other messages are the frame's
     EXPECT_EQ(frame.Translate(WM_KEYDOWN, VK_TAB, 0, GetDlgItem(page, 5000)), S_OK);
     EXPECT_EQ(frame.Translate(WM_PAINT, 0, 0), S_FALSE);

@@ -67,7 +67,8 @@ HRESULT YxComTestPropertyFrame::Open(const CLSID &page, ULONG count, IUnknown **
                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kApply)), nullptr, nullptr);
     HRESULT hr = m_host && m_apply ? S_OK : E_FAIL;
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void **>(&m_page));
+        hr = CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                              reinterpret_cast<void **>(&m_page));
     if (SUCCEEDED(hr)) {
         m_site = new (std::nothrow) Site(this);
         hr = m_site ? m_page->SetPageSite(m_site) : E_OUTOFMEMORY;

@@ -248,8 +248,8 @@ RECT DluToPixels(const Dialog &d, int x, int y, int cx, int cy) {
 // The template's own font, or none (the system font).
 HFONT TemplateFont(const YxDialogTemplate *tp) {
     if (!(tp->style & DS_SETFONT) || !tp->pszFaceName) return nullptr;
-    return CreateFontA(-MulDiv(tp->wPointSize ? tp->wPointSize : 8, 96, 72), 0, 0, 0, tp->wWeight ? tp->wWeight : FW_NORMAL,
-                       0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, tp->pszFaceName);
+    return CreateFontA(-MulDiv(tp->wPointSize ? tp->wPointSize : 8, 96, 72), 0, 0, 0,
+                       tp->wWeight ? tp->wWeight : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, tp->pszFaceName);
 }
 
 HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, DLGPROC proc, LPARAM param,

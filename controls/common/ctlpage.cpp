@@ -98,9 +98,30 @@ HRESULT PropertyPage::Help(LPCOLESTR dir) {
     return S_OK;
 }
 
+// The first change tells the site and turns the frame's Apply on; later
+// ones have nothing new to say.
 void PropertyPage::SetDirty(bool dirty) {
+    const bool first = dirty && !m_dirty;
     m_dirty = dirty;
-    if (m_site) m_site->OnStatusChange(dirty ? DirtyStatus() : PROPPAGESTATUS_CLEAN);
+    if (!dirty) {
+        if (m_site) m_site->OnStatusChange(PROPPAGESTATUS_CLEAN);
+        return;
+    }
+    if (!first) return;
+    if (m_site) m_site->OnStatusChange(DirtyStatus());
+    HWND host = m_hwnd ? GetParent(m_hwnd) : nullptr;
+    if (HWND frame = host ? GetParent(host) : nullptr) EnableWindow(GetDlgItem(frame, kApplyButton), TRUE);
+}
+
+// Keys and the mouse go through the page's dialog, so that tabbing, mnemonics
+// and default buttons work inside the frame.
+HRESULT PropertyPage::TranslateAccelerator(MSG *msg) {
+    if (!msg) return E_POINTER;
+    if (!m_hwnd) return S_FALSE;
+    const bool key = msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR;
+    const bool mouse = msg->message >= WM_MOUSEMOVE && msg->message <= WM_MBUTTONDBLCLK;
+    if (!key && !mouse) return S_FALSE;
+    return IsDialogMessageA(m_hwnd, msg) ? S_OK : S_FALSE;
 }
 
 bool PropertyPage::Exchange(IDispatch *object, bool fill) {
@@ -135,6 +156,11 @@ INT_PTR CALLBACK PropertyPage::Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         SetWindowLongPtrA(h, DWLP_USER, l);
         self->m_hwnd = h;
         return TRUE;
+    case WM_STYLECHANGING:
+        // the frame's keyboard navigation enters the page whatever is set
+        if (w == static_cast<WPARAM>(static_cast<intptr_t>(GWL_EXSTYLE)))
+            reinterpret_cast<STYLESTRUCT *>(l)->styleNew |= WS_EX_CONTROLPARENT;
+        return FALSE;
     case WM_COMMAND: {
         const UINT code = HIWORD(w);
         if (LOWORD(w) == kDefaultButton && code == BN_CLICKED) {

@@ -37,7 +37,7 @@ public:
     HRESULT IsPageDirty() override { return m_dirty ? S_OK : S_FALSE; }
     HRESULT Apply() override;
     HRESULT Help(LPCOLESTR dir) override;
-    HRESULT TranslateAccelerator(MSG *) override { return S_FALSE; }
+    HRESULT TranslateAccelerator(MSG *msg) override;
 
     // Members by DISPID, as the page reads and writes them.
     static HRESULT GetProp(IDispatch *object, DISPID id, VARIANT *out);

@@ -256,6 +256,15 @@ protected:
     ~IOleInPlaceObject() = default;
 };
 
+// A control without a window of its own gets its messages from the container.
+struct IOleInPlaceObjectWindowless : IOleInPlaceObject {
+    virtual HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *plResult) = 0;
+    virtual HRESULT GetDropTarget(IDropTarget **ppDropTarget) = 0;
+
+protected:
+    ~IOleInPlaceObjectWindowless() = default;
+};
+
 struct IOleInPlaceActiveObject : IOleWindow {
     virtual HRESULT TranslateAccelerator(MSG *lpmsg) = 0;
     virtual HRESULT OnFrameWindowActivate(BOOL fActivate) = 0;
@@ -517,6 +526,7 @@ YX_DEFINE_GUID_EXTERN(IID_IOleClientSite)
 YX_DEFINE_GUID_EXTERN(IID_IOleObject)
 YX_DEFINE_GUID_EXTERN(IID_IOleWindow)
 YX_DEFINE_GUID_EXTERN(IID_IOleInPlaceObject)
+YX_DEFINE_GUID_EXTERN(IID_IOleInPlaceObjectWindowless)
 YX_DEFINE_GUID_EXTERN(IID_IOleInPlaceActiveObject)
 YX_DEFINE_GUID_EXTERN(IID_IOleInPlaceSite)
 YX_DEFINE_GUID_EXTERN(IID_IOleControl)
@@ -1099,6 +1109,15 @@ private:
     HRESULT PutFrameStyle(SHORT v, SHORT *slot, DISPID id, int index, LONG_PTR bit, void (YxComControl::*changed)());
     void SendViewChange();
     SHORT ShiftState() const;
+    // IOleInPlaceObjectWindowless and IDataObject, answered by helpers that
+    // share the control's identity (their names clash with the frame's own)
+    class Windowless;
+    class DataObject;
+    void *ExtraQueryItf(const IID &iid);
+    void ExtraDataChanged();
+    void ExtraRelease();
+    Windowless *m_windowless = nullptr;
+    DataObject *m_dataObject = nullptr;
 
     Info m_info;
     YxComConnectionPoint m_events, m_notify;

@@ -99,6 +99,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
+#define ERROR_NO_MORE_FILES 18
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
@@ -1345,7 +1346,15 @@ YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
 /* Extra window bytes of the class (cbWndExtra), zeroed at creation: a
- * pointer-sized value at byte offset nIndex. */
+ * pointer-sized value at byte offset nIndex. A new GWL_STYLE or GWL_EXSTYLE
+ * is first sent as WM_STYLECHANGING (wParam the index, lParam a STYLESTRUCT
+ * whose styleNew the window may change), then WM_STYLECHANGED. */
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT;
 YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
 YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue);
 YXPLAT_API HWND GetParent(HWND hWnd);
@@ -1944,6 +1953,9 @@ YXPLAT_API BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButto
 YXPLAT_API HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 YXPLAT_API HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 YXPLAT_API BOOL MapDialogRect(HWND hDlg, RECT *pRect);
+/* The client size in pixels of a dialog made from the template: its size
+ * in dialog units through its font's base units. */
+YXPLAT_API BOOL YxGetDialogTemplateSize(const YxDialogTemplate *pTemplate, SIZE *pSize);
 YXPLAT_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 YXPLAT_API BOOL IsWindowEnabled(HWND hWnd);
 /* Pressed and toggled state of keys, as the test hooks set it. */
@@ -2970,6 +2982,31 @@ typedef struct _SYSTEMTIME {
 } SYSTEMTIME;
 YXPLAT_API BOOL FileTimeToSystemTime(const FILETIME *lpFileTime, SYSTEMTIME *lpSystemTime);
 YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, FILETIME *lpFileTime);
+
+/* ---- files: finding, long and short names ---------------------------------
+ * A search lists the entries of one folder whose names match the last part
+ * of the pattern ("*" and "?"; a part without them names one entry). There
+ * are no 8.3 names: cAlternateFileName stays empty and a file's short path
+ * is its path as given (which must exist). */
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+typedef struct _WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD nFileSizeHigh, nFileSizeLow;
+    DWORD dwReserved0, dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];
+} WIN32_FIND_DATAA;
+/* INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND (or ERROR_PATH_NOT_FOUND)
+ * when nothing matches; FindNextFileA answers FALSE with
+ * ERROR_NO_MORE_FILES at the end. */
+YXPLAT_API HANDLE FindFirstFileA(LPCSTR pszPattern, WIN32_FIND_DATAA *pData);
+YXPLAT_API BOOL FindNextFileA(HANDLE hFind, WIN32_FIND_DATAA *pData);
+YXPLAT_API BOOL FindClose(HANDLE hFind);
+/* The length copied (terminator not counted), or the size needed
+ * (terminator counted) when cchBuffer is too small; 0 and
+ * ERROR_FILE_NOT_FOUND for a path that does not exist. */
+YXPLAT_API DWORD GetShortPathNameA(LPCSTR pszLongPath, LPSTR pszShortPath, DWORD cchBuffer);
 
 /* The system's message text of an error: FORMAT_MESSAGE_FROM_SYSTEM only,
  * from a table of the HRESULTs and Win32 file errors the layer reports

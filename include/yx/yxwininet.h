@@ -11,25 +11,8 @@
 typedef void *HINTERNET;
 typedef uint16_t INTERNET_PORT;
 
-#ifndef FILE_ATTRIBUTE_DIRECTORY
-#define FILE_ATTRIBUTE_DIRECTORY 0x10
-#endif
-#ifndef ERROR_NO_MORE_FILES
-#define ERROR_NO_MORE_FILES 18
-#endif
-
-typedef struct _WIN32_FIND_DATAA {
-    DWORD dwFileAttributes;
-    FILETIME ftCreationTime;
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwReserved0;
-    DWORD dwReserved1;
-    char cFileName[MAX_PATH];
-    char cAlternateFileName[14];
-} WIN32_FIND_DATAA;
+/* WIN32_FIND_DATAA, FILE_ATTRIBUTE_DIRECTORY and ERROR_NO_MORE_FILES come
+ * from the platform header, as the local file search uses them too. */
 
 typedef struct _INTERNET_BUFFERSA {
     DWORD dwStructSize;

@@ -4,7 +4,9 @@
 // where the process could override permissions.
 #include "handles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,4 +459,123 @@ YXPLAT_API UINT GetTempFileNameA(LPCSTR pszPath, LPCSTR pszPrefix, UINT uUnique,
     for (size_t i = uniqueAt; i < uniqueAt + 6; ++i) number = number * 31 + static_cast<unsigned char>(buf[i]);
     number &= 0xFFFF;
     return number ? number : 1;
+}
+
+// ---- finding files ----------------------------------------------------------------
+
+namespace yx::plat {
+namespace {
+
+struct Search : KernelObject {
+    Search() : KernelObject(KernelKind::Search) {}
+    ~Search() override {
+        if (dir) closedir(dir);
+    }
+    DIR *dir = nullptr; // null: a single entry, already answered
+    std::string folder, pattern;
+    std::mutex mu;
+};
+
+// 100 ns units since 1601 of a POSIX time.
+FILETIME FileTime(const timespec &t) {
+    const uint64_t v = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+                       static_cast<uint64_t>(t.tv_nsec) / 100u;
+    return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
+
+// The entry named name in folder; false when it is gone or its name does
+// not fit.
+bool Describe(const std::string &folder, const char *name, WIN32_FIND_DATAA *out) {
+    const size_t n = strlen(name);
+    if (n >= MAX_PATH) return false;
+    struct stat st;
+    if (stat((folder + "/" + name).c_str(), &st) != 0) return false;
+    *out = WIN32_FIND_DATAA{};
+    if (S_ISDIR(st.st_mode)) out->dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (ReadOnlyMode(st.st_mode)) out->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (!out->dwFileAttributes) out->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    out->ftCreationTime = FileTime(st.st_ctim);
+    out->ftLastAccessTime = FileTime(st.st_atim);
+    out->ftLastWriteTime = FileTime(st.st_mtim);
+    const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    out->nFileSizeLow = static_cast<DWORD>(size);
+    memcpy(out->cFileName, name, n + 1);
+    return true;
+}
+
+bool Next(Search &s, WIN32_FIND_DATAA *out) {
+    if (!s.dir) return false;
+    while (dirent *e = readdir(s.dir))
+        if (fnmatch(s.pattern.c_str(), e->d_name, 0) == 0 && Describe(s.folder, e->d_name, out)) return true;
+    return false;
+}
+
+} // namespace
+} // namespace yx::plat
+
+YXPLAT_API HANDLE FindFirstFileA(LPCSTR pszPattern, WIN32_FIND_DATAA *pData) {
+    if (!pszPattern || !*pszPattern || !pData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = pszPattern;
+    const size_t slash = path.rfind('/');
+    auto s = std::make_shared<Search>();
+    s->folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    s->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool found;
+    if (s->pattern.find_first_of("*?") == std::string::npos) {
+        found = !s->pattern.empty() && Describe(s->folder, s->pattern.c_str(), pData);
+    } else {
+        s->dir = opendir(s->folder.c_str());
+        if (!s->dir) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        found = Next(*s, pData);
+    }
+    if (!found) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = NewKernelHandle(s);
+    return h ? h : INVALID_HANDLE_VALUE;
+}
+
+YXPLAT_API BOOL FindNextFileA(HANDLE hFind, WIN32_FIND_DATAA *pData) {
+    std::shared_ptr<Search> s = GetKernelObject<Search>(hFind, KernelKind::Search);
+    if (!s) return FALSE;
+    if (!pData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(s->mu);
+    if (!Next(*s, pData)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL FindClose(HANDLE hFind) {
+    if (!GetKernelObject<Search>(hFind, KernelKind::Search)) return FALSE;
+    KernelTable().Remove(FromHandle(hFind));
+    return TRUE;
+}
+
+YXPLAT_API DWORD GetShortPathNameA(LPCSTR pszLongPath, LPSTR pszShortPath, DWORD cchBuffer) {
+    if (!pszLongPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    struct stat st;
+    if (stat(pszLongPath, &st) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return 0;
+    }
+    const size_t n = strlen(pszLongPath);
+    if (!pszShortPath || cchBuffer < n + 1) return static_cast<DWORD>(n + 1);
+    memmove(pszShortPath, pszLongPath, n + 1);
+    return static_cast<DWORD>(n);
 }

@@ -66,11 +66,13 @@ YXPLAT_API DWORD GetLastError(void) { return t_lastError; }
 YXPLAT_API void SetLastError(DWORD dwError) { t_lastError = dwError; }
 
 // Global-memory blocks and internet handles live in the same table but are
-// released with GlobalFree and InternetCloseHandle, never with CloseHandle.
+// released with GlobalFree and InternetCloseHandle, searches with FindClose,
+// never with CloseHandle.
 YXPLAT_API BOOL CloseHandle(HANDLE h) {
     HandleTable<KernelObject> &table = KernelTable();
     std::shared_ptr<KernelObject> obj = table.Get(FromHandle(h));
     if (!obj || obj->kind == KernelKind::GlobalBlock || obj->kind == KernelKind::Internet ||
+        obj->kind == KernelKind::Search ||
         !table.Remove(FromHandle(h))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

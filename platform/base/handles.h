@@ -81,7 +81,7 @@ private:
 };
 
 // ---- kernel objects: files, sections, events, threads, global blocks ----
-enum class KernelKind { File, Section, Event, Thread, GlobalBlock, Internet };
+enum class KernelKind { File, Section, Event, Thread, GlobalBlock, Internet, Search };
 
 struct KernelObject {
     explicit KernelObject(KernelKind k) : kind(k) {}

@@ -80,6 +80,7 @@ YxComControl::~YxComControl() {
     if (m_oleAdvise) m_oleAdvise->Release();
     if (m_viewAdvise) m_viewAdvise->Release();
     if (m_font) m_font->Release();
+    ExtraRelease();
 }
 
 void *YxComControl::ControlQueryItf(const IID &iid) {
@@ -100,7 +101,7 @@ void *YxComControl::ControlQueryItf(const IID &iid) {
     if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages *>(this);
     if (iid == IID_IPerPropertyBrowsing) return static_cast<IPerPropertyBrowsing *>(this);
     if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
-    return nullptr;
+    return ExtraQueryItf(iid);
 }
 
 // ---- IOleObject ---------------------------------------------------------------------
@@ -662,6 +663,7 @@ void YxComControl::InvalidateControl(const RECT *rc) {
 
 void YxComControl::SendViewChange() {
     if (m_viewAdvise && (m_viewAspects & DVASPECT_CONTENT)) m_viewAdvise->OnViewChange(DVASPECT_CONTENT, -1);
+    ExtraDataChanged();
 }
 
 // ---- events -------------------------------------------------------------------------------------------

@@ -148,6 +148,45 @@ private:
     std::vector<std::pair<std::u16string, VARIANT>> m_bag;
 };
 
+// ---- a property frame for tests ---------------------------------------------------------
+// A top-level window holding the Apply button (12321) and a host child in
+// which one page, made by its CLSID, is activated over the objects given.
+// The frame's site only records what the page tells it: the page itself
+// turns Apply on, as it does in the system's frame.
+class YX_EXPORT YxComTestPropertyFrame {
+public:
+    YxComTestPropertyFrame() = default;
+    YxComTestPropertyFrame(const YxComTestPropertyFrame &) = delete;
+    YxComTestPropertyFrame &operator=(const YxComTestPropertyFrame &) = delete;
+    ~YxComTestPropertyFrame() { Close(); }
+    // CoCreateInstance, SetPageSite, SetObjects, then Activate in the host
+    // at rc (the frame's whole host when null) and Show; any failure closes
+    // again.
+    HRESULT Open(const CLSID &page, ULONG count, IUnknown **objects, const RECT *rc = nullptr);
+    // Deactivate, SetObjects(0), SetPageSite(null), release; the windows go.
+    void Close();
+    IPropertyPage *Page() const { return m_page; }
+    HWND Frame() const { return m_frame; }
+    HWND Host() const { return m_host; }
+    HWND PageWindow() const; // the page's dialog (null when it made none)
+    bool ApplyEnabled() const;
+    // Apply through the page; Apply goes off when the page is clean after it.
+    HRESULT Apply();
+    // A key or mouse message offered to the page, as a frame does.
+    HRESULT Translate(UINT message, WPARAM wParam, LPARAM lParam, HWND target = nullptr);
+    // The flags of every OnStatusChange, in order.
+    const std::vector<DWORD> &StatusChanges() const { return m_status; }
+    void ClearStatus() { m_status.clear(); }
+
+private:
+    class Site;
+    friend class Site;
+    IPropertyPage *m_page = nullptr;
+    Site *m_site = nullptr;
+    HWND m_frame = nullptr, m_host = nullptr, m_apply = nullptr;
+    std::vector<DWORD> m_status;
+};
+
 // The same container for clients that speak C (a ctypes script): a host is
 // an opaque pointer; the dispatch and window answered stay the host's.
 extern "C" {

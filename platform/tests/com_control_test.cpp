@@ -912,3 +912,97 @@ TEST_F(Control, QuickActivationViewStatusAndRunning) {
     EXPECT_EQ(notify.refs, 1u);
     EXPECT_EQ(events.refs, 1u);
 }
+
+namespace {
+
+struct DataSink final : IAdviseSink {
+    int changes = 0;
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        *ppv = iid == IID_IUnknown || iid == IID_IAdviseSink ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    void OnDataChange(FORMATETC *, STGMEDIUM *) override { ++changes; }
+    void OnViewChange(DWORD, LONG) override {}
+    void OnRename(IMoniker *) override {}
+    void OnSave() override {}
+    void OnClose() override {}
+};
+
+} // namespace
+
+// The windowless in-place object and the data object answer for the same
+// control: one identity, the picture as a metafile of the control's extent.
+TEST_F(Control, WindowlessObjectAndDataObject) {
+    IUnknown *ctl = nullptr;
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YxCom.TestCtl.1", &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&ctl)),
+              S_OK);
+    auto *wl = As<IOleInPlaceObjectWindowless>(ctl, IID_IOleInPlaceObjectWindowless);
+    auto *data = As<IDataObject>(ctl, IID_IDataObject);
+    ASSERT_TRUE(wl && data);
+    for (IUnknown *part : {static_cast<IUnknown *>(wl), static_cast<IUnknown *>(data)}) {
+        IUnknown *back = As<IUnknown>(part, IID_IUnknown);
+        EXPECT_EQ(back, ctl) << "a helper keeps the control's identity";
+        back->Release();
+        IOleObject *ole = As<IOleObject>(part, IID_IOleObject);
+        ASSERT_NE(ole, nullptr);
+        ole->Release();
+    }
+    LRESULT result = 7;
+    EXPECT_EQ(wl->OnWindowMessage(WM_USER + 5, 0, 0, &result), S_FALSE);
+    IDropTarget *drop = reinterpret_cast<IDropTarget *>(1);
+    EXPECT_EQ(wl->GetDropTarget(&drop), E_NOTIMPL);
+    EXPECT_EQ(drop, nullptr);
+    HWND none = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(wl->GetWindow(&none), E_FAIL);
+
+    FORMATETC pict{CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT};
+    FORMATETC bits{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_EQ(data->QueryGetData(&pict), S_OK);
+    EXPECT_EQ(data->QueryGetData(&bits), DV_E_FORMATETC);
+    STGMEDIUM m{};
+    EXPECT_EQ(data->GetData(&bits, &m), DV_E_FORMATETC);
+    ASSERT_EQ(data->GetData(&pict, &m), S_OK);
+    EXPECT_EQ(m.tymed, static_cast<DWORD>(TYMED_MFPICT));
+    auto *mfp = static_cast<METAFILEPICT *>(GlobalLock(m.hGlobal));
+    ASSERT_NE(mfp, nullptr);
+    IOleObject *ole = As<IOleObject>(ctl, IID_IOleObject);
+    SIZEL ext{};
+    ole->GetExtent(DVASPECT_CONTENT, &ext);
+    ole->Release();
+    EXPECT_EQ(mfp->mm, MM_ANISOTROPIC);
+    EXPECT_EQ(mfp->xExt, ext.cx);
+    EXPECT_EQ(mfp->yExt, ext.cy);
+    EXPECT_GT(GetMetaFileBitsEx(mfp->hMF, 0, nullptr), 18u) << "more than the header: the face was drawn";
+    DeleteMetaFile(mfp->hMF);
+    GlobalUnlock(m.hGlobal);
+    GlobalFree(m.hGlobal);
+
+    DataSink sink;
+    DWORD cookie = 0;
+    ASSERT_EQ(data->DAdvise(&pict, 0, &sink, &cookie), S_OK);
+    IViewObject *view = As<IViewObject>(ctl, IID_IViewObject);
+    DataSink viewSink;
+    view->SetAdvise(DVASPECT_CONTENT, 0, &viewSink);
+    // a repaint request tells the data sinks too
+    IDispatch *d = As<IDispatch>(ctl, IID_IDispatch);
+    VARIANT colour;
+    VariantInit(&colour);
+    colour.vt = VT_I4;
+    colour.lVal = 0x123456;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS dp{&colour, &named, 1, 1};
+    d->Invoke(DISPID_BACKCOLOR, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr);
+    EXPECT_GT(sink.changes, 0);
+    EXPECT_EQ(data->DUnadvise(cookie), S_OK);
+    EXPECT_EQ(data->DUnadvise(cookie), OLE_E_NOCONNECTION);
+    view->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+    d->Release();
+    view->Release();
+    wl->Release();
+    data->Release();
+    ctl->Release();
+}

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <vector>
 #include <string>
 
 namespace {
@@ -360,6 +362,66 @@ TEST(Profile, StringsOverAFileRootedByTheEnvironment) {
     EXPECT_EQ(GetProfileStringA("windows", "load", "dflt", out, sizeof out), 4u);
     std::remove((std::string(dir) + "/win.ini").c_str());
     rmdir(dir);
+}
+
+} // namespace
+
+namespace {
+
+// A search lists what matches the last part of its pattern, once each; a
+// short path is the path itself, as there are no 8.3 names.
+TEST_F(Files, FindFilesAndShortPaths) {
+    Put(Path("x y.png"), "1");
+    Put(Path("z.png"), "22");
+    Put(Path("notes.txt"), "333");
+    ASSERT_EQ(mkdir(Path("sub.png").c_str(), 0755), 0);
+    struct Case {
+        const char *pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.png", {"sub.png", "x y.png", "z.png"}},
+        {"?.png", {"z.png"}},
+        {"x y.png", {"x y.png"}},
+        {"*.gif", {}},
+        {"missing", {}},
+    };
+    for (const Case &c : cases) {
+        WIN32_FIND_DATAA fd;
+        std::vector<std::string> got;
+        HANDLE h = FindFirstFileA(Path(c.pattern).c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                got.push_back(fd.cFileName);
+                EXPECT_EQ(fd.cAlternateFileName[0], '\0');
+                const bool dir = std::string(fd.cFileName) == "sub.png";
+                EXPECT_EQ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, dir) << fd.cFileName;
+                if (std::string(fd.cFileName) == "z.png") EXPECT_EQ(fd.nFileSizeLow, 2u);
+            } while (FindNextFileA(h, &fd));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+            EXPECT_TRUE(FindClose(h));
+            EXPECT_FALSE(FindClose(h)) << "a search closes once";
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << c.pattern;
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.names) << c.pattern;
+    }
+    WIN32_FIND_DATAA fd;
+    EXPECT_EQ(FindFirstFileA((dir_ + "/nowhere/*").c_str(), &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // a search handle is no file handle
+    HANDLE h = FindFirstFileA(Path("*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_TRUE(FindClose(h));
+
+    const std::string longPath = Path("x y.png");
+    char buf[MAX_PATH];
+    EXPECT_EQ(GetShortPathNameA(longPath.c_str(), buf, sizeof buf), longPath.size());
+    EXPECT_EQ(std::string(buf), longPath);
+    EXPECT_EQ(GetShortPathNameA(longPath.c_str(), buf, 4), longPath.size() + 1) << "too small: the size needed";
+    EXPECT_EQ(GetShortPathNameA(Path("gone").c_str(), buf, sizeof buf), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 } // namespace

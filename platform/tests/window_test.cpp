@@ -1484,3 +1484,46 @@ TEST_F(Windows, MouseActivateAsksTheParentAndMayEatThePress) {
     DestroyWindow(top);
     EXPECT_TRUE(UnregisterClassA("YxTestActivate", Instance(1)));
 }
+
+namespace {
+
+struct StyleLog {
+    std::vector<std::pair<UINT, WPARAM>> seen;
+};
+StyleLog g_styles;
+
+LRESULT CALLBACK StyleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_STYLECHANGING || m == WM_STYLECHANGED) {
+        g_styles.seen.emplace_back(m, w);
+        auto *s = reinterpret_cast<STYLESTRUCT *>(l);
+        // the window keeps a bit of its own on
+        if (m == WM_STYLECHANGING && w == static_cast<WPARAM>(static_cast<intptr_t>(GWL_EXSTYLE)))
+            s->styleNew |= WS_EX_CONTROLPARENT;
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+} // namespace
+
+// A new style is announced before and after; the window may adjust it.
+// Enabling changes the disabled bit without the style messages.
+TEST(Window, StyleChangesAreAnnouncedAndMayBeAdjusted) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StyleProc;
+    wc.lpszClassName = "YxStyleLog";
+    RegisterClassA(&wc);
+    HWND h = CreateWindowExA(0, "YxStyleLog", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    g_styles.seen.clear();
+    EXPECT_EQ(SetWindowLongPtrA(h, GWL_EXSTYLE, WS_EX_CLIENTEDGE), 0);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT));
+    const WPARAM ex = static_cast<WPARAM>(static_cast<intptr_t>(GWL_EXSTYLE));
+    const std::vector<std::pair<UINT, WPARAM>> want{{WM_STYLECHANGING, ex}, {WM_STYLECHANGED, ex}};
+    EXPECT_EQ(g_styles.seen, want);
+    g_styles.seen.clear();
+    EnableWindow(h, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(h));
+    EXPECT_TRUE(g_styles.seen.empty());
+    DestroyWindow(h);
+}

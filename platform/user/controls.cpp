@@ -578,7 +578,8 @@ YXPLAT_API BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     if (!w) return FALSE;
     const bool wasDisabled = (w->style & WS_DISABLED) != 0;
     if (wasDisabled == !bEnable) return wasDisabled;
-    SetWindowLongPtrA(hWnd, GWL_STYLE, static_cast<LONG_PTR>(bEnable ? w->style & ~WS_DISABLED : w->style | WS_DISABLED));
+    // as the system does: the bit changes without the style messages
+    w->style = bEnable ? w->style & ~WS_DISABLED : w->style | WS_DISABLED;
     if (!bEnable && GetCapture() == hWnd) ReleaseCapture();
     SendMessageA(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return wasDisabled;

@@ -245,6 +245,13 @@ RECT DluToPixels(const Dialog &d, int x, int y, int cx, int cy) {
     return RECT{l, t, l + MulDiv(cx, d.baseX, 4), t + MulDiv(cy, d.baseY, 8)};
 }
 
+// The template's own font, or none (the system font).
+HFONT TemplateFont(const YxDialogTemplate *tp) {
+    if (!(tp->style & DS_SETFONT) || !tp->pszFaceName) return nullptr;
+    return CreateFontA(-MulDiv(tp->wPointSize ? tp->wPointSize : 8, 96, 72), 0, 0, 0,
+                       tp->wWeight ? tp->wWeight : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, tp->pszFaceName);
+}
+
 HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, DLGPROC proc, LPARAM param,
                         bool modal) {
     EnsureControlClasses();
@@ -254,12 +261,7 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
     }
     auto d = std::make_shared<Dialog>();
     d->modal = modal;
-    if ((tp->style & DS_SETFONT) && tp->pszFaceName) {
-        d->font = CreateFontA(-MulDiv(tp->wPointSize ? tp->wPointSize : 8, 96, 72), 0, 0, 0,
-                              tp->wWeight ? tp->wWeight : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                              tp->pszFaceName);
-        d->owned = d->font;
-    }
+    d->font = d->owned = TemplateFont(tp);
     ComputeBaseUnits(*d);
     const bool child = (tp->style & WS_CHILD) != 0;
     DWORD style = tp->style & ~WS_VISIBLE;
@@ -772,6 +774,17 @@ YXPLAT_API HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
         if ((StyleOf(c) & WS_VISIBLE) && !(StyleOf(c) & WS_DISABLED)) return c;
     }
     return hCtl;
+}
+
+YXPLAT_API BOOL YxGetDialogTemplateSize(const YxDialogTemplate *pTemplate, SIZE *pSize) {
+    if (!pTemplate || !pSize) return FALSE;
+    Dialog d;
+    d.font = TemplateFont(pTemplate);
+    ComputeBaseUnits(d);
+    if (d.font) DeleteObject(reinterpret_cast<HGDIOBJ>(d.font));
+    const RECT r = DluToPixels(d, 0, 0, pTemplate->cx, pTemplate->cy);
+    *pSize = SIZE{r.right, r.bottom};
+    return TRUE;
 }
 
 YXPLAT_API BOOL MapDialogRect(HWND hDlg, RECT *pRect) {

@@ -429,15 +429,19 @@ YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue) {
         SetLastError(ERROR_SUCCESS);
         return old;
     case GWL_STYLE:
-        old = static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-        w->style = static_cast<DWORD>(nValue);
+    case GWL_EXSTYLE: {
+        // the window sees the change coming and may adjust it
+        DWORD &slot = nIndex == GWL_STYLE ? w->style : w->exStyle;
+        STYLESTRUCT change{slot, static_cast<DWORD>(nValue)};
+        old = static_cast<LONG_PTR>(static_cast<LONG>(slot));
+        const WPARAM which = static_cast<WPARAM>(static_cast<intptr_t>(nIndex));
+        SendMessageA(hWnd, WM_STYLECHANGING, which, reinterpret_cast<LPARAM>(&change));
+        change.styleOld = static_cast<DWORD>(old);
+        slot = change.styleNew;
+        SendMessageA(hWnd, WM_STYLECHANGED, which, reinterpret_cast<LPARAM>(&change));
         SetLastError(ERROR_SUCCESS);
         return old;
-    case GWL_EXSTYLE:
-        old = static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-        w->exStyle = static_cast<DWORD>(nValue);
-        SetLastError(ERROR_SUCCESS);
-        return old;
+    }
     case GWLP_USERDATA:
         old = w->userData;
         w->userData = nValue;

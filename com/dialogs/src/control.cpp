@@ -5,7 +5,9 @@
 
 #include "rasterlink.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 // The dialog library's help callback: the dialog's code and the control's id.
@@ -89,6 +91,20 @@ const yxctl::MapEntry kPropertyMap[] = {
     {u"TextHiliteColor", 109, VT_I4},
     {u"Directory", 117, VT_BSTR},
     {u"SubTypeIndex", 130, VT_I2},
+};
+
+// The properties of the map that have a page, in the map's order.
+const yxctl::PageMapEntry kPageMap[] = {
+    {16, &CLSID_YxRasDlgProp},       {17, &CLSID_YxRasDlgProp},       {18, &CLSID_YxRasDlgProp},
+    {20, &CLSID_YxRasDlgProp},       {21, &CLSID_YxRasDlgProp},       {22, &CLSID_YxRasDlgProp},
+    {5, &CLSID_YxRasDlgProp2},       {7, &CLSID_YxRasDlgProp2},       {62, &CLSID_YxRasDlgProp2},
+    {63, &CLSID_YxRasDlgProp2},      {64, &CLSID_YxRasDlgProp3},      {65, &CLSID_YxRasDlgProp3},
+    {66, &CLSID_YxRasDlgProp3},      {67, &CLSID_YxRasDlgProp3},      {DISPID_FONT, &CLSID_StockFontPage},
+    {114, &CLSID_StockColorPage},    {113, &CLSID_StockColorPage},    {68, &CLSID_StockColorPage},
+    {69, &CLSID_StockColorPage},     {76, &CLSID_StockColorPage},     {78, &CLSID_StockColorPage},
+    {88, &CLSID_StockColorPage},     {93, &CLSID_StockColorPage},     {94, &CLSID_StockColorPage},
+    {97, &CLSID_StockColorPage},     {98, &CLSID_StockColorPage},     {101, &CLSID_StockColorPage},
+    {108, &CLSID_StockColorPage},    {109, &CLSID_StockColorPage},    {123, &CLSID_StockFontPage},
 };
 
 // The control whose dialog is open on this thread: help goes to it.
@@ -437,6 +453,20 @@ CYorlRasterDlg *CurrentDialogControl() { return t_current; }
 
 void CYorlRasterDlg::DoPropExchange(YxPropExchange &px) {
     yxctl::ExchangeMap(static_cast<IYorlRasterDlg *>(this), kPropertyMap, px);
+}
+
+// Each page of the map once, in the order it first appears.
+std::vector<CLSID> CYorlRasterDlg::PropertyPages() {
+    std::vector<CLSID> pages;
+    for (const yxctl::PageMapEntry &e : kPageMap)
+        if (std::find(pages.begin(), pages.end(), *e.page) == pages.end()) pages.push_back(*e.page);
+    return pages;
+}
+
+// A property without a page of the map is edited in the grid itself.
+HRESULT CYorlRasterDlg::MapPropertyToPage(DISPID id, CLSID *page) {
+    const HRESULT hr = yxctl::MapToPage(kPageMap, std::size(kPageMap), id, page);
+    return hr == PERPROP_E_NOPAGEAVAILABLE ? E_INVALIDARG : hr;
 }
 
 // The design-time face: a 32 x 32 mark at the top-left corner, a dialog

@@ -239,6 +239,8 @@ protected:
     HRESULT GetDisplayString(DISPID id, BSTR *p) override;
     bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *list) override;
     HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
+    HRESULT MapPropertyToPage(DISPID id, CLSID *page) override;
+    std::vector<CLSID> PropertyPages() override;
 
 private:
     HRESULT Status(int status, SHORT *pRet = nullptr, bool force = false);
@@ -304,6 +306,13 @@ private:
 
 HRESULT CreateControl(IUnknown *outer, const IID &iid, void **ppv);
 HRESULT CreateSaveType(IUnknown *outer, const IID &iid, void **ppv);
+// the property pages: file dialog, general, window level
+extern const CLSID CLSID_YxRasDlgProp, CLSID_YxRasDlgProp2, CLSID_YxRasDlgProp3;
+HRESULT CreateFilePage(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateGeneralPage(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateLevelPage(IUnknown *outer, const IID &iid, void **ppv);
+// a text of the module's string table, or null
+const char16_t *ModuleString(int id);
 // A save-type item bound to one entry of a list (a new reference), and the
 // entry an item reads: null once the list of that generation is gone.
 HRESULT NewSaveType(LONG index, unsigned generation, IYorlRasterSaveType **pp);

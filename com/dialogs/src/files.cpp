@@ -4,8 +4,10 @@
 // and the folder dialog.
 #include "dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace yxcomdlg {
@@ -32,6 +34,105 @@ std::vector<char> FilterList(BSTR filter) {
 }
 
 VARIANT_BOOL Bool(uint32_t v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// A path or name with a space in double quotes, so that the joined text
+// still splits at its spaces.
+std::string Quoted(const std::string &s) { return s.find(' ') == std::string::npos ? s : '"' + s + '"'; }
+
+// The entry's short name (its long one when it has none), or the name as
+// given when the file cannot be looked up.
+std::string ShortName(const std::string &folder, const std::string &name) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "/" + name).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return name;
+    FindClose(h);
+    return fd.cAlternateFileName[0] ? fd.cAlternateFileName : fd.cFileName;
+}
+
+// The short form of a folder, without a trailing separator; empty when it
+// is no folder.
+std::string ShortFolder(const std::string &folder) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(folder.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    FindClose(h);
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "";
+    char buf[MAX_PATH];
+    const DWORD n = GetShortPathNameA(folder.c_str(), buf, sizeof buf);
+    std::string r = n && n < sizeof buf ? std::string(buf, n) : folder;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
+// A file directly in folder (a name with a separator is a path, no name).
+bool IsFile(const std::string &folder, const std::string &name) {
+    if (name.find('/') != std::string::npos) return false;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "/" + name).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The old form, "folder name name ...", read without guessing at spaces: the
+// first folder prefix whose rest splits into files of that folder.
+bool SplitOldForm(const std::string &text, std::string *folder, std::vector<std::string> *names) {
+    for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+        const std::string dir = text.substr(0, at);
+        if (ShortFolder(dir).empty()) continue;
+        std::vector<std::string> found;
+        std::string pending;
+        size_t from = at + 1;
+        while (from <= text.size()) {
+            size_t end = text.find(' ', from);
+            if (end == std::string::npos) end = text.size();
+            pending += (pending.empty() ? "" : " ") + text.substr(from, end - from);
+            if (!pending.empty() && IsFile(dir, pending)) {
+                found.push_back(pending);
+                pending.clear();
+            }
+            from = end + 1;
+        }
+        if (pending.empty() && !found.empty()) {
+            *folder = dir;
+            *names = std::move(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The chosen files as one text: the folder, then each name, short forms
+// joined by single spaces. The explorer form lists them NUL-separated; one
+// file chosen leaves its full path.
+std::string MultiSelection(const std::vector<char> &buffer, bool explorer) {
+    const char *p = buffer.data(), *end = p + buffer.size();
+    std::vector<std::string> parts;
+    while (p < end && *p) {
+        const char *nul = static_cast<const char *>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
+        if (!nul) break;
+        parts.emplace_back(p, nul);
+        if (!explorer) break;
+        p = nul + 1;
+    }
+    if (parts.empty()) return "";
+    std::string folder;
+    std::vector<std::string> names;
+    if (explorer && parts.size() > 1 && !ShortFolder(parts[0]).empty()) {
+        folder = parts[0];
+        names.assign(parts.begin() + 1, parts.end());
+    } else if (explorer || !SplitOldForm(parts[0], &folder, &names)) {
+        const std::string &path = parts[0];
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return path;
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        names = {path.substr(slash + 1)};
+    }
+    const std::string shortFolder = ShortFolder(folder);
+    std::string r = Quoted(shortFolder.empty() ? folder : shortFolder);
+    for (const std::string &n : names) r += ' ' + Quoted(ShortName(folder, n));
+    return r;
+}
 
 } // namespace
 
@@ -119,6 +220,11 @@ HRESULT CYorlRasterDlg::FileOpen(LONG hWnd, SHORT *pRet) {
         HRESULT hr = NotifyRaster(m_Raster, 258);
         if (SUCCEEDED(hr)) hr = NotifyRaster(m_Thumbnail, 258);
         if (FAILED(hr)) return hr;
+    }
+    if (m_FileDlgFlags & DLG_OFN_ALLOWMULTI) {
+        const std::string joined = MultiSelection(name, (m_UIFlags & DLG_FO_95STYLE) != 0);
+        std::fill(name.begin(), name.end(), '\0');
+        std::memcpy(name.data(), joined.data(), std::min(joined.size(), name.size() - 1));
     }
     StoreNames(name, title, ofn);
     m_PageNumber = parm.nPageNumber;

@@ -7,6 +7,12 @@
 
 #include "dialogs_kit.h"
 
+#include "pnm_oracle.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 namespace dlgkit {
 
 TEST_F(DlgControl, NewControlReadsItsDefaults) {
@@ -263,6 +269,99 @@ TEST_F(DlgControl, PersistsTheMapUnderItsBagNames) {
         EXPECT_EQ(Long(u"ContourOption"), 0);
         m_host.Destroy();
     }
+}
+
+// The compound file, read by olefile with a struct reader, holds the map's
+// records in the bag's order with the values put, and its Contents stream
+// is the stream the control saves.
+TEST_F(DlgControl, StorageReadOutsideHoldsTheMapInOrder) {
+    m_c->put_LowLevel(4464);
+    BSTR t = Wide16("Pick one");
+    m_c->put_DialogTitle(t);
+    SysFreeString(t);
+    m_c->put_ShapeOuterShadowColor(0x80000005);
+    m_c->put_AngleFlag(VARIANT_FALSE);
+    pnm_oracle::ScratchDir dir;
+    const std::string file = dir.File("saved.stg");
+    ASSERT_EQ(m_host.SaveStorageFile(file.c_str()), S_OK);
+    ASSERT_EQ(m_host.SaveStream(), S_OK);
+    ASSERT_EQ(m_host.SaveBag(), S_OK);
+    const std::string contents =
+        pnm_oracle::Capture("/usr/bin/python3 -c \"import olefile, sys; sys.stdout.buffer.write(olefile.OleFileIO("
+                            "sys.argv[1]).openstream('Contents').read())\" '" + file + "'");
+    EXPECT_TRUE(contents == m_host.StreamBytes()) << "the storage's Contents is not the stream";
+    std::istringstream lines(
+        pnm_oracle::Capture("/usr/bin/python3 " YX_SOURCE_DIR "/platform/tests/com/read_contents.py '" + file + "'"));
+    std::string line;
+    std::vector<std::string> names, records;
+    while (std::getline(lines, line)) {
+        if (line.rfind("version ", 0) == 0 || line.rfind("_", 0) == 0) continue;
+        names.push_back(line.substr(0, line.find(' ')));
+        records.push_back(line);
+    }
+    std::vector<std::string> bag;
+    for (auto &kv : m_host.Bag()) bag.emplace_back(kv.first.begin(), kv.first.end());
+    EXPECT_EQ(names, bag);
+    for (const char *want : {"LowValue 3 4464", "FileDialogTitle 8 Pick one", "ShapeOuterShadowColor 3 -2147483643",
+                             "AngleFlag 11 0", "HighValue 3 1", "TextAlign 2 4", "SampleText 8 Yorvex!"})
+        EXPECT_NE(std::find(records.begin(), records.end(), want), records.end()) << want;
+}
+
+// The save-format and sub-format constants in the control's type library.
+TEST_F(DlgControl, TypeLibraryHoldsTheFormatConstants) {
+    IProvideClassInfo *pci = nullptr;
+    ASSERT_EQ(m_host.Control()->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void **>(&pci)), S_OK);
+    ITypeInfo *coclass = nullptr;
+    ASSERT_EQ(pci->GetClassInfo(&coclass), S_OK);
+    pci->Release();
+    ITypeLib *lib = nullptr;
+    UINT at = 0;
+    ASSERT_EQ(coclass->GetContainingTypeLib(&lib, &at), S_OK);
+    coclass->Release();
+    struct Enum {
+        const char *name;
+        UINT count;
+        std::vector<std::pair<std::string, LONG>> samples;
+    } enums[] = {
+        {"tagDlgFileSaveFormatConstants", 144,
+         {{"DLG_FS_YORL24", 0}, {"DLG_FS_GIF5", 26}, {"DLG_FS_TIFF1", 59}, {"DLG_FS_BMP1", 71},
+          {"DLG_FS_XWD11_32", 135}, {"DLG_FS_MAX", 143}}},
+        {"tagDlgFileSaveSubFormatConstants", 98,
+         {{"DLG_FS_SUB_CMP_NONPROGRESSIVE", 1}, {"DLG_FS_SUB_JPEG24_LOSSLESS", 64},
+          {"DLG_FS_SUB_TIFF24_LZWYCC", 4096}, {"DLG_FS_SUB_PBM_BINARY", 2}, {"DLG_FS_SUB_SGI_RLECOMPRESSED", 2}}},
+    };
+    for (const Enum &e : enums) {
+        ITypeInfo *found = nullptr;
+        for (UINT i = 0; i < lib->GetTypeInfoCount() && !found; ++i) {
+            BSTR name = nullptr;
+            lib->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr);
+            if (Narrow(name) == e.name) lib->GetTypeInfo(i, &found);
+            SysFreeString(name);
+        }
+        ASSERT_NE(found, nullptr) << e.name;
+        TYPEATTR *attr = nullptr;
+        ASSERT_EQ(found->GetTypeAttr(&attr), S_OK);
+        EXPECT_EQ(attr->typekind, TKIND_ENUM);
+        EXPECT_EQ(attr->cVars, e.count) << e.name;
+        std::map<std::string, LONG> values;
+        for (UINT v = 0; v < attr->cVars; ++v) {
+            VARDESC *vd = nullptr;
+            if (FAILED(found->GetVarDesc(v, &vd))) continue;
+            BSTR name = nullptr;
+            found->GetDocumentation(vd->memid, &name, nullptr, nullptr, nullptr);
+            VARIANT l;
+            VariantInit(&l);
+            VariantChangeType(&l, vd->lpvarValue, 0, VT_I4);
+            values[Narrow(name)] = l.lVal;
+            SysFreeString(name);
+            found->ReleaseVarDesc(vd);
+        }
+        found->ReleaseTypeAttr(attr);
+        found->Release();
+        EXPECT_EQ(values.size(), e.count) << "every name once";
+        for (const auto &[name, value] : e.samples) EXPECT_EQ(values[name], value) << name;
+    }
+    lib->Release();
 }
 
 namespace {

@@ -268,6 +268,23 @@ TEST_F(DlgShow, HelpReachesTheControlThatOpenedTheDialog) {
         if (e.id == 1) helps.push_back({e.args[0].lVal, e.args[1].lVal});
     EXPECT_EQ(helps, (std::vector<std::pair<LONG, LONG>>{{11, -1}}));
     (void)kGammaEdit;
+
+    // context help on a control names it: F1 in the angle dialog's edit
+    m_host.ClearEvents();
+    m_c->put_UIFlags(3); // DLG_IMG_ROTATE
+    {
+        Script s;
+        s << [&](HWND d) {
+            SetFocus(GetDlgItem(d, kAngleEdit));
+            YxTestKey(VK_F1, 0);
+        } << Cancel;
+        m_c->GetAngle(0, &r);
+    }
+    EXPECT_EQ(r, 20150);
+    helps.clear();
+    for (const auto &e : m_host.Events())
+        if (e.id == 1) helps.push_back({e.args[0].lVal, e.args[1].lVal});
+    EXPECT_EQ(helps, (std::vector<std::pair<LONG, LONG>>{{6, kAngleEdit}}));
 }
 
 TEST_F(DlgShow, WindowLevelTakesTheBitRangeAsTheLevelTableDoes) {

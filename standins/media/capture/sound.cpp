@@ -88,21 +88,24 @@ struct SoundState {
     std::map<void *, std::shared_ptr<Record>> records;
     std::string sink;
     std::vector<Line> lines;
+    uintptr_t next = 0; // handles are small numbers, so that scripts can hold them in 32 bits
 };
-SoundState &S() {
+SoundState &Sound() {
     static auto *s = new SoundState;
     return *s;
 }
+// Callers lock Sound().mu.
+void *NewHandle() { return reinterpret_cast<void *>(++Sound().next); }
 
 std::shared_ptr<Feed> FeedOf(void *h) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    auto it = S().feeds.find(h);
-    return it == S().feeds.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(Sound().mu);
+    auto it = Sound().feeds.find(h);
+    return it == Sound().feeds.end() ? nullptr : it->second;
 }
 std::shared_ptr<Record> RecordOf(void *h) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    auto it = S().records.find(h);
-    return it == S().records.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(Sound().mu);
+    auto it = Sound().records.find(h);
+    return it == Sound().records.end() ? nullptr : it->second;
 }
 
 // Buffers reach the sink at once; the output then asks for more.
@@ -134,9 +137,9 @@ Line MakeLine(int kinds, const char *dst, int dstType, int dstId, const char *ds
 }
 
 // The null device: speakers fed by wave output and CD audio, recording fed
-// by the microphone and line in. Callers lock S().mu.
+// by the microphone and line in. Callers lock Sound().mu.
 std::vector<Line> &Lines() {
-    std::vector<Line> &t = S().lines;
+    std::vector<Line> &t = Sound().lines;
     if (t.empty()) {
         t.push_back(MakeLine(YX_CAP_ENUM_WAVE_OUT, "Master Volume", 4, 0, "Null Audio Out", 1, "Wave", 8, 1,
                              "Null Audio Out", 1));
@@ -225,9 +228,9 @@ YX_EXTERN_C YX_EXPORT int Y_CapStartFeedSound(void **phSound, const char *pszFil
     f->format.cbSize = 0;
     f->flags = nFlags;
     f->pfn = pfn, f->user = pUser;
-    void *h = f.get();
-    std::lock_guard<std::mutex> lock(S().mu);
-    S().feeds[h] = std::move(f);
+    std::lock_guard<std::mutex> lock(Sound().mu);
+    void *h = NewHandle();
+    Sound().feeds[h] = std::move(f);
     *phSound = h;
     return 1;
 } YX_CATCH(-1)
@@ -269,12 +272,12 @@ YX_EXTERN_C YX_EXPORT int Y_CapStopFeedSound(void *hSound, int bWhenReady) try {
     std::shared_ptr<Feed> f;
     std::string sink;
     {
-        std::lock_guard<std::mutex> lock(S().mu);
-        auto it = S().feeds.find(hSound);
-        if (it == S().feeds.end()) return YX_ERR_PARAMETER;
+        std::lock_guard<std::mutex> lock(Sound().mu);
+        auto it = Sound().feeds.find(hSound);
+        if (it == Sound().feeds.end()) return YX_ERR_PARAMETER;
         f = it->second;
-        S().feeds.erase(it);
-        sink = S().sink;
+        Sound().feeds.erase(it);
+        sink = Sound().sink;
     }
     if (bWhenReady && !f->held.empty()) {
         // the buffers queued play out first
@@ -304,9 +307,9 @@ YX_EXTERN_C YX_EXPORT int Y_CapOpenRecord(void **phRecord, int nDevice, const wa
     r->pfn = pfn, r->user = pUser;
     if (!r->source.Open(int(pFormat->nSamplesPerSec), pFormat->nChannels, pFormat->wBitsPerSample))
         return YX_ERR_NOT_AVAILABLE;
-    void *h = r.get();
-    std::lock_guard<std::mutex> lock(S().mu);
-    S().records[h] = std::move(r);
+    std::lock_guard<std::mutex> lock(Sound().mu);
+    void *h = NewHandle();
+    Sound().records[h] = std::move(r);
     *phRecord = h;
     return 1;
 } YX_CATCH(-1)
@@ -335,11 +338,11 @@ YX_EXTERN_C YX_EXPORT int Y_CapStopRecord(void *hRecord) try {
 YX_EXTERN_C YX_EXPORT int Y_CapCloseRecord(void *hRecord) try {
     std::shared_ptr<Record> r;
     {
-        std::lock_guard<std::mutex> lock(S().mu);
-        auto it = S().records.find(hRecord);
-        if (it == S().records.end()) return YX_ERR_PARAMETER;
+        std::lock_guard<std::mutex> lock(Sound().mu);
+        auto it = Sound().records.find(hRecord);
+        if (it == Sound().records.end()) return YX_ERR_PARAMETER;
         r = it->second;
-        S().records.erase(it);
+        Sound().records.erase(it);
     }
     r->Stop();
     return 1;
@@ -422,7 +425,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapEnumMixerLines(int nKinds, YXCAPMIXERPROC pfn, vo
     if (!pfn) return YX_ERR_PARAMETER;
     std::vector<_MIXERLINEINFO> found;
     {
-        std::lock_guard<std::mutex> lock(S().mu);
+        std::lock_guard<std::mutex> lock(Sound().mu);
         for (const Line &l : Lines())
             if (l.kinds & nKinds) found.push_back(l.info);
     }
@@ -431,7 +434,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapEnumMixerLines(int nKinds, YXCAPMIXERPROC pfn, vo
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapSetVolume(uint32_t uDevice, uint32_t uLine, uint32_t uLeft, uint32_t uRight) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     if (!l || uLeft > 0xFFFF || uRight > 0xFFFF) return YX_ERR_PARAMETER;
     l->left = uLeft, l->right = uRight;
@@ -439,7 +442,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapSetVolume(uint32_t uDevice, uint32_t uLine, uint3
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapGetVolume(uint32_t uDevice, uint32_t uLine, uint32_t *puLeft, uint32_t *puRight) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     if (!l || !puLeft || !puRight) return YX_ERR_PARAMETER;
     *puLeft = l->left, *puRight = l->right;
@@ -447,7 +450,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapGetVolume(uint32_t uDevice, uint32_t uLine, uint3
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapSetMute(uint32_t uDevice, uint32_t uLine, uint32_t bMute) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     if (!l) return YX_ERR_PARAMETER;
     l->mute = bMute ? 1 : 0;
@@ -455,7 +458,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapSetMute(uint32_t uDevice, uint32_t uLine, uint32_
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapGetMute(uint32_t uDevice, uint32_t uLine, uint32_t *pbMute) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     if (!l || !pbMute) return YX_ERR_PARAMETER;
     *pbMute = l->mute;
@@ -463,7 +466,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapGetMute(uint32_t uDevice, uint32_t uLine, uint32_
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapSetSelect(uint32_t uDevice, uint32_t uLine, uint32_t bSelect) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     // only recording sources can be selected
     if (!l || !(l->kinds & YX_CAP_ENUM_WAVE_IN)) return YX_ERR_PARAMETER;
@@ -472,7 +475,7 @@ YX_EXTERN_C YX_EXPORT int Y_CapSetSelect(uint32_t uDevice, uint32_t uLine, uint3
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT int Y_CapGetSelect(uint32_t uDevice, uint32_t uLine, uint32_t *pbSelect) try {
-    std::lock_guard<std::mutex> lock(S().mu);
+    std::lock_guard<std::mutex> lock(Sound().mu);
     Line *l = LineOf(uDevice, uLine);
     if (!l || !pbSelect) return YX_ERR_PARAMETER;
     *pbSelect = l->select;
@@ -480,6 +483,6 @@ YX_EXTERN_C YX_EXPORT int Y_CapGetSelect(uint32_t uDevice, uint32_t uLine, uint3
 } YX_CATCH(-1)
 
 YX_EXTERN_C YX_EXPORT void YxCapTestSetSoundSink(const char *pszFile) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    S().sink = pszFile ? pszFile : "";
+    std::lock_guard<std::mutex> lock(Sound().mu);
+    Sound().sink = pszFile ? pszFile : "";
 }

@@ -75,17 +75,26 @@ bool VideoSource::Open(int width, int height, double fps) {
     return true;
 }
 
-bool VideoSource::Next(std::vector<uint8_t> &dib) {
+bool VideoSource::Next() {
     if (!graph_) return false;
     if (!frame_) frame_ = av_frame_alloc();
     if (!frame_) return false;
     av_frame_unref(frame_);
-    if (av_buffersink_get_frame(sink_, frame_) < 0 || frame_->width != width_ || frame_->height != height_) return false;
+    return av_buffersink_get_frame(sink_, frame_) >= 0 && frame_->width == width_ && frame_->height == height_;
+}
+
+void VideoSource::ToDib(std::vector<uint8_t> &dib) const {
     const size_t stride = size_t(Stride(width_));
     dib.assign(stride * size_t(height_), 0);
+    if (!frame_ || !frame_->data[0]) return;
     for (int y = 0; y < height_; ++y)
         std::memcpy(&dib[size_t(height_ - 1 - y) * stride], frame_->data[0] + ptrdiff_t(y) * frame_->linesize[0],
                     size_t(width_) * 3);
+}
+
+bool VideoSource::Next(std::vector<uint8_t> &dib) {
+    if (!Next()) return false;
+    ToDib(dib);
     return true;
 }
 
@@ -136,7 +145,7 @@ struct AviWriter::Impl {
     AVCodecContext *venc = nullptr;
     AVStream *vs = nullptr, *as = nullptr;
     AVPacket *pkt = nullptr;
-    int64_t samples = 0;
+    int64_t samples = 0, frames = 0;
     int blockAlign = 1;
     bool open = false;
     ~Impl() {
@@ -206,7 +215,27 @@ int AviWriter::Open(const char *path, int width, int height, double fps, const w
 int AviWriter::PutVideo(const AVFrame *frame) {
     Impl &w = *p_;
     if (!w.open || !frame) return YX_ERR_PARAMETER;
-    if (avcodec_send_frame(w.venc, frame) < 0) return YX_ERR_WRITE;
+    const int row = w.venc->width * 3;
+    if (frame->buf[0] && frame->linesize[0] == row && frame->format == AV_PIX_FMT_BGR24 &&
+        frame->width == w.venc->width && frame->height == w.venc->height) {
+        // packed rows are the rawvideo packet itself: no copy
+        av_packet_unref(w.pkt);
+        if (!(w.pkt->buf = av_buffer_ref(frame->buf[0]))) return YX_ERR_NO_MEMORY;
+        w.pkt->data = frame->data[0];
+        w.pkt->size = row * frame->height;
+        w.pkt->pts = w.pkt->dts = w.frames++;
+        w.pkt->duration = 1;
+        w.pkt->flags |= AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(w.pkt, w.venc->time_base, w.vs->time_base);
+        w.pkt->stream_index = w.vs->index;
+        return av_interleaved_write_frame(w.oc, w.pkt) < 0 ? YX_ERR_WRITE : 1;
+    }
+    AVFrame *f = av_frame_clone(frame);
+    if (!f) return YX_ERR_NO_MEMORY;
+    f->pts = w.frames++;
+    const int sent = avcodec_send_frame(w.venc, f);
+    av_frame_free(&f);
+    if (sent < 0) return YX_ERR_WRITE;
     while (avcodec_receive_packet(w.venc, w.pkt) >= 0) {
         av_packet_rescale_ts(w.pkt, w.venc->time_base, w.vs->time_base);
         w.pkt->stream_index = w.vs->index;

@@ -26,6 +26,10 @@ public:
     // The next frame into a bottom-up DIB image (rows padded to 32 bits);
     // false when the source fails.
     bool Next(std::vector<uint8_t> &dib);
+    // The next frame, kept as Last() only.
+    bool Next();
+    // The last frame as a DIB image.
+    void ToDib(std::vector<uint8_t> &dib) const;
     // The frame last made, for the work file (null before the first).
     AVFrame *Last() const { return frame_; }
     int Width() const { return width_; }

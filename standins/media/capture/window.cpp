@@ -252,10 +252,12 @@ int Capture(HWND hCap, CapWin &c) {
     uint64_t samplesDone = 0;
     bool go = true;
     for (long k = 0; st == 1 && go && k < frames && !c.stop; ++k) {
-        if (!src.Next(c.frame)) {
+        if (!src.Next()) {
             st = YX_ERR_NOT_AVAILABLE;
             break;
         }
+        // the image of a frame is made only for those who see it
+        if (c.video) src.ToDib(c.frame);
         st = file.PutVideo(src.Last());
         const uint32_t time = uint32_t(std::lround(k * 1000.0 / fps));
         c.frameTime = time;
@@ -271,7 +273,7 @@ int Capture(HWND hCap, CapWin &c) {
         }
         ++c.frames;
         c.elapsedMs = uint32_t(std::lround((k + 1) * 1000.0 / fps));
-        go = DeliverFrame(c, time) == 1;
+        if (c.video) go = DeliverFrame(c, time) == 1;
         char text[64];
         std::snprintf(text, sizeof text, "Captured %u frames", c.frames);
         // the callback may dispatch messages that stop the capture
@@ -279,6 +281,7 @@ int Capture(HWND hCap, CapWin &c) {
         if (!IsWindow(hCap)) break;
     }
     waves.reset();
+    if (c.frames && !c.video) src.ToDib(c.frame); // the current frame is the last one
     c.capturing = false;
     return file.Close(st);
 }

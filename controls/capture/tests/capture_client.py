@@ -246,6 +246,17 @@ def main():
         # the current frame (the last captured) as a bitmap, saved and on the clipboard
         bitmap = d.call('Bitmap')
         cc.check(bitmap[0] == cc.S_OK and bitmap[1] != 0, f'Bitmap: {bitmap}')
+        # the hand-over block's bitmap saved by the file engine reads back as the last frame
+        files = C.CDLL(os.path.join(os.path.dirname(libpath), 'libyxfile.so'))
+        files.Y_SaveBitmap.argtypes = [C.c_char_p, C.c_void_p, C.c_int, C.c_int, C.c_int, C.c_void_p]
+        block = c.lib.GlobalLock(C.c_void_p(bitmap[1] & 0xFFFFFFFF))
+        record = C.c_void_p.from_address(block + 8).value
+        c.lib.GlobalUnlock(C.c_void_p(bitmap[1] & 0xFFFFFFFF))
+        held = os.path.join(work, 'held.bmp')
+        cc.check(files.Y_SaveBitmap(held.encode(), record, 6, 24, 0, None) == 1, 'the bitmap handed over saves')
+        ppm = subprocess.run(['bmptopnm', held], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        last = np.frombuffer(want[29 * frame:], np.uint8).reshape(240, 320, 3)[:, :, ::-1]
+        cc.check(ppm[-frame:] == last.tobytes(), 'Bitmap equals the current frame')
         cc.check(os.listdir(temp) == [], f'no file left in the temporary folder: {os.listdir(temp)}')
         jpg = os.path.join(work, 'frame.jpg')
         cc.check(d.call('CapSaveFrame', jpg, 10, 24, 2, 0)[:2] == (cc.S_OK, 0), 'CapSaveFrame as JPEG')

@@ -7,6 +7,7 @@
 #include <yx/yxcapture.h>
 #include <yx/yxfile.h>
 
+#include "browse.h"
 #include "ctlframe.h"
 
 #include <atomic>
@@ -47,26 +48,12 @@ constexpr int kInset = 2;
 
 // ---- browsing ----------------------------------------------------------------------
 
-struct Choice {
-    LONG value;
-    const char16_t *text;
-};
-struct Choices {
-    DISPID id;
-    std::vector<Choice> list;
-};
+using yxctl::Choice;
+using yxctl::Choices;
 const std::vector<Choices> &BrowseTable() {
-    static const std::vector<Choice> flags = {{0, u"False"}, {1, u"True"}};
     static const std::vector<Choices> t = {
-        {18,
-         {{0, u"0 - User"}, {1, u"1 - Twip"}, {2, u"2 - Point"}, {3, u"3 - Pixel"}, {4, u"4 - Character"},
-          {5, u"5 - Inch"}, {6, u"6 - Millimeter"}, {7, u"7 - Centimeter"}}},
-        {-521,
-         {{0, u"0 - Default"}, {1, u"1 - Arrow"}, {2, u"2 - Cross"}, {3, u"3 - I-Beam"}, {4, u"4 - Icon"},
-          {5, u"5 - Size"}, {6, u"6 - Size NE SW"}, {7, u"7 - Size N S"}, {8, u"8 - Size NW SE"},
-          {9, u"9 - Size W E"}, {10, u"10 - Up Arrow"}, {11, u"11 - Hourglass"}, {12, u"12 - No Drop"},
-          {13, u"13 - Arrow and Hourglass"}, {14, u"14 - Arrow and Question"}, {15, u"15 - Size All"},
-          {99, u"99 - Custom"}}},
+        {18, yxctl::ScaleModeChoices()},
+        {-521, yxctl::MousePointerChoices()},
         {-520, {{0, u"0 - Flat"}, {1, u"1 - 3D"}}},
         {4, {{0, u"None"}, {1, u"Preview"}, {2, u"Overlay"}}},
         {43,
@@ -74,14 +61,11 @@ const std::vector<Choices> &BrowseTable() {
           {16, u"FILE_WAV_2M08"}, {32, u"FILE_WAV_2S08"}, {64, u"FILE_WAV_2M16"}, {128, u"FILE_WAV_2S16"},
           {256, u"FILE_WAV_4M08"}, {512, u"FILE_WAV_4S08"}, {1024, u"FILE_WAV_4M16"}, {2048, u"FILE_WAV_4S16"},
           {-1, u"FILE_WAV_OTHER"}}},
-        {16, flags}, {34, flags}, {12, flags}, {33, flags}, {36, flags}, {41, flags}, {42, flags},
+        {16, yxctl::FlagChoices()}, {34, yxctl::FlagChoices()}, {12, yxctl::FlagChoices()},
+        {33, yxctl::FlagChoices()}, {36, yxctl::FlagChoices()}, {41, yxctl::FlagChoices()},
+        {42, yxctl::FlagChoices()},
     };
     return t;
-}
-const Choices *ChoicesOf(DISPID id) {
-    for (const Choices &c : BrowseTable())
-        if (c.id == id) return &c;
-    return nullptr;
 }
 
 // One of the three sound format slots.
@@ -708,35 +692,14 @@ public:
 
     // ---- browsing ----
     bool OnGetDisplayString(DISPID id, std::u16string *out) override {
-        const Choices *c = ChoicesOf(id);
-        VARIANT v;
-        VariantInit(&v);
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        if (!c || id == 43 || FAILED(Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)) ||
-            FAILED(VariantChangeType(&v, &v, 0, VT_I4)))
-            return false;
-        const LONG value = c->list.size() == 2 && c->list[0].text[0] == u'F' ? (v.lVal ? 1 : 0) : v.lVal;
-        for (const Choice &ch : c->list)
-            if (ch.value == value) {
-                *out = ch.text;
-                return true;
-            }
-        return false;
+        // CapAudioFormat is indexed: its value has no single text
+        return id != 43 && yxctl::ChoiceText(BrowseTable(), id, static_cast<IYorlCap *>(this), out);
     }
     bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        for (size_t i = 0; i < c->list.size(); ++i)
-            out->push_back({c->list[i].text, DWORD(id == -521 ? LONG(i) : c->list[i].value)});
-        return true;
+        return yxctl::ChoiceStrings(BrowseTable(), id, out);
     }
     bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        VariantInit(out);
-        out->vt = VT_I4;
-        out->lVal = id == -521 ? (cookie < c->list.size() ? c->list[cookie].value : -1) : LONG(cookie);
-        return true;
+        return yxctl::ChoiceValue(BrowseTable(), id, cookie, out);
     }
 
     void HostGone(HWND h) {
@@ -980,40 +943,7 @@ private:
         }
         return m_cap;
     }
-    void Input(UINT m, WPARAM w, LPARAM l) {
-        const LONG x = LONG(m_scale.PixelsToScale(SHORT(LOWORD(l)), false, yxcom::Axis::X));
-        const LONG y = LONG(m_scale.PixelsToScale(SHORT(HIWORD(l)), false, yxcom::Axis::Y));
-        const SHORT shift = SHORT((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                                  (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-        switch (m) {
-        case WM_MOUSEMOVE:
-            _DIYorlCapFire::MouseMove(Events(), SHORT((w & MK_LBUTTON) ? 1 : (w & MK_RBUTTON) ? 2 : 0), shift, x, y);
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-            _DIYorlCapFire::MouseDown(Events(), SHORT(m == WM_LBUTTONDOWN ? 1 : 2), shift, x, y);
-            break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            _DIYorlCapFire::MouseUp(Events(), SHORT(m == WM_LBUTTONUP ? 1 : 2), shift, x, y);
-            if (m == WM_LBUTTONUP) _DIYorlCapFire::OnClick(Events());
-            break;
-        case WM_LBUTTONDBLCLK: _DIYorlCapFire::OnDblClick(Events()); break;
-        case WM_KEYDOWN:
-        case WM_KEYUP: {
-            SHORT key = SHORT(w);
-            if (m == WM_KEYDOWN) _DIYorlCapFire::KeyDown(Events(), &key, shift);
-            else _DIYorlCapFire::KeyUp(Events(), &key, shift);
-            break;
-        }
-        case WM_CHAR: {
-            SHORT ch = SHORT(w);
-            _DIYorlCapFire::KeyPress(Events(), &ch);
-            break;
-        }
-        default: break;
-        }
-    }
+    void Input(UINT m, WPARAM w, LPARAM l) { yxctl::FireMouseAndKeys<_DIYorlCapFire>(Events(), m_scale, m, w, l); }
 
     yxctl::MethodErrors m_errors;
     yxctl::ControlScale m_scale{1};

@@ -6,6 +6,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxmedia.h>
 
+#include "browse.h"
 #include "ctlframe.h"
 
 #include <array>
@@ -41,30 +42,16 @@ const yxctl::MapEntry kPropertyMap[] = {
 
 // ---- browsing ----------------------------------------------------------------------
 
-struct Choice {
-    LONG value;
-    const char16_t *text;
-};
-struct Choices {
-    DISPID id;
-    std::vector<Choice> list;
-};
+using yxctl::Choice;
+using yxctl::Choices;
 const std::vector<Choices> &BrowseTable() {
-    static const std::vector<Choice> flags = {{0, u"False"}, {1, u"True"}};
     static const std::vector<Choices> t = {
-        {1,
-         {{0, u"0 - User"}, {1, u"1 - Twip"}, {2, u"2 - Point"}, {3, u"3 - Pixel"}, {4, u"4 - Character"},
-          {5, u"5 - Inch"}, {6, u"6 - Millimeter"}, {7, u"7 - Centimeter"}}},
-        {-521,
-         {{0, u"0 - Default"}, {1, u"1 - Arrow"}, {2, u"2 - Cross"}, {3, u"3 - I-Beam"}, {4, u"4 - Icon"},
-          {5, u"5 - Size"}, {6, u"6 - Size NE SW"}, {7, u"7 - Size N S"}, {8, u"8 - Size NW SE"},
-          {9, u"9 - Size W E"}, {10, u"10 - Up Arrow"}, {11, u"11 - Hourglass"}, {12, u"12 - No Drop"},
-          {13, u"13 - Arrow and Hourglass"}, {14, u"14 - Arrow and Question"}, {15, u"15 - Size All"},
-          {99, u"99 - Custom"}}},
+        {1, yxctl::ScaleModeChoices()},
+        {-521, yxctl::MousePointerChoices()},
         {-520, {{0, u"0 - Flat"}, {1, u"1 - 3D"}}},
-        {6, flags},
-        {36, flags},
-        {38, flags},
+        {6, yxctl::FlagChoices()},
+        {36, yxctl::FlagChoices()},
+        {38, yxctl::FlagChoices()},
         {9, {{0, u"Playback"}, {1, u"Edit"}}},
         {20, {{0, u"Audio/Video"}, {1, u"Video"}, {2, u"Audio"}}},
         {37,
@@ -84,11 +71,7 @@ const std::vector<Choices> &BrowseTable() {
     };
     return t;
 }
-const Choices *ChoicesOf(DISPID id) {
-    for (const Choices &c : BrowseTable())
-        if (c.id == id) return &c;
-    return nullptr;
-}
+const Choices *ChoicesOf(DISPID id) { return yxctl::ChoicesIn(BrowseTable(), id); }
 bool Listed(DISPID id, LONG v) {
     for (const Choice &c : ChoicesOf(id)->list)
         if (c.value == v) return true;
@@ -600,32 +583,13 @@ public:
 
     // ---- browsing ----
     bool OnGetDisplayString(DISPID id, std::u16string *out) override {
-        const Choices *c = ChoicesOf(id);
-        VARIANT v;
-        VariantInit(&v);
-        if (!c || FAILED(GetProp(id, &v)) || FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return false;
-        const LONG value = c->list.front().text[0] == u'F' && c->list.size() == 2 ? (v.lVal ? 1 : 0) : v.lVal;
-        for (const Choice &ch : c->list)
-            if (ch.value == value) {
-                *out = ch.text;
-                return true;
-            }
-        return false;
+        return yxctl::ChoiceText(BrowseTable(), id, static_cast<IYorlVid *>(this), out);
     }
     bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        for (size_t i = 0; i < c->list.size(); ++i)
-            out->push_back({c->list[i].text, DWORD(id == -521 ? LONG(i) : c->list[i].value)});
-        return true;
+        return yxctl::ChoiceStrings(BrowseTable(), id, out);
     }
     bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        VariantInit(out);
-        out->vt = VT_I4;
-        out->lVal = id == -521 ? (cookie < c->list.size() ? c->list[cookie].value : -1) : LONG(cookie);
-        return true;
+        return yxctl::ChoiceValue(BrowseTable(), id, cookie, out);
     }
 
 protected:
@@ -665,41 +629,11 @@ protected:
     // Mouse and keys go out as this control's own events, positions in
     // ScaleMode units.
     bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *) override {
-        const LONG x = LONG(m_scale.PixelsToScale(SHORT(LOWORD(l)), false, yxcom::Axis::X));
-        const LONG y = LONG(m_scale.PixelsToScale(SHORT(HIWORD(l)), false, yxcom::Axis::Y));
-        const SHORT shift = SHORT((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                                  (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-        switch (m) {
-        case WM_SIZE:
+        if (m == WM_SIZE) {
             m_scale.Rederive(ControlSize());
             _DIYorlVidFire::OnSize(Events());
-            break;
-        case WM_MOUSEMOVE:
-            _DIYorlVidFire::MouseMove(Events(), SHORT((w & MK_LBUTTON) ? 1 : (w & MK_RBUTTON) ? 2 : 0), shift, x, y);
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-            _DIYorlVidFire::MouseDown(Events(), SHORT(m == WM_LBUTTONDOWN ? 1 : 2), shift, x, y);
-            break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            _DIYorlVidFire::MouseUp(Events(), SHORT(m == WM_LBUTTONUP ? 1 : 2), shift, x, y);
-            if (m == WM_LBUTTONUP) _DIYorlVidFire::OnClick(Events());
-            break;
-        case WM_LBUTTONDBLCLK: _DIYorlVidFire::OnDblClick(Events()); break;
-        case WM_KEYDOWN:
-        case WM_KEYUP: {
-            SHORT key = SHORT(w);
-            if (m == WM_KEYDOWN) _DIYorlVidFire::KeyDown(Events(), &key, shift);
-            else _DIYorlVidFire::KeyUp(Events(), &key, shift);
-            break;
-        }
-        case WM_CHAR: {
-            SHORT ch = SHORT(w);
-            _DIYorlVidFire::KeyPress(Events(), &ch);
-            break;
-        }
-        default: break;
+        } else {
+            yxctl::FireMouseAndKeys<_DIYorlVidFire>(Events(), m_scale, m, w, l);
         }
         return false;
     }
@@ -710,10 +644,6 @@ private:
         if (!p) return E_POINTER;
         *p = v;
         return S_OK;
-    }
-    HRESULT GetProp(DISPID id, VARIANT *out) {
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        return Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr);
     }
     void Changed(DISPID id) {
         SetModified();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +26,26 @@
 
 namespace {
 
+// The stand-in's test hooks, from the module the class library loaded (the
+// library is not linked: it comes in as an application's would).
+struct Hooks {
+    decltype(&YxCapTestSetDrivers) setDrivers = nullptr;
+    decltype(&YxCapTestGetState) getState = nullptr;
+    decltype(&YxCapTestSetSoundSink) setSink = nullptr;
+};
+Hooks g_hooks;
+
 class Loaded : public ::testing::Environment {
     void SetUp() override {
         const unsigned long want = YL_KERNEL | YL_FILE | YL_CAPTURE;
         ASSERT_EQ(YBase::LoadLibraries(want), want);
+        void *m = dlopen(YX_CAPTURE_SO, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(m, nullptr) << "the class library's own module";
+        g_hooks.setDrivers = reinterpret_cast<decltype(g_hooks.setDrivers)>(dlsym(m, "YxCapTestSetDrivers"));
+        g_hooks.getState = reinterpret_cast<decltype(g_hooks.getState)>(dlsym(m, "YxCapTestGetState"));
+        g_hooks.setSink = reinterpret_cast<decltype(g_hooks.setSink)>(dlsym(m, "YxCapTestSetSoundSink"));
+        dlclose(m);
+        ASSERT_TRUE(g_hooks.setDrivers && g_hooks.getState && g_hooks.setSink);
     }
     void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_FILE | YL_CAPTURE); }
 };
@@ -89,12 +106,12 @@ protected:
                                  nullptr);
         const YxCapTestDriver drivers[2] = {{"Camera", 1u << 5 | 1u << 7, 0x1 | 0x4, 64, 48, 10, 0},
                                             {"Board", 1u << 6, 0x1, 32, 24, 5, 0}};
-        YxCapTestSetDrivers(drivers, 2);
+        g_hooks.setDrivers(drivers, 2);
     }
     void TearDown() override {
         DestroyWindow(m_host);
-        YxCapTestSetDrivers(nullptr, 0);
-        YxCapTestSetSoundSink(nullptr);
+        g_hooks.setDrivers(nullptr, 0);
+        g_hooks.setSink(nullptr);
         int rc = 0;
         Shell("rm -rf '" + m_dir + "'", &rc);
     }
@@ -160,7 +177,7 @@ TEST_F(Capture, ChecksAndStatuses) {
     EXPECT_EQ(c.IsOptionAvailable(5), 1);
     EXPECT_EQ(YBase::GetErrorFromList(0), 1) << "IsOptionAvailable records 1";
     YxCapTestState st{};
-    ASSERT_TRUE(YxCapTestGetState(c.GetHwnd(), &st));
+    ASSERT_TRUE(g_hooks.getState(c.GetHwnd(), &st));
     EXPECT_EQ(st.nConnected, 0) << "the second Connect did not reach the library";
     EXPECT_EQ(st.nDialogs[7], 1);
     EXPECT_EQ(o.fFramesPerSec, 10.0f);
@@ -256,7 +273,7 @@ TEST_F(Capture, RecordOnTheLibrarysThread) {
     }
     ASSERT_EQ(c.OpenRecord(0, &f, 2, 220), 1);
     EXPECT_NE(c.GeRecordSoundHandle(), first);
-    EXPECT_EQ(Y_CapStartRecord(first), YX_ERR_PARAMETER) << "the first recording was closed";
+    EXPECT_EQ(_pY_CapStartRecord(first), YX_ERR_PARAMETER) << "the first recording was closed";
     EXPECT_EQ(c.CloseRecord(), 1);
     EXPECT_EQ(c.GeRecordSoundHandle(), nullptr);
 }
@@ -265,7 +282,7 @@ TEST_F(Capture, RecordOnTheLibrarysThread) {
 // close reported); destruction closes the window and the feed, not a recording.
 TEST_F(Capture, FeedsAndDestruction) {
     const std::string sink = File("sink.wav");
-    YxCapTestSetSoundSink(sink.c_str());
+    g_hooks.setSink(sink.c_str());
     waveFormatData f{};
     void *feed = nullptr, *record = nullptr;
     HWND window = nullptr;
@@ -284,7 +301,7 @@ TEST_F(Capture, FeedsAndDestruction) {
         ASSERT_EQ(c.StartFeedSound(nullptr, 0, &f, 2, 0), 1);
         EXPECT_EQ(c.feed, (std::vector<unsigned>{YX_CAP_FEED_EMPTY, YX_CAP_FEED_CLOSED})) << "the old feed stopped";
         EXPECT_NE(c.GetFeedSoundHandle(), old);
-        EXPECT_EQ(Y_CapFeedSound(old, &w), YX_ERR_PARAMETER);
+        EXPECT_EQ(_pY_CapFeedSound(old, &w), YX_ERR_PARAMETER);
         EXPECT_EQ(ReadAll(sink).substr(44), std::string(reinterpret_cast<char *>(data), sizeof data));
         ASSERT_EQ(c.FeedSound(&w), 1);
         EXPECT_EQ(c.feed.size(), 2u) << "no callback without the play flag";
@@ -297,9 +314,9 @@ TEST_F(Capture, FeedsAndDestruction) {
     }
     EXPECT_FALSE(IsWindow(window));
     waveData w{};
-    EXPECT_EQ(Y_CapFeedSound(feed, &w), YX_ERR_PARAMETER) << "the feed is closed";
-    EXPECT_EQ(Y_CapStartRecord(record), 1) << "the recording stays open";
-    EXPECT_EQ(Y_CapCloseRecord(record), 1);
+    EXPECT_EQ(_pY_CapFeedSound(feed, &w), YX_ERR_PARAMETER) << "the feed is closed";
+    EXPECT_EQ(_pY_CapStartRecord(record), 1) << "the recording stays open";
+    EXPECT_EQ(_pY_CapCloseRecord(record), 1);
 }
 
 } // namespace

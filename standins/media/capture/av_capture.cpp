@@ -207,6 +207,8 @@ int AviWriter::Open(const char *path, int width, int height, double fps, const w
         av_free(buf);
         return YX_ERR_NO_MEMORY;
     }
+    // frames go straight to the file, not through the buffer
+    w.io->direct = 1;
     w.oc->pb = w.io;
     w.oc->flags |= AVFMT_FLAG_CUSTOM_IO;
     return avformat_write_header(w.oc, nullptr) < 0 ? YX_ERR_WRITE : 1;

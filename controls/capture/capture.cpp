@@ -200,35 +200,13 @@ public:
     void OnHostInput(UINT m, WPARAM w, LPARAM l) { Input(m, w, l); }
 
     // ---- stock and scale ----
-    HRESULT get_Appearance(SHORT *p) override { return Out(p, m_appearance); }
-    HRESULT put_Appearance(SHORT v) override {
-        if (v != 0 && v != 1) return m_errors.Return(-13);
-        m_appearance = v;
-        Changed(-520);
-        InvalidateControl();
-        return S_OK;
-    }
-    HRESULT get_MousePointer(LONG *p) override { return Out(p, m_pointer); }
-    HRESULT put_MousePointer(LONG v) override {
-        if (v < 0 || v > 99) return m_errors.Return(-13);
-        yxctl::PutProperty<LONG>(*this, m_pointer, v == 16 ? 99 : v, -521);
-        return S_OK;
-    }
-    HRESULT putref_MouseIcon(IDispatch *pic) override { return put_MouseIcon(pic); }
-    HRESULT put_MouseIcon(IDispatch *pic) override {
-        if (!RequestEdit(-522)) return S_FALSE;
-        if (pic) pic->AddRef();
-        if (m_mouseIcon) m_mouseIcon->Release();
-        m_mouseIcon = pic;
-        Changed(-522);
-        return S_OK;
-    }
-    HRESULT get_MouseIcon(IDispatch **p) override {
-        if (!p) return E_POINTER;
-        *p = m_mouseIcon;
-        if (m_mouseIcon) m_mouseIcon->AddRef();
-        return S_OK;
-    }
+    HRESULT get_Appearance(SHORT *p) override { return m_look.GetAppearance(p); }
+    HRESULT put_Appearance(SHORT v) override { return m_look.PutAppearance(*this, m_errors, v); }
+    HRESULT get_MousePointer(LONG *p) override { return m_look.GetPointer(p); }
+    HRESULT put_MousePointer(LONG v) override { return m_look.PutPointer(*this, m_errors, v); }
+    HRESULT putref_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT put_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT get_MouseIcon(IDispatch **p) override { return m_look.GetIcon(p); }
     HRESULT get_ScaleMode(SHORT *p) override { return Out(p, m_scale.Mode()); }
     HRESULT put_ScaleMode(SHORT v) override {
         if (m_scale.PutMode(v, ControlSize()) != 1) return m_errors.Return(-13);
@@ -734,7 +712,6 @@ protected:
         for (void *h : feeds) Y_CapStopFeedSound(h, 0);
         for (AudioMessage *m : queued) Free(m);
         DeleteCriticalSection(&m_lock);
-        if (m_mouseIcon) m_mouseIcon->Release();
     }
     void *QueryItf(const IID &iid) override {
         if (iid == IID_IDispatch || iid == IID_IYorlCap) return static_cast<IYorlCap *>(this);
@@ -746,7 +723,7 @@ protected:
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &) override {
         FillRect(hdc, &bounds, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         RECT r = bounds;
-        if (m_appearance == 1) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        if (m_look.Appearance() == 1) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         Cap();
         if (m_host && Window())
             SetWindowPos(m_host, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -964,9 +941,7 @@ private:
     std::atomic<SHORT> m_peak{0};
     VARIANT m_lastAudio{};
     yxctl::BitmapOwner m_frame;
-    IDispatch *m_mouseIcon = nullptr;
-    LONG m_pointer = 0;
-    SHORT m_appearance = 1;
+    yxctl::StockLook m_look;
     LONG m_autoResize = -1, m_captureAudio = -1, m_abortLeft = 1, m_abortRight = 0;
     LONG m_enableStatus = 0, m_enableEvents = 0;
     SHORT m_percentDrop = 0, m_timeLimit = 0, m_displayMode = 0;

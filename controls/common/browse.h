@@ -1,5 +1,6 @@
-// Property browsing from a table of choices, and the mouse and key events of
-// a control's window, as the controls over the media libraries share them.
+// What the controls over the media libraries share: the stock Appearance,
+// MousePointer and MouseIcon, property browsing from a table of choices, and
+// the mouse and key events of the control's window.
 #pragma once
 
 #include "ctlframe.h"
@@ -8,6 +9,54 @@
 #include <vector>
 
 namespace yxctl {
+
+// Appearance (0 flat, 1 3D), MousePointer (16 kept as 99, custom) and
+// MouseIcon; puts mark the control and notify the stock DISPIDs.
+class StockLook {
+public:
+    StockLook() = default;
+    StockLook(const StockLook &) = delete;
+    StockLook &operator=(const StockLook &) = delete;
+    ~StockLook() {
+        if (m_icon) m_icon->Release();
+    }
+    SHORT Appearance() const { return m_appearance; }
+    HRESULT GetAppearance(SHORT *p) const { return p ? (*p = m_appearance, S_OK) : E_POINTER; }
+    HRESULT PutAppearance(YxComControl &c, const MethodErrors &errors, SHORT v) {
+        if (v != 0 && v != 1) return errors.Return(-13);
+        m_appearance = v;
+        c.SetModified();
+        c.PropertyChanged(-520);
+        c.InvalidateControl();
+        return S_OK;
+    }
+    HRESULT GetPointer(LONG *p) const { return p ? (*p = m_pointer, S_OK) : E_POINTER; }
+    HRESULT PutPointer(YxComControl &c, const MethodErrors &errors, LONG v) {
+        if (v < 0 || v > 99) return errors.Return(-13);
+        PutProperty<LONG>(c, m_pointer, v == 16 ? 99 : v, -521);
+        return S_OK;
+    }
+    HRESULT PutIcon(YxComControl &c, IDispatch *pic) {
+        if (!c.RequestEdit(-522)) return S_FALSE;
+        if (pic) pic->AddRef();
+        if (m_icon) m_icon->Release();
+        m_icon = pic;
+        c.SetModified();
+        c.PropertyChanged(-522);
+        return S_OK;
+    }
+    HRESULT GetIcon(IDispatch **p) const {
+        if (!p) return E_POINTER;
+        *p = m_icon;
+        if (m_icon) m_icon->AddRef();
+        return S_OK;
+    }
+
+private:
+    SHORT m_appearance = 1;
+    LONG m_pointer = 0;
+    IDispatch *m_icon = nullptr;
+};
 
 struct Choice {
     LONG value;

@@ -132,36 +132,13 @@ public:
     // ---- stock and scale ----
     // The edge is drawn by the paint handler around the library's window,
     // not left to a window style.
-    HRESULT get_Appearance(SHORT *p) override { return Out(p, m_appearance); }
-    HRESULT put_Appearance(SHORT v) override {
-        if (v != 0 && v != 1) return m_errors.Return(-13);
-        m_appearance = v;
-        Changed(-520);
-        InvalidateControl();
-        return S_OK;
-    }
-    HRESULT get_MousePointer(LONG *p) override { return Out(p, m_pointer); }
-    HRESULT put_MousePointer(LONG v) override {
-        if (v < 0 || v > 99) return m_errors.Return(-13);
-        yxctl::PutProperty<LONG>(*this, m_pointer, v == 16 ? 99 : v, -521);
-        return S_OK;
-    }
-    HRESULT putref_MouseIcon(IDispatch *pic) override { return put_MouseIcon(pic); }
-    HRESULT put_MouseIcon(IDispatch *pic) override {
-        if (!RequestEdit(-522)) return S_FALSE;
-        if (pic) pic->AddRef();
-        if (m_mouseIcon) m_mouseIcon->Release();
-        m_mouseIcon = pic;
-        SetModified();
-        PropertyChanged(-522);
-        return S_OK;
-    }
-    HRESULT get_MouseIcon(IDispatch **p) override {
-        if (!p) return E_POINTER;
-        *p = m_mouseIcon;
-        if (m_mouseIcon) m_mouseIcon->AddRef();
-        return S_OK;
-    }
+    HRESULT get_Appearance(SHORT *p) override { return m_look.GetAppearance(p); }
+    HRESULT put_Appearance(SHORT v) override { return m_look.PutAppearance(*this, m_errors, v); }
+    HRESULT get_MousePointer(LONG *p) override { return m_look.GetPointer(p); }
+    HRESULT put_MousePointer(LONG v) override { return m_look.PutPointer(*this, m_errors, v); }
+    HRESULT putref_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT put_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT get_MouseIcon(IDispatch **p) override { return m_look.GetIcon(p); }
     HRESULT get_ScaleMode(SHORT *p) override { return Out(p, m_scale.Mode()); }
     HRESULT put_ScaleMode(SHORT v) override {
         if (m_scale.PutMode(v, ControlSize()) != 1) return m_errors.Return(-13);
@@ -601,7 +578,6 @@ protected:
             GlobalUnlock(m_paletteMem);
             GlobalFree(m_paletteMem);
         }
-        if (m_mouseIcon) m_mouseIcon->Release();
     }
     void *QueryItf(const IID &iid) override {
         if (iid == IID_IDispatch || iid == IID_IYorlVid) return static_cast<IYorlVid *>(this);
@@ -618,7 +594,7 @@ protected:
         } else {
             FillRect(hdc, &bounds, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         }
-        if (m_appearance == 1) {
+        if (m_look.Appearance() == 1) {
             RECT r = bounds;
             DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
             // the library seeks to where it stands, so the frame shown is current
@@ -672,7 +648,7 @@ private:
     }
     uint32_t Parts() const { return m_editFlag == EDIT_VIDEO ? 1 : m_editFlag == EDIT_AUDIO ? 2 : 3; }
     SIZE Edge() const {
-        if (m_appearance != 1) return {0, 0};
+        if (m_look.Appearance() != 1) return {0, 0};
         return {GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)};
     }
     void TakeSize() {
@@ -852,9 +828,7 @@ private:
     HGLOBAL m_paletteMem = nullptr;
     RGBQUAD *m_palette = nullptr;
     yxctl::BitmapOwner m_frame;
-    IDispatch *m_mouseIcon = nullptr;
-    LONG m_pointer = 0;
-    SHORT m_appearance = 1;
+    yxctl::StockLook m_look;
     LONG m_autoResize = -1, m_progress = 0;
     SHORT m_mode = MODE_PLAYBACK, m_editFlag = EDIT_BOTH, m_timeFormat = TIME_FRAME;
     SHORT m_width = 0, m_height = 0, m_frameRate = 0, m_streams = 0;

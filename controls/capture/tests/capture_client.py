@@ -151,6 +151,8 @@ def main():
                            ('CapCaptureAudio', -1), ('CapAbortLeftMouse', 1), ('CapDisplayMode', 0)):
             got = d.call(name)
             cc.check(got[:2] == (cc.S_OK, want), f'{name} reads {got[1]}')
+        cc.check(d.put('MousePointer', 16) == cc.S_OK and d.call('MousePointer')[1] == 99, 'MousePointer 16 is custom')
+        cc.check(d.put('Appearance', 2) == cc.DISP_E_EXCEPTION and d.call('Appearance')[1] == 1, 'Appearance 2 is -13')
         cc.check(direct(d, 'CapPercentDrop', 'propput', [C.c_int16], 30) == 1 and d.call('CapPercentDrop')[1] == 0,
                  'CapPercentDrop before connecting: S_FALSE, default kept')
         ret = C.c_int16(77)

@@ -15,40 +15,6 @@ extern "C" {
 
 /* screencapture (yxscreencapture.so): from <yx/yxscreencapture.h> */
 
-/* capture (yxcapture.so) */
-int Y_CapCopyFileAs(...);
-int Y_CapSaveFrame(...);
-int Y_CapSetVidOffset(...);
-int Y_CapCopyToClipboard(...);
-int Y_CapGetStatus(...);
-int Y_CapSetVidFormat(...);
-int Y_CapGetAudFormat(...);
-int Y_CapStartSingleFrame(...);
-int Y_CapSingleFrame(...);
-int Y_CapStopSingleFrame(...);
-int Y_CapGetFrame(...);
-int Y_CapStartFeedSound(...);
-int Y_CapStopFeedSound(...);
-int Y_CapFeedSound(...);
-int Y_CapFeedResetSound(...);
-int Y_CapPauseFeedSound(...);
-int Y_CapGetIDFromAud(...);
-int Y_CapOpenRecord(...);
-int Y_CapStartRecord(...);
-int Y_CapStopRecord(...);
-int Y_CapCloseRecord(...);
-int Y_CapGetDefaultAudFormat(...);
-int Y_CapChooseAudFormat(...);
-int Y_CapEnumMixerLines(...);
-int Y_CapSetVolume(...);
-int Y_CapGetVolume(...);
-int Y_CapSetMute(...);
-int Y_CapGetMute(...);
-int Y_CapSetSelect(...);
-int Y_CapGetSelect(...);
-int Y_CapGetAudioPeak(...);
-int Y_CapGetMetrics(...);
-
 /* net (yxnet.so) */
 int Y_InetCreatePacket(...);
 int Y_InetCreatePacketFromParams(...);

@@ -142,8 +142,8 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     CaptureHooks hooks;
     ASSERT_TRUE(hooks.setDrivers && hooks.getState && hooks.lastWindow);
     const YxCapTestDriver drivers[2] = {
-        {"Fake A", (1u << 3) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9), 0x1 | 0x4 | 0x800, 64, 48},
-        {"Fake B", 1u << 7, 0x2, 32, 24},
+        {"Fake A", (1u << 3) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9), 0x1 | 0x4 | 0x800, 64, 48, 0, 0},
+        {"Fake B", 1u << 7, 0x2, 32, 24, 0, 0},
     };
     hooks.setDrivers(drivers, 2);
     TempDir dir;

@@ -6,6 +6,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxmedia.h>
 
+#include "browse.h"
 #include "ctlframe.h"
 
 #include <array>
@@ -41,30 +42,16 @@ const yxctl::MapEntry kPropertyMap[] = {
 
 // ---- browsing ----------------------------------------------------------------------
 
-struct Choice {
-    LONG value;
-    const char16_t *text;
-};
-struct Choices {
-    DISPID id;
-    std::vector<Choice> list;
-};
+using yxctl::Choice;
+using yxctl::Choices;
 const std::vector<Choices> &BrowseTable() {
-    static const std::vector<Choice> flags = {{0, u"False"}, {1, u"True"}};
     static const std::vector<Choices> t = {
-        {1,
-         {{0, u"0 - User"}, {1, u"1 - Twip"}, {2, u"2 - Point"}, {3, u"3 - Pixel"}, {4, u"4 - Character"},
-          {5, u"5 - Inch"}, {6, u"6 - Millimeter"}, {7, u"7 - Centimeter"}}},
-        {-521,
-         {{0, u"0 - Default"}, {1, u"1 - Arrow"}, {2, u"2 - Cross"}, {3, u"3 - I-Beam"}, {4, u"4 - Icon"},
-          {5, u"5 - Size"}, {6, u"6 - Size NE SW"}, {7, u"7 - Size N S"}, {8, u"8 - Size NW SE"},
-          {9, u"9 - Size W E"}, {10, u"10 - Up Arrow"}, {11, u"11 - Hourglass"}, {12, u"12 - No Drop"},
-          {13, u"13 - Arrow and Hourglass"}, {14, u"14 - Arrow and Question"}, {15, u"15 - Size All"},
-          {99, u"99 - Custom"}}},
+        {1, yxctl::ScaleModeChoices()},
+        {-521, yxctl::MousePointerChoices()},
         {-520, {{0, u"0 - Flat"}, {1, u"1 - 3D"}}},
-        {6, flags},
-        {36, flags},
-        {38, flags},
+        {6, yxctl::FlagChoices()},
+        {36, yxctl::FlagChoices()},
+        {38, yxctl::FlagChoices()},
         {9, {{0, u"Playback"}, {1, u"Edit"}}},
         {20, {{0, u"Audio/Video"}, {1, u"Video"}, {2, u"Audio"}}},
         {37,
@@ -84,11 +71,7 @@ const std::vector<Choices> &BrowseTable() {
     };
     return t;
 }
-const Choices *ChoicesOf(DISPID id) {
-    for (const Choices &c : BrowseTable())
-        if (c.id == id) return &c;
-    return nullptr;
-}
+const Choices *ChoicesOf(DISPID id) { return yxctl::ChoicesIn(BrowseTable(), id); }
 bool Listed(DISPID id, LONG v) {
     for (const Choice &c : ChoicesOf(id)->list)
         if (c.value == v) return true;
@@ -149,36 +132,13 @@ public:
     // ---- stock and scale ----
     // The edge is drawn by the paint handler around the library's window,
     // not left to a window style.
-    HRESULT get_Appearance(SHORT *p) override { return Out(p, m_appearance); }
-    HRESULT put_Appearance(SHORT v) override {
-        if (v != 0 && v != 1) return m_errors.Return(-13);
-        m_appearance = v;
-        Changed(-520);
-        InvalidateControl();
-        return S_OK;
-    }
-    HRESULT get_MousePointer(LONG *p) override { return Out(p, m_pointer); }
-    HRESULT put_MousePointer(LONG v) override {
-        if (v < 0 || v > 99) return m_errors.Return(-13);
-        yxctl::PutProperty<LONG>(*this, m_pointer, v == 16 ? 99 : v, -521);
-        return S_OK;
-    }
-    HRESULT putref_MouseIcon(IDispatch *pic) override { return put_MouseIcon(pic); }
-    HRESULT put_MouseIcon(IDispatch *pic) override {
-        if (!RequestEdit(-522)) return S_FALSE;
-        if (pic) pic->AddRef();
-        if (m_mouseIcon) m_mouseIcon->Release();
-        m_mouseIcon = pic;
-        SetModified();
-        PropertyChanged(-522);
-        return S_OK;
-    }
-    HRESULT get_MouseIcon(IDispatch **p) override {
-        if (!p) return E_POINTER;
-        *p = m_mouseIcon;
-        if (m_mouseIcon) m_mouseIcon->AddRef();
-        return S_OK;
-    }
+    HRESULT get_Appearance(SHORT *p) override { return m_look.GetAppearance(p); }
+    HRESULT put_Appearance(SHORT v) override { return m_look.PutAppearance(*this, m_errors, v); }
+    HRESULT get_MousePointer(LONG *p) override { return m_look.GetPointer(p); }
+    HRESULT put_MousePointer(LONG v) override { return m_look.PutPointer(*this, m_errors, v); }
+    HRESULT putref_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT put_MouseIcon(IDispatch *pic) override { return m_look.PutIcon(*this, pic); }
+    HRESULT get_MouseIcon(IDispatch **p) override { return m_look.GetIcon(p); }
     HRESULT get_ScaleMode(SHORT *p) override { return Out(p, m_scale.Mode()); }
     HRESULT put_ScaleMode(SHORT v) override {
         if (m_scale.PutMode(v, ControlSize()) != 1) return m_errors.Return(-13);
@@ -600,32 +560,13 @@ public:
 
     // ---- browsing ----
     bool OnGetDisplayString(DISPID id, std::u16string *out) override {
-        const Choices *c = ChoicesOf(id);
-        VARIANT v;
-        VariantInit(&v);
-        if (!c || FAILED(GetProp(id, &v)) || FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return false;
-        const LONG value = c->list.front().text[0] == u'F' && c->list.size() == 2 ? (v.lVal ? 1 : 0) : v.lVal;
-        for (const Choice &ch : c->list)
-            if (ch.value == value) {
-                *out = ch.text;
-                return true;
-            }
-        return false;
+        return yxctl::ChoiceText(BrowseTable(), id, static_cast<IYorlVid *>(this), out);
     }
     bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        for (size_t i = 0; i < c->list.size(); ++i)
-            out->push_back({c->list[i].text, DWORD(id == -521 ? LONG(i) : c->list[i].value)});
-        return true;
+        return yxctl::ChoiceStrings(BrowseTable(), id, out);
     }
     bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override {
-        const Choices *c = ChoicesOf(id);
-        if (!c) return false;
-        VariantInit(out);
-        out->vt = VT_I4;
-        out->lVal = id == -521 ? (cookie < c->list.size() ? c->list[cookie].value : -1) : LONG(cookie);
-        return true;
+        return yxctl::ChoiceValue(BrowseTable(), id, cookie, out);
     }
 
 protected:
@@ -637,7 +578,6 @@ protected:
             GlobalUnlock(m_paletteMem);
             GlobalFree(m_paletteMem);
         }
-        if (m_mouseIcon) m_mouseIcon->Release();
     }
     void *QueryItf(const IID &iid) override {
         if (iid == IID_IDispatch || iid == IID_IYorlVid) return static_cast<IYorlVid *>(this);
@@ -654,7 +594,7 @@ protected:
         } else {
             FillRect(hdc, &bounds, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         }
-        if (m_appearance == 1) {
+        if (m_look.Appearance() == 1) {
             RECT r = bounds;
             DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
             // the library seeks to where it stands, so the frame shown is current
@@ -665,41 +605,11 @@ protected:
     // Mouse and keys go out as this control's own events, positions in
     // ScaleMode units.
     bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *) override {
-        const LONG x = LONG(m_scale.PixelsToScale(SHORT(LOWORD(l)), false, yxcom::Axis::X));
-        const LONG y = LONG(m_scale.PixelsToScale(SHORT(HIWORD(l)), false, yxcom::Axis::Y));
-        const SHORT shift = SHORT((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                                  (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-        switch (m) {
-        case WM_SIZE:
+        if (m == WM_SIZE) {
             m_scale.Rederive(ControlSize());
             _DIYorlVidFire::OnSize(Events());
-            break;
-        case WM_MOUSEMOVE:
-            _DIYorlVidFire::MouseMove(Events(), SHORT((w & MK_LBUTTON) ? 1 : (w & MK_RBUTTON) ? 2 : 0), shift, x, y);
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-            _DIYorlVidFire::MouseDown(Events(), SHORT(m == WM_LBUTTONDOWN ? 1 : 2), shift, x, y);
-            break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            _DIYorlVidFire::MouseUp(Events(), SHORT(m == WM_LBUTTONUP ? 1 : 2), shift, x, y);
-            if (m == WM_LBUTTONUP) _DIYorlVidFire::OnClick(Events());
-            break;
-        case WM_LBUTTONDBLCLK: _DIYorlVidFire::OnDblClick(Events()); break;
-        case WM_KEYDOWN:
-        case WM_KEYUP: {
-            SHORT key = SHORT(w);
-            if (m == WM_KEYDOWN) _DIYorlVidFire::KeyDown(Events(), &key, shift);
-            else _DIYorlVidFire::KeyUp(Events(), &key, shift);
-            break;
-        }
-        case WM_CHAR: {
-            SHORT ch = SHORT(w);
-            _DIYorlVidFire::KeyPress(Events(), &ch);
-            break;
-        }
-        default: break;
+        } else {
+            yxctl::FireMouseAndKeys<_DIYorlVidFire>(Events(), m_scale, m, w, l);
         }
         return false;
     }
@@ -710,10 +620,6 @@ private:
         if (!p) return E_POINTER;
         *p = v;
         return S_OK;
-    }
-    HRESULT GetProp(DISPID id, VARIANT *out) {
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        return Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr);
     }
     void Changed(DISPID id) {
         SetModified();
@@ -742,7 +648,7 @@ private:
     }
     uint32_t Parts() const { return m_editFlag == EDIT_VIDEO ? 1 : m_editFlag == EDIT_AUDIO ? 2 : 3; }
     SIZE Edge() const {
-        if (m_appearance != 1) return {0, 0};
+        if (m_look.Appearance() != 1) return {0, 0};
         return {GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)};
     }
     void TakeSize() {
@@ -922,9 +828,7 @@ private:
     HGLOBAL m_paletteMem = nullptr;
     RGBQUAD *m_palette = nullptr;
     yxctl::BitmapOwner m_frame;
-    IDispatch *m_mouseIcon = nullptr;
-    LONG m_pointer = 0;
-    SHORT m_appearance = 1;
+    yxctl::StockLook m_look;
     LONG m_autoResize = -1, m_progress = 0;
     SHORT m_mode = MODE_PLAYBACK, m_editFlag = EDIT_BOTH, m_timeFormat = TIME_FRAME;
     SHORT m_width = 0, m_height = 0, m_frameRate = 0, m_streams = 0;

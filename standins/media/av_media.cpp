@@ -22,6 +22,39 @@ extern "C" {
 #include <cstring>
 
 namespace yxmm {
+
+// ffmpeg's own messages stay off the caller's terminal: statuses say enough.
+void Quiet() {
+    static const bool once = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)once;
+}
+
+// AVIO over the thread's kernel file calls, so that the save's temporary
+// file takes the target's name only when the file is whole.
+bool KFile::Open(const char *path) {
+    Y_FilterIO(&open, &read, &write, &seek, &close, &user);
+    const int flags = Y_O_WRONLY | Y_O_CREAT | Y_O_TRUNC | Y_O_BINARY, perm = Y_S_IREAD | Y_S_IWRITE;
+    file = open ? open(path, flags, perm, user) : Y_OsOpen(path, flags, perm);
+    return file != -1;
+}
+int KFile::Write(const void *p, uint32_t n) { return write ? write(file, p, n, user) : Y_OsWrite(file, p, n); }
+int32_t KFile::Seek(int32_t off, int origin) { return seek ? seek(file, off, origin, user) : Y_OsSeek(file, off, origin); }
+int KFile::Close() {
+    if (file == -1) return 0;
+    const int r = close ? close(file, user) : Y_OsClose(file);
+    file = -1;
+    return r;
+}
+int KWrite(void *opaque, uint8_t *buf, int n) {
+    return static_cast<KFile *>(opaque)->Write(buf, uint32_t(n)) == n ? n : AVERROR(EIO);
+}
+int64_t KSeek(void *opaque, int64_t off, int whence) {
+    if (whence == AVSEEK_SIZE) return -1;
+    if (off > INT32_MAX || off < INT32_MIN) return -1;
+    const int32_t r = static_cast<KFile *>(opaque)->Seek(int32_t(off), whence & ~AVSEEK_FORCE);
+    return r < 0 ? -1 : r;
+}
+
 namespace {
 
 // Frames and samples held in memory are bounded, so that a file that
@@ -30,12 +63,6 @@ constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
 // Only the formats this library plays, read only from the file named (no
 // other protocol, no playlist or concatenation that would open more).
 constexpr const char *kFormats = "avi,wav,mpeg,mpegvideo,mpegts";
-
-// ffmpeg's own messages stay off the caller's terminal: statuses say enough.
-void Quiet() {
-    static const bool once = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)once;
-}
 
 struct MemReader {
     const uint8_t *data;
@@ -147,42 +174,6 @@ AVSampleFormat PickSample(const AVCodec *c, int bits) {
         for (const AVSampleFormat *p = c->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
             if (*p == want) return want;
     return c->sample_fmts[0];
-}
-
-// AVIO over the thread's kernel file calls, so that the save's temporary
-// file takes the target's name only when the file is whole.
-struct KFile {
-    YFILE file = -1;
-    REDIRECTOPEN open = nullptr;
-    REDIRECTREAD read = nullptr;
-    REDIRECTWRITE write = nullptr;
-    REDIRECTSEEK seek = nullptr;
-    REDIRECTCLOSE close = nullptr;
-    void *user = nullptr;
-
-    bool Open(const char *path) {
-        Y_FilterIO(&open, &read, &write, &seek, &close, &user);
-        const int flags = Y_O_WRONLY | Y_O_CREAT | Y_O_TRUNC | Y_O_BINARY, perm = Y_S_IREAD | Y_S_IWRITE;
-        file = open ? open(path, flags, perm, user) : Y_OsOpen(path, flags, perm);
-        return file != -1;
-    }
-    int Write(const void *p, uint32_t n) { return write ? write(file, p, n, user) : Y_OsWrite(file, p, n); }
-    int32_t Seek(int32_t off, int origin) { return seek ? seek(file, off, origin, user) : Y_OsSeek(file, off, origin); }
-    int Close() {
-        if (file == -1) return 0;
-        const int r = close ? close(file, user) : Y_OsClose(file);
-        file = -1;
-        return r;
-    }
-};
-int KWrite(void *opaque, uint8_t *buf, int n) {
-    return static_cast<KFile *>(opaque)->Write(buf, uint32_t(n)) == n ? n : AVERROR(EIO);
-}
-int64_t KSeek(void *opaque, int64_t off, int whence) {
-    if (whence == AVSEEK_SIZE) return -1;
-    if (off > INT32_MAX || off < INT32_MIN) return -1;
-    const int32_t r = static_cast<KFile *>(opaque)->Seek(int32_t(off), whence & ~AVSEEK_FORCE);
-    return r < 0 ? -1 : r;
 }
 
 struct Writer {

@@ -2,6 +2,8 @@
 // through ffmpeg's libraries; shared by the media and capture stand-ins.
 #pragma once
 
+#include <yx/yxkernel.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,5 +65,26 @@ std::vector<int16_t> Resample(const std::vector<int16_t> &in, int inRate, int in
                               int outChannels);
 // A frame scaled to another size.
 Frame Scale(const uint8_t *bgr, int w, int h, int stride, int outW, int outH);
+
+// ffmpeg's own messages stay off the caller's terminal: statuses say enough.
+void Quiet();
+
+// A file written through the thread's kernel file calls (which a save's
+// temporary-file helper maps); KWrite and KSeek are its AVIO callbacks.
+struct KFile {
+    YFILE file = -1;
+    REDIRECTOPEN open = nullptr;
+    REDIRECTREAD read = nullptr;
+    REDIRECTWRITE write = nullptr;
+    REDIRECTSEEK seek = nullptr;
+    REDIRECTCLOSE close = nullptr;
+    void *user = nullptr;
+    bool Open(const char *path);
+    int Write(const void *p, uint32_t n);
+    int32_t Seek(int32_t off, int origin);
+    int Close();
+};
+int KWrite(void *opaque, uint8_t *buf, int n);
+int64_t KSeek(void *opaque, int64_t off, int whence);
 
 } // namespace yxmm

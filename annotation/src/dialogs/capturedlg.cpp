@@ -393,7 +393,7 @@ int RunCapture(HWND dlg, Session &s) {
     o.wTimeLimit = w.timeLimit;
     o.fFramesPerSec = static_cast<float>(w.captureRate);
     o.fSyncAudio = w.syncAudio;
-    o.fReserved1 = o.fReserved2 = 0;
+    o.fAbortLeftMouse = o.fAbortRightMouse = 0;
     if (g_cap.setWorkFile) g_cap.setWorkFile(Cap(s), nullptr, w.fileSize);
     if (w.audioFormatIndex >= 0 && w.audioFormatIndex < w.audioFormatCount && g_cap.getAudFromId) {
         YXWAVEFORMATEX format{};

@@ -254,8 +254,8 @@ int OnDriver(int index, const char *name, void *, void *user) {
 // callback fewer; ffprobe reads both files with the size and rate, and so
 // does the media stand-in.
 TEST_F(Media, CapturesToAnAviFfprobeReads) {
-    const YxCapTestDriver drivers[2] = {{"Fake Camera", 1u << 5 | 1u << 7, 0x1 | 0x800, 96, 64},
-                                        {"Fake Board", 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 9, 0x4, 32, 16}};
+    const YxCapTestDriver drivers[2] = {{"Fake Camera", 1u << 5 | 1u << 7, 0x1 | 0x800, 96, 64, 0, 0},
+                                        {"Fake Board", 1u << 3 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 9, 0x4, 32, 16, 0, 0}};
     YxCapTestSetDrivers(drivers, 2);
     HWND cap = Y_CapCreateWin("Capture Window", 0, 10, 10, 1, 1, host_);
     ASSERT_NE(cap, nullptr);
@@ -294,11 +294,12 @@ TEST_F(Media, CapturesToAnAviFfprobeReads) {
     Status st;
     st.cap = cap;
     ASSERT_EQ(Y_CapSetStatusCB(cap, OnStatus, &st), 1);
-    EXPECT_EQ(Y_CapStartCapture(cap), 10);
+    EXPECT_EQ(Y_CapStartCapture(cap), 1);
     EXPECT_EQ(st.calls, 10);
     st = Status{0, 3, cap};
     ASSERT_EQ(Y_CapSetWorkFile(cap, File("cap2.avi").c_str(), -1), 1);
-    EXPECT_EQ(Y_CapStartCapture(cap), 3) << "stopped from the callback";
+    EXPECT_EQ(Y_CapStartCapture(cap), 1) << "stopped from the callback";
+    EXPECT_EQ(st.calls, 3);
     YxCapTestState ts{};
     ASSERT_TRUE(YxCapTestGetState(cap, &ts));
     EXPECT_EQ(ts.nConnected, 0);
@@ -307,7 +308,7 @@ TEST_F(Media, CapturesToAnAviFfprobeReads) {
     EXPECT_EQ(Y_CapStartCapture(cap), YX_ERR_PARAMETER) << "no driver";
 
     const std::string probe = Shell("cd " + dir_ + " && for f in cap1 cap2; do ffprobe -v error -count_frames "
-                                  "-show_entries stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 $f.avi; done");
+                                  "-select_streams v:0 -show_entries stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 $f.avi; done");
     EXPECT_EQ(probe, "96,64,5/1,10\n96,64,5/1,3\n");
     uint8_t handle[YX_MEDIA_HANDLE_SIZE];
     Y_MMInit(handle);

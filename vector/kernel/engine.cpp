@@ -346,7 +346,12 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
     h->Geometry.Origin.z = (h->Geometry.ExtentMin.z + h->Geometry.ExtentMax.z) / 2;
     Y_VecSetCamera(h, nullptr);
     h->rcViewport = dst;
+    // the source rectangle was read through the pan: the render must not
+    // shift it once more
+    const POINT keptPan = h->ptPan;
+    h->ptPan = POINT{0, 0};
     const int status = Y_VecRenderDC(hDC, h, bErase);
+    h->ptPan = keptPan;
     h->rcViewport = keptViewport;
     h->nViewMode = keptMode;
     h->Camera = keptCamera;

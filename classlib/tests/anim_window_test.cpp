@@ -518,4 +518,32 @@ TEST_F(AnimWnd, PlayWhileLoadRunsInsideTheLoadOnePerProcess) {
     EXPECT_EQ(other.IsPlaying(), 0);
 }
 
+// An AVI file (read through the AVIFile stand-in) plays as its frames, a
+// frame a tick of the frame rate.
+TEST_F(AnimWnd, AviFramesPlayByTheTimer) {
+    const std::string d = "'" + m_dir + "/";
+    Run("ffmpeg -v error -f lavfi -i testsrc2=size=24x16:rate=10 -frames:v 4 -c:v rawvideo -pix_fmt bgr24 " + d +
+        "v.avi'");
+    Run("ffmpeg -v error -i " + d + "v.avi' -pix_fmt rgb24 " + d + "frame%d.ppm'");
+    // ffmpeg counts from 1
+    for (int i = 0; i < 4; ++i)
+        Run("mv " + d + "frame" + std::to_string(i + 1) + ".ppm' " + d + "frame" + std::to_string(i) + ".ppm'");
+    Logged aw;
+    Open(aw, Path("v.avi"));
+    ASSERT_EQ(aw.GetCount(), 4u);
+    EXPECT_EQ(aw.IsValidAnimation(), 1);
+    EXPECT_EQ(aw.GetDelay(1), 100);
+    EXPECT_EQ(Off(aw, 0), 0);
+    ASSERT_EQ(aw.PlayAnimation(), 1);
+    YxTestAdvanceClock(10);
+    EXPECT_EQ(Off(aw, 0), 0);
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        YxTestAdvanceClock(99);
+        EXPECT_EQ(Off(aw, i - 1), 0);
+        YxTestAdvanceClock(1);
+        EXPECT_EQ(Off(aw, i), 0);
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <yx/yxplugin.h>
 
 #include "shell.h"
+#include "slots.h"
 
 #include <yxplat_testing.h>
 
@@ -544,6 +545,31 @@ TEST_F(AnimWnd, AviFramesPlayByTheTimer) {
         YxTestAdvanceClock(1);
         EXPECT_EQ(Off(aw, i), 0);
     }
+}
+
+// The bitmap window's 176 slots, then the eight of the class.
+TEST(AnimationWindowClass, VirtualSlotsInOrder) {
+    using A = YAnimationWindow;
+    EXPECT_EQ(Slot(&A::Dialog), 1u);
+    EXPECT_EQ(Slot(&A::BarCode), 16u);
+    EXPECT_EQ(Slot(&A::StartChanging), 24u);
+    EXPECT_EQ(Slot(&A::EndChanging), 25u);
+    EXPECT_EQ(Slot(static_cast<int (A::*)(int, int, _LOADFILEOPTION *, struct_file_information *)>(&A::Load)), 94u);
+    EXPECT_EQ(Slot(static_cast<int (A::*)(int, int, int, struct_file_information *)>(&A::Load)), 95u);
+    EXPECT_EQ(Slot(static_cast<int (A::*)(char *, int, int, _LOADFILEOPTION *, struct_file_information *)>(&A::Load)),
+              96u);
+    EXPECT_EQ(Slot(static_cast<int (A::*)(char *, int, int, int, struct_file_information *)>(&A::Load)), 97u);
+    EXPECT_EQ(Slot(&A::MsgProcCallBack), 162u);
+    EXPECT_EQ(Slot(&A::OnFileDropped), 163u);
+    EXPECT_EQ(Slot(&YBitmapWindow::SetMagGlassOptions), 175u);
+    EXPECT_EQ(Slot(&A::PlayWhileLoad), 176u);
+    EXPECT_EQ(Slot(&A::MoveFirstFrame), 177u);
+    EXPECT_EQ(Slot(&A::MoveLastFrame), 178u);
+    EXPECT_EQ(Slot(&A::MovePreviousFrame), 179u);
+    EXPECT_EQ(Slot(&A::MoveNextFrame), 180u);
+    EXPECT_EQ(Slot(&A::MoveToFrame), 181u);
+    EXPECT_EQ(Slot(&A::Save), 182u);
+    EXPECT_EQ(Slot(&A::AnimateEvent), 183u);
 }
 
 } // namespace

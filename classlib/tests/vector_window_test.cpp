@@ -6,6 +6,7 @@
 #include <yx/yxplugin.h>
 
 #include "shell.h"
+#include "slots.h"
 
 #include <yxplat_testing.h>
 
@@ -1033,6 +1034,33 @@ TEST_F(VectorWnd, ThreeDEngineRefusesPanSelectAndScrolling) {
     EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
     EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
     EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
+}
+
+// The window's virtual members: the base's overridden in their places,
+// the eight new ones after the base's last (AddObject at 127); the
+// drawing's destructor takes two entries at 26.
+TEST(VectorWindowClass, VirtualSlotsInOrder) {
+    using W = YVectorWindow;
+    auto slot = [](auto m) { return Slot<26>(m); };
+    EXPECT_EQ(slot(&W::Dialog), 1u);
+    EXPECT_EQ(slot(&W::BarCode), 16u);
+    EXPECT_EQ(slot(&W::StartChanging), slot(&YVectorBase::StartChanging));
+    EXPECT_EQ(slot(&W::EnumObjectsCallBack), slot(&YVectorBase::EnumObjectsCallBack));
+    EXPECT_EQ(slot(&W::ResetView), slot(&YVectorBase::ResetView));
+    EXPECT_EQ(slot(&W::Reset), 63u);
+    EXPECT_EQ(slot(&W::SetBackgroundColor), slot(&YVectorBase::SetBackgroundColor));
+    EXPECT_EQ(slot(&YVectorBase::AddObject), 127u);
+    EXPECT_EQ(slot(&W::MsgProcCallBack), 128u);
+    EXPECT_EQ(slot(&W::OnFileDropped), 129u);
+    EXPECT_EQ(slot(&W::OnDraw), 130u);
+    EXPECT_EQ(slot(&W::OnZoom), 131u);
+    EXPECT_EQ(slot(&W::OnScale), 132u);
+    EXPECT_EQ(slot(static_cast<int (W::*)(char *, int, unsigned long, _LOADFILEOPTION *, struct_file_information *)>(
+                  &W::Load)),
+              133u);
+    EXPECT_EQ(slot(static_cast<int (W::*)(int, unsigned long, _LOADFILEOPTION *, struct_file_information *)>(&W::Load)),
+              134u);
+    EXPECT_EQ(slot(&W::CreateNew), 135u);
 }
 
 } // namespace

@@ -1034,6 +1034,8 @@ TEST_F(VectorWnd, ThreeDEngineRefusesPanSelectAndScrolling) {
     EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
     EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
     EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
+    // the OpenGL engine locked the drawing, and a locked one is not freed
+    EXPECT_EQ(vw.SetLocked(0), 1);
 }
 
 // The window's virtual members: the base's overridden in their places,

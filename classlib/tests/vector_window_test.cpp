@@ -408,6 +408,7 @@ TEST_F(VectorWnd, DroppedFilesStopAtTheFirstThatLoads) {
         if (n.code == VWN_DROPFILES) drops.push_back({n.a, n.b});
     EXPECT_EQ(drops, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
     EXPECT_GE(vw.GetLayerCount(), 1);
+    ExpectShownAsPainted(vw);
     ExpectShownAsPainted(vw, true);
     EXPECT_EQ(vw.OnDropFile(nullptr), -1002);
     vw.EnableDragAcceptFiles(0);
@@ -484,7 +485,7 @@ TEST_F(VectorWnd, ChangesFromAnotherThreadArriveOnTheWindowsThread) {
     YxTestPump();
     ASSERT_EQ(CountOf(VWN_CHANGED), 1);
     for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
-    ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
 }
 
 // The scale step by the factor (the keypad's plus and minus), told to the
@@ -567,7 +568,7 @@ TEST_F(VectorWnd, FeedLoadIntoAShownDrawingEnds) {
     YxTestPump();
     EXPECT_GE(CountOf(VWN_CHANGED), 1);
     for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
-    ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
 }
 
 // ---- the tools, keys and scroll bars ----------------------------------------------------
@@ -934,7 +935,7 @@ TEST_F(VectorWnd, ScrollBarsKeysAndScrollTo) {
     vw.GetPan(&pan);
     EXPECT_EQ(pan.x - pan0.x, moved.x);
     EXPECT_EQ(pan.y - pan0.y, moved.y);
-    ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
     EXPECT_EQ(vw.ScrollBy(0, 0).x, 0);
     EXPECT_EQ(vw.ScrollTo(0, vMax).y, 0);
 
@@ -975,7 +976,7 @@ TEST_F(VectorWnd, ScrollBarsKeysAndScrollTo) {
         vw.GetPan(&pan);
         EXPECT_EQ(k.bar == SB_VERT ? pan.y - pan0.y : pan.x - pan0.x, to - from);
     }
-    ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
 
     // a thumb dragged on the bar: the track position counts
     vw.GetPan(&pan0);

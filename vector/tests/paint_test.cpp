@@ -804,4 +804,46 @@ TEST(VectorPaint, ZoomedInWidePenCircleShowsItsRim) {
     }
 }
 
+// Y_VecPaintDC into a DC of the caller's: a panned view is shifted by its
+// pan once, and colours that name entries of the drawing's palette show
+// those entries, as in the engine's own paint.
+TEST(VectorPaint, PaintDCOfAPannedDrawingWithAPalette) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    const POINT pan{20, 0}; // drawing (x, y) at window (x + 60, 60 - y)
+    Y_VecSetPan(&d, &pan);
+    AddPolygon(&d, {P(-60, -40), P(-60, 0), P(-20, 0), P(-20, -40)}, 2, 0, 0x0000FF);
+    Surface s;
+    const RECT half{0, 0, W / 2, H / 2};
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &half, nullptr, 1), YX_OK);
+    EXPECT_EQ(s.At(10, 40), Rgb(0x0000FF)); // window (20, 80) at half size
+    EXPECT_EQ(s.At(25, 40), 0xFFFFFFu);     // window (50, 80): right of the square
+    // the whole view at its own size: pixel for pixel the renderer's
+    const RECT all{0, 0, W, H};
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &all, nullptr, 1), YX_OK);
+    const std::vector<uint32_t> direct = Render(&d);
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differ += s.At(x, y) != direct[size_t(y) * W + x];
+    EXPECT_EQ(differ, 0);
+    // red and white named by the palette's entries 5 and 7
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[7];
+    } lp{};
+    lp.head.palVersion = 0x300;
+    lp.head.palNumEntries = 8;
+    for (int i = 0; i < 8; ++i) lp.head.palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 9), 40, 200, 0};
+    lp.head.palPalEntry[5] = PALETTEENTRY{255, 0, 0, 0};
+    lp.head.palPalEntry[7] = PALETTEENTRY{255, 255, 255, 0};
+    HPALETTE pal = CreatePalette(&lp.head);
+    ASSERT_EQ(Y_VecSetPalette(&d, pal), YX_OK);
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &all, nullptr, 1), YX_OK);
+    EXPECT_EQ(s.At(20, 80), Rgb(0x0000FF));
+    EXPECT_EQ(s.At(120, 20), 0xFFFFFFu);
+    ASSERT_EQ(Y_VecSetPalette(&d, nullptr), YX_OK);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+}
+
 } // namespace paint_test

@@ -119,19 +119,24 @@ void BM_VecPaintDC(benchmark::State &state) {
 }
 BENCHMARK(BM_VecPaintDC)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool PlayToTheEnd(YAnimationWindow &anim) {
+    if (anim.PlayAnimation() != 1) return false;
+    YxTestAdvanceClock(10);
+    YxTestPump();
+    while (anim.IsPlaying()) {
+        const int wait = anim.GetRemainingDelay();
+        YxTestAdvanceClock(DWORD(wait > 10 ? wait : 10));
+        YxTestPump();
+    }
+    return true;
+}
+
 // One playback from the first tick to the end: each step the clock moves
 // by the frame's remaining delay and the window's thread reads its timer.
 void BM_AnimationTimerSteps(benchmark::State &state) {
     Setup &s = S();
     for (auto _ : state) {
-        if (s.anim->PlayAnimation() != 1) state.SkipWithError("no playback");
-        YxTestAdvanceClock(10);
-        YxTestPump();
-        while (s.anim->IsPlaying()) {
-            const int wait = s.anim->GetRemainingDelay();
-            YxTestAdvanceClock(DWORD(wait > 10 ? wait : 10));
-            YxTestPump();
-        }
+        if (!PlayToTheEnd(*s.anim)) state.SkipWithError("no playback");
     }
     state.counters["frames"] = kFrames;
 }
@@ -143,14 +148,7 @@ void BM_AnimationLoadAndTimerSteps(benchmark::State &state) {
     for (auto _ : state) {
         std::string name = s.gif;
         if (s.anim->Load(name.data(), 24, ORDER_BGR, 0, nullptr) != 1) state.SkipWithError("no load");
-        if (s.anim->PlayAnimation() != 1) state.SkipWithError("no playback");
-        YxTestAdvanceClock(10);
-        YxTestPump();
-        while (s.anim->IsPlaying()) {
-            const int wait = s.anim->GetRemainingDelay();
-            YxTestAdvanceClock(DWORD(wait > 10 ? wait : 10));
-            YxTestPump();
-        }
+        if (!PlayToTheEnd(*s.anim)) state.SkipWithError("no playback");
     }
     state.counters["frames"] = kFrames;
 }

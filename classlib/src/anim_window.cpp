@@ -577,12 +577,9 @@ int YAnimationWindow::Load(int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOpti
     return 1;
 }
 
+// the base fills the options and calls the load above
 int YAnimationWindow::Load(int nBitsPerPixel, int nOrder, int nPage, struct_file_information *pInfo) {
-    _LOADFILEOPTION options;
-    memset(&options, 0, sizeof options);
-    if (_pY_GetDefaultLoadFileOption) _pY_GetDefaultLoadFileOption(&options);
-    options.PageNumber = nPage;
-    return Load(nBitsPerPixel, nOrder, &options, pInfo);
+    return YBitmapWindow::Load(nBitsPerPixel, nOrder, nPage, pInfo);
 }
 
 int YAnimationWindow::Load(char *pszFile, int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOption,
@@ -823,9 +820,11 @@ int YAnimationWindow::PlayProcessing() {
             DoEvents(nullptr, 27);
             break;
         }
+        // waiting for input without a delay ends the step too: the engine
+        // answers that state until CancelWait, and the tick must return
         const uint32_t s = m_nPlaybackState;
-        if (s == PLAYBACK_STATE_WAITLINES || s == PLAYBACK_STATE_WAITDELAY || s == PLAYBACK_STATE_WAITINPUTDELAY ||
-            s == PLAYBACK_STATE_END || m_bStopRequested || drawn)
+        if (s == PLAYBACK_STATE_WAITLINES || s == PLAYBACK_STATE_WAITINPUT || s == PLAYBACK_STATE_WAITDELAY ||
+            s == PLAYBACK_STATE_WAITINPUTDELAY || s == PLAYBACK_STATE_END || m_bStopRequested || drawn)
             break;
     }
     if (!IsLiveBitmap(this)) return kClassNotReady;

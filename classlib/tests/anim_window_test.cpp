@@ -134,6 +134,15 @@ protected:
         for (size_t p = 0; p + 2 < a.size() && p + 2 < b.size(); p += 3) n += memcmp(&a[p], &b[p], 3) != 0;
         return n;
     }
+    // Moves the clock 10 ms at a time until frame i shows: the ms it took,
+    // -1 when it did not come within the limit.
+    int Until(YAnimationWindow &aw, int i, int limit) {
+        for (int t = 0; t <= limit; t += 10) {
+            if (Off(aw, i) == 0) return t;
+            YxTestAdvanceClock(10);
+        }
+        return -1;
+    }
     std::vector<uint8_t> Shown(YAnimationWindow &aw) {
         YxTestPump();
         std::vector<uint8_t> px(size_t(kW) * kH * 3);
@@ -517,6 +526,106 @@ TEST_F(AnimWnd, PlayWhileLoadRunsInsideTheLoadOnePerProcess) {
     EXPECT_EQ(Off(aw, 0), 0);
     // and again, now that the first is done
     EXPECT_EQ(other.IsPlaying(), 0);
+}
+
+// Looping: at the end the parent hears event 17 (the hook does not) and the
+// frames come round again; a frame that waits for input holds the playback
+// until CancelWait.
+TEST_F(AnimWnd, LoopAndWaitForInput) {
+    const std::string file = Animation();
+    Logged aw;
+    Open(aw, file);
+    ASSERT_EQ(aw.SetDelay(20, 0xFFFFFFFFu), 1);
+    // without a delay the wait has no end of its own
+    ASSERT_EQ(aw.SetDelay(0, 1), 1);
+    ASSERT_EQ(aw.WaitForUserInput(1, 1), 1);
+    aw.EnableAutoLoop(1);
+    EXPECT_EQ(aw.EnableLoop(0), 0u);
+    EXPECT_EQ(aw.IsLoopEnabled(), 1u); // auto loop keeps it on
+    aw.EnableAnimateEvent(1);
+    g_notes.clear();
+    ASSERT_EQ(aw.PlayAnimation(), 1);
+    EXPECT_EQ(aw.EnableAutoLoop(0), 0u); // refused while playing
+    YxTestAdvanceClock(10);
+    YxTestPump();
+    YxTestAdvanceClock(20);
+    EXPECT_EQ(Off(aw, 1), 0);
+    // frame 1 waits for input however long the clock runs
+    YxTestAdvanceClock(30000);
+    YxTestPump();
+    EXPECT_EQ(Off(aw, 1), 0);
+    EXPECT_EQ(aw.CancelWait(), 1);
+    EXPECT_GE(Until(aw, 2, 200), 0);
+    // frame 2's 40 s, then frame 3, then round again to frame 0
+    EXPECT_GE(Until(aw, 3, 41000), 0);
+    EXPECT_GE(Until(aw, 0, 500), 0);
+    EXPECT_EQ(aw.IsPlaying(), 1);
+    int seventeen = 0;
+    for (const Note &n : g_notes) seventeen += n.code == UINT(AWN_ANIMATE) && n.event == 17;
+    EXPECT_EQ(seventeen, 1);
+    EXPECT_TRUE(Only(aw.events, {17}).empty());
+    EXPECT_GE(Only(aw.events, {11}).size(), 5u); // frames 0-3, then 0 again
+    EXPECT_EQ(aw.StopAnimation(), 1);
+    YxTestAdvanceClock(40000);
+    YxTestPump();
+    EXPECT_EQ(aw.IsPlaying(), 0);
+    EXPECT_EQ(aw.CancelWait(), -1017);
+}
+
+// The blocking loop for callers that drive a playback themselves, and the
+// message pump that gives a WM_QUIT back to the thread.
+TEST_F(AnimWnd, BlockingPlayProcessingAndDoEvents) {
+    const std::string file = Animation();
+    Logged aw;
+    Open(aw, file);
+    ASSERT_EQ(aw.SetDelay(20, 0xFFFFFFFFu), 1);
+    EXPECT_EQ(aw.PlayProcessing(aw.GetAnimationWindow(), 0), -1017); // no playback yet
+    ASSERT_EQ(aw.PreProcessing(), 1);
+    EXPECT_EQ(aw.PreProcessing(), -1036);
+    YxTestSetClockStep(1);
+    EXPECT_EQ(aw.PlayProcessing(aw.GetAnimationWindow(), 0), 1);
+    YxTestSetClockStep(0);
+    EXPECT_EQ(Only(aw.events, {11}).size(), 0u); // the hook is off
+    EXPECT_EQ(aw.IsPlaying(), 1);
+    EXPECT_EQ(aw.PostProcessing(), 1);
+    EXPECT_EQ(aw.IsPlaying(), 0);
+    EXPECT_EQ(aw.GetShownFrame(), 0);
+    // WM_QUIT ends the pump and stays for the thread's own loop
+    UINT key = 7;
+    PostQuitMessage(3);
+    EXPECT_EQ(aw.DoEvents(&key, VK_ESCAPE), 1);
+    EXPECT_EQ(key, 0u);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    PostMessageA(aw.GetAnimationWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(aw.GetAnimationWindow(), WM_USER + 77, 0, 0);
+    EXPECT_EQ(aw.DoEvents(&key, VK_ESCAPE), 0);
+    EXPECT_EQ(key, 1u);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)); // the pump stopped at the key
+    EXPECT_EQ(msg.message, UINT(WM_USER + 77));
+}
+
+// Colour resolution of every frame: the animation's bits follow and the
+// frames keep their settings.
+TEST_F(AnimWnd, ColorResItemsConvertsEveryFrame) {
+    const std::string file = Animation();
+    Logged aw;
+    Open(aw, file);
+    ASSERT_EQ(aw.MoveToFrame(2), 1);
+    EXPECT_EQ(aw.GetAnimationBitsPerPixel(), 24);
+    ASSERT_EQ(aw.ColorResItems(8, 0, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(aw.GetAnimationBitsPerPixel(), 8);
+    EXPECT_EQ(aw.GetShownFrame(), 2);
+    EXPECT_EQ(aw.GetHandle()->nBitsPerPixel, 8);
+    EXPECT_EQ(aw.GetDelay(2), 40000);
+    for (UINT i = 0; i < aw.GetCount(); ++i) {
+        YBitmapBase frame;
+        if (int(i) == aw.GetShownFrame()) continue;
+        ASSERT_EQ(aw.GetAt(i, &frame, 0), 1);
+        EXPECT_EQ(frame.GetHandle()->nBitsPerPixel, 8) << i;
+        ASSERT_EQ(aw.SetAt(i, &frame, 0), 1);
+    }
 }
 
 // An AVI file (read through the AVIFile stand-in) plays as its frames, a

@@ -728,7 +728,8 @@ TEST(VectorPaint, Rop2AndHatchesEqualTheOracleTable) {
 // A pen colour equal to an entry of the drawing's palette is drawn as that
 // entry's index: on a DC with the default palette, index 5 shows the default
 // palette's entry 5, not the red of the drawing's entry.
-TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
+// Eight entries of a blue ramp, entry 5 red and the given entry 7.
+HPALETTE EightEntries(PALETTEENTRY seventh) {
     struct {
         LOGPALETTE head;
         PALETTEENTRY more[7];
@@ -738,7 +739,12 @@ TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
     PALETTEENTRY *e = lp.head.palPalEntry;
     for (int i = 0; i < 8; ++i) e[i] = PALETTEENTRY{static_cast<BYTE>(i * 9), 40, 200, 0};
     e[5] = PALETTEENTRY{255, 0, 0, 0};
-    HPALETTE pal = CreatePalette(&lp.head);
+    e[7] = seventh;
+    return CreatePalette(&lp.head);
+}
+
+TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
+    HPALETTE pal = EightEntries(PALETTEENTRY{63, 40, 200, 0});
     ASSERT_NE(pal, nullptr);
     PALETTEENTRY def[8]{};
     ASSERT_EQ(GetPaletteEntries(reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 8, def), 8u);
@@ -828,16 +834,7 @@ TEST(VectorPaint, PaintDCOfAPannedDrawingWithAPalette) {
         for (int x = 0; x < W; ++x) differ += s.At(x, y) != direct[size_t(y) * W + x];
     EXPECT_EQ(differ, 0);
     // red and white named by the palette's entries 5 and 7
-    struct {
-        LOGPALETTE head;
-        PALETTEENTRY more[7];
-    } lp{};
-    lp.head.palVersion = 0x300;
-    lp.head.palNumEntries = 8;
-    for (int i = 0; i < 8; ++i) lp.head.palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 9), 40, 200, 0};
-    lp.head.palPalEntry[5] = PALETTEENTRY{255, 0, 0, 0};
-    lp.head.palPalEntry[7] = PALETTEENTRY{255, 255, 255, 0};
-    HPALETTE pal = CreatePalette(&lp.head);
+    HPALETTE pal = EightEntries(PALETTEENTRY{255, 255, 255, 0});
     ASSERT_EQ(Y_VecSetPalette(&d, pal), YX_OK);
     ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &all, nullptr, 1), YX_OK);
     EXPECT_EQ(s.At(20, 80), Rgb(0x0000FF));

@@ -554,6 +554,10 @@ TEST_F(AnimWnd, LoopAndWaitForInput) {
     YxTestAdvanceClock(30000);
     YxTestPump();
     EXPECT_EQ(Off(aw, 1), 0);
+    // a dropped file waits for the playback's end
+    std::string dropped = file;
+    EXPECT_EQ(aw.OnFileDropped(dropped.data(), 0, 1), 0);
+    EXPECT_EQ(aw.IsPlaying(), 1);
     EXPECT_EQ(aw.CancelWait(), 1);
     EXPECT_GE(Until(aw, 2, 200), 0);
     // frame 2's 40 s, then frame 3, then round again to frame 0

@@ -412,10 +412,6 @@ void YVectorWindow::AdjustScrollBars() {
         ShowScrollBar(m_hWnd, SB_BOTH, TRUE);
         EnableScrollBar(m_hWnd, SB_BOTH, ESB_DISABLE_BOTH);
     } else {
-        RECT all{0, 0, 0, 0};
-        YVectorBase::EnableChangeNotification(0);
-        YVectorBase::GetObjectRect(&all, 0);
-        YVectorBase::EnableChangeNotification(1);
         EnableScrollBar(m_hWnd, SB_BOTH, ESB_ENABLE_BOTH);
         // the old position kept in proportion to the new range
         auto bar = [&](int nBar, int extent, int &pos, int &max) {
@@ -427,8 +423,21 @@ void YVectorWindow::AdjustScrollBars() {
             SetScrollRange(m_hWnd, nBar, 0, extent, TRUE);
             SetScrollPos(m_hWnd, nBar, pos, TRUE);
         };
-        bar(SB_HORZ, int(all.right - all.left), m_nHScrollPos, m_nHScrollMax);
-        bar(SB_VERT, int(all.bottom - all.top), m_nVScrollPos, m_nVScrollMax);
+        // a bar that comes or goes changes the client and with it the
+        // drawing's extent (the nested WM_SIZE finds the guard set): the
+        // ranges are taken again for the new client, a few times at most
+        for (int pass = 0; pass < 3; ++pass) {
+            RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
+            GetClientRect(m_hWnd, &before);
+            RECT all{0, 0, 0, 0};
+            YVectorBase::EnableChangeNotification(0);
+            YVectorBase::GetObjectRect(&all, 0);
+            YVectorBase::EnableChangeNotification(1);
+            bar(SB_HORZ, int(all.right - all.left), m_nHScrollPos, m_nHScrollMax);
+            bar(SB_VERT, int(all.bottom - all.top), m_nVScrollPos, m_nVScrollMax);
+            GetClientRect(m_hWnd, &after);
+            if (after.right == before.right && after.bottom == before.bottom) break;
+        }
     }
     m_bAdjustingScrollBars = 0;
 }

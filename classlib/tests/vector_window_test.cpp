@@ -903,8 +903,8 @@ TEST_F(VectorWnd, ScrollBarsKeysAndScrollTo) {
     ASSERT_EQ(vw.ResetView(127), 1);
     const _VECTORPOINT big{8, 8, 8, 0};
     ASSERT_EQ(vw.SetScale(&big, nullptr, 0), 1);
-    // once more: the bars that came up took the client's edges
-    vw.AdjustScrollBars();
+    // once: the bars that come up take the client's edges, and the ranges
+    // are those of the smaller client
     vw.AdjustScrollBars();
     EXPECT_EQ(BarInfo(w, OBJID_VSCROLL).rgstate[0], 0u);
     RECT all{};
@@ -1001,6 +1001,13 @@ TEST_F(VectorWnd, ScrollBarsKeysAndScrollTo) {
     EXPECT_EQ(vw.EnableAutoScroll(0), 0u);
     EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
     EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
+    // the bars came back and took the client's edges: the ranges are the
+    // extent in the smaller client
+    ASSERT_EQ(vw.GetObjectRect(&all, 0), 1);
+    GetScrollRange(w, SB_HORZ, &lo, &hMax);
+    GetScrollRange(w, SB_VERT, &lo, &vMax);
+    EXPECT_EQ(hMax, all.right - all.left);
+    EXPECT_EQ(vMax, all.bottom - all.top);
 
     // without a window
     YVectorWindow none;

@@ -207,7 +207,6 @@ UINT YVectorWindow::EnableDragAcceptFiles(UINT uEnable) {
 UINT YVectorWindow::IsDragAcceptFilesEnabled() { return UINT(m_bDragAcceptFiles); }
 UINT YVectorWindow::EnableKeyBoard(UINT uEnable) { return UINT(std::exchange(m_bKeyBoard, int(uEnable))); }
 UINT YVectorWindow::IsKeyBoardEnabled() { return UINT(m_bKeyBoard); }
-UINT YVectorWindow::EnableAutoScroll(UINT uEnable) { return UINT(std::exchange(m_bAutoScroll, int(uEnable))); }
 
 int YVectorWindow::SetPan(const POINT *pPan) { return YVectorBase::SetPan(pPan); }
 
@@ -404,34 +403,6 @@ int YVectorWindow::AfterReset(int nStatus) {
 int YVectorWindow::Reset(unsigned int uFlags) { return AfterReset(YVectorBase::Reset(uFlags)); }
 int YVectorWindow::ResetView(unsigned int uFlags) { return AfterReset(YVectorBase::ResetView(uFlags)); }
 
-void YVectorWindow::AdjustScrollBars() {
-    if (!m_hWnd || m_bAdjustingScrollBars || !m_bAutoScroll) return;
-    m_bAdjustingScrollBars = 1;
-    if (!IsAllocated()) {
-        CentreBars(m_hWnd);
-        m_nHScrollMax = m_nVScrollMax = 2;
-        m_nHScrollPos = m_nVScrollPos = 1;
-    } else {
-        RECT all{0, 0, 0, 0};
-        YVectorBase::EnableChangeNotification(0);
-        YVectorBase::GetObjectRect(&all, 0);
-        YVectorBase::EnableChangeNotification(1);
-        // the old position kept in proportion to the new range
-        auto bar = [&](int nBar, int extent, int &pos, int &max) {
-            int lo = 0, hi = 0;
-            GetScrollRange(m_hWnd, nBar, &lo, &hi);
-            const int p = GetScrollPos(m_hWnd, nBar);
-            pos = hi != 0 ? int(int64_t(extent) * p / hi) : extent / 2;
-            max = extent;
-            SetScrollRange(m_hWnd, nBar, 0, extent, TRUE);
-            SetScrollPos(m_hWnd, nBar, pos, TRUE);
-        };
-        bar(SB_HORZ, int(all.right - all.left), m_nHScrollPos, m_nHScrollMax);
-        bar(SB_VERT, int(all.bottom - all.top), m_nVScrollPos, m_nVScrollMax);
-    }
-    m_bAdjustingScrollBars = 0;
-}
-
 // ---- tools' cursors ----------------------------------------------------------------------
 
 int YVectorWindow::SetToolType(UINT uTool) {
@@ -506,14 +477,6 @@ void YVectorWindow::SetScaleFactor(_VECTORPOINT *pFactor) {
 _VECTORPOINT YVectorWindow::GetScaleFactor() { return m_vpScaleFactor; }
 void YVectorWindow::SetZoomPercent(UINT uPercent) { m_nZoomPercent = uPercent < 100 ? 100 : uPercent; }
 UINT YVectorWindow::GetZoomPercent() { return m_nZoomPercent; }
-
-void YVectorWindow::OnKeyDown(UINT uKey, int, UINT) {
-    switch (uKey) {
-    case VK_ADD: ScaleIn(); break;
-    case VK_SUBTRACT: ScaleOut(); break;
-    default: break;
-    }
-}
 
 // ---- dropped files ----------------------------------------------------------------------
 
@@ -597,6 +560,29 @@ LRESULT YVectorWindow::VectorWindowProcCallBack(HWND hWnd, UINT uMsg, WPARAM wPa
     case WM_KEYDOWN:
         if (m_bKeyBoard == 1) OnKeyDown(UINT(wParam), int(LOWORD(lParam)), UINT(HIWORD(lParam)));
         break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (IsAutoScrollEnabled()) {
+            const UINT code = LOWORD(wParam);
+            const int bar = uMsg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+            int position = int16_t(HIWORD(wParam));
+            if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+                SCROLLINFO si{};
+                si.cbSize = sizeof si;
+                si.fMask = SIF_TRACKPOS;
+                if (GetScrollInfo(hWnd, bar, &si)) position = si.nTrackPos;
+            }
+            if (bar == SB_HORZ) OnHScroll(reinterpret_cast<HWND>(lParam), code, position);
+            else OnVScroll(reinterpret_cast<HWND>(lParam), code, position);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MOUSEMOVE: OnToolMouse(uMsg, wParam, lParam); break;
     case WM_DROPFILES: OnDropFile(reinterpret_cast<HDROP>(wParam)); break;
     case WM_QUERYNEWPALETTE: return RealizeWindowPalette(FALSE);
     case WM_PALETTECHANGED:

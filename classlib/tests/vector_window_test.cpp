@@ -6,12 +6,14 @@
 #include <yx/yxplugin.h>
 
 #include "shell.h"
+#include "slots.h"
 
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -406,6 +408,7 @@ TEST_F(VectorWnd, DroppedFilesStopAtTheFirstThatLoads) {
         if (n.code == VWN_DROPFILES) drops.push_back({n.a, n.b});
     EXPECT_EQ(drops, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}));
     EXPECT_GE(vw.GetLayerCount(), 1);
+    ExpectShownAsPainted(vw);
     ExpectShownAsPainted(vw, true);
     EXPECT_EQ(vw.OnDropFile(nullptr), -1002);
     vw.EnableDragAcceptFiles(0);
@@ -482,7 +485,7 @@ TEST_F(VectorWnd, ChangesFromAnotherThreadArriveOnTheWindowsThread) {
     YxTestPump();
     ASSERT_EQ(CountOf(VWN_CHANGED), 1);
     for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
-    ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
 }
 
 // The scale step by the factor (the keypad's plus and minus), told to the
@@ -565,7 +568,509 @@ TEST_F(VectorWnd, FeedLoadIntoAShownDrawingEnds) {
     YxTestPump();
     EXPECT_GE(CountOf(VWN_CHANGED), 1);
     for (const Note &n : g_notes) EXPECT_EQ(n.thread, GetCurrentThreadId());
+    ExpectShownAsPainted(vw);
+}
+
+// ---- the tools, keys and scroll bars ----------------------------------------------------
+
+// A line of the drawing's active layer.
+void AddLine(YVectorBase &d, double x0, double y0, double x1, double y1) {
+    _VECTORLINE line;
+    YVectorLine::DefaultRecord(&line);
+    line.Point[0] = _VECTORPOINT{x0, y0, 0, 0};
+    line.Point[1] = _VECTORPOINT{x1, y1, 0, 0};
+    YVectorLine wrapper(&line);
+    ASSERT_EQ(d.AddObject(&wrapper), 1);
+}
+
+int CountObjects(YVectorBase &d, bool selectedOnly) {
+    struct Count {
+        bool selectedOnly;
+        int n;
+    } c{selectedOnly, 0};
+    _pY_VecEnumObjects(
+        d.GetHandle(),
+        [](_VECTORHANDLE *, _VECTOROBJECT *o, void *user) {
+            auto *c = static_cast<Count *>(user);
+            if (!c->selectedOnly || (o->dwFlags & VECTOR_OBJECT_SELECTED)) ++c->n;
+            return 1;
+        },
+        &c, 0);
+    return c.n;
+}
+
+POINT OnScreen(YVectorBase &d, double x, double y) {
+    POINT p{-1, -1};
+    const _VECTORPOINT v{x, y, 0, 0};
+    EXPECT_EQ(d.LogicalToPhysical(&p, &v), 1);
+    return p;
+}
+
+// An angle difference in degrees brought into -180..180.
+double Turn(double d) { return std::remainder(d, 360.0); }
+
+HWND Capture() {
+    YxTestCursorInfo info{};
+    YxTestCursorState(&info);
+    return info.hCapture;
+}
+
+// Rotation by dragging: a left drag down turns about X by the pixels over
+// the x scale, a right drag turns about Z by the angle swept around the
+// viewport's centre; the whole drag is one change, the mouse held by the
+// window in between. A double click starts nothing.
+TEST_F(VectorWnd, RotateToolDragsAndTurns) {
+    constexpr int W = 100, H = 80;
+    YVectorWindow vw;
+    ASSERT_NE(vw.CreateWnd(parent, 10, WS_VISIBLE, 0, 0, W, H), nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 4);
+    ASSERT_EQ(vw.SetToolType(VW_TOOL_ROTATE), 1);
+    RECT vp;
+    ASSERT_EQ(vw.GetVectorVisibleRect(&vp), 1);
+    const int cx = (vp.right - vp.left) / 2, cy = (vp.bottom - vp.top) / 2;
+    struct Case {
+        const char *name;
+        _VECTORPOINT start;
+        UINT down, up;
+        POINT from, to;
+        _VECTORPOINT expect;
+    };
+    const Case cases[] = {
+        {"left drag 10 down at x scale 2", {10, 20, 30, 0}, WM_LBUTTONDOWN, WM_LBUTTONUP, {30, 20}, {30, 30},
+         {15, 20, 30, 0}},
+        {"right quarter turn", {0, 0, 10, 0}, WM_RBUTTONDOWN, WM_RBUTTONUP, {cx + 20, cy}, {cx, cy + 20},
+         {0, 0, -80, 0}},
+    };
+    const _VECTORPOINT scale{2, 1, 1, 0};
+    ASSERT_EQ(vw.SetScale(&scale, nullptr, 0), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(vw.SetRotation(&c.start, nullptr, 0), 1);
+        YxTestPump();
+        g_notes.clear();
+        YxTestMouse(vw.GetVectorWnd(), c.down, c.from.x, c.from.y, c.down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON);
+        EXPECT_EQ(Capture(), vw.GetVectorWnd());
+        YxTestMouse(vw.GetVectorWnd(), WM_MOUSEMOVE, (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2, 0);
+        YxTestMouse(vw.GetVectorWnd(), WM_MOUSEMOVE, c.to.x, c.to.y, 0);
+        YxTestCursorInfo cursor{};
+        YxTestCursorState(&cursor);
+        EXPECT_EQ(cursor.hCursor, c.down == WM_RBUTTONDOWN ? YVectorWindow::m_hRotateCursorZ
+                                                            : YVectorWindow::m_hRotateCursorXY);
+        EXPECT_EQ(CountOf(VWN_CHANGED), 0);
+        YxTestMouse(vw.GetVectorWnd(), c.up, c.to.x, c.to.y, 0);
+        EXPECT_EQ(Capture(), nullptr);
+        EXPECT_EQ(CountOf(VWN_CHANGED), 1);
+        _VECTORPOINT got{};
+        ASSERT_EQ(vw.GetRotation(&got), 1);
+        EXPECT_NEAR(Turn(got.x - c.expect.x), 0, 1e-6);
+        EXPECT_NEAR(Turn(got.y - c.expect.y), 0, 1e-6);
+        EXPECT_NEAR(Turn(got.z - c.expect.z), 0, 1e-6);
+        ExpectShownAsPainted(vw);
+    }
+    // a drag sideways: a turn about Y before the start rotation
+    const _VECTORPOINT none{0, 0, 0, 0};
+    ASSERT_EQ(vw.SetRotation(&none, nullptr, 0), 1);
+    YxTestMouse(vw.GetVectorWnd(), WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+    YxTestMouse(vw.GetVectorWnd(), WM_MOUSEMOVE, 50, 30, 0);
+    YxTestMouse(vw.GetVectorWnd(), WM_LBUTTONUP, 50, 30, 0);
+    _VECTORPOINT got{};
+    vw.GetRotation(&got);
+    EXPECT_NEAR(got.y, 20.0, 1e-6);
+    EXPECT_NEAR(got.x, 0.0, 1e-6);
+
+    g_notes.clear();
+    ASSERT_EQ(vw.SetRotation(&none, nullptr, 0), 1);
+    g_notes.clear();
+    YxTestMouse(vw.GetVectorWnd(), WM_LBUTTONDBLCLK, 30, 30, MK_LBUTTON);
+    EXPECT_EQ(Capture(), nullptr);
+    YxTestMouse(vw.GetVectorWnd(), WM_MOUSEMOVE, 30, 60, 0);
+    YxTestMouse(vw.GetVectorWnd(), WM_LBUTTONUP, 30, 60, 0);
+    vw.GetRotation(&got);
+    EXPECT_EQ(got.x, 0.0);
+    EXPECT_EQ(CountOf(VWN_CHANGED), 0);
+}
+
+// The derived classes' rotation: one degree a pixel, Z from the start.
+TEST_F(VectorWnd, RotateZYXForDerivedClasses) {
+    struct Zyx : YVectorWindow {
+        void Press(int button, POINT p, _VECTORPOINT start) {
+            m_nRotateButton = button;
+            m_ptLast = p;
+            m_vpStartRotation = start;
+        }
+    } vw;
+    ASSERT_NE(vw.CreateWnd(parent, 11, WS_VISIBLE, 0, 0, 100, 80), nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 2);
+    _VECTORPOINT got{};
+    vw.Press(1, POINT{10, 10}, _VECTORPOINT{0, 0, 0, 0});
+    vw.VectorToolRotateZYX(LONG(MAKELPARAM(10, 25)));
+    vw.GetRotation(&got);
+    EXPECT_NEAR(got.x, 15.0, 1e-6);
+    EXPECT_NEAR(got.y, 0.0, 1e-6);
+    vw.VectorToolRotateZYX(LONG(MAKELPARAM(22, 10)));
+    vw.GetRotation(&got);
+    EXPECT_NEAR(got.y, 12.0, 1e-6);
+    EXPECT_NEAR(got.x, 0.0, 1e-6);
+    // the right button: z from the press's start, x and y as they are
+    const _VECTORPOINT now{5, 6, 7, 0};
+    vw.SetRotation(&now, nullptr, 0);
+    vw.Press(2, POINT{50 + 20, 40}, _VECTORPOINT{0, 0, 30, 0});
+    vw.VectorToolRotateZYX(LONG(MAKELPARAM(50, 40 - 20)));
+    vw.GetRotation(&got);
+    EXPECT_NEAR(got.x, 5.0, 1e-6);
+    EXPECT_NEAR(got.y, 6.0, 1e-6);
+    EXPECT_NEAR(Turn(got.z - 120.0), 0, 1e-6);
+}
+
+// Selection: a click on an object selects it with the left button and
+// deselects it with the right; a click on empty space runs the pass over
+// the click's point; a band selects what lies inside it and leaves the
+// window as it was once let go; double clicks select and deselect all;
+// Delete removes the selected objects.
+TEST_F(VectorWnd, SelectToolClicksBandsAndDelete) {
+    constexpr int kW = 120, kH = 90;
+    struct Selecting : YVectorWindow {
+        int EnumObjectsCallBack(_VECTORHANDLE *v, _VECTOROBJECT *o) override {
+            passes.push_back({m_bSelectInRect, m_rcSelectIn});
+            return YVectorWindow::EnumObjectsCallBack(v, o);
+        }
+        std::vector<std::pair<int, RECT>> passes;
+    } vw;
+    const HWND w = vw.CreateWnd(parent, 12, WS_VISIBLE | 0x2, 0, 0, kW, kH);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(vw.EnableAutoScroll(0), 1u);
+    RECT client;
+    GetClientRect(w, &client);
+    const int W = client.right, H = client.bottom;
+    ASSERT_EQ(W * 1000 + H, kW * 1000 + kH);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 1);
+    AddLine(vw, 20, 0, 20, 40);
+    AddLine(vw, 40, 0, 40, 40);
+    AddLine(vw, 60, 0, 60, 40);
+    ASSERT_EQ(vw.ResetView(127), 1);
+    ASSERT_EQ(CountObjects(vw, false), 4);
+    ASSERT_EQ(vw.SetToolType(VW_TOOL_SELECT), 1);
+    const POINT a = OnScreen(vw, 20, 20), b = OnScreen(vw, 40, 20);
+    ASSERT_TRUE(a.x > 0 && a.x < W && a.y > 0 && a.y < H) << a.x << "," << a.y;
+    ASSERT_TRUE(b.x > a.x + 4 && b.x < W) << b.x;
+
+    auto click = [&](UINT down, UINT up, POINT p) {
+        YxTestMouse(w, down, p.x, p.y, 0);
+        YxTestMouse(w, up, p.x, p.y, 0);
+    };
+    click(WM_LBUTTONDOWN, WM_LBUTTONUP, a);
+    EXPECT_EQ(CountObjects(vw, true), 1);
+    EXPECT_TRUE(vw.passes.empty());
+    click(WM_RBUTTONDOWN, WM_RBUTTONUP, a);
+    EXPECT_EQ(CountObjects(vw, true), 0);
+    EXPECT_EQ(Capture(), nullptr);
+    // empty space: the pass over the point
+    const POINT empty{a.x, H - 3};
+    click(WM_LBUTTONDOWN, WM_LBUTTONUP, empty);
+    ASSERT_EQ(vw.passes.size(), 4u); // one a drawing's object
+    EXPECT_EQ(vw.passes[0].first, 1);
+    const RECT r = vw.passes[0].second;
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<LONG>{empty.x, empty.y, empty.x, empty.y}));
+    EXPECT_EQ(CountObjects(vw, true), 0);
+
+    // a band from right to left around the line at a: drawn while held
+    // (dotted, xor), gone once let go
+    ExpectShownAsPainted(vw);
+    std::vector<uint8_t> before(size_t(W) * H * 3), during(before.size());
+    ASSERT_TRUE(YxTestReadWindow(w, 0, 0, W, H, before.data()));
+    const POINT from{(a.x + b.x) / 2, H - 2}, to{a.x - 3, 1};
+    YxTestMouse(w, WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    EXPECT_EQ(Capture(), w);
+    YxTestMouse(w, WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+    ASSERT_TRUE(YxTestReadWindow(w, 0, 0, W, H, during.data()));
+    int inverted = 0, elsewhere = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t i = (size_t(y) * W + x) * 3;
+            const bool differs = memcmp(&before[i], &during[i], 3) != 0;
+            const bool edge = ((x == to.x || x == from.x - 1) && y >= to.y && y < from.y) ||
+                              ((y == to.y || y == from.y - 1) && x >= to.x && x < from.x);
+            if (differs) {
+                if (!edge) ++elsewhere;
+                else if (during[i] == uint8_t(255 - before[i])) ++inverted;
+            }
+        }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GT(inverted, (from.x - to.x) / 2); // dotted: about every other pixel
+    EXPECT_LT(inverted, 2 * ((from.x - to.x) + (from.y - to.y)));
+    vw.passes.clear();
+    YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, 0);
+    EXPECT_EQ(Capture(), nullptr);
+    EXPECT_EQ(CountObjects(vw, true), 1);
+    ASSERT_FALSE(vw.passes.empty());
+    EXPECT_EQ(vw.passes[0].second.left, to.x);
+    EXPECT_EQ(vw.passes[0].second.bottom, from.y);
+    ExpectShownAsPainted(vw);
+
+    // double clicks: all, then none
+    YxTestMouse(w, WM_LBUTTONDBLCLK, 5, 5, 0);
+    YxTestMouse(w, WM_LBUTTONUP, 5, 5, 0);
+    EXPECT_EQ(CountObjects(vw, true), 4);
+    YxTestMouse(w, WM_RBUTTONDBLCLK, 5, 5, 0);
+    YxTestMouse(w, WM_RBUTTONUP, 5, 5, 0);
+    EXPECT_EQ(CountObjects(vw, true), 0);
+    EXPECT_EQ(vw.SelectAllObjects(1, nullptr), 1);
+    EXPECT_EQ(CountObjects(vw, true), 4);
+
+    // Delete: nothing while none is selected, else the selected ones
+    click(WM_RBUTTONDOWN, WM_RBUTTONUP, a);
+    click(WM_RBUTTONDOWN, WM_RBUTTONUP, b);
+    ASSERT_EQ(CountObjects(vw, true), 2);
+    SendMessageA(w, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(CountObjects(vw, false), 2);
+    EXPECT_EQ(CountObjects(vw, true), 0);
+    SendMessageA(w, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(CountObjects(vw, false), 2);
+    ExpectShownAsPainted(vw);
+
+    // selected only: the scale first back to one, then the tools' changes
+    // go to the selected objects alone
+    const _VECTORPOINT two{2, 2, 2, 0};
+    ASSERT_EQ(vw.SetScale(&two, nullptr, 0), 1);
+    EXPECT_EQ(vw.SetSelectedOnly(1), 0u);
+    _VECTORPOINT s{};
+    vw.GetScale(&s);
+    EXPECT_EQ(s.x, 1.0);
+    EXPECT_EQ(vw.GetSelectedOnly(), 1u);
+    EXPECT_EQ(vw.SetSelectedOnly(0), 1u);
+}
+
+// The pan tool: the view follows the drag, the mouse held in between.
+TEST_F(VectorWnd, PanToolMovesTheView) {
+    YVectorWindow vw;
+    const HWND w = vw.CreateWnd(parent, 13, WS_VISIBLE, 0, 0, 100, 80);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 5);
+    ASSERT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
+    POINT before{}, after{};
+    vw.GetPan(&before);
+    YxTestMouse(w, WM_LBUTTONDOWN, 40, 40, MK_LBUTTON);
+    EXPECT_EQ(Capture(), w);
+    YxTestMouse(w, WM_MOUSEMOVE, 35, 38, MK_LBUTTON);
+    YxTestMouse(w, WM_MOUSEMOVE, 30, 35, MK_LBUTTON);
+    YxTestMouse(w, WM_LBUTTONUP, 30, 35, 0);
+    EXPECT_EQ(Capture(), nullptr);
+    vw.GetPan(&after);
+    EXPECT_EQ(after.x - before.x, 10);
+    EXPECT_EQ(after.y - before.y, 5);
     ExpectShownAsPainted(vw, true);
+    ExpectShownAsPainted(vw);
+    YxTestMouse(w, WM_MOUSEMOVE, 10, 10, 0);
+    vw.GetPan(&before);
+    EXPECT_EQ(before.x, after.x);
+}
+
+SCROLLBARINFO BarInfo(HWND w, LONG bar) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetScrollBarInfo(w, bar, &info));
+    return info;
+}
+
+// Scrolling: the bars span the drawing's extent; keys move them by lines,
+// pages or to the ends, and only where they can move; ScrollTo clamps and
+// answers the movement applied, the window showing the moved view.
+TEST_F(VectorWnd, ScrollBarsKeysAndScrollTo) {
+    constexpr int W = 100, H = 80;
+    YVectorWindow vw;
+    const HWND w = vw.CreateWnd(parent, 14, WS_VISIBLE | 0x2, 0, 0, W, H);
+    ASSERT_NE(w, nullptr);
+    // without a drawing: shown, centred and disabled
+    vw.Free();
+    EXPECT_EQ(vw.EnableAutoScroll(1), 0u); // freeing switched it off
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        int lo = -1, hi = -1;
+        GetScrollRange(w, bar, &lo, &hi);
+        EXPECT_EQ(lo * 100 + hi * 10 + GetScrollPos(w, bar), 21);
+        const SCROLLBARINFO info = BarInfo(w, bar == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL);
+        EXPECT_EQ(info.rgstate[0], STATE_SYSTEM_UNAVAILABLE);
+    }
+
+    ASSERT_EQ(vw.Initialize(), 1);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    EXPECT_EQ(vw.EnableAutoScroll(1), 1u);
+    Lines(vw, 60);
+    ASSERT_EQ(vw.ResetView(127), 1);
+    const _VECTORPOINT big{8, 8, 8, 0};
+    ASSERT_EQ(vw.SetScale(&big, nullptr, 0), 1);
+    // once: the bars that come up take the client's edges, and the ranges
+    // are those of the smaller client
+    vw.AdjustScrollBars();
+    EXPECT_EQ(BarInfo(w, OBJID_VSCROLL).rgstate[0], 0u);
+    RECT all{};
+    ASSERT_EQ(vw.GetObjectRect(&all, 0), 1);
+    int lo = 0, hMax = 0, vMax = 0;
+    GetScrollRange(w, SB_HORZ, &lo, &hMax);
+    GetScrollRange(w, SB_VERT, &lo, &vMax);
+    EXPECT_EQ(hMax, all.right - all.left);
+    EXPECT_EQ(vMax, all.bottom - all.top);
+    ASSERT_GT(hMax, 40);
+    ASSERT_GT(vMax, 40);
+    RECT client;
+    GetClientRect(w, &client);
+
+    POINT pan0{};
+    vw.GetPan(&pan0);
+    ExpectShownAsPainted(vw);
+    vw.ScrollTo(hMax / 2, vMax / 2);
+    const int h0 = GetScrollPos(w, SB_HORZ), v0 = GetScrollPos(w, SB_VERT);
+    ASSERT_EQ(h0 * 1000 + v0, hMax / 2 * 1000 + vMax / 2);
+    vw.GetPan(&pan0);
+    const POINT moved = vw.ScrollTo(-5, 10000);
+    EXPECT_EQ(moved.x, -h0);
+    EXPECT_EQ(moved.y, vMax - v0);
+    EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), vMax);
+    POINT pan{};
+    vw.GetPan(&pan);
+    EXPECT_EQ(pan.x - pan0.x, moved.x);
+    EXPECT_EQ(pan.y - pan0.y, moved.y);
+    ExpectShownAsPainted(vw);
+    EXPECT_EQ(vw.ScrollBy(0, 0).x, 0);
+    EXPECT_EQ(vw.ScrollTo(0, vMax).y, 0);
+
+    struct Key {
+        const char *name;
+        UINT vk;
+        bool ctrl;
+        int bar;
+        int from, to; // bar positions; -1 the maximum
+    };
+    const int page = client.right / 4, vPage = client.bottom / 4, line = client.bottom / 10;
+    const Key keys[] = {
+        {"Page Down at the bottom", VK_NEXT, false, SB_VERT, -1, -1},
+        {"Down at the bottom", VK_DOWN, false, SB_VERT, -1, -1},
+        {"Page Up", VK_PRIOR, false, SB_VERT, -1, vMax - vPage},
+        {"Up", VK_UP, false, SB_VERT, -1, vMax - line},
+        {"Ctrl+Page Up", VK_PRIOR, true, SB_VERT, 30, 0},
+        {"Ctrl+Page Down", VK_NEXT, true, SB_VERT, 5, -1},
+        {"Home", VK_HOME, false, SB_HORZ, 30, 0},
+        {"Ctrl+Home", VK_HOME, true, SB_HORZ, 30, 30 - page},
+        {"Home at the left", VK_HOME, false, SB_HORZ, 0, 0},
+        {"End", VK_END, false, SB_HORZ, 3, -1},
+        {"Ctrl+End", VK_END, true, SB_HORZ, 3, 3 + page},
+        {"Right", VK_RIGHT, false, SB_HORZ, 3, 3 + client.right / 10},
+    };
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.name);
+        const int max = k.bar == SB_VERT ? vMax : hMax;
+        const int from = k.from < 0 ? max : k.from, to = k.to < 0 ? max : k.to;
+        if (k.bar == SB_VERT) vw.ScrollTo(GetScrollPos(w, SB_HORZ), from);
+        else vw.ScrollTo(from, GetScrollPos(w, SB_VERT));
+        ASSERT_EQ(GetScrollPos(w, k.bar), from);
+        vw.GetPan(&pan0);
+        YxTestSetKeyState(VK_CONTROL, k.ctrl);
+        SendMessageA(w, WM_KEYDOWN, k.vk, 1);
+        YxTestSetKeyState(VK_CONTROL, FALSE);
+        EXPECT_EQ(GetScrollPos(w, k.bar), to);
+        vw.GetPan(&pan);
+        EXPECT_EQ(k.bar == SB_VERT ? pan.y - pan0.y : pan.x - pan0.x, to - from);
+    }
+    ExpectShownAsPainted(vw);
+
+    // a thumb dragged on the bar: the track position counts
+    vw.GetPan(&pan0);
+    const int hpos = GetScrollPos(w, SB_HORZ);
+    SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 7), 0);
+    EXPECT_EQ(GetScrollPos(w, SB_HORZ), hpos); // the bar's own track position is where it is
+    SetScrollPos(w, SB_HORZ, 7, TRUE);
+    vw.OnHScroll(nullptr, SB_THUMBTRACK, 9);
+    vw.GetPan(&pan);
+    EXPECT_EQ(pan.x - pan0.x, 2);
+
+    // off: both bars hidden, keys and scroll messages do nothing
+    EXPECT_EQ(vw.EnableAutoScroll(0), 1u);
+    EXPECT_EQ(vw.IsAutoScrollEnabled(), 0u);
+    EXPECT_EQ(BarInfo(w, OBJID_HSCROLL).rgstate[0], STATE_SYSTEM_INVISIBLE);
+    EXPECT_EQ(BarInfo(w, OBJID_VSCROLL).rgstate[0], STATE_SYSTEM_INVISIBLE);
+    vw.GetPan(&pan0);
+    SendMessageA(w, WM_KEYDOWN, VK_HOME, 1);
+    SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    vw.GetPan(&pan);
+    EXPECT_EQ(pan.x * 1000 + pan.y, pan0.x * 1000 + pan0.y);
+    EXPECT_EQ(vw.EnableAutoScroll(0), 0u);
+    EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
+    EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
+    // the bars came back and took the client's edges: the ranges are the
+    // extent in the smaller client
+    ASSERT_EQ(vw.GetObjectRect(&all, 0), 1);
+    GetScrollRange(w, SB_HORZ, &lo, &hMax);
+    GetScrollRange(w, SB_VERT, &lo, &vMax);
+    EXPECT_EQ(hMax, all.right - all.left);
+    EXPECT_EQ(vMax, all.bottom - all.top);
+
+    // without a window
+    YVectorWindow none;
+    YBase::ClearErrorList();
+    EXPECT_EQ(none.EnableAutoScroll(1), 0u);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1057);
+    YBase::ClearErrorList();
+    const POINT nothing = none.ScrollTo(3, 3);
+    EXPECT_EQ(nothing.x * 10 + nothing.y, 0);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1057);
+}
+
+// The OpenGL engine has no pan, select or scroll bars of the window's.
+TEST_F(VectorWnd, ThreeDEngineRefusesPanSelectAndScrolling) {
+    YVectorWindow vw;
+    ASSERT_NE(vw.CreateWnd(parent, 15, WS_VISIBLE, 0, 0, 64, 48), nullptr);
+    ASSERT_EQ(vw.CreateNew(VECTOR_ENGINE_GDI, 1), 1);
+    Lines(vw, 2);
+    ASSERT_EQ(vw.SetToolType(VW_TOOL_SELECT), 1);
+    ASSERT_EQ(vw.SetEngine(VECTOR_ENGINE_OPENGL, 0), 1);
+    ASSERT_EQ(vw.GetEngine(), VECTOR_ENGINE_OPENGL);
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), -1068);
+    EXPECT_EQ(vw.GetToolType(), VW_TOOL_SELECT);
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_ROTATE), 1);
+    // asking switches auto scrolling off, and it stays off
+    EXPECT_EQ(vw.IsAutoScrollEnabled(), 0u);
+    YBase::ClearErrorList();
+    EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1068);
+    ASSERT_EQ(vw.SetEngine(VECTOR_ENGINE_GDI, 1), 1);
+    EXPECT_EQ(vw.IsAutoScrollEnabled(), 0u);
+    EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
+    EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
+    EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
+    // the OpenGL engine locked the drawing, and a locked one is not freed
+    EXPECT_EQ(vw.SetLocked(0), 1);
+}
+
+// The window's virtual members: the base's overridden in their places,
+// the eight new ones after the base's last (AddObject at 127); the
+// drawing's destructor takes two entries at 26.
+TEST(VectorWindowClass, VirtualSlotsInOrder) {
+    using W = YVectorWindow;
+    auto slot = [](auto m) { return Slot<26>(m); };
+    EXPECT_EQ(slot(&W::Dialog), 1u);
+    EXPECT_EQ(slot(&W::BarCode), 16u);
+    EXPECT_EQ(slot(&W::StartChanging), slot(&YVectorBase::StartChanging));
+    EXPECT_EQ(slot(&W::EnumObjectsCallBack), slot(&YVectorBase::EnumObjectsCallBack));
+    EXPECT_EQ(slot(&W::ResetView), slot(&YVectorBase::ResetView));
+    EXPECT_EQ(slot(&W::Reset), 63u);
+    EXPECT_EQ(slot(&W::SetBackgroundColor), slot(&YVectorBase::SetBackgroundColor));
+    EXPECT_EQ(slot(&YVectorBase::AddObject), 127u);
+    EXPECT_EQ(slot(&W::MsgProcCallBack), 128u);
+    EXPECT_EQ(slot(&W::OnFileDropped), 129u);
+    EXPECT_EQ(slot(&W::OnDraw), 130u);
+    EXPECT_EQ(slot(&W::OnZoom), 131u);
+    EXPECT_EQ(slot(&W::OnScale), 132u);
+    EXPECT_EQ(slot(static_cast<int (W::*)(char *, int, unsigned long, _LOADFILEOPTION *, struct_file_information *)>(
+                  &W::Load)),
+              133u);
+    EXPECT_EQ(slot(static_cast<int (W::*)(int, unsigned long, _LOADFILEOPTION *, struct_file_information *)>(&W::Load)),
+              134u);
+    EXPECT_EQ(slot(&W::CreateNew), 135u);
 }
 
 } // namespace

@@ -31,5 +31,6 @@
 #include <yx/classlib/annwindow.h>
 #include <yx/classlib/vectorwindow.h>
 #include <yx/classlib/capture.h>
+#include <yx/classlib/animwindow.h>
 
 #endif

@@ -1680,6 +1680,29 @@ typedef struct tagSCROLLINFO {
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
 YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw);
 YXPLAT_API BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi);
+/* A window bar's arrows switched off (ESB_DISABLE_*) or on again; the bar
+ * keeps its range, position and visibility. GetScrollBarInfo answers the
+ * state: STATE_SYSTEM_UNAVAILABLE in rgstate[0] while both arrows are off,
+ * STATE_SYSTEM_INVISIBLE while the bar is hidden. */
+#define ESB_ENABLE_BOTH 0x0000u
+#define ESB_DISABLE_LTUP 0x0001u
+#define ESB_DISABLE_RTDN 0x0002u
+#define ESB_DISABLE_BOTH 0x0003u
+#define OBJID_HSCROLL ((LONG)0xFFFFFFFA)
+#define OBJID_VSCROLL ((LONG)0xFFFFFFFB)
+#define STATE_SYSTEM_UNAVAILABLE 0x00000001u
+#define STATE_SYSTEM_INVISIBLE 0x00008000u
+typedef struct tagSCROLLBARINFO {
+    DWORD cbSize;
+    RECT rcScrollBar;
+    int dxyLineButton;
+    int xyThumbTop;
+    int xyThumbBottom;
+    int reserved;
+    DWORD rgstate[6];
+} SCROLLBARINFO, *PSCROLLBARINFO;
+YXPLAT_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
+YXPLAT_API BOOL GetScrollBarInfo(HWND hWnd, LONG idObject, PSCROLLBARINFO psbi);
 YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
 YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);

@@ -1527,3 +1527,39 @@ TEST(Window, StyleChangesAreAnnouncedAndMayBeAdjusted) {
     EXPECT_TRUE(g_styles.seen.empty());
     DestroyWindow(h);
 }
+
+// A window bar's arrows switched off and on: the bar keeps its range,
+// position and visibility, and says so through GetScrollBarInfo.
+TEST_F(Windows, ScrollBarArrowsOffAndOn) {
+    HWND h = CreateWindowExA(0, "YxTestWindow", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, Instance(1), &g_log);
+    ASSERT_NE(h, nullptr);
+    SetScrollRange(h, SB_HORZ, 0, 2, TRUE);
+    SetScrollPos(h, SB_HORZ, 1, TRUE);
+    auto state = [&](LONG bar, int part) {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(GetScrollBarInfo(h, bar, &info));
+        return info.rgstate[part];
+    };
+    EXPECT_EQ(state(OBJID_HSCROLL, 0), 0u);
+    EXPECT_EQ(state(OBJID_VSCROLL, 0), STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(EnableScrollBar(h, SB_HORZ, ESB_DISABLE_BOTH));
+    EXPECT_FALSE(EnableScrollBar(h, SB_HORZ, ESB_DISABLE_BOTH)); // no change
+    EXPECT_EQ(state(OBJID_HSCROLL, 0), STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(GetScrollPos(h, SB_HORZ), 1);
+    EXPECT_NE(GetWindowLongPtrA(h, GWL_STYLE) & WS_HSCROLL, 0);
+    EXPECT_TRUE(EnableScrollBar(h, SB_BOTH, ESB_DISABLE_LTUP));
+    EXPECT_EQ(state(OBJID_HSCROLL, 0), 0u);
+    EXPECT_EQ(state(OBJID_HSCROLL, 2), STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(state(OBJID_VSCROLL, 2), STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_EQ(state(OBJID_HSCROLL, 4), 0u);
+    EXPECT_TRUE(EnableScrollBar(h, SB_BOTH, ESB_ENABLE_BOTH));
+    EXPECT_EQ(state(OBJID_HSCROLL, 2), 0u);
+    ShowScrollBar(h, SB_HORZ, FALSE);
+    EXPECT_EQ(state(OBJID_HSCROLL, 0), STATE_SYSTEM_INVISIBLE);
+    EXPECT_FALSE(EnableScrollBar(h, SB_CTL, ESB_DISABLE_BOTH));
+    SCROLLBARINFO info{};
+    EXPECT_FALSE(GetScrollBarInfo(h, 0, &info));
+    EXPECT_FALSE(GetScrollBarInfo(h, OBJID_HSCROLL, nullptr));
+    DestroyWindow(h);
+}

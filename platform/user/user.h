@@ -47,6 +47,7 @@ struct Window {
     int scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0}, scrollPos[2] = {0, 0};
     UINT scrollPage[2] = {0, 0}; // SetScrollInfo's page; 0 for a plain range
     bool barShown[2] = {false, false};
+    UINT barArrowsOff[2] = {0, 0}; // EnableScrollBar's ESB_DISABLE_* bits
 };
 
 // Frame metrics (fixed): border width and caption height of a style.

@@ -616,6 +616,34 @@ YXPLAT_API BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi) {
     return TRUE;
 }
 
+YXPLAT_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || wSBflags > SB_BOTH || wSBflags == SB_CTL) return FALSE;
+    const UINT arrows = wArrows & ESB_DISABLE_BOTH;
+    BOOL changed = FALSE;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (wSBflags != SB_BOTH && wSBflags != UINT(bar)) continue;
+        changed = changed || w->barArrowsOff[bar] != arrows;
+        w->barArrowsOff[bar] = arrows;
+    }
+    if (changed) PresentChanged(hWnd);
+    return changed;
+}
+
+YXPLAT_API BOOL GetScrollBarInfo(HWND hWnd, LONG idObject, PSCROLLBARINFO psbi) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !psbi || (idObject != OBJID_HSCROLL && idObject != OBJID_VSCROLL)) return FALSE;
+    const int bar = idObject == OBJID_HSCROLL ? SB_HORZ : SB_VERT;
+    const DWORD size = psbi->cbSize;
+    *psbi = SCROLLBARINFO{};
+    psbi->cbSize = size;
+    if (!w->barShown[bar]) psbi->rgstate[0] |= STATE_SYSTEM_INVISIBLE;
+    if (w->barArrowsOff[bar] == ESB_DISABLE_BOTH) psbi->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
+    if (w->barArrowsOff[bar] & ESB_DISABLE_LTUP) psbi->rgstate[2] |= STATE_SYSTEM_UNAVAILABLE;
+    if (w->barArrowsOff[bar] & ESB_DISABLE_RTDN) psbi->rgstate[4] |= STATE_SYSTEM_UNAVAILABLE;
+    return TRUE;
+}
+
 // The client area is painted again: the result equals moving its pixels and
 // painting what the move uncovers.
 YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip) {

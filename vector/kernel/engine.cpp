@@ -327,7 +327,32 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
     src = intersect(src, full);
     if (empty(src) || empty(dst)) return YX_OK;
     _VECTORHANDLE *h = pVector;
+    // the renderer names the colours of the drawing's palette by index, as
+    // the engine's own paint has it selected: the caller's DC holds it too
+    HPALETTE keptPalette = nullptr;
+    if (h->hPalette) {
+        keptPalette = SelectPalette(hDC, h->hPalette, TRUE);
+        RealizePalette(hDC);
+    }
+    struct PaletteBack {
+        HDC dc;
+        HPALETTE palette;
+        ~PaletteBack() {
+            if (palette) SelectPalette(dc, palette, TRUE);
+        }
+    } paletteBack{hDC, keptPalette};
     const RECT keptViewport = h->rcViewport;
+    // the view as it is, only placed at the destination: no fit to redo,
+    // whose rounding could move the picture by a pixel
+    const auto width = [](const RECT &r) { return r.right - r.left; };
+    const auto height = [](const RECT &r) { return r.bottom - r.top; };
+    if (src.left == 0 && src.top == 0 && width(src) == nWidth && height(src) == nHeight && width(dst) == nWidth &&
+        height(dst) == nHeight) {
+        h->rcViewport = dst;
+        const int status = Y_VecRenderDC(hDC, h, bErase);
+        h->rcViewport = keptViewport;
+        return status;
+    }
     const int keptMode = h->nViewMode;
     const _VECTORCAMERA keptCamera = h->Camera;
     const _VECTORPOINT keptMin = h->Geometry.ExtentMin, keptMax = h->Geometry.ExtentMax, keptOrigin = h->Geometry.Origin;
@@ -346,7 +371,12 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
     h->Geometry.Origin.z = (h->Geometry.ExtentMin.z + h->Geometry.ExtentMax.z) / 2;
     Y_VecSetCamera(h, nullptr);
     h->rcViewport = dst;
+    // the source rectangle was read through the pan: the render must not
+    // shift it once more
+    const POINT keptPan = h->ptPan;
+    h->ptPan = POINT{0, 0};
     const int status = Y_VecRenderDC(hDC, h, bErase);
+    h->ptPan = keptPan;
     h->rcViewport = keptViewport;
     h->nViewMode = keptMode;
     h->Camera = keptCamera;

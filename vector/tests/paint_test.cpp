@@ -728,7 +728,8 @@ TEST(VectorPaint, Rop2AndHatchesEqualTheOracleTable) {
 // A pen colour equal to an entry of the drawing's palette is drawn as that
 // entry's index: on a DC with the default palette, index 5 shows the default
 // palette's entry 5, not the red of the drawing's entry.
-TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
+// Eight entries of a blue ramp, entry 5 red and the given entry 7.
+HPALETTE EightEntries(PALETTEENTRY seventh) {
     struct {
         LOGPALETTE head;
         PALETTEENTRY more[7];
@@ -738,7 +739,12 @@ TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
     PALETTEENTRY *e = lp.head.palPalEntry;
     for (int i = 0; i < 8; ++i) e[i] = PALETTEENTRY{static_cast<BYTE>(i * 9), 40, 200, 0};
     e[5] = PALETTEENTRY{255, 0, 0, 0};
-    HPALETTE pal = CreatePalette(&lp.head);
+    e[7] = seventh;
+    return CreatePalette(&lp.head);
+}
+
+TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
+    HPALETTE pal = EightEntries(PALETTEENTRY{63, 40, 200, 0});
     ASSERT_NE(pal, nullptr);
     PALETTEENTRY def[8]{};
     ASSERT_EQ(GetPaletteEntries(reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 8, def), 8u);
@@ -802,6 +808,39 @@ TEST(VectorPaint, ZoomedInWidePenCircleShowsItsRim) {
         EXPECT_EQ(px[60 * W + x], Rgb(0x0000C0)) << x;
         EXPECT_EQ(px[80 * W + x], Rgb(0x00C000)) << x;
     }
+}
+
+// Y_VecPaintDC into a DC of the caller's: a panned view is shifted by its
+// pan once, and colours that name entries of the drawing's palette show
+// those entries, as in the engine's own paint.
+TEST(VectorPaint, PaintDCOfAPannedDrawingWithAPalette) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    const POINT pan{20, 0}; // drawing (x, y) at window (x + 60, 60 - y)
+    Y_VecSetPan(&d, &pan);
+    AddPolygon(&d, {P(-60, -40), P(-60, 0), P(-20, 0), P(-20, -40)}, 2, 0, 0x0000FF);
+    Surface s;
+    const RECT half{0, 0, W / 2, H / 2};
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &half, nullptr, 1), YX_OK);
+    EXPECT_EQ(s.At(10, 40), Rgb(0x0000FF)); // window (20, 80) at half size
+    EXPECT_EQ(s.At(25, 40), 0xFFFFFFu);     // window (50, 80): right of the square
+    // the whole view at its own size: pixel for pixel the renderer's
+    const RECT all{0, 0, W, H};
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &all, nullptr, 1), YX_OK);
+    const std::vector<uint32_t> direct = Render(&d);
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differ += s.At(x, y) != direct[size_t(y) * W + x];
+    EXPECT_EQ(differ, 0);
+    // red and white named by the palette's entries 5 and 7
+    HPALETTE pal = EightEntries(PALETTEENTRY{255, 255, 255, 0});
+    ASSERT_EQ(Y_VecSetPalette(&d, pal), YX_OK);
+    ASSERT_EQ(Y_VecPaintDC(s.dc, &d, W, H, nullptr, nullptr, &all, nullptr, 1), YX_OK);
+    EXPECT_EQ(s.At(20, 80), Rgb(0x0000FF));
+    EXPECT_EQ(s.At(120, 20), 0xFFFFFFu);
+    ASSERT_EQ(Y_VecSetPalette(&d, nullptr), YX_OK);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
 }
 
 } // namespace paint_test

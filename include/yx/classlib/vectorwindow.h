@@ -149,6 +149,19 @@ public:
     UINT GetZoomPercent();
     void OnKeyDown(UINT uKey, int nRepeat, UINT uFlags);
     int IsBusy() { return m_bBusy; }
+    int EnumObjectsCallBack(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject) override;
+    int SelectAllObjects(UINT uSelect, RECT *pInside);
+    UINT SetSelectedOnly(UINT uSelectedOnly);
+    UINT GetSelectedOnly();
+    void VectorToolRotateXYZ(LONG lPoint);
+    void VectorToolRotateZYX(LONG lPoint);
+    void ZoomIn();
+    void ZoomOut();
+    UINT IsAutoScrollEnabled();
+    void OnHScroll(HWND hBar, UINT uCode, int nPosition);
+    void OnVScroll(HWND hBar, UINT uCode, int nPosition);
+    POINT ScrollTo(int nX, int nY);
+    POINT ScrollBy(int nDX, int nDY);
 
     static ATOM RegisterVectorWndClass();
     static BOOL UnRegisterVectorWndClass();
@@ -171,6 +184,13 @@ protected:
     // ScaleIn and ScaleOut: the scale times the factor, or divided by it.
     void ScaleStep(bool bIn);
     int AfterReset(int nStatus);
+    void StartToolSelect(UINT uKeys, UINT bLeft, POINT pt);
+    void ContinueToolSelect(UINT uKeys, POINT pt);
+    void EndToolSelect(UINT uKeys, UINT bLeft, POINT pt);
+    void DrawCaptureRect();
+    // The tools' share of a mouse message.
+    void OnToolMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void OnScroll(int nBar, UINT uCode, int nPosition);
 
     HWND m_hWnd;
     int m_bIsControl;

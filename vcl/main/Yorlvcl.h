@@ -620,6 +620,48 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   HDC GetBitmapDC();
   void ReleaseBitmapDC();
 
+  /* ---- image processing (each one library call under the change protocol) ---- */
+  int AddNoise(int Range, int Channel);
+  int AutoTrim(uint32_t Threshold);
+  int Average(int Dimension);
+  int BinaryFilter(intptr_t Filter);
+  int Combine(int XDst, int YDst, int Width, int Height, struct_YORL_Bitmap *Source, int XSrc, int YSrc, int Flags);
+  int ContourFilter(int Threshold, int DeltaDirection, int MaximumError, int Option);
+  int Contrast(int Change);
+  int Deskew();
+  int Despeckle();
+  int Emboss(int Direction, int Depth);
+  int Fill(uint32_t Color);
+  int Flip();
+  int GammaCorrect(uint32_t Gamma);
+  int Halftone(int Type, int Angle);
+  int HistoContrast(int Change);
+  int HistoEqualize();
+  int Hue(int Angle);
+  int Intensity(int Change);
+  int IntensityDetect(int Low, int High);
+  int Invert();
+  int MaxFilter(uint32_t Dimension);
+  int Median(uint32_t Dimension);
+  int MinFilter(uint32_t Dimension);
+  int Mosaic(uint32_t Dimension);
+  int Oilify(uint32_t Dimension);
+  int Picturize(const std::string &DirName, int Flags, int CellWidth, int CellHeight);
+  int Posterize(uint32_t Levels);
+  int RemapIntensity(int Channel);
+  int Reverse();
+  int Saturation(int Change);
+  int Sharpen(int Sharpness);
+  int Shear(int Angle, bool Horizontal, uint32_t FillColor);
+  int Size(int Width, int Height, int Flags);
+  int Solarize(uint32_t Threshold);
+  int SpatialFilter(intptr_t Filter);
+  int StretchIntensity();
+  int Trim(int Left, int Top, int Width, int Height);
+  int Underlay(struct_YORL_Bitmap *AUnderlay, int Flags);
+  // the bitmap the geometry members change: the image, or the floater's
+  struct_YORL_Bitmap *OperationBitmap() { return operation_bitmap_ ? operation_bitmap_ : &bitmap_; }
+
   /* ---- events ---- */
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
   TPaintNotificationEvent OnPaintNotify;
@@ -760,6 +802,15 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int auto_animation_loop_ = 0;
   HPLAYBACK playback_ = nullptr;
   vcl::TTimer *timer_ = nullptr;
+  // processing
+  struct_YORL_Bitmap *operation_bitmap_ = nullptr;
+  uint8_t remap_table_[256] = {};
+  enum class ProcessForm { A, B };
+  int Process(const char *Name, ProcessForm Form, const std::function<int(struct_YORL_Bitmap *)> &Call,
+              const std::function<void(int)> &OnSuccess = nullptr);
+  int ProcessGeometry(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
+                      const std::function<void(int)> &OnSuccess);
+  void ImageNotAllocated(const char *Name);
 };
 
 }  // namespace yorlvcl

@@ -303,8 +303,6 @@ void TYORLImage::UpdateYORLState() {
 
 // ---- the hooks of later slots ----
 
-int TYORLImage::FastRotate(double) { return SetBitmapError("FastRotate", -16); }
-int TYORLImage::Rotate(double, int, TColor) { return SetBitmapError("Rotate", -16); }
 int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
 int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
 
@@ -424,6 +422,7 @@ void TYORLImage::OnEndChange(struct_YORL_Bitmap *ABitmap) {
   ResetStatusCallBack();
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
   Y_InitBitmap(&backup_, 0, 0, 0);
+  if (last_error_ == 1) DatalinkModified();
   if (list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   required_ |= yrsNewPalette;
   control_state_ &= ~ycsInProcess;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace yxview {
 struct EffectCalls;
@@ -662,6 +663,35 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   // the bitmap the geometry members change: the image, or the floater's
   struct_YORL_Bitmap *OperationBitmap() { return operation_bitmap_ ? operation_bitmap_ : &bitmap_; }
 
+  /* ---- colour resolution, grey scale, window level and the value tables ---- */
+  int ColorRes(int BitsPerPixel, int Flags, int Dither, int Colors);
+  static int ColorResCB(struct_YORL_Bitmap *ABitmap, uint8_t *Rows, uint32_t Lines, void *UserData);
+  int GrayScale(int BitsPerPixel);
+  int IsGrayScaleBitmap();
+  int LevelLowBit() const { return level_low_; }
+  int LevelHighBit() const { return level_high_; }
+  void SetLevelLowBit(int Value);
+  void SetLevelHighBit(int Value);
+  int GetLevelLUTLength();
+  TColor GetLevelLUTColor(int Index);
+  void SetLevelLUTColor(int Index, TColor Color);
+  int WindowLevel();
+  bool WindowLevelConvert = true;
+  bool WindowLevelPending() const { return level_pending_; }
+  int MinBit() const { return min_bit_; }
+  int MaxBit() const { return max_bit_; }
+  int MinVal() const { return min_val_; }
+  int MaxVal() const { return max_val_; }
+  int GetMinMaxBits();
+  int GetMinMaxVal();
+  uint32_t GetColorCount();
+  int GetHistogram(int Channel);
+  int GetHistoValue(int Index);
+  uint8_t GetRemapValue(int Index);
+  void SetRemapValue(int Index, uint8_t Value);
+  uint32_t GetUserValue(int Index);
+  void SetUserValue(int Index, uint32_t Value);
+
   /* ---- events ---- */
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
   TPaintNotificationEvent OnPaintNotify;
@@ -805,6 +835,17 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   // processing
   struct_YORL_Bitmap *operation_bitmap_ = nullptr;
   uint8_t remap_table_[256] = {};
+  // colour and window level
+  int level_low_ = 0, level_high_ = 0, level_length_ = 2;
+  std::vector<RGBQUAD> level_lut_;
+  bool level_stale_ = true, level_pending_ = false;
+  int min_bit_ = 0, max_bit_ = 0, min_val_ = 0, max_val_ = 0;
+  int histogram_[256] = {};
+  RGBQUAD user_palette_[256] = {};
+  bool IsDeepGray(bool Loose) const;
+  void LevelRamp();
+  bool LevelChecks(const char *Name);
+  void ApplyPendingWindowLevel();
   enum class ProcessForm { A, B };
   int Process(const char *Name, ProcessForm Form, const std::function<int(struct_YORL_Bitmap *)> &Call,
               const std::function<void(int)> &OnSuccess = nullptr);

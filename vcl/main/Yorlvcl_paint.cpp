@@ -228,6 +228,7 @@ void TYORLImage::FillInner(HDC dc, const RECT &inner, const RECT *exclude) {
 
 void TYORLImage::Paint() {
   if (!Visible() || painting_ || !HandleAllocated()) return;
+  ApplyPendingWindowLevel();
   // while a playback runs the control's bitmap is its target, no item
   if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   SetStatusCallBack();

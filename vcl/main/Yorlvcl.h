@@ -130,7 +130,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual void ThroughFastRotate(double) {}
   virtual void ThroughSize(int, int, int, int) {}
   virtual void ThroughShear() {}
-  virtual void ThroughRender(int, RECT *, RECT *, RECT *, RECT *) {}
+  virtual void ThroughRender(HDC, RECT *, RECT *, RECT *, RECT *) {}
   virtual void ThroughAutoTrim() {}
   virtual void ThroughSetBitmapXRes(int) {}
   virtual void ThroughSetBitmapYRes(int) {}
@@ -619,7 +619,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual int TransformFont(vcl::TCanvas *Canvas);
   int AboutBox();
   HDC GetBitmapDC();
-  void ReleaseBitmapDC();
+  int ReleaseBitmapDC();
 
   /* ---- image processing (each one library call under the change protocol) ---- */
   int AddNoise(int Range, int Channel);
@@ -691,6 +691,36 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   void SetRemapValue(int Index, uint8_t Value);
   uint32_t GetUserValue(int Index);
   void SetUserValue(int Index, uint32_t Value);
+
+  /* ---- pixels, rows, palettes, planes, alpha, DIB/DDB, device contexts, clipboard ---- */
+  uint32_t GetPixelColor(int X, int Y);
+  void SetPixelColor(int X, int Y, uint32_t Color);
+  int GetBitmapRow(void *Buffer, int Row, uint32_t Bytes);
+  int GetBitmapRowCol(void *Buffer, int Row, int Col, uint32_t Bytes);
+  int PutBitmapRow(const void *Buffer, int Row, uint32_t Bytes);
+  int PutBitmapRowCol(const void *Buffer, int Row, int Col, uint32_t Bytes);
+  TColor GetBitmapColor(int Index);
+  void SetBitmapColor(int Index, uint32_t Color);
+  HPALETTE GetPalette();
+  void NewLocalPalette();
+  HPALETTE GetBitmapPalette(HDC DC);
+  struct_YORL_Bitmap *GetBitmapAlpha();
+  void AssignAlpha(struct_YORL_Bitmap *Alpha);
+  struct_YORL_Bitmap *GetColorPlane(int Index);
+  void SetColorPlane(int Index, struct_YORL_Bitmap *Plane);
+  int ColorSeparate(int Flags);
+  int ColorMerge(int Flags);
+  HDC GetClientDC();
+  int ReleaseClientDC();
+  HBITMAP GetDDB(HDC DC);
+  int SetDDB(HDC DC, HBITMAP ABitmap, HPALETTE APalette);
+  HGLOBAL GetDIB();
+  int SetDIB(HGLOBAL DIB);
+  int Copy(int Flags);
+  int Paste(int Flags);
+  int Capture(HDC DC, int Left, int Top, int Width, int Height);
+  int CreateBitmap(int Width, int Height, int BitsPerPixel);
+  int Render(HDC DC, int Left, int Top, int Width, int Height);
 
   /* ---- events ---- */
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
@@ -846,6 +876,16 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   void LevelRamp();
   bool LevelChecks(const char *Name);
   void ApplyPendingWindowLevel();
+  // pixels, planes and device contexts
+  struct_YORL_Bitmap alpha_{};
+  struct_YORL_Bitmap planes_[4] = {};
+  HDC client_out_dc_ = nullptr;
+  HWND client_out_wnd_ = nullptr;
+  void DropBitmapDC();
+  void FreeAccessBitmaps();
+  int RowCall(const char *Name, bool Writes, const std::function<int()> &Call);
+  int ReplaceImage(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Convert);
+  int MoveInto(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Make);
   enum class ProcessForm { A, B };
   int Process(const char *Name, ProcessForm Form, const std::function<int(struct_YORL_Bitmap *)> &Call,
               const std::function<void(int)> &OnSuccess = nullptr);

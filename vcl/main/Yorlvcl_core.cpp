@@ -196,7 +196,8 @@ TYORLImage::~TYORLImage() {
   list_ = nullptr;
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
-  ReleaseBitmapDC();
+  DropBitmapDC();
+  FreeAccessBitmaps();
   delete text_font_;
   delete spare_canvas_;
   DestroyOCXBitmapHandle();

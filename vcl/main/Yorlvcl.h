@@ -72,6 +72,25 @@ enum TReadyState { rsLoading, rsComplete };
 inline constexpr char kReadyStateEventName[] = "TReadyStateEvent";
 using TReadyStateEvent = vcl::TNamedEvent<void(TObject *, TReadyState), kReadyStateEventName>;
 
+/* The document clean-up events: each object the library found, before it acts. */
+inline constexpr char kDocCleanSmoothEventName[] = "TDocCleanSmoothEvent";
+using TDocCleanSmoothEvent = vcl::TNamedEvent<void(TObject *, int, int, int, int, int), kDocCleanSmoothEventName>;
+inline constexpr char kDocCleanLineRemoveEventName[] = "TDocCleanLineRemoveEvent";
+using TDocCleanLineRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, int, int, int, HRGN), kDocCleanLineRemoveEventName>;
+inline constexpr char kDocCleanBorderRemoveEventName[] = "TDocCleanBorderRemoveEvent";
+using TDocCleanBorderRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int), kDocCleanBorderRemoveEventName>;
+inline constexpr char kDocCleanInvertedTextEventName[] = "TDocCleanInvertedTextEvent";
+using TDocCleanInvertedTextEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int), kDocCleanInvertedTextEventName>;
+inline constexpr char kDocCleanDotRemoveEventName[] = "TDocCleanDotRemoveEvent";
+using TDocCleanDotRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int), kDocCleanDotRemoveEventName>;
+inline constexpr char kDocCleanHolePunchRemoveEventName[] = "TDocCleanHolePunchRemoveEvent";
+using TDocCleanHolePunchRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int, int, int), kDocCleanHolePunchRemoveEventName>;
+
 /* The bind status callback of a URL download: each block of data goes to
  * the control's feed load. Its life follows its reference count; the
  * control keeps a plain pointer. */
@@ -722,6 +741,29 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int CreateBitmap(int Width, int Height, int BitsPerPixel);
   int Render(HDC DC, int Left, int Top, int Width, int Height);
 
+  /* ---- document clean-up of 1-bit pages ---- */
+  int Smooth(int Length, int Flags);
+  int LineRemove(int Flags, int MinLineLength, int MaxLineWidth, int Wall, int WallPercent, int GapLength,
+                 int Variance, int RemoveFlags);
+  int BorderRemove(int Flags, int BorderToRemove, int BorderPercent, int WhiteNoiseLength, int Variance);
+  int InvertedText(int Flags, int MinInvertWidth, int MinInvertHeight, int MinBlackPercent, int MaxBlackPercent);
+  int DotRemove(int Flags, int MinDotWidth, int MinDotHeight, int MaxDotWidth, int MaxDotHeight);
+  int HolePunchRemove(int Flags, int MinHoleCount, int MaxHoleCount, int MinHoleWidth, int MinHoleHeight,
+                      int MaxHoleWidth, int MaxHoleHeight, int Location);
+  int GetDocCleanSuccess() const { return doc_success_; }
+  void SetDocCleanSuccess(int Value);
+  HRGN GetHDocCleanRgn() const { return doc_rgn_; }
+  void SetHDocCleanRgn(HRGN Value);
+  struct_YORL_Bitmap *GetDocCleanBitmap();
+  void SetDocCleanBitmap(struct_YORL_Bitmap *Value);
+  void SetModifiedFlag() {}
+  TDocCleanSmoothEvent OnSmooth;
+  TDocCleanLineRemoveEvent OnLineRemove;
+  TDocCleanBorderRemoveEvent OnBorderRemove;
+  TDocCleanInvertedTextEvent OnInvertedText;
+  TDocCleanDotRemoveEvent OnDotRemove;
+  TDocCleanHolePunchRemoveEvent OnHolePunchRemove;
+
   /* ---- events ---- */
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
   TPaintNotificationEvent OnPaintNotify;
@@ -886,6 +928,20 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int RowCall(const char *Name, bool Writes, const std::function<int()> &Call);
   int ReplaceImage(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Convert);
   int MoveInto(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Make);
+  // document clean-up
+  int doc_success_ = 0;
+  HRGN doc_rgn_ = nullptr;
+  struct_YORL_Bitmap doc_bitmap_{};
+  int DocClean(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
+               const std::function<HRGN()> &Region);
+  int DocCleanAnswer(HRGN Region);
+  static int SmoothCB(uint32_t BumpOrNick, int StartRow, int StartCol, int Length, uint32_t HorV, void *UserData);
+  static int LineRemoveCB(HRGN Line, int StartRow, int StartCol, int Length, void *UserData);
+  static int BorderRemoveCB(HRGN Border, uint32_t BorderToRemove, RECT *Bounds, void *UserData);
+  static int InvertedTextCB(HRGN Text, RECT *Bounds, int WhiteCount, int BlackCount, void *UserData);
+  static int DotRemoveCB(HRGN Dot, RECT *Bounds, int WhiteCount, int BlackCount, void *UserData);
+  static int HolePunchRemoveCB(HRGN Hole, RECT *Bounds, int HoleIndex, int HoleTotalCount, int WhiteCount,
+                               int BlackCount, void *UserData);
   enum class ProcessForm { A, B };
   int Process(const char *Name, ProcessForm Form, const std::function<int(struct_YORL_Bitmap *)> &Call,
               const std::function<void(int)> &OnSuccess = nullptr);

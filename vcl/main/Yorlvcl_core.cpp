@@ -144,7 +144,11 @@ VCL_IMPLEMENT_CLASS(
      EventProp<&TYORLImage::OnAnimate>("OnAnimate"), EventProp<&TYORLImage::OnReadyStateChanged>("OnReadyStateChanged"),
      EventProp<&TYORLImage::OnChange>("OnChange"), EventProp<&TYORLImage::OnPaint>("OnPaint"),
      EventProp<&TYORLImage::OnPaintNotify>("OnPaintNotify"), EventProp<&TYORLImage::OnStatus>("OnStatus"),
-     EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll")})
+     EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll"),
+     EventProp<&TYORLImage::OnSmooth>("OnSmooth"), EventProp<&TYORLImage::OnLineRemove>("OnLineRemove"),
+     EventProp<&TYORLImage::OnBorderRemove>("OnBorderRemove"), EventProp<&TYORLImage::OnInvertedText>("OnInvertedText"),
+     EventProp<&TYORLImage::OnDotRemove>("OnDotRemove"),
+     EventProp<&TYORLImage::OnHolePunchRemove>("OnHolePunchRemove")})
 
 static TClassRegistration g_registered{&TYORLImage::StaticClass};
 
@@ -198,6 +202,8 @@ TYORLImage::~TYORLImage() {
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
   DropBitmapDC();
   FreeAccessBitmaps();
+  SetHDocCleanRgn(nullptr);
+  SetDocCleanBitmap(nullptr);
   delete text_font_;
   delete spare_canvas_;
   DestroyOCXBitmapHandle();

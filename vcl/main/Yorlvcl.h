@@ -928,6 +928,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int RowCall(const char *Name, bool Writes, const std::function<int()> &Call);
   int ReplaceImage(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Convert);
   int MoveInto(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Make);
+  int TakeIntoNewList(int Status, const std::function<void()> &Refused = nullptr);
   // document clean-up
   int doc_success_ = 0;
   HRGN doc_rgn_ = nullptr;

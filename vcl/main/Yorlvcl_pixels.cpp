@@ -63,7 +63,8 @@ uint64_t DibBitsOffset(const uint8_t *p, uint64_t size) {
 
 uint32_t TYORLImage::GetPixelColor(int X, int Y) {
   if (!image_present_) ImageNotAllocated("Pixel[]");
-  Y_PointToBitmap(&bitmap_, TOP_LEFT, &X, &Y);
+  // a top-left image needs no turn: the read stays one library call
+  if (bitmap_.nViewPerspective != TOP_LEFT) Y_PointToBitmap(&bitmap_, TOP_LEFT, &X, &Y);
   return Y_GetPixelColor(&bitmap_, Y, X);
 }
 
@@ -370,24 +371,32 @@ int TYORLImage::ReplaceImage(const char *Name, const std::function<int(struct_YO
     throw;
   }
   ResetStatusCallBack();
-  if (s == 1) {
-    list_index_ = 0;
-    s = Y_CreateBitmapList(&list_);
-    if (s == 1) s = Y_InsertBitmapListItem(list_, 0, &bitmap_);
-    if (s == 1) {
-      image_present_ = true;
-    } else {
-      Y_FreeBitmap(&bitmap_);
-      InitializeImage();
-      if (list_) Y_DestroyBitmapList(list_);
-      list_ = nullptr;
-      image_present_ = false;
-    }
-  }
+  s = TakeIntoNewList(s);
   New_Bitmap();
   DatalinkModified();
   UpdateAnimationData();
   return SetBitmapError(Name, s);
+}
+
+/* The bitmap just made becomes item 0 of a new list; when the list refuses
+ * it, it is freed (after Refused) and the control is empty. */
+int TYORLImage::TakeIntoNewList(int Status, const std::function<void()> &Refused) {
+  if (Status != 1) return Status;
+  list_index_ = 0;
+  int s = Y_CreateBitmapList(&list_);
+  if (s != 1) list_ = nullptr;
+  if (s == 1) s = Y_InsertBitmapListItem(list_, 0, &bitmap_);
+  if (s == 1) {
+    image_present_ = true;
+    return 1;
+  }
+  if (Refused) Refused();
+  Y_FreeBitmap(&bitmap_);
+  InitializeImage();
+  if (list_) Y_DestroyBitmapList(list_);
+  list_ = nullptr;
+  image_present_ = false;
+  return s;
 }
 
 int TYORLImage::SetDDB(HDC DC, HBITMAP ABitmap, HPALETTE APalette) {
@@ -428,23 +437,8 @@ int TYORLImage::Paste(int Flags) {
   PrepareNewBitmapList();
   InitializeImage();
   HWND wnd = HandleAllocated() ? Handle() : nullptr;
-  int s = Y_CopyFromClipboard(wnd, &bitmap_);
-  if (s == 1) {
-    list_index_ = 0;
-    s = Y_CreateBitmapList(&list_);
-    if (s == 1) s = Y_InsertBitmapListItem(list_, 0, &bitmap_);
-    if (s == 1) {
-      image_present_ = true;
-    } else {
-      // the image goes back where it came from
-      Y_CopyToClipboard(wnd, &bitmap_);
-      Y_FreeBitmap(&bitmap_);
-      InitializeImage();
-      if (list_) Y_DestroyBitmapList(list_);
-      list_ = nullptr;
-      image_present_ = false;
-    }
-  }
+  // refused, the image goes back where it came from
+  const int s = TakeIntoNewList(Y_CopyFromClipboard(wnd, &bitmap_), [&] { Y_CopyToClipboard(wnd, &bitmap_); });
   New_Bitmap();
   DatalinkModified();
   return SetBitmapError("Paste", s);

@@ -10,7 +10,6 @@
 #include "metafile.h"
 #include "row_merge.h"
 #include "rows.h"
-#include "../user/user.h"
 
 #include <yxplat_testing.h>
 
@@ -698,17 +697,8 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
 
 } // namespace
 
-namespace {
-// A read of the screen sees the windows on it.
-void ComposeIfScreen(HDC h) {
-    std::shared_ptr<Dc> dc = h ? GetGdiObject<Dc>(h, GdiKind::Dc) : nullptr;
-    if (dc && dc->dcKind == DcKind::Screen) ComposeScreen(h);
-}
-} // namespace
-
 YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                            int wSrc, int hSrc, DWORD rop) {
-    ComposeIfScreen(hdcSrc);
     if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, true);
     const BOOL ok = StretchBltImpl(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, false);
     LogBlt(YX_GDILOG_STRETCHBLT, hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, ok);
@@ -717,7 +707,6 @@ YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
 
 YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
                        DWORD rop) {
-    ComposeIfScreen(hdcSrc);
     if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, false);
     const BOOL ok = StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
     LogBlt(YX_GDILOG_BITBLT, hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, ok);

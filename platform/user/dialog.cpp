@@ -465,40 +465,6 @@ HWND DialogOf(HWND ctl) {
     return nullptr;
 }
 
-void ComposeScreen(HDC screen) {
-    // every visible top-level window, the lowest first
-    std::vector<std::pair<int64_t, HWND>> tops;
-    for (const auto &kv : WindowTable().Snapshot()) {
-        const Window &w = *kv.second;
-        if (!(w.style & WS_CHILD) && (w.style & WS_VISIBLE) && !w.destroying)
-            tops.emplace_back(w.z, reinterpret_cast<HWND>(kv.first));
-    }
-    std::sort(tops.begin(), tops.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &t : tops) {
-        std::vector<BYTE> rgb;
-        int w = 0, hgt = 0;
-        if (!Compose(t.second, rgb, w, hgt) || w <= 0 || hgt <= 0) continue;
-        const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-        std::vector<BYTE> bgr(stride * static_cast<size_t>(hgt));
-        for (int y = 0; y < hgt; ++y)
-            for (int x = 0; x < w; ++x) {
-                const BYTE *q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                BYTE *o = &bgr[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
-                o[0] = q[2], o[1] = q[1], o[2] = q[0];
-            }
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -hgt;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 24;
-        POINT o{0, 0};
-        ClientToScreen(t.second, &o);
-        SetDIBitsToDevice(screen, o.x, o.y, static_cast<DWORD>(w), static_cast<DWORD>(hgt), 0, 0, 0,
-                          static_cast<UINT>(hgt), bgr.data(), &bi, DIB_RGB_COLORS);
-    }
-}
-
 void PaintAll() {
     const DWORD tid = GetCurrentThreadId();
     for (int round = 0; round < 16; ++round) {

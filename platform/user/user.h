@@ -131,9 +131,6 @@ private:
 // one), drawn as 0x00RRGGBB pixels, width x MenuBarHeight, rows top first.
 int MenuBarHeight(const Window &w);
 bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &height);
-// What the screen shows: the visible top-level windows with their children,
-// drawn on the screen's surface, the lowest first (a read of the screen).
-void ComposeScreen(HDC screen);
 // An access key pressed with Alt (WM_SYSCOMMAND, SC_KEYMENU): the bar item
 // it names opens, or is chosen when it is a command.
 void MenuBarKey(HWND h, unsigned char ch);

@@ -363,19 +363,28 @@ TEST_F(Access, CreateBitmapAtTheCurrentIndex) {
   EXPECT_EQ(other->BitmapBits(), 8);
 }
 
-// Capture of the composed virtual screen gives what the window shows.
+// Capture of the virtual screen gives what was put on it: ImageMagick's
+// picture, rendered there at its size.
 TEST_F(Access, CaptureOfTheScreen) {
-  Give(40, 30);
-  img->SetBounds(10, 10, 60, 50);
-  form->Show();
-  const std::vector<BYTE> shown = Shown(img, 40, 30);
-  POINT o{0, 0};
-  ClientToScreen(img->Handle(), &o);
+  const std::string in = Picture();
+  ASSERT_EQ(img->Load(in, 0, 1, 1), 1);
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(img->Render(screen, 100, 80, 37, 23), 1);
+  ReleaseDC(nullptr, screen);
   auto *other = NewImage("YORLImage2", form);
-  other->SetBounds(300, 200, 50, 50);  // not over the first
-  EXPECT_EQ(other->Capture(nullptr, o.x, o.y, 40, 30), 1);
-  EXPECT_EQ(other->BitmapWidth(), 40);
-  EXPECT_TRUE(Rgb(other->GetBitmap()) == shown);
+  EXPECT_EQ(other->Capture(nullptr, 100, 80, 37, 23), 1);
+  EXPECT_EQ(other->BitmapWidth(), 37);
+  EXPECT_EQ(other->BitmapListCount(), 1u);
+  int w = 0, h = 0;
+  EXPECT_TRUE(Rgb(other->GetBitmap()) == Ppm(in, &w, &h));
+  // a device context of its own
+  const YxTestDevice printer{DT_RASPRINTER, 24, 60, 40, 300, 300, FALSE, nullptr, 0};
+  HDC dc = YxTestCreateDevice(&printer);
+  EXPECT_EQ(img->Render(dc, 3, 4, 37, 23), 1);
+  EXPECT_EQ(other->Capture(dc, 3, 4, 37, 23), 1);
+  EXPECT_TRUE(Rgb(other->GetBitmap()) == Ppm(in, &w, &h));
+  DeleteDC(dc);
 }
 
 // Render on a virtual printer equals convert -sample at the printer's size.

@@ -302,6 +302,7 @@ TEST_F(Process, HooksAndTheView) {
   MakeBitmap(&a, 100, 50);
   h->SetBitmap(&a);
   h->SetUserHScroll(30);
+  ASSERT_GT(h->HScrollPos(), 0);
   EXPECT_EQ(h->Size(200, 100, 0), 1);
   EXPECT_EQ(h->HScrollPos(), 0);
   EXPECT_EQ(h->BitmapWidth(), 200);

@@ -372,6 +372,8 @@ YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC) {
 YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return 0;
+    // a Windows metafile's DC says so; an enhanced one answers for its reference device
+    if (nIndex == TECHNOLOGY && IsMetaDc(hDC) && !IsEnhMetaDc(hDC)) return DT_METAFILE;
     std::shared_ptr<Device> dev;
     {
         std::lock_guard<std::mutex> lock(dc->mu);

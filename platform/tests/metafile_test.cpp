@@ -1796,3 +1796,19 @@ TEST(MetafileOracle, TurnedBitmapsSampleNearest) {
 }
 
 } // namespace
+
+// A Windows metafile's DC tells its technology; an enhanced one answers for
+// its reference device, as the screen.
+TEST(Metafile, RecordingDcTechnology) {
+    HDC wmf = CreateMetaFileA(nullptr);
+    ASSERT_NE(wmf, nullptr);
+    EXPECT_EQ(GetDeviceCaps(wmf, TECHNOLOGY), DT_METAFILE);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(wmf, BITSPIXEL), GetDeviceCaps(screen, BITSPIXEL));
+    ReleaseDC(nullptr, screen);
+    DeleteMetaFile(CloseMetaFile(wmf));
+    HDC emf = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(emf, nullptr);
+    EXPECT_EQ(GetDeviceCaps(emf, TECHNOLOGY), DT_RASDISPLAY);
+    DeleteEnhMetaFile(CloseEnhMetaFile(emf));
+}

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace yxview {
 struct EffectCalls;
@@ -70,6 +71,25 @@ class TYORLImage;
 enum TReadyState { rsLoading, rsComplete };
 inline constexpr char kReadyStateEventName[] = "TReadyStateEvent";
 using TReadyStateEvent = vcl::TNamedEvent<void(TObject *, TReadyState), kReadyStateEventName>;
+
+/* The document clean-up events: each object the library found, before it acts. */
+inline constexpr char kDocCleanSmoothEventName[] = "TDocCleanSmoothEvent";
+using TDocCleanSmoothEvent = vcl::TNamedEvent<void(TObject *, int, int, int, int, int), kDocCleanSmoothEventName>;
+inline constexpr char kDocCleanLineRemoveEventName[] = "TDocCleanLineRemoveEvent";
+using TDocCleanLineRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, int, int, int, HRGN), kDocCleanLineRemoveEventName>;
+inline constexpr char kDocCleanBorderRemoveEventName[] = "TDocCleanBorderRemoveEvent";
+using TDocCleanBorderRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int), kDocCleanBorderRemoveEventName>;
+inline constexpr char kDocCleanInvertedTextEventName[] = "TDocCleanInvertedTextEvent";
+using TDocCleanInvertedTextEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int), kDocCleanInvertedTextEventName>;
+inline constexpr char kDocCleanDotRemoveEventName[] = "TDocCleanDotRemoveEvent";
+using TDocCleanDotRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int), kDocCleanDotRemoveEventName>;
+inline constexpr char kDocCleanHolePunchRemoveEventName[] = "TDocCleanHolePunchRemoveEvent";
+using TDocCleanHolePunchRemoveEvent =
+    vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int, int, int), kDocCleanHolePunchRemoveEventName>;
 
 /* The bind status callback of a URL download: each block of data goes to
  * the control's feed load. Its life follows its reference count; the
@@ -129,7 +149,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual void ThroughFastRotate(double) {}
   virtual void ThroughSize(int, int, int, int) {}
   virtual void ThroughShear() {}
-  virtual void ThroughRender(int, RECT *, RECT *, RECT *, RECT *) {}
+  virtual void ThroughRender(HDC, RECT *, RECT *, RECT *, RECT *) {}
   virtual void ThroughAutoTrim() {}
   virtual void ThroughSetBitmapXRes(int) {}
   virtual void ThroughSetBitmapYRes(int) {}
@@ -618,7 +638,131 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual int TransformFont(vcl::TCanvas *Canvas);
   int AboutBox();
   HDC GetBitmapDC();
-  void ReleaseBitmapDC();
+  int ReleaseBitmapDC();
+
+  /* ---- image processing (each one library call under the change protocol) ---- */
+  int AddNoise(int Range, int Channel);
+  int AutoTrim(uint32_t Threshold);
+  int Average(int Dimension);
+  int BinaryFilter(intptr_t Filter);
+  int Combine(int XDst, int YDst, int Width, int Height, struct_YORL_Bitmap *Source, int XSrc, int YSrc, int Flags);
+  int ContourFilter(int Threshold, int DeltaDirection, int MaximumError, int Option);
+  int Contrast(int Change);
+  int Deskew();
+  int Despeckle();
+  int Emboss(int Direction, int Depth);
+  int Fill(uint32_t Color);
+  int Flip();
+  int GammaCorrect(uint32_t Gamma);
+  int Halftone(int Type, int Angle);
+  int HistoContrast(int Change);
+  int HistoEqualize();
+  int Hue(int Angle);
+  int Intensity(int Change);
+  int IntensityDetect(int Low, int High);
+  int Invert();
+  int MaxFilter(uint32_t Dimension);
+  int Median(uint32_t Dimension);
+  int MinFilter(uint32_t Dimension);
+  int Mosaic(uint32_t Dimension);
+  int Oilify(uint32_t Dimension);
+  int Picturize(const std::string &DirName, int Flags, int CellWidth, int CellHeight);
+  int Posterize(uint32_t Levels);
+  int RemapIntensity(int Channel);
+  int Reverse();
+  int Saturation(int Change);
+  int Sharpen(int Sharpness);
+  int Shear(int Angle, bool Horizontal, uint32_t FillColor);
+  int Size(int Width, int Height, int Flags);
+  int Solarize(uint32_t Threshold);
+  int SpatialFilter(intptr_t Filter);
+  int StretchIntensity();
+  int Trim(int Left, int Top, int Width, int Height);
+  int Underlay(struct_YORL_Bitmap *AUnderlay, int Flags);
+  // the bitmap the geometry members change: the image, or the floater's
+  struct_YORL_Bitmap *OperationBitmap() { return operation_bitmap_ ? operation_bitmap_ : &bitmap_; }
+
+  /* ---- colour resolution, grey scale, window level and the value tables ---- */
+  int ColorRes(int BitsPerPixel, int Flags, int Dither, int Colors);
+  static int ColorResCB(struct_YORL_Bitmap *ABitmap, uint8_t *Rows, uint32_t Lines, void *UserData);
+  int GrayScale(int BitsPerPixel);
+  int IsGrayScaleBitmap();
+  int LevelLowBit() const { return level_low_; }
+  int LevelHighBit() const { return level_high_; }
+  void SetLevelLowBit(int Value);
+  void SetLevelHighBit(int Value);
+  int GetLevelLUTLength();
+  TColor GetLevelLUTColor(int Index);
+  void SetLevelLUTColor(int Index, TColor Color);
+  int WindowLevel();
+  bool WindowLevelConvert = true;
+  bool WindowLevelPending() const { return level_pending_; }
+  int MinBit() const { return min_bit_; }
+  int MaxBit() const { return max_bit_; }
+  int MinVal() const { return min_val_; }
+  int MaxVal() const { return max_val_; }
+  int GetMinMaxBits();
+  int GetMinMaxVal();
+  uint32_t GetColorCount();
+  int GetHistogram(int Channel);
+  int GetHistoValue(int Index);
+  uint8_t GetRemapValue(int Index);
+  void SetRemapValue(int Index, uint8_t Value);
+  uint32_t GetUserValue(int Index);
+  void SetUserValue(int Index, uint32_t Value);
+
+  /* ---- pixels, rows, palettes, planes, alpha, DIB/DDB, device contexts, clipboard ---- */
+  uint32_t GetPixelColor(int X, int Y);
+  void SetPixelColor(int X, int Y, uint32_t Color);
+  int GetBitmapRow(void *Buffer, int Row, uint32_t Bytes);
+  int GetBitmapRowCol(void *Buffer, int Row, int Col, uint32_t Bytes);
+  int PutBitmapRow(const void *Buffer, int Row, uint32_t Bytes);
+  int PutBitmapRowCol(const void *Buffer, int Row, int Col, uint32_t Bytes);
+  TColor GetBitmapColor(int Index);
+  void SetBitmapColor(int Index, uint32_t Color);
+  HPALETTE GetPalette();
+  void NewLocalPalette();
+  HPALETTE GetBitmapPalette(HDC DC);
+  struct_YORL_Bitmap *GetBitmapAlpha();
+  void AssignAlpha(struct_YORL_Bitmap *Alpha);
+  struct_YORL_Bitmap *GetColorPlane(int Index);
+  void SetColorPlane(int Index, struct_YORL_Bitmap *Plane);
+  int ColorSeparate(int Flags);
+  int ColorMerge(int Flags);
+  HDC GetClientDC();
+  int ReleaseClientDC();
+  HBITMAP GetDDB(HDC DC);
+  int SetDDB(HDC DC, HBITMAP ABitmap, HPALETTE APalette);
+  HGLOBAL GetDIB();
+  int SetDIB(HGLOBAL DIB);
+  int Copy(int Flags);
+  int Paste(int Flags);
+  int Capture(HDC DC, int Left, int Top, int Width, int Height);
+  int CreateBitmap(int Width, int Height, int BitsPerPixel);
+  int Render(HDC DC, int Left, int Top, int Width, int Height);
+
+  /* ---- document clean-up of 1-bit pages ---- */
+  int Smooth(int Length, int Flags);
+  int LineRemove(int Flags, int MinLineLength, int MaxLineWidth, int Wall, int WallPercent, int GapLength,
+                 int Variance, int RemoveFlags);
+  int BorderRemove(int Flags, int BorderToRemove, int BorderPercent, int WhiteNoiseLength, int Variance);
+  int InvertedText(int Flags, int MinInvertWidth, int MinInvertHeight, int MinBlackPercent, int MaxBlackPercent);
+  int DotRemove(int Flags, int MinDotWidth, int MinDotHeight, int MaxDotWidth, int MaxDotHeight);
+  int HolePunchRemove(int Flags, int MinHoleCount, int MaxHoleCount, int MinHoleWidth, int MinHoleHeight,
+                      int MaxHoleWidth, int MaxHoleHeight, int Location);
+  int GetDocCleanSuccess() const { return doc_success_; }
+  void SetDocCleanSuccess(int Value);
+  HRGN GetHDocCleanRgn() const { return doc_rgn_; }
+  void SetHDocCleanRgn(HRGN Value);
+  struct_YORL_Bitmap *GetDocCleanBitmap();
+  void SetDocCleanBitmap(struct_YORL_Bitmap *Value);
+  void SetModifiedFlag() {}
+  TDocCleanSmoothEvent OnSmooth;
+  TDocCleanLineRemoveEvent OnLineRemove;
+  TDocCleanBorderRemoveEvent OnBorderRemove;
+  TDocCleanInvertedTextEvent OnInvertedText;
+  TDocCleanDotRemoveEvent OnDotRemove;
+  TDocCleanHolePunchRemoveEvent OnHolePunchRemove;
 
   /* ---- events ---- */
   vcl::TNotifyEvent OnChange, OnPaint, OnBeforeScroll, OnScroll;
@@ -760,6 +904,51 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int auto_animation_loop_ = 0;
   HPLAYBACK playback_ = nullptr;
   vcl::TTimer *timer_ = nullptr;
+  // processing
+  struct_YORL_Bitmap *operation_bitmap_ = nullptr;
+  uint8_t remap_table_[256] = {};
+  // colour and window level
+  int level_low_ = 0, level_high_ = 0, level_length_ = 2;
+  std::vector<RGBQUAD> level_lut_;
+  bool level_stale_ = true, level_pending_ = false;
+  int min_bit_ = 0, max_bit_ = 0, min_val_ = 0, max_val_ = 0;
+  int histogram_[256] = {};
+  RGBQUAD user_palette_[256] = {};
+  bool IsDeepGray(bool Loose) const;
+  void LevelRamp();
+  bool LevelChecks(const char *Name);
+  void ApplyPendingWindowLevel();
+  // pixels, planes and device contexts
+  struct_YORL_Bitmap alpha_{};
+  struct_YORL_Bitmap planes_[4] = {};
+  HDC client_out_dc_ = nullptr;
+  HWND client_out_wnd_ = nullptr;
+  void DropBitmapDC();
+  void FreeAccessBitmaps();
+  int RowCall(const char *Name, bool Writes, const std::function<int()> &Call);
+  int ReplaceImage(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Convert);
+  int MoveInto(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Make);
+  int TakeIntoNewList(int Status, const std::function<void()> &Refused = nullptr);
+  // document clean-up
+  int doc_success_ = 0;
+  HRGN doc_rgn_ = nullptr;
+  struct_YORL_Bitmap doc_bitmap_{};
+  int DocClean(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
+               const std::function<HRGN()> &Region);
+  int DocCleanAnswer(HRGN Region);
+  static int SmoothCB(uint32_t BumpOrNick, int StartRow, int StartCol, int Length, uint32_t HorV, void *UserData);
+  static int LineRemoveCB(HRGN Line, int StartRow, int StartCol, int Length, void *UserData);
+  static int BorderRemoveCB(HRGN Border, uint32_t BorderToRemove, RECT *Bounds, void *UserData);
+  static int InvertedTextCB(HRGN Text, RECT *Bounds, int WhiteCount, int BlackCount, void *UserData);
+  static int DotRemoveCB(HRGN Dot, RECT *Bounds, int WhiteCount, int BlackCount, void *UserData);
+  static int HolePunchRemoveCB(HRGN Hole, RECT *Bounds, int HoleIndex, int HoleTotalCount, int WhiteCount,
+                               int BlackCount, void *UserData);
+  enum class ProcessForm { A, B };
+  int Process(const char *Name, ProcessForm Form, const std::function<int(struct_YORL_Bitmap *)> &Call,
+              const std::function<void(int)> &OnSuccess = nullptr);
+  int ProcessGeometry(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
+                      const std::function<void(int)> &OnSuccess);
+  void ImageNotAllocated(const char *Name);
 };
 
 }  // namespace yorlvcl

@@ -175,6 +175,7 @@ void TYORLImage::UpDateData(TObject *) {
   if (!field || !field->IsBlob()) return;
   const bool progress = progress_event_;
   progress_event_ = false;
+  ApplyPendingWindowLevel();
   _SAVEFILEOPTION options;
   SetupSave(&options, 0, false, DataSaveBits);
   HGLOBAL block = nullptr;

@@ -144,7 +144,11 @@ VCL_IMPLEMENT_CLASS(
      EventProp<&TYORLImage::OnAnimate>("OnAnimate"), EventProp<&TYORLImage::OnReadyStateChanged>("OnReadyStateChanged"),
      EventProp<&TYORLImage::OnChange>("OnChange"), EventProp<&TYORLImage::OnPaint>("OnPaint"),
      EventProp<&TYORLImage::OnPaintNotify>("OnPaintNotify"), EventProp<&TYORLImage::OnStatus>("OnStatus"),
-     EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll")})
+     EventProp<&TYORLImage::OnBeforeScroll>("OnBeforeScroll"), EventProp<&TYORLImage::OnScroll>("OnScroll"),
+     EventProp<&TYORLImage::OnSmooth>("OnSmooth"), EventProp<&TYORLImage::OnLineRemove>("OnLineRemove"),
+     EventProp<&TYORLImage::OnBorderRemove>("OnBorderRemove"), EventProp<&TYORLImage::OnInvertedText>("OnInvertedText"),
+     EventProp<&TYORLImage::OnDotRemove>("OnDotRemove"),
+     EventProp<&TYORLImage::OnHolePunchRemove>("OnHolePunchRemove")})
 
 static TClassRegistration g_registered{&TYORLImage::StaticClass};
 
@@ -196,7 +200,10 @@ TYORLImage::~TYORLImage() {
   list_ = nullptr;
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
-  ReleaseBitmapDC();
+  DropBitmapDC();
+  FreeAccessBitmaps();
+  SetHDocCleanRgn(nullptr);
+  SetDocCleanBitmap(nullptr);
   delete text_font_;
   delete spare_canvas_;
   DestroyOCXBitmapHandle();
@@ -303,8 +310,6 @@ void TYORLImage::UpdateYORLState() {
 
 // ---- the hooks of later slots ----
 
-int TYORLImage::FastRotate(double) { return SetBitmapError("FastRotate", -16); }
-int TYORLImage::Rotate(double, int, TColor) { return SetBitmapError("Rotate", -16); }
 int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
 int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
 
@@ -424,6 +429,7 @@ void TYORLImage::OnEndChange(struct_YORL_Bitmap *ABitmap) {
   ResetStatusCallBack();
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
   Y_InitBitmap(&backup_, 0, 0, 0);
+  if (last_error_ == 1) DatalinkModified();
   if (list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   required_ |= yrsNewPalette;
   control_state_ &= ~ycsInProcess;

@@ -116,24 +116,7 @@ void TYORLImage::SetTextFont(TFont *Value) {
   if (Value) text_font_->Assign(Value);
 }
 
-// ---- device contexts ----
-
-HDC TYORLImage::GetBitmapDC() {
-  if (!image_present_) {
-    last_error_ = -2;
-    throw EYorlImageError::CreateFmt("%s \nGetBitmapDC: Image not allocated.", {CtlName()});
-  }
-  if (!bitmap_dc_) bitmap_dc_ = Y_CreateYorlDC(&bitmap_);
-  if (bitmap_dc_) control_state_ |= ycsInProcess;
-  return bitmap_dc_;
-}
-
-void TYORLImage::ReleaseBitmapDC() {
-  if (!bitmap_dc_) return;
-  Y_DeleteYorlDC(bitmap_dc_);
-  bitmap_dc_ = nullptr;
-  control_state_ &= ~ycsInProcess;
-}
+// ---- the client rectangle ----
 
 void TYORLImage::GetCtrlClientRect(RECT &Rect) {
   Rect = RECT{0, 0, ClientWidth(), ClientHeight()};

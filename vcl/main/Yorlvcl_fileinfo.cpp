@@ -213,21 +213,7 @@ int TYORLImage::GetLoadResolutionHeight(int Index) {
 
 int TYORLImage::LoadStamp(const std::string &FileName) {
   PrepareNewBitmapList();
-  int s = Y_ReadFileStamp(FileName.c_str(), &bitmap_, nullptr);
-  if (s == 1) {
-    s = Y_CreateBitmapList(&list_);
-    if (s != 1) list_ = nullptr;
-    if (s == 1) s = Y_InsertBitmapListItem(list_, 0, &bitmap_);
-    if (s == 1) {
-      image_present_ = true;
-    } else {
-      Y_FreeBitmap(&bitmap_);
-      InitializeImage();
-      if (list_) Y_DestroyBitmapList(list_);
-      list_ = nullptr;
-      image_present_ = false;
-    }
-  }
+  const int s = TakeIntoNewList(Y_ReadFileStamp(FileName.c_str(), &bitmap_, nullptr));
   New_Bitmap();
   DatalinkModified();
   UpdateAnimationData();

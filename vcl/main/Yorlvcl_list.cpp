@@ -235,9 +235,8 @@ int TYORLImage::ColorResList(int BitsPerPixel, uint32_t Flags, uint32_t Dither, 
   SetStatusCallBack();
   int s;
   try {
-    // the control keeps no user palette yet: a palette asked for (0x10) is the kernel's refusal
-    s = Y_ColorResBitmapList(list_, BitsPerPixel, (Dither << 16) | (Flags & 0xFFFFu), nullptr, nullptr,
-                             static_cast<int>(Colors));
+    s = Y_ColorResBitmapList(list_, BitsPerPixel, (Dither << 16) | (Flags & 0xFFFFu),
+                             (Flags & CRP_USERPALETTE) ? user_palette_ : nullptr, nullptr, static_cast<int>(Colors));
   } catch (...) {
     ResetStatusCallBack();
     throw;

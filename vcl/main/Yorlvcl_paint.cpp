@@ -219,7 +219,7 @@ int TYORLImage::DeviceBitsPerPixel(HDC DC) {
 void TYORLImage::FillInner(HDC dc, const RECT &inner, const RECT *exclude) {
   const int saved = SaveDC(dc);
   if (exclude) ExcludeClipRect(dc, exclude->left, exclude->top, exclude->right, exclude->bottom);
-  Fill(dc, inner, back_color_);
+  yorlvcl::Fill(dc, inner, back_color_);
   RestoreDC(dc, saved);
   style_ |= csOpaque;
 }
@@ -228,6 +228,7 @@ void TYORLImage::FillInner(HDC dc, const RECT &inner, const RECT *exclude) {
 
 void TYORLImage::Paint() {
   if (!Visible() || painting_ || !HandleAllocated()) return;
+  ApplyPendingWindowLevel();
   // while a playback runs the control's bitmap is its target, no item
   if (image_present_ && list_ && !target_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   SetStatusCallBack();
@@ -405,7 +406,7 @@ int TYORLImage::EraseBackGround() {
   GetCtrlClientRect(r);
   HDC dc = GetDC(Handle());
   if (dc) {
-    Fill(dc, r, back_color_);
+    yorlvcl::Fill(dc, r, back_color_);
     ReleaseDC(Handle(), dc);
   }
   style_ |= csOpaque;

@@ -122,6 +122,10 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
         m_pfnCreate[YORL_DIALOG_OBJECT] = [] { return static_cast<YBase *>(YDialog::Yorl_CreateYDialog()); };
         m_pfnCreate[YORL_PAINTEFFECT_OBJECT] = [] { return static_cast<YBase *>(YPaintEffect::Yorl_CreateYPaintEffect()); };
         m_pfnCreate[YORL_REGION_OBJECT] = [] { return static_cast<YBase *>(YBitmapRgn::Yorl_CreateYBitmapRgn()); };
+        m_pfnCreate[YORL_ISIS_OBJECT] = [] { return static_cast<YBase *>(YIsis::Yorl_CreateYIsis()); };
+        m_pfnCreate[YORL_TWAIN_OBJECT] = [] { return static_cast<YBase *>(YTwain::Yorl_CreateYTwain()); };
+        m_pfnCreate[YORL_PRINT_OBJECT] = [] { return static_cast<YBase *>(YPrint::Yorl_CreateYPrint()); };
+        m_pfnCreate[YORL_BARCODE_OBJECT] = [] { return static_cast<YBase *>(YBarCode::Yorl_CreateYBarCode()); };
         return true;
     }();
     (void)filled;

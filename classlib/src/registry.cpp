@@ -39,23 +39,25 @@ template <class Companion> void BindVector(YBase *pCompanion, YBase *pOwner) {
 template <int Kind> YBase **VectorMemberOf(YBase *pOwner) { return yx::classlib::VectorMember(pOwner, Kind); }
 
 yx::classlib::CompanionBinder g_binders[16] = {
-    &BindDraw<YFile>,        nullptr,
-    nullptr,                 nullptr,
+    &BindDraw<YFile>,        &BindDraw<YIsis>,
+    &BindDraw<YTwain>,       &BindDraw<YPrint>,
     &BindDraw<YPaint>,       &BindDraw<YDialog>,
     &BindDraw<YBitmapRgn>,   &BindDraw<YMemoryFile>,
     &BindDraw<YPaintEffect>, nullptr,
     &BindVector<YVectorDialog>, &BindVector<YVectorFile>,
     &BindVector<YVectorMemoryFile>, &BindVector<YVectorLayer>,
-    &BindVector<YVectorObject>};
+    &BindVector<YVectorObject>,
+    &BindDraw<YBarCode>};
 yx::classlib::CompanionDeleter g_deleters[16] = {
-    &DeleteAs<YFile>,        nullptr,
-    nullptr,                 nullptr,
+    &DeleteAs<YFile>,        &DeleteAs<YIsis>,
+    &DeleteAs<YTwain>,       &DeleteAs<YPrint>,
     &DeleteAs<YPaint>,       &DeleteAs<YDialog>,
     &DeleteAs<YBitmapRgn>,   &DeleteAs<YMemoryFile>,
     &DeleteAs<YPaintEffect>, nullptr,
     &DeleteExact<YVectorDialog>, &DeleteAs<YVectorFile>,
     &DeleteAs<YVectorMemoryFile>, &DeleteExact<YVectorLayer>,
-    &DeleteExact<YVectorObject>};
+    &DeleteExact<YVectorObject>,
+    &DeleteAs<YBarCode>};
 // Owners' members for the vector kinds (10 to 14): a drawing object's.
 yx::classlib::CompanionMember g_vectorMembers[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr, nullptr, &VectorMemberOf<10>,

@@ -30,5 +30,6 @@
 #include <yx/classlib/anntoolbar.h>
 #include <yx/classlib/annwindow.h>
 #include <yx/classlib/vectorwindow.h>
+#include <yx/classlib/accessory.h>
 
 #endif

@@ -72,7 +72,10 @@ int YContainer::Initialize() {
 }
 
 int YContainer::IsValid() {
-    if (!m_hContainer) return Recorded(YX_ERR_PARAMETER);
+    if (!m_hContainer) {
+        RecordError(YX_ERR_PARAMETER);
+        return 0;
+    }
     const int status = Recorded(CallCell(_pY_ContainerIsValid, kContainerNotLoaded, m_hContainer));
     return status == 1 ? 1 : 0;
 }
@@ -230,7 +233,10 @@ int YToolbar::Initialize() {
 }
 
 int YToolbar::IsValid() {
-    if (!m_hToolbar) return Recorded(YX_ERR_PARAMETER);
+    if (!m_hToolbar) {
+        RecordError(YX_ERR_PARAMETER);
+        return 0;
+    }
     const int status = Recorded(CallCell(_pY_TBIsValid, kToolbarNotLoaded, m_hToolbar));
     return status == 1 ? 1 : 0;
 }
@@ -359,7 +365,10 @@ int YAutomation::Initialize() {
 }
 
 int YAutomation::IsValid() {
-    if (!m_hAutomation) return Recorded(kNoHandle);
+    if (!m_hAutomation) {
+        RecordError(kNoHandle);
+        return 0;
+    }
     const int status = Recorded(CallCell(_pY_AutIsValid, kAutomationNotLoaded, m_hAutomation));
     return status == 1 ? 1 : 0;
 }

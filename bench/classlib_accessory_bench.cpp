@@ -5,6 +5,8 @@
 // to the same two display calls made directly.
 #include <benchmark/benchmark.h>
 
+#include "bench_zbar.h"
+
 #include <yx/yxclasslib.h>
 
 #include <unistd.h>
@@ -80,16 +82,7 @@ void BM_YBarCodeRead(benchmark::State &state) {
 }
 BENCHMARK(BM_YBarCodeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Zbarimg(benchmark::State &state) {
-    const std::string cmd = "zbarimg -q --raw '" + ThePage().ppm + "' 2>/dev/null | wc -l";
-    for (auto _ : state) {
-        FILE *p = popen(cmd.c_str(), "r");
-        int lines = 0;
-        if (!p || std::fscanf(p, "%d", &lines) != 1) lines = -1;
-        if (p) pclose(p);
-        if (lines != 10) state.SkipWithError("zbarimg did not find ten codes");
-    }
-}
+void BM_Zbarimg(benchmark::State &state) { bench_zbar::ReadWithZbarimg(state, ThePage().ppm, 10); }
 BENCHMARK(BM_Zbarimg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 1,000-point star over a 2000 x 2000 picture.

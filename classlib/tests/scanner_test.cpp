@@ -27,13 +27,6 @@ using scan_pnm::ScanImageCommand;
 
 namespace {
 
-std::string OutDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
 // Every pixel of the object as shown equals scanimage's sample (PBM: 1 is
 // black).
 void ExpectSame(YBitmapBase &b, const Pnm &p, const std::string &what) {
@@ -68,13 +61,7 @@ protected:
     static ScratchDir *s_dir;
     static void SetUpTestSuite() {
         s_dir = new ScratchDir;
-        const std::string win = s_dir->File("windows"), sane = s_dir->File("sane");
-        ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
-        ASSERT_EQ(symlink((OutDir() + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
-        std::ofstream(sane + "/dll.conf") << "test\n";
-        setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_dir->path, true));
         const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_FILE | YL_TWAIN | YL_ISIS;
         ASSERT_EQ(YBase::LoadLibraries(want) & want, want);
     }

@@ -36,13 +36,6 @@ using pnm_oracle::ScratchDir;
 
 namespace {
 
-std::string OutDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
 // An outside tool with a home, configuration and temp folder of the test's own.
 bool Tool(const ScratchDir &d, const std::string &cmd) {
     const std::string env = "env HOME='" + d.path + "' XDG_CONFIG_HOME='" + d.path + "' XDG_CACHE_HOME='" + d.path +
@@ -139,13 +132,7 @@ protected:
     static void SetUpTestSuite() {
         // the TWAIN library finds the stand-in manager in the Windows folder
         s_twain = new ScratchDir;
-        const std::string win = s_twain->File("windows"), sane = s_twain->File("sane");
-        ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
-        ASSERT_EQ(symlink((OutDir() + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
-        std::ofstream(sane + "/dll.conf") << "test\n";
-        setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_twain->path, true));
     }
     static void TearDownTestSuite() {
         delete s_twain;

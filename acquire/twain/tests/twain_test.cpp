@@ -26,13 +26,6 @@ using scan_pnm::Pnm;
 
 namespace {
 
-std::string OutDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
 // Compares the bitmap's rows with scanimage's samples: 1-bit rows as they
 // are (black is 1 in both, white at palette index 0), 16-bit samples in the
 // bitmap's little-endian order, colour in the bitmap's blue-green-red order.
@@ -102,14 +95,7 @@ protected:
     static ScratchDir *s_dir;
     static void SetUpTestSuite() {
         s_dir = new ScratchDir;
-        const std::string win = s_dir->File("windows");
-        const std::string sane = s_dir->File("sane");
-        ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
-        ASSERT_EQ(symlink((OutDir() + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
-        std::ofstream(sane + "/dll.conf") << "test\n";
-        setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_dir->path, true));
     }
     static void TearDownTestSuite() {
         delete s_dir;

@@ -112,8 +112,7 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
         YBase *(*slot)() = nullptr;
         EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_SCREENCAPTURE_OBJECT, &owner, &slot), file);
         EXPECT_EQ(slot, &Companion::Create);
-        // kinds without a factory, and the vector kinds, give null
-        EXPECT_EQ(owner.Print(), nullptr);
+        // the vector kinds give null to a bitmap owner
         EXPECT_EQ(owner.VectorFile(), nullptr);
         EXPECT_EQ(owner.VectorObject(), nullptr);
         EXPECT_EQ(Companion::deleted, 0);

@@ -5,6 +5,10 @@
 #include "pictures.h"
 #include "toolbar_windows.h"
 
+#include <yx/yxplugin.h>
+
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -20,11 +24,11 @@ LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 class Editing : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const unsigned long want = YL_KERNEL | YL_VECKERNEL | YL_CONTAINER | YL_TOOLBAR | YL_AUTOMATION;
+        const unsigned long want = YL_KERNEL | YL_FILE | YL_VECKERNEL | YL_CONTAINER | YL_TOOLBAR | YL_AUTOMATION;
         ASSERT_EQ(YBase::LoadLibraries(want) & want, want);
     }
     static void TearDownTestSuite() {
-        YBase::UnloadLibraries(YL_KERNEL | YL_VECKERNEL | YL_CONTAINER | YL_TOOLBAR | YL_AUTOMATION);
+        YBase::UnloadLibraries(YL_KERNEL | YL_FILE | YL_VECKERNEL | YL_CONTAINER | YL_TOOLBAR | YL_AUTOMATION);
     }
     void SetUp() override {
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
@@ -294,6 +298,18 @@ public:
     std::vector<HCONTAINER> seen;
 };
 
+// The kernel's dump of a drawing.
+std::vector<uint8_t> DumpOf(_VECTORHANDLE *pVector) {
+    char name[] = "/tmp/yxcldumpXXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(_pY_VecSaveFile(name, pVector, FILE_VECTOR_DUMP, nullptr), 1);
+    std::vector<uint8_t> bytes = ReadBytes(name);
+    unlink(name);
+    return bytes;
+}
+
 struct ObjectCopy {
     int count = 0;
     _VECTOROBJECT first{};
@@ -305,8 +321,8 @@ struct ObjectCopy {
 };
 
 TEST_F(Editing, AutomationDrawsAsTheLibraryDrivenDirectly) {
-    // the rectangle of one drag, through the class and then directly
-    auto drawn = [&](bool viaClass) {
+    // the drawing of one rectangle drag, through the class and then directly
+    auto drawn = [&](bool viaClass, std::vector<uint8_t> *pDump) {
         _VECTORHANDLE vec{};
         vec.nSize = 737;
         EXPECT_EQ(_pY_VecInit(&vec), 1);
@@ -329,6 +345,7 @@ TEST_F(Editing, AutomationDrawsAsTheLibraryDrivenDirectly) {
             EXPECT_EQ(a.Undo(0), 0) << "nothing to undo";
             EXPECT_EQ(a.SetCurrentTool(CONTAINER_OBJECT_TYPE_RECT), 1);
             Drag({20, 30}, {120, 90});
+            *pDump = DumpOf(&vec);
             EXPECT_EQ(a.CanUndo(), 1);
             YContainer *active = a.GetActiveContainer();
             EXPECT_EQ(active->GetHandle(), c.GetHandle());
@@ -365,6 +382,7 @@ TEST_F(Editing, AutomationDrawsAsTheLibraryDrivenDirectly) {
             EXPECT_EQ(_pY_AutSetActiveContainer(a, c), 1);
             EXPECT_EQ(_pY_AutSetCurrentTool(a, CONTAINER_OBJECT_TYPE_RECT), 1);
             Drag({20, 30}, {120, 90});
+            *pDump = DumpOf(&vec);
             ObjectCopy o;
             _pY_VecEnumObjects(&vec, &ObjectCopy::Call, &o, 0);
             EXPECT_EQ(o.count, 1);
@@ -375,7 +393,10 @@ TEST_F(Editing, AutomationDrawsAsTheLibraryDrivenDirectly) {
         _pY_VecFree(&vec);
         return r;
     };
-    _VECTORRECTANGLE ours = drawn(true), theirs = drawn(false);
+    std::vector<uint8_t> ourDump, theirDump;
+    _VECTORRECTANGLE ours = drawn(true, &ourDump), theirs = drawn(false, &theirDump);
+    EXPECT_FALSE(ourDump.empty());
+    EXPECT_EQ(ourDump, theirDump);
     EXPECT_EQ(ours.Point[0].x, theirs.Point[0].x);
     EXPECT_EQ(ours.Point[0].y, theirs.Point[0].y);
     EXPECT_EQ(ours.Point[1].x, theirs.Point[1].x);

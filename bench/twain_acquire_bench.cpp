@@ -4,38 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <yx/yxtwain.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "bench_twain.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 namespace {
 
-struct Setup {
-    std::string root;
-    Setup() {
-        char tmpl[] = "/tmp/yxtwainbenchXXXXXX";
-        root = mkdtemp(tmpl) ? tmpl : "";
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir(exe, n > 0 ? static_cast<size_t>(n) : 0);
-        dir = dir.substr(0, dir.rfind('/'));
-        mkdir((root + "/windows").c_str(), 0700);
-        mkdir((root + "/sane").c_str(), 0700);
-        if (symlink((dir + "/TWAIN_32.DLL").c_str(), (root + "/windows/TWAIN_32.DLL").c_str()) != 0) root.clear();
-        std::ofstream(root + "/sane/dll.conf") << "test\n";
-        setenv("YX_WINDOWS_DIR", (root + "/windows").c_str(), 1);
-        setenv("SANE_CONFIG_DIR", (root + "/sane").c_str(), 1);
-    }
-    ~Setup() {
-        if (!root.empty()) (void)std::system(("rm -rf '" + root + "'").c_str());
-    }
-};
-Setup &Once() {
-    static Setup s;
+BenchTwainManager &Once() {
+    static BenchTwainManager s;
     return s;
 }
 
@@ -61,9 +37,7 @@ BENCHMARK(BM_TwainMemoryTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Scanimage(benchmark::State &state) {
     Once();
     for (auto _ : state) {
-        if (std::system("scanimage -d test --mode Color --depth 8 --resolution 300 --test-picture 'Color pattern' "
-                        "--format=pnm > /dev/null") != 0)
-            state.SkipWithError("scanimage failed");
+        if (!BenchScanimage(300)) state.SkipWithError("scanimage failed");
     }
 }
 BENCHMARK(BM_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,30 +13,7 @@
 extern "C" {
 #endif
 
-/* screencapture (yxscreencapture.so) */
-int Y_SetCaptureOption(...);
-int Y_GetCaptureOption(...);
-int Y_CaptureWindow(...);
-int Y_CaptureActiveWindow(...);
-int Y_CaptureActiveClient(...);
-int Y_CaptureWallPaper(...);
-int Y_CaptureFullScreen(...);
-int Y_CaptureMenuUnderCursor(...);
-int Y_CaptureWindowUnderCursor(...);
-int Y_CaptureSelectedObject(...);
-int Y_CaptureArea(...);
-int Y_CaptureMouseCursor(...);
-int Y_CaptureSetHotKeyCallback(...);
-int Y_SetCaptureOptionDlg(...);
-int Y_CaptureAreaOptionDlg(...);
-int Y_CaptureObjectOptionDlg(...);
-int Y_GetDefaultAreaOption(...);
-int Y_GetDefaultObjectOption(...);
-int Y_StopCapture(...);
-int Y_CaptureFromExeDlg(...);
-int Y_CaptureFromExe(...);
-int Y_CaptureGetResCount(...);
-int Y_IsCaptureActive(...);
+/* screencapture (yxscreencapture.so): from <yx/yxscreencapture.h> */
 
 /* capture (yxcapture.so) */
 int Y_CapCopyFileAs(...);

@@ -1,13 +1,9 @@
 // scanimage's PNM output for the acquisition tests.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,31 +53,6 @@ inline Pnm ParsePnm(const std::string &s) {
 inline std::string ScanImageCommand(const std::string &args, const std::string &prefix = "") {
     return "( t=$(mktemp) || exit 1; for i in 1 2 3; do timeout -k 5 60 " + prefix + "scanimage " + args +
            " > \"$t\"; rc=$?; [ $rc -lt 124 ] && break; done; cat \"$t\"; rm -f \"$t\"; exit $rc )";
-}
-
-// The test program's folder, where the build puts the stand-in managers.
-inline std::string ProgramDir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-// The folders the acquisition stand-ins read, made in a scratch folder and
-// named in the environment: a SANE configuration listing only libsane's test
-// device and, with bWindows, a Windows folder holding the stand-in TWAIN
-// source manager. False when one cannot be made.
-inline bool UseSaneFolders(const std::string &scratch, bool bWindows) {
-    const std::string sane = scratch + "/sane";
-    if (mkdir(sane.c_str(), 0700) != 0) return false;
-    std::ofstream(sane + "/dll.conf") << "test\n";
-    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
-    if (!bWindows) return true;
-    const std::string win = scratch + "/windows";
-    if (mkdir(win.c_str(), 0700) != 0) return false;
-    if (symlink((ProgramDir() + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()) != 0) return false;
-    setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-    return true;
 }
 
 } // namespace scan_pnm

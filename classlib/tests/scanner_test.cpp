@@ -10,6 +10,7 @@
 #include "pnm_oracle.h"
 #include "scan_pnm.h"
 #include "twain_script.h"
+#include "twain_standin.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ protected:
     static ScratchDir *s_dir;
     static void SetUpTestSuite() {
         s_dir = new ScratchDir;
-        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_dir->path, true));
+        twain_standin::InstallManager(s_dir->path);
         const unsigned long want = YL_KERNEL | YL_DISPLAY | YL_FILE | YL_TWAIN | YL_ISIS;
         ASSERT_EQ(YBase::LoadLibraries(want) & want, want);
     }

@@ -2280,6 +2280,43 @@ YXPLAT_API DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 YXPLAT_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
                                const RECT *prcRect);
+/* Menu items by record. The masks taken are MIIM_TYPE (fType MFT_STRING or
+ * MFT_SEPARATOR with dwTypeData/cch), MIIM_ID, MIIM_STATE (MFS_ bits) and
+ * MIIM_SUBMENU (a null hSubMenu makes a popup a plain item, its submenu
+ * left to the caller); any other mask bit is refused. Reading a string
+ * copies at most cch - 1 characters and sets cch to the count copied (to
+ * the text's length when dwTypeData is null). cbSize is at least the size
+ * without hbmpItem. */
+#define MIIM_STATE 0x0001
+#define MIIM_ID 0x0002
+#define MIIM_SUBMENU 0x0004
+#define MIIM_TYPE 0x0010
+#define MFT_STRING 0x0000
+#define MFT_SEPARATOR 0x0800
+#define MFS_ENABLED 0x0000
+#define MFS_UNCHECKED 0x0000
+#define MFS_GRAYED 0x0003
+#define MFS_DISABLED 0x0003
+#define MFS_CHECKED 0x0008
+#define MFS_DEFAULT 0x1000
+typedef struct tagMENUITEMINFOA {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPSTR dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+} MENUITEMINFOA, *LPMENUITEMINFOA;
+typedef const MENUITEMINFOA *LPCMENUITEMINFOA;
+YXPLAT_API BOOL InsertMenuItemA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii);
+YXPLAT_API BOOL GetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPMENUITEMINFOA lpmii);
+YXPLAT_API BOOL SetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii);
 /* Menu resources are data, as dialog templates are: the items in order, an
  * MF_POPUP item's own items following it; MF_END on an item closes the
  * level it belongs to (the last item of the top level carries it too).

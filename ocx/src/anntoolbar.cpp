@@ -4,6 +4,8 @@
 // answer "not available" and touch nothing.
 #include "interact.h"
 
+#include "toolbuttons.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +30,15 @@ public:
         DestroyToolWindow();
         m_owner = nullptr;
     }
-    HWND Window() const { return m_wnd; }
+    HWND Window() const { return m_buttons.Window(); }
     bool AutoSet() const { return m_autoSetTool != 0; }
-    void ForgetWindow() { m_wnd = nullptr; }
+    void ForgetWindow() { m_buttons.SetWindow(nullptr); }
     void DestroyToolWindow() {
-        if (m_wnd) {
-            HWND w = m_wnd;
-            m_wnd = nullptr;
+        if (HWND w = m_buttons.Window()) {
+            m_buttons.SetWindow(nullptr);
             DestroyWindow(w);
         }
-        ReleaseRecords();
+        m_buttons.Release(Calls());
     }
 
     // ---- members ----
@@ -51,7 +52,7 @@ public:
     HRESULT put_Visible(VARIANT_BOOL v) override {
         if (!m_owner) return Report(-16);
         m_visible = v ? VARIANT_TRUE : VARIANT_FALSE;
-        if (m_wnd) ShowWindow(m_wnd, v ? SW_SHOWNA : SW_HIDE);
+        if (HWND w = m_buttons.Window()) ShowWindow(w, v ? SW_SHOWNA : SW_HIDE);
         return S_OK;
     }
     HRESULT get_Tool(SHORT *p) override {
@@ -59,7 +60,7 @@ public:
         *p = 0;
         if (int s = Need(); s != 1) return Report(s);
         uint32_t tool = 0;
-        const int s = Call(YX_ANN(Y_AnnGetToolBarChecked), m_wnd, &tool);
+        const int s = Call(YX_ANN(Y_AnnGetToolBarChecked), m_buttons.Window(), &tool);
         if (s != 1) return Report(s);
         *p = static_cast<SHORT>(tool);
         return S_OK;
@@ -69,7 +70,8 @@ public:
         bool &guard = m_owner->ToolbarGuard();
         if (guard) return S_OK;
         guard = true;
-        const int s = m_wnd ? Call(YX_ANN(Y_AnnSetToolBarChecked), m_wnd, static_cast<uint32_t>(static_cast<USHORT>(v))) : -317;
+        HWND w = m_buttons.Window();
+        const int s = w ? Call(YX_ANN(Y_AnnSetToolBarChecked), w, static_cast<uint32_t>(static_cast<USHORT>(v))) : -317;
         guard = false;
         return Report(s);
     }
@@ -90,14 +92,14 @@ public:
         if (!p) return E_POINTER;
         *p = 0;
         if (int s = Need(); s != 1) return Report(s);
-        *p = static_cast<SHORT>(m_count);
+        *p = static_cast<SHORT>(m_buttons.Count());
         return S_OK;
     }
     HRESULT put_ButtonCount(SHORT v) override {
         if (int s = Need(); s != 1) return Report(s);
         if (v < 0) return m_owner->InvalidIndex();
-        if (!Grow(static_cast<uint32_t>(v))) return Report(-1);
-        m_count = static_cast<uint32_t>(v);
+        if (!m_buttons.Grow(static_cast<uint32_t>(v))) return Report(-1);
+        m_buttons.SetCount(static_cast<uint32_t>(v));
         const int s = Refresh(0, true);
         return s == 1 ? S_OK : Report(s);
     }
@@ -107,7 +109,7 @@ public:
     HRESULT put_ButtonRows(SHORT v) override { return PutShape(v, true); }
     HRESULT get_hWnd(OLE_HANDLE *p) override {
         if (!p) return E_POINTER;
-        *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_wnd));
+        *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_buttons.Window()));
         if (!m_owner) return Report(-16);
         return S_OK;
     }
@@ -116,29 +118,17 @@ public:
         if (!m_owner) return Report(-16, r);
         auto create = YX_ANN(Y_AnnCreateToolBar);
         if (!create) return Report(-16, r);
-        if (m_wnd) {
-            HWND w = m_wnd;
-            m_wnd = nullptr;
+        if (HWND w = m_buttons.Window()) {
+            m_buttons.SetWindow(nullptr);
             DestroyWindow(w);
         }
         POINT pt{m_owner->ScaleToPixels(x, false, false), m_owner->ScaleToPixels(y, false, true)};
         HWND made = nullptr;
-        int s = create(m_owner->Window(), &pt, align, m_visible != 0, &made, m_count, m_count ? m_records : nullptr);
+        const uint32_t count = m_buttons.Count();
+        int s = create(m_owner->Window(), &pt, align, m_visible != 0, &made, count, count ? m_buttons.Entry(0) : nullptr);
         if (s == 1 && made) {
-            m_wnd = made;
-            uint32_t n = 0;
-            s = Call(YX_ANN(Y_AnnGetToolBarButtons), m_wnd, static_cast<ANNBUTTON *>(nullptr), &n);
-            if (s == 1) {
-                ReleaseRecords();
-                m_records = static_cast<ANNBUTTON *>(std::calloc(std::max<uint32_t>(n, 1), sizeof(ANNBUTTON)));
-                if (!m_records) {
-                    s = -1;
-                } else {
-                    m_held = n;
-                    s = n ? Call(YX_ANN(Y_AnnGetToolBarButtons), m_wnd, m_records, &n) : 1;
-                    m_count = n;
-                }
-            }
+            m_buttons.SetWindow(made);
+            s = m_buttons.ReadBack(Calls());
         } else if (s == 1) {
             s = -13;
         }
@@ -150,14 +140,14 @@ public:
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
         BOOL v = FALSE;
-        const int s = Call(YX_ANN(Y_AnnGetToolBarButtonVisible), m_wnd, b->tool, &v);
+        const int s = Call(YX_ANN(Y_AnnGetToolBarButtonVisible), m_buttons.Window(), b->tool, &v);
         *p = v ? VARIANT_TRUE : VARIANT_FALSE;
         return Report(s);
     }
     HRESULT put_ButtonVisible(SHORT i, VARIANT_BOOL v) override {
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        return Report(Call(YX_ANN(Y_AnnSetToolBarButtonVisible), m_wnd, b->tool, v ? TRUE : FALSE));
+        return Report(Call(YX_ANN(Y_AnnSetToolBarButtonVisible), m_buttons.Window(), b->tool, v ? TRUE : FALSE));
     }
     HRESULT get_ButtonTool(SHORT i, SHORT *p) override {
         if (!p) return E_POINTER;
@@ -170,7 +160,7 @@ public:
     HRESULT put_ButtonTool(SHORT i, SHORT v) override {
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        if (!ValidTool(v)) return m_owner->InvalidValue();
+        if (!yxview::ToolButtons::ValidTool(v)) return m_owner->InvalidValue();
         b->tool = static_cast<uint32_t>(v);
         return RefreshReport(i);
     }
@@ -186,25 +176,7 @@ public:
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
         if (v < 1) return m_owner->InvalidValue();
-        // the engine frees these lists with the C heap: they are made with it
-        if (v == 1) {
-            for (uint32_t k = 0; b->subTools && k < b->subToolCount; ++k) std::free(b->subTools[k].text);
-            std::free(b->subTools);
-            b->subTools = nullptr;
-            b->subToolCount = 1;
-        } else {
-            const uint32_t n = static_cast<uint32_t>(v), had = b->subTools ? b->subToolCount : 0;
-            for (uint32_t k = n; k < had; ++k) {
-                std::free(b->subTools[k].text);
-                b->subTools[k].text = nullptr;
-            }
-            auto *list = static_cast<ANNSUBTOOL *>(std::realloc(b->subTools, n * sizeof(ANNSUBTOOL)));
-            if (!list) return Report(-1);
-            for (uint32_t k = had; k < n; ++k) list[k] = ANNSUBTOOL{};
-            b->subTools = list;
-            b->flags |= ANNBUTTON_HASSUBTOOLS;
-            b->subToolCount = n;
-        }
+        if (int st = yxview::ToolButtons::SetMenuToolCount(*b, v); st != 1) return Report(st);
         return RefreshReport(i);
     }
     HRESULT get_ButtonMenuTool(SHORT i, SHORT t, SHORT *p) override {
@@ -218,7 +190,7 @@ public:
     HRESULT put_ButtonMenuTool(SHORT i, SHORT t, SHORT v) override {
         ANNSUBTOOL *e = nullptr;
         if (HRESULT hr = Entry(i, t, &e); hr != S_OK) return hr;
-        if (!ValidTool(v)) return m_owner->InvalidValue();
+        if (!yxview::ToolButtons::ValidTool(v)) return m_owner->InvalidValue();
         e->tool = static_cast<uint32_t>(v);
         return RefreshReport(i);
     }
@@ -245,16 +217,13 @@ public:
             *p = SysAllocString(u"");
             return hr;
         }
-        *p = Wide(e->text);
+        *p = yxview::ToolButtons::TextOf(e->text);
         return S_OK;
     }
     HRESULT put_ButtonMenuText(SHORT i, SHORT t, BSTR v) override {
         ANNSUBTOOL *e = nullptr;
         if (HRESULT hr = Entry(i, t, &e); hr != S_OK) return hr;
-        char *copy = Dup(v);
-        if (!copy) return Report(-1);
-        std::free(e->text);
-        e->text = copy;
+        if (yxview::ToolButtons::SetText(e->text, v) != 1) return Report(-1);
         return RefreshReport(i);
     }
     HRESULT get_ButtonBitmapDown(SHORT i, OLE_HANDLE *p) override { return GetBitmap(i, true, p); }
@@ -284,16 +253,13 @@ public:
             *p = SysAllocString(u"");
             return hr;
         }
-        *p = Wide(b->tooltipText);
+        *p = yxview::ToolButtons::TextOf(b->tooltipText);
         return S_OK;
     }
     HRESULT put_ButtonToolTipText(SHORT i, BSTR v) override {
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        char *copy = Dup(v);
-        if (!copy) return Report(-1);
-        std::free(b->tooltipText);
-        b->tooltipText = copy;
+        if (yxview::ToolButtons::SetText(b->tooltipText, v) != 1) return Report(-1);
         return RefreshReport(i);
     }
 
@@ -308,23 +274,11 @@ protected:
 
 private:
     template <class F, class... A> static int Call(F f, A... a) { return f ? f(a...) : -16; }
-    static bool ValidTool(SHORT v) { return (v >= 0 && v <= 48) || (v >= 256 && v <= 512); }
-    static BSTR Wide(const char *s) {
-        std::u16string w;
-        for (const char *p = s; p && *p; ++p) w += static_cast<char16_t>(static_cast<unsigned char>(*p));
-        return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    }
-    static char *Dup(BSTR v) {
-        size_t n = 0;
-        while (v && v[n]) ++n;
-        auto *c = static_cast<char *>(std::malloc(n + 1));
-        if (!c) return nullptr;
-        for (size_t i = 0; i < n; ++i) c[i] = static_cast<char>(v[i] < 0x100 ? v[i] : '?');
-        c[n] = 0;
-        return c;
+    yxview::ToolBarCalls Calls() const {
+        return {YX_ANN(Y_AnnSetToolBarButtons), YX_ANN(Y_AnnGetToolBarButtons), YX_ANN(Y_AnnFreeToolBarButtons)};
     }
     // 1 when the members can work, else the status they report.
-    int Need() const { return !m_owner ? -16 : !m_wnd ? -317 : 1; }
+    int Need() const { return !m_owner ? -16 : !m_buttons.Window() ? -317 : 1; }
     HRESULT Report(int status, SHORT *code = nullptr) {
         SHORT c = 0;
         if (!m_owner) {
@@ -334,36 +288,24 @@ private:
         }
         return m_owner->ReportStatus(status, false, false, code ? code : &c);
     }
-    bool Grow(uint32_t index) {
-        if (index < m_held) return true;
-        auto *r = static_cast<ANNBUTTON *>(std::realloc(m_records, (index + 1) * sizeof(ANNBUTTON)));
-        if (!r) return false;
-        for (uint32_t k = m_held; k <= index; ++k) r[k] = ANNBUTTON{};
-        m_records = r;
-        m_held = index + 1;
-        return true;
-    }
     HRESULT Button(SHORT i, ANNBUTTON **out) {
         if (int s = Need(); s != 1) return Report(s);
         if (i < 0) return m_owner->InvalidIndex();
-        if (!Grow(static_cast<uint32_t>(i))) return Report(-1);
-        *out = &m_records[i];
-        return S_OK;
+        *out = m_buttons.Entry(static_cast<uint32_t>(i));
+        return *out ? S_OK : Report(-1);
     }
     HRESULT Entry(SHORT i, SHORT t, ANNSUBTOOL **out) {
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        if (t < 0 || !b->subTools || static_cast<uint32_t>(t) >= b->subToolCount) return m_owner->InvalidIndex();
-        *out = &b->subTools[t];
-        return S_OK;
+        *out = yxview::ToolButtons::MenuTool(*b, t);
+        return *out ? S_OK : m_owner->InvalidIndex();
     }
     int Refresh(SHORT index, bool always) {
-        if (!always && static_cast<uint32_t>(index) >= m_count) return 1;
+        if (!always && static_cast<uint32_t>(index) >= m_buttons.Count()) return 1;
         uint32_t checked = 0;
-        Call(YX_ANN(Y_AnnGetToolBarChecked), m_wnd, &checked);
-        const int s = Call(YX_ANN(Y_AnnSetToolBarButtons), m_wnd, static_cast<const ANNBUTTON *>(m_records), m_count);
+        Call(YX_ANN(Y_AnnGetToolBarChecked), m_buttons.Window(), &checked);
+        const int s = m_buttons.Push(Calls(), TRUE);
         put_Tool(static_cast<SHORT>(checked));
-        InvalidateRect(m_wnd, nullptr, TRUE);
         return s;
     }
     HRESULT RefreshReport(SHORT i) {
@@ -375,7 +317,7 @@ private:
         *p = 0;
         if (int s = Need(); s != 1) return Report(s);
         ANNTOOLBARINFO info{};
-        const int s = Call(YX_ANN(Y_AnnGetToolBarInfo), m_wnd, &info);
+        const int s = Call(YX_ANN(Y_AnnGetToolBarInfo), m_buttons.Window(), &info);
         if (s != 1) return Report(s);
         *p = static_cast<SHORT>(rows ? info.rows : info.columns);
         return S_OK;
@@ -383,73 +325,30 @@ private:
     HRESULT PutShape(SHORT v, bool rows) {
         if (int s = Need(); s != 1) return Report(s);
         if (v <= 0) return m_owner->InvalidValue();
-        return Report(rows ? Call(YX_ANN(Y_AnnSetToolBarRows), m_wnd, static_cast<uint32_t>(v))
-                           : Call(YX_ANN(Y_AnnSetToolBarColumns), m_wnd, static_cast<uint32_t>(v)));
-    }
-    void ReleaseRecords() {
-        if (m_records) {
-            if (auto f = YX_ANN(Y_AnnFreeToolBarButtons)) f(m_records, m_held);
-            std::free(m_records);
-        }
-        m_records = nullptr;
-        m_held = 0;
-    }
-    static int Notify(int code, BITMAPHANDOVER *block, void *owner) {
-        auto *self = static_cast<CAnnToolbar *>(owner);
-        (void)block;
-        if (code == 1 || code == 3) {
-            if (self && self->m_wnd) InvalidateRect(self->m_wnd, nullptr, TRUE);
-            return 1;
-        }
-        return -16;
+        HWND w = m_buttons.Window();
+        return Report(rows ? Call(YX_ANN(Y_AnnSetToolBarRows), w, static_cast<uint32_t>(v))
+                           : Call(YX_ANN(Y_AnnSetToolBarColumns), w, static_cast<uint32_t>(v)));
     }
     HRESULT GetBitmap(SHORT i, bool down, OLE_HANDLE *p) {
         if (!p) return E_POINTER;
         *p = 0;
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        struct_YORL_Bitmap *bm = down ? b->bitmapDown : b->bitmap;
-        if (!bm || !(bm->uFlags & 1)) return S_OK;
-        if (m_handOver.BuildHandOver(bm, &CAnnToolbar::Notify, this, 0)) *p = static_cast<OLE_HANDLE>(m_handOver.Value());
+        *p = static_cast<OLE_HANDLE>(m_buttons.Bitmap(*b, down));
         return S_OK;
     }
     HRESULT PutBitmap(SHORT i, bool down, OLE_HANDLE v) {
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
-        struct_YORL_Bitmap *&slot = down ? b->bitmapDown : b->bitmap;
-        struct_YORL_Bitmap *other = down ? b->bitmap : b->bitmapDown;
-        if (!v) {
-            if (slot && slot != other) {
-                Y_FreeBitmap(slot);
-                std::free(slot);
-            }
-            slot = nullptr;
-            return RefreshReport(i);
-        }
-        yxcom::HandOverView view;
-        struct_YORL_Bitmap *src = yxcom::OpenHandOver(static_cast<LONG>(v), &view) == 1 ? view.Bitmap() : nullptr;
-        int s = -13;
-        if (src) {
-            // up and down sharing one record get a record each
-            if (!slot || slot == other) {
-                slot = static_cast<struct_YORL_Bitmap *>(std::calloc(1, sizeof(struct_YORL_Bitmap)));
-            } else {
-                Y_FreeBitmap(slot);
-            }
-            s = slot ? (slot == src ? 1 : Y_CopyBitmap(slot, src)) : -1;
-        }
+        const int s = m_buttons.SetBitmap(*b, down, static_cast<LONG>(v));
         if (s != 1) return Report(s);
         return RefreshReport(i);
     }
 
     CYorlCtrl *m_owner;
-    HWND m_wnd = nullptr;
-    uint32_t m_count = 0;
-    ANNBUTTON *m_records = nullptr;
-    uint32_t m_held = 0;
     VARIANT_BOOL m_autoSetTool = VARIANT_TRUE;
     VARIANT_BOOL m_visible = VARIANT_TRUE;
-    yxcom::HandOverBlock m_handOver;
+    yxview::ToolButtons m_buttons;
 };
 
 HRESULT CreateAnnToolbarObject(IUnknown *outer, const IID &iid, void **ppv) {

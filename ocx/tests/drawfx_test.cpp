@@ -10,6 +10,7 @@
 #include "pnm_oracle.h"
 #include "scan_pnm.h"
 #include "twain_script.h"
+#include "twain_standin.h"
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
@@ -128,12 +129,9 @@ struct Record {
 
 class Fx : public testing::Test {
 protected:
-    static ScratchDir *s_twain;
-    static void SetUpTestSuite() {
-        // the TWAIN library finds the stand-in manager in the Windows folder
-        s_twain = new ScratchDir;
-        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_twain->path, true));
-    }
+    static twain_standin::ScratchManager *s_twain;
+    // the TWAIN library finds the stand-in manager in the Windows folder
+    static void SetUpTestSuite() { s_twain = new twain_standin::ScratchManager; }
     static void TearDownTestSuite() {
         delete s_twain;
         s_twain = nullptr;
@@ -188,7 +186,7 @@ protected:
     BitmapCall getBitmap = nullptr;
     Hosts hosts;
 };
-ScratchDir *Fx::s_twain = nullptr;
+twain_standin::ScratchManager *Fx::s_twain = nullptr;
 
 // ---- a recording table of effect calls ------------------------------------------------------
 struct Call {

@@ -37,8 +37,9 @@ public:
     HMENU Submenu(int i) const { return Has(i) ? GetSubMenu(m_menu, i) : nullptr; }
 
 private:
-    UINT State(int i) const { return GetMenuState(m_menu, static_cast<UINT>(i), MF_BYPOSITION); }
-    static UINT Kept(UINT state) { return state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT); }
+    bool Read(int i, MENUITEMINFOA &mii) const;
+    bool Write(int i, const MENUITEMINFOA &mii);
+    UINT State(int i) const;
     HMENU m_menu;
 };
 

@@ -994,7 +994,7 @@ TEST_F(Headless, IconInfoAndBadIcons) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(mb.hbmMask));
     DestroyIcon(m);
 
-    // refused: nothing, no mask, sizes that disagree, an odd monochrome mask, a cursor
+    // refused: nothing, no mask, sizes that disagree, an odd monochrome mask
     ICONINFO bad = given;
     bad.hbmMask = nullptr;
     EXPECT_EQ(CreateIconIndirect(nullptr), nullptr);
@@ -1004,9 +1004,18 @@ TEST_F(Headless, IconInfoAndBadIcons) {
     HBITMAP odd = CreateBitmap(8, 3, 1, 1, rows);
     ICONINFO oddInfo{TRUE, 0, 0, odd, nullptr};
     EXPECT_EQ(CreateIconIndirect(&oddInfo), nullptr);
+    // a cursor is no icon to destroy, but describes itself as one (a monochrome
+    // mask over its image, fIcon FALSE, its hot spot)
     HCURSOR cur = LoadCursorA(nullptr, IDC_ARROW);
     EXPECT_FALSE(DestroyIcon(reinterpret_cast<HICON>(cur)));
-    EXPECT_FALSE(GetIconInfo(reinterpret_cast<HICON>(cur), &back));
+    ICONINFO ci{};
+    ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(cur), &ci));
+    EXPECT_FALSE(ci.fIcon);
+    EXPECT_EQ(ci.hbmColor, nullptr);
+    BITMAP cm{};
+    ASSERT_TRUE(GetObjectA(reinterpret_cast<HGDIOBJ>(ci.hbmMask), sizeof cm, &cm));
+    EXPECT_EQ(cm.bmHeight, 2 * cm.bmWidth);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ci.hbmMask));
     ReleaseDC(nullptr, screen);
     for (HBITMAP h : {given.hbmMask, given.hbmColor, mono.hbmMask, odd}) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
     DestroyIcon(icon);

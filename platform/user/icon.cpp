@@ -33,6 +33,29 @@ std::shared_ptr<Cursor> IconOf(HICON h) {
     return c && c->icon ? c : nullptr;
 }
 
+// Cursors describe and draw as icons do (a screen capture draws the
+// cursor): their planes seen as a monochrome icon's mask and image.
+std::shared_ptr<Cursor> ImageOf(HICON h) {
+    std::shared_ptr<Cursor> c = Cursors().Get(FromHandle(h));
+    if (!c || c->icon) return c;
+    const size_t stride = static_cast<size_t>((c->width + 15) / 16 * 2);
+    if (c->width <= 0 || c->height <= 0 || c->andPlane.size() < stride * static_cast<size_t>(c->height) ||
+        c->xorPlane.size() < c->andPlane.size())
+        return nullptr;
+    auto v = std::make_shared<Cursor>(*c);
+    v->icon = v->mono = v->asCursor = true;
+    v->mask.resize(static_cast<size_t>(c->width) * c->height);
+    v->colour.resize(v->mask.size());
+    for (int y = 0; y < c->height; ++y)
+        for (int x = 0; x < c->width; ++x) {
+            const size_t at = y * stride + x / 8, k = static_cast<size_t>(y) * c->width + x;
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            v->mask[k] = (c->andPlane[at] & bit) ? 1 : 0;
+            v->colour[k] = (c->xorPlane[at] & bit) ? 0xFFFFFF : 0;
+        }
+    return v;
+}
+
 // Room for a header and any colour table GetDIBits writes after it.
 struct Info {
     BITMAPINFOHEADER h{};
@@ -200,7 +223,7 @@ YXPLAT_API HICON CreateIconIndirect(const ICONINFO *pInfo) {
 }
 
 YXPLAT_API BOOL GetIconInfo(HICON hIcon, ICONINFO *pInfo) {
-    std::shared_ptr<Cursor> c = IconOf(hIcon);
+    std::shared_ptr<Cursor> c = ImageOf(hIcon);
     if (!c || !pInfo) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -273,7 +296,7 @@ YXPLAT_API BOOL DestroyIcon(HICON hIcon) {
 YXPLAT_API BOOL DrawIconEx(HDC hDC, int x, int y, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                            HBRUSH hbrFlickerFreeDraw, UINT diFlags) {
     (void)istepIfAniCur;
-    std::shared_ptr<Cursor> c = IconOf(hIcon);
+    std::shared_ptr<Cursor> c = ImageOf(hIcon);
     if (!c || !hDC || !(diFlags & DI_NORMAL)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -496,6 +497,79 @@ YXPLAT_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
     const UINT old = it.flags & (MF_GRAYED | MF_DISABLED);
     it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
     return static_cast<BOOL>(old);
+}
+
+namespace {
+constexpr UINT kItemMasks = MIIM_TYPE | MIIM_ID | MIIM_STATE | MIIM_SUBMENU;
+constexpr UINT kItemStates = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT;
+
+bool ItemRecordOk(const MENUITEMINFOA *mii, bool writing) {
+    return mii && mii->cbSize >= offsetof(MENUITEMINFOA, hbmpItem) && !(mii->fMask & ~kItemMasks) &&
+           (!writing || !(mii->fMask & MIIM_TYPE) || !(mii->fType & ~MFT_SEPARATOR));
+}
+
+// The record's fields over an item; false when its submenu is no menu.
+bool ApplyRecord(MenuItem &it, const MENUITEMINFOA *mii) {
+    if ((mii->fMask & MIIM_SUBMENU) && mii->hSubMenu && !Get(mii->hSubMenu)) return false;
+    if (mii->fMask & MIIM_TYPE) {
+        it.flags = (it.flags & ~MF_SEPARATOR) | (mii->fType & MFT_SEPARATOR);
+        it.text = (!(mii->fType & MFT_SEPARATOR) && mii->dwTypeData) ? mii->dwTypeData : "";
+    }
+    if (mii->fMask & MIIM_STATE) it.flags = (it.flags & ~kItemStates) | (mii->fState & kItemStates);
+    if (mii->fMask & MIIM_ID) it.id = mii->wID;
+    if (mii->fMask & MIIM_SUBMENU) {
+        it.sub = mii->hSubMenu;
+        it.flags = it.sub ? (it.flags | MF_POPUP) : (it.flags & ~MF_POPUP);
+    }
+    return true;
+}
+} // namespace
+
+YXPLAT_API BOOL InsertMenuItemA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) {
+    std::shared_ptr<Menu> m = Get(hMenu);
+    if (!m || !ItemRecordOk(lpmii, true)) return FALSE;
+    MenuItem it;
+    if (!ApplyRecord(it, lpmii)) return FALSE;
+    if (fByPosition && uItem >= m->items.size()) {
+        m->items.push_back(std::move(it));
+        return TRUE;
+    }
+    Found f;
+    if (!FindItem(hMenu, uItem, fByPosition ? MF_BYPOSITION : MF_BYCOMMAND, f)) return FALSE;
+    f.menu->items.insert(f.menu->items.begin() + static_cast<ptrdiff_t>(f.index), std::move(it));
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPMENUITEMINFOA lpmii) {
+    Found f;
+    if (!ItemRecordOk(lpmii, false) || !FindItem(hMenu, uItem, fByPosition ? MF_BYPOSITION : MF_BYCOMMAND, f)) return FALSE;
+    const MenuItem &it = f.menu->items[f.index];
+    if (lpmii->fMask & MIIM_TYPE) {
+        lpmii->fType = it.flags & MF_SEPARATOR;
+        if (!(it.flags & MF_SEPARATOR)) {
+            if (!lpmii->dwTypeData) {
+                lpmii->cch = static_cast<UINT>(it.text.size());
+            } else if (lpmii->cch) {
+                const size_t n = std::min<size_t>(it.text.size(), lpmii->cch - 1);
+                memcpy(lpmii->dwTypeData, it.text.data(), n);
+                lpmii->dwTypeData[n] = 0;
+                lpmii->cch = static_cast<UINT>(n);
+            }
+        }
+    }
+    if (lpmii->fMask & MIIM_STATE) lpmii->fState = it.flags & kItemStates;
+    if (lpmii->fMask & MIIM_ID) lpmii->wID = static_cast<UINT>(it.id);
+    if (lpmii->fMask & MIIM_SUBMENU) lpmii->hSubMenu = (it.flags & MF_POPUP) ? it.sub : nullptr;
+    return TRUE;
+}
+
+YXPLAT_API BOOL SetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) {
+    Found f;
+    if (!ItemRecordOk(lpmii, true) || !FindItem(hMenu, uItem, fByPosition ? MF_BYPOSITION : MF_BYCOMMAND, f)) return FALSE;
+    MenuItem it = f.menu->items[f.index];
+    if (!ApplyRecord(it, lpmii)) return FALSE;
+    f.menu->items[f.index] = std::move(it);
+    return TRUE;
 }
 
 YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT *prcRect) {

@@ -33,7 +33,10 @@ protected:
     static ScratchDir *s_dir;
     static void SetUpTestSuite() {
         s_dir = new ScratchDir;
-        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_dir->path, false));
+        const std::string sane = s_dir->File("sane");
+        ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
+        std::ofstream(sane + "/dll.conf") << "test\n";
+        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
         // the file engine keeps its TIFF plug-in once it saved a page
         struct_YORL_Bitmap b{};
         ASSERT_EQ(Y_CreateBitmap(&b, 1, 2, 2, 8, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0), 1);

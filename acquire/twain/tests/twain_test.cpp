@@ -10,6 +10,7 @@
 #include "pnm_oracle.h"
 #include "scan_pnm.h"
 #include "twain_script.h"
+#include "twain_standin.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -23,51 +24,9 @@ using pnm_oracle::Capture;
 using pnm_oracle::ScratchDir;
 using scan_pnm::ParsePnm;
 using scan_pnm::Pnm;
+using twain_standin::ExpectSame;
 
 namespace {
-
-// Compares the bitmap's rows with scanimage's samples: 1-bit rows as they
-// are (black is 1 in both, white at palette index 0), 16-bit samples in the
-// bitmap's little-endian order, colour in the bitmap's blue-green-red order.
-void ExpectSame(struct_YORL_Bitmap &bm, const Pnm &p, const std::string &what) {
-    ASSERT_EQ(bm.nWidth, p.width) << what;
-    ASSERT_EQ(bm.nHeight, p.height) << what;
-    const int channels = p.kind == '6' ? 3 : 1;
-    const int sb = p.maxval > 255 ? 2 : 1;
-    const size_t pnmRow = p.kind == '4' ? size_t(p.width + 7) / 8 : size_t(p.width) * channels * sb;
-    ASSERT_GE(p.bytes.size(), pnmRow * p.height) << what;
-    std::vector<uint8_t> row(static_cast<size_t>(bm.nBytesPerLine));
-    const bool bottomUp = bm.nViewPerspective == BOTTOM_LEFT;
-    Y_AccessBitmap(&bm);
-    struct Release {
-        struct_YORL_Bitmap *b;
-        ~Release() { Y_ReleaseBitmap(b); }
-    } release{&bm};
-    int bad = 0;
-    for (int y = 0; y < p.height && bad < 3; ++y) {
-        ASSERT_GT(Y_GetBitmapRow(&bm, row.data(), bottomUp ? p.height - 1 - y : y, pnmRow), 0);
-        const uint8_t *s = p.bytes.data() + size_t(y) * pnmRow;
-        for (int x = 0; x < p.width && bad < 3; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                uint32_t want, got;
-                if (p.kind == '4') {
-                    want = (s[x / 8] >> (7 - x % 8)) & 1;
-                    got = (row[size_t(x / 8)] >> (7 - x % 8)) & 1;
-                } else {
-                    const size_t at = (size_t(x) * channels + size_t(c)) * sb;
-                    want = sb == 2 ? (uint32_t(s[at]) << 8 | s[at + 1]) : s[at];
-                    const size_t bt = (size_t(x) * channels + size_t(channels - 1 - c)) * sb;
-                    got = sb == 2 ? (uint32_t(row[bt + 1]) << 8 | row[bt]) : row[bt];
-                }
-                if (want != got) {
-                    ADD_FAILURE() << what << ": sample " << c << " at " << x << "," << y << " is " << got
-                                  << ", scanimage " << want;
-                    ++bad;
-                }
-            }
-        }
-    }
-}
 
 RGBQUAD PaletteEntry(struct_YORL_Bitmap &bm, int i) {
     RGBQUAD q{};
@@ -92,14 +51,11 @@ int PostAbort(struct_YORL_Bitmap *, void *) {
 
 class Twain : public ::testing::Test {
 protected:
-    static ScratchDir *s_dir;
-    static void SetUpTestSuite() {
-        s_dir = new ScratchDir;
-        ASSERT_TRUE(scan_pnm::UseSaneFolders(s_dir->path, true));
-    }
+    static twain_standin::ScratchManager *s_manager;
+    static void SetUpTestSuite() { s_manager = new twain_standin::ScratchManager; }
     static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_manager;
+        s_manager = nullptr;
     }
     void SetUp() override {
         YxTwainScriptReset();
@@ -147,7 +103,7 @@ protected:
     std::vector<struct_YORL_Bitmap> pages;
     YxLiveCounts m_before{};
 };
-ScratchDir *Twain::s_dir = nullptr;
+twain_standin::ScratchManager *Twain::s_manager = nullptr;
 
 // ---- "SANE test" against scanimage ------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "handover.h"
 #include "scale.h"
 #include "status.h"
+#include "urldownload.h"
 #include "viewlink.h"
 
 #include <yx/yxannotate.h>
@@ -20,10 +21,32 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace yxann {
+
+// A property of a late-bound object, converted to vt; false when it cannot be read.
+bool GetProperty(IDispatch *d, DISPID id, VARTYPE vt, VARIANT *out) {
+    VariantInit(out);
+    if (!d) return false;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    if (FAILED(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr))) return false;
+    if (out->vt != vt && FAILED(VariantChangeType(out, out, 0, vt))) {
+        VariantClear(out);
+        return false;
+    }
+    return true;
+}
+
+LONG LongProperty(IDispatch *d, DISPID id, LONG fallback) {
+    VARIANT v;
+    if (!GetProperty(d, id, VT_I4, &v)) return fallback;
+    return v.lVal;
+}
+
 namespace {
 
 using yxcom::Axis;
@@ -69,30 +92,12 @@ constexpr GUID kRasterIOIid = {0x85999E22, 0x795C, 0x4011, {0xA5, 0x21, 0xB6, 0x
 constexpr DISPID kIOSetTag = 71;
 constexpr LONG kAnnTiffTag = 32932;
 
-// A property of a late-bound object, converted to vt; false when it cannot be read.
-bool GetProperty(IDispatch *d, DISPID id, VARTYPE vt, VARIANT *out) {
-    VariantInit(out);
-    if (!d) return false;
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    if (FAILED(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr))) return false;
-    if (out->vt != vt && FAILED(VariantChangeType(out, out, 0, vt))) {
-        VariantClear(out);
-        return false;
-    }
-    return true;
-}
-
 float FloatProperty(IDispatch *d, DISPID id, float fallback = 0) {
     VARIANT v;
     if (!GetProperty(d, id, VT_R4, &v)) return fallback;
     return v.fltVal;
 }
 
-LONG LongProperty(IDispatch *d, DISPID id, LONG fallback = 0) {
-    VARIANT v;
-    if (!GetProperty(d, id, VT_I4, &v)) return fallback;
-    return v.lVal;
-}
 
 class Annotation;
 
@@ -136,7 +141,8 @@ static_assert(sizeof(LinkBlock) == 28, "link block");
 class Annotation final : public YxComDispatchImpl<IYorlRasterAnnotation>,
                          public YxComObjectRoot,
                          public YxComPointContainer,
-                         public YxComClassInfo {
+                         public YxComClassInfo,
+                         public yxcom::UrlDownloadClient {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -399,18 +405,8 @@ public:
         return Ret(Y_AnnSave(AnsiOrNull(file, f), m_container, static_cast<uint16_t>(format), True(selected)), r);
     }
     HRESULT AnnLoad(BSTR file, SHORT page, SHORT *r) override {
-        if (!m_container) CreateContainer();
-        _LOADFILEOPTION opt;
-        Y_GetDefaultLoadFileOption(&opt);
-        opt.PageNumber = page;
         const std::string f = Ansi(file);
-        ANNHANDLE tree = nullptr;
-        int st = Y_AnnLoad(AnsiOrNull(file, f), &tree, &opt);
-        if (st == 1) {
-            st = InsertTree(tree);
-            if (st != 1 && tree) Y_AnnDestroy(tree, 0);
-        }
-        return Ret(st, r);
+        return Ret(LoadFile(AnsiOrNull(file, f), page), r);
     }
     HRESULT AnnCopy(SHORT format, VARIANT_BOOL selected, VARIANT_BOOL empty, SHORT *r) override {
         return Ret(Y_AnnCopyToClipboard(m_container, static_cast<uint16_t>(format), True(selected), True(empty), 1), r);
@@ -566,6 +562,14 @@ public:
         return Ret(st, r);
     }
 
+    HRESULT AnnDataPath(BSTR url, SHORT *r) override {
+        m_downloaded.clear();
+        if (FAILED(m_download.Start(url ? url : u"", this))) return Ret(0, r);
+        return Ret(1, r);
+    }
+    void UrlData(DWORD flags, IStream *stream) override;
+    void UrlStopped(HRESULT) override { m_downloaded.clear(); } // ended without its last data: nothing loaded
+
     HRESULT SetMousePos(FLOAT x, FLOAT y, VARIANT_BOOL update, SHORT *r) override {
         if (!m_mouse) return Ret(-16, r);
         m_mouse->x = PosX(x);
@@ -691,6 +695,7 @@ private:
     int SelectList(ANNHANDLE container, bool substitute, VARIANT *list, SHORT *count);
     void PrintRender();
     int LoadMemory(HGLOBAL mem, LONG size);
+    int LoadFile(const char *path, SHORT page);
     HRESULT Points(LONG h, bool y, VARIANT *out, SHORT *r);
     static int EnumerateOne(ANNHANDLE h, void *self) {
         _YorlRasterAnnotationEventsFire::AnnEnumerate(static_cast<Annotation *>(self)->m_events, Long(h));
@@ -698,6 +703,8 @@ private:
     }
 
     YxComConnectionPoint m_events;
+    yxcom::UrlDownload m_download;
+    std::string m_downloaded; // the download's bytes so far
     RECT m_dst{};
     VARIANT_BOOL m_methodErrors = VARIANT_FALSE;
     yxcom::ScaleSettings m_scale;
@@ -1432,6 +1439,53 @@ void Annotation::OnEngineEvent(LONG msg, LONG wParam, LONG lParam) {
         break;
     default: break;
     }
+}
+
+// ---- loading from files and downloads ---------------------------------------------------------
+
+int Annotation::LoadFile(const char *path, SHORT page) {
+    if (!m_container) CreateContainer();
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    opt.PageNumber = page;
+    ANNHANDLE tree = nullptr;
+    int st = Y_AnnLoad(path, &tree, &opt);
+    if (st == 1) {
+        st = InsertTree(tree);
+        if (st != 1 && tree) Y_AnnDestroy(tree, 0);
+    }
+    return st;
+}
+
+// The download's chunks are collected; any last notification ends it, with
+// bytes or without, and what came is loaded through a temporary file.
+void Annotation::UrlData(DWORD flags, IStream *stream) {
+    if (stream) {
+        char buf[65536];
+        ULONG got = 0;
+        while (SUCCEEDED(stream->Read(buf, sizeof buf, &got)) && got) {
+            try {
+                m_downloaded.append(buf, got);
+            } catch (const std::bad_alloc &) {
+                std::string().swap(m_downloaded);
+                m_download.Stop();
+                return;
+            }
+        }
+    }
+    if (!(flags & BSCF_LASTDATANOTIFICATION)) return;
+    std::string bytes;
+    bytes.swap(m_downloaded);
+    if (bytes.empty()) return;
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "Ann", 0, name)) return;
+    bool written = false;
+    if (FILE *f = std::fopen(name, "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        written = std::fclose(f) == 0 && written;
+    }
+    if (written) Hr(LoadFile(name, 0)); // reported as AnnLoad reports it
+    DeleteFileA(name);
 }
 
 // ---- the sink passes on to its object -----------------------------------------------------------

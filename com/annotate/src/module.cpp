@@ -27,8 +27,20 @@ const yxcom::ClassRow kMenuRow = {"YorlRasterAnnMenu", yxcom::ClassScript::Objec
                                   -1,
                                   -1};
 
+const yxcom::ClassRow kToolBarRow = {"YorlRasterAnnToolBar", yxcom::ClassScript::Object,
+                                     u"YorlRasterAnnToolBar Class",
+                                     u"YorlRasterAnnToolBar.YorlRasterAnnToolBar.121",
+                                     u"YorlRasterAnnToolBar.YorlRasterAnnToolBar",
+                                     u"AnnToolBar.AnnToolBar",
+                                     u"Both",
+                                     0,
+                                     0,
+                                     -1,
+                                     -1};
+
 const yxcom::ServerClass kClasses[] = {{&kAnnotationRow, &CLSID_YorlRasterAnnotation, yxann::CreateAnnotation},
                                        {&kMenuRow, &CLSID_YorlRasterAnnMenu, yxann::CreateAnnMenu},
+                                       {&kToolBarRow, &CLSID_YorlRasterAnnToolBar, yxann::CreateAnnToolBar},
                                        {nullptr, nullptr, nullptr}};
 const yxcom::ServerDesc kServer = {kClasses, &YxComLib_yxcomannotateLib, yxcom::Unregistration::TypeLibToo};
 

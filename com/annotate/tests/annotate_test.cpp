@@ -3,201 +3,11 @@
 // scratch registry: attaching and the container it builds for the view's
 // bitmap, the engine's notifications turned into events, and the
 // annotations following the processing of the view's bitmap.
-#include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
-#include "yxcomannotate.h"
-
-#include <yx/yxannotate.h>
-#include <yx/yxcom.h>
-
-#include <gtest/gtest.h>
-#include <yxcom_testing.h>
-#include <yxplat_testing.h>
-
-#include <array>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include "fixture.h"
 
 namespace {
 
-constexpr HRESULT Mapped(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint32_t>(20000 - status)); }
-
-// Records every event of the annotation object; a hook may answer inside one.
-class EventSink final : public IDispatch {
-public:
-    struct Fired {
-        DISPID id;
-        std::vector<LONG> args; // declared order, as longs
-    };
-    HRESULT QueryInterface(const IID &iid, void **ppv) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__YorlRasterAnnotationEvents) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT *n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *, EXCEPINFO *, UINT *) override {
-        Fired f{id, {}};
-        for (UINT i = dp ? dp->cArgs : 0; i-- > 0;) {
-            VARIANT v;
-            VariantInit(&v);
-            if (dp->rgvarg[i].vt == (VT_BYREF | VT_VARIANT)) {
-                f.args.push_back(dp->rgvarg[i].pvarVal->vt);
-                continue;
-            }
-            VariantChangeType(&v, &dp->rgvarg[i], 0, VT_I4);
-            f.args.push_back(v.lVal);
-        }
-        fired.push_back(f);
-        if (hook) hook(id);
-        return S_OK;
-    }
-    std::vector<DISPID> Ids() const {
-        std::vector<DISPID> ids;
-        for (const auto &f : fired) ids.push_back(f.id);
-        return ids;
-    }
-    ULONG refs = 1;
-    std::vector<Fired> fired;
-    std::function<void(DISPID)> hook;
-};
-
-enum : DISPID {
-    kAnnCreate = 5,
-    kAnnDrawn = 8,
-    kAnnChange = 10,
-    kAnnMouseDown = 18,
-    kAnnMouseMove = 19,
-    kAnnMouseUp = 20,
-    kAnnMenu = 21,
-    kAnnPaint = 22,
-    kAnnUserMenu = 23,
-};
-
-class Annotate : public testing::Test {
-protected:
-    void SetUp() override {
-        char t[] = "/tmp/yxcomannXXXXXX";
-        dir = mkdtemp(t);
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        setenv("YX_PROFILE_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        for (const char *so : {YX_COMRASTER_SO, YX_COMVIEW_SO, YX_COMANNOTATE_SO, YX_COMIO_SO}) {
-            void *m = dlopen(so, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE(m, nullptr) << dlerror();
-            modules.push_back(m);
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
-            ASSERT_NE(reg, nullptr);
-            ASSERT_EQ(reg(), S_OK) << so;
-        }
-        CLSID clsid{};
-        ASSERT_EQ(CLSIDFromProgID(u"YorlRasterAnnotation.YorlRasterAnnotation", &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRasterAnnotation,
-                                   reinterpret_cast<void **>(&ann)),
-                  S_OK);
-        IConnectionPointContainer *cpc = nullptr;
-        ASSERT_EQ(ann->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)), S_OK);
-        ASSERT_EQ(cpc->FindConnectionPoint(DIID__YorlRasterAnnotationEvents, &point), S_OK);
-        cpc->Release();
-        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
-    }
-    void TearDown() override {
-        if (point) {
-            point->Unadvise(cookie);
-            point->Release();
-        }
-        if (ann) ann->Release();
-        if (raster) raster->Release();
-        if (host) host->Destroy();
-        host.reset();
-        CoFreeUnusedLibraries();
-        for (void *m : modules) dlclose(m);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-        unsetenv("YX_PROFILE_DIR");
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    // A view in a host window, its Raster, and the object attached to it.
-    void Attach(bool withBitmap = true) {
-        host = std::make_unique<YxComTestHost>();
-        ASSERT_EQ(host->Create(u"YorlRasterView.YorlRasterView.121", "AnnViewHost", 320, 240), S_OK);
-        VARIANT r;
-        VariantInit(&r);
-        ASSERT_EQ(host->Get(u"Raster", &r), S_OK);
-        ASSERT_EQ(r.vt, VT_DISPATCH);
-        r.pdispVal->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&raster));
-        VariantClear(&r);
-        ASSERT_NE(raster, nullptr);
-        if (withBitmap) NewBitmap(100, 100);
-        ASSERT_EQ(ann->put_AnnParentRasterView(host->Dispatch()), S_OK);
-    }
-    void NewBitmap(float w, float h) {
-        SHORT ret = -1;
-        ASSERT_EQ(raster->CreateBitmap(w, h, 24, &ret), S_OK);
-        ASSERT_EQ(ret, 0);
-    }
-    LONG Automation() {
-        LONG h = 0;
-        EXPECT_EQ(ann->get_AnnAutomation(&h), S_OK);
-        return h;
-    }
-    LONG Container() {
-        LONG h = 0;
-        EXPECT_EQ(ann->get_AnnContainer(&h), S_OK);
-        return h;
-    }
-    // A rectangle in the container at (l, t, r, b) in pixels.
-    LONG Rectangle(double l, double t, double r, double b) {
-        LONG h = 0;
-        SHORT ret = -1;
-        EXPECT_EQ(ann->AnnCreate(ANN_OBJECT_RECT, VARIANT_TRUE, VARIANT_TRUE, &h, &ret), S_OK);
-        EXPECT_EQ(ret, 0);
-        ANNRECT rc{l, t, r, b};
-        EXPECT_EQ(Y_AnnSetRect(reinterpret_cast<ANNHANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(h))), &rc), 1);
-        return h;
-    }
-    std::vector<float> Rect(LONG h) {
-        std::vector<float> v(4);
-        ann->get_AnnRectLeft(h, &v[0]);
-        ann->get_AnnRectTop(h, &v[1]);
-        ann->get_AnnRectWidth(h, &v[2]);
-        ann->get_AnnRectHeight(h, &v[3]);
-        return v;
-    }
-    HWND ViewWindow() {
-        VARIANT w;
-        VariantInit(&w);
-        EXPECT_EQ(host->Get(u"Window", &w), S_OK);
-        return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(w.lVal)));
-    }
-
-    std::string dir;
-    std::vector<void *> modules;
-    std::unique_ptr<YxComTestHost> host;
-    IYorlRaster *raster = nullptr;
-    IYorlRasterAnnotation *ann = nullptr;
-    IConnectionPoint *point = nullptr;
-    DWORD cookie = 0;
-    EventSink sink;
-};
+using namespace annfixture;
 
 TEST_F(Annotate, UnattachedDefaultsAndErrors) {
     VARIANT_BOOL b = 0;
@@ -369,6 +179,79 @@ TEST_F(Annotate, AnnotationsFollowProcessing) {
     }
 }
 
+// The process object's own operations on the view's Raster move the
+// annotations as the change records above do.
+TEST_F(Annotate, AnnotationsFollowTheProcessObject) {
+    void *m = dlopen(YX_COMPROCESS_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m, nullptr) << dlerror();
+    modules.push_back(m);
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"));
+    ASSERT_TRUE(reg && reg() == S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterProcess.YorlRasterProcess", &clsid), S_OK);
+    IDispatch *proc = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&proc)), S_OK);
+    Attach();
+    // a member by name with the Raster first; its pRet
+    auto run = [&](const char16_t *name, std::vector<VARIANT> more) {
+        DISPID id = 0;
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        EXPECT_EQ(proc->GetIDsOfNames(IID_NULL, &n, 1, 0, &id), S_OK) << std::string(name, name + 3);
+        std::vector<VARIANT> args(more.rbegin(), more.rend());
+        VARIANT r;
+        r.vt = VT_DISPATCH;
+        r.pdispVal = raster;
+        args.push_back(r);
+        DISPPARAMS dp{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+        VARIANT ret;
+        VariantInit(&ret);
+        EXPECT_EQ(proc->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &ret, nullptr, nullptr), S_OK);
+        VariantChangeType(&ret, &ret, 0, VT_I4);
+        return ret.lVal;
+    };
+    auto i4 = [](LONG v) {
+        VARIANT x;
+        x.vt = VT_I4;
+        x.lVal = v;
+        return x;
+    };
+    auto r4 = [](float v) {
+        VARIANT x;
+        x.vt = VT_R4;
+        x.fltVal = v;
+        return x;
+    };
+    struct Case {
+        const char *name;
+        std::function<LONG()> op;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"flip", [&] { return run(u"Flip", {}); }, {10, 60, 40, 20}},
+        {"reverse", [&] { return run(u"Reverse", {}); }, {50, 20, 40, 20}},
+        {"size to 200 x 50", [&] { return run(u"Size", {r4(200), r4(50), i4(0)}); }, {20, 10, 80, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBitmap(100, 100); // drops the annotations
+        const LONG h = Rectangle(10, 20, 50, 40);
+        ASSERT_EQ(c.op(), 0);
+        EXPECT_EQ(Rect(h), c.expected);
+    }
+    // a quarter turn about the centre keeps it inside the square, turned
+    NewBitmap(100, 100);
+    const LONG h = Rectangle(10, 20, 50, 40);
+    ASSERT_EQ(run(u"Rotate", {i4(9000), i4(0), i4(0)}), 0);
+    const std::vector<float> turned = Rect(h);
+    EXPECT_EQ(turned[2], 20);
+    EXPECT_EQ(turned[3], 40);
+    // (10, 20)-(50, 40) turned either way about (50, 50), give or take the truncation to whole pixels
+    const bool clockwise = std::abs(turned[0] - 60) <= 1 && std::abs(turned[1] - 10) <= 1;
+    const bool counter = std::abs(turned[0] - 20) <= 1 && std::abs(turned[1] - 50) <= 1;
+    EXPECT_TRUE(clockwise || counter) << turned[0] << ", " << turned[1];
+    proc->Release();
+}
+
 TEST_F(Annotate, PaintDrawsAndFiresAnnPaint) {
     Attach();
     ann->put_AnnUserMode(1);
@@ -498,12 +381,13 @@ TEST_F(Annotate, SaveTagGoesIntoTheTiff) {
         ASSERT_EQ(io->Invoke(65, IID_NULL, 0, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
         SysFreeString(args[4].bstrVal);
         EXPECT_EQ(result.iVal, 0);
-        const std::string dump = Capture("tiffdump '" + file + "'");
+        // every value listed, to compare the whole tag
+        const std::string dump = Capture("tiffdump -m " + std::to_string(bytes.size()) + " '" + file + "'");
         char head[64];
         std::snprintf(head, sizeof head, "32932 (0x80a4) BYTE (1) %zu<", bytes.size());
         const size_t at = dump.find(head);
         ASSERT_NE(at, std::string::npos) << dump;
-        // the values tiffdump lists, against the saved bytes
+        // the values tiffdump lists are the saved bytes
         std::string listed = dump.substr(at + std::strlen(head));
         listed = listed.substr(0, listed.find('>'));
         std::string want;
@@ -512,10 +396,7 @@ TEST_F(Annotate, SaveTagGoesIntoTheTiff) {
             std::snprintf(b, sizeof b, "%s%#02x", i ? " " : "", bytes[i]); // tiffdump's form
             want += b;
         }
-        if (listed.size() >= 4 && listed.compare(listed.size() - 4, 4, " ...") == 0)
-            EXPECT_EQ(want.compare(0, listed.size() - 4, listed, 0, listed.size() - 4), 0) << listed;
-        else
-            EXPECT_EQ(listed, want);
+        EXPECT_EQ(listed, want);
     }
     io->Release();
 }

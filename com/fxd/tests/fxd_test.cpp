@@ -16,6 +16,7 @@
 
 #include "tests/raster_pixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -417,6 +418,74 @@ TEST_F(FxdTest, PutsTheContextBack) {
     Y_DeleteYorlDC(dc);
 }
 
+// Pen styles past dash and every hatch: what the object draws on a context
+// equals the same pen and brush made and drawn there directly, and no two
+// styles draw alike.
+TEST_F(FxdTest, PenStylesAndHatchesMatchTheContextsOwn) {
+    fxd->put_EnableMethodErrors(VARIANT_FALSE);
+    fxd->put_DrawPersistence(VARIANT_FALSE);
+    fxd->put_DrawMode(DRAWMODE_COPY_PEN);
+    fxd->put_DrawPenColor(0x0000FF);
+    fxd->put_DrawFillColor(0x008000);
+    struct Case {
+        const char *what;
+        int pen, width, fill; // fill: the object's DrawFillStyle
+    };
+    const Case cases[] = {
+        {"dot", DRAWPENSTYLE_DOT, 1, DRAWFILLSTYLE_TRANSPARENT},
+        {"dash dot", DRAWPENSTYLE_DASH_DOT, 1, DRAWFILLSTYLE_TRANSPARENT},
+        {"dash dot dot", DRAWPENSTYLE_DASH_DOT_DOT, 1, DRAWFILLSTYLE_TRANSPARENT},
+        {"transparent pen", DRAWPENSTYLE_TRANSPARENT, 1, DRAWFILLSTYLE_SOLID},
+        {"solid, wide", DRAWPENSTYLE_SOLID, 5, DRAWFILLSTYLE_TRANSPARENT},
+        {"inside solid, wide", DRAWPENSTYLE_INSIDE_SOLID, 5, DRAWFILLSTYLE_TRANSPARENT},
+        {"horizontal hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_HORIZONTAL_LINE},
+        {"vertical hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_VERTICAL_LINE},
+        {"upward diagonal hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_UPWARD_DIAGONAL},
+        {"downward diagonal hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_DOWNWARD_DIAGONAL},
+        {"cross hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_CROSS},
+        {"diagonal cross hatch", DRAWPENSTYLE_SOLID, 1, DRAWFILLSTYLE_DIAGONAL_CROSS},
+    };
+    std::vector<std::vector<uint32_t>> drawn;
+    for (const Case &c : cases) {
+        fxd->put_DrawPenStyle(static_cast<DrawPenStyleConstants>(c.pen));
+        fxd->put_DrawPenWidth(static_cast<SHORT>(c.width));
+        fxd->put_DrawFillStyle(static_cast<DrawFillStyleConstants>(c.fill));
+        IYorlRaster *ours = Magick(60, 40, ""), *theirs = Magick(60, 40, "");
+        HDC mine = Y_CreateYorlDC(BitmapOf(ours));
+        SHORT s = -1;
+        ASSERT_EQ(fxd->DrawRectangle(nullptr, LongOf(mine), 6, 5, 44, 28, &s), S_OK);
+        EXPECT_EQ(s, 0) << c.what;
+        Y_DeleteYorlDC(mine);
+        HDC dc = Y_CreateYorlDC(BitmapOf(theirs));
+        SetROP2(dc, R2_COPYPEN);
+        SetBkMode(dc, TRANSPARENT);
+        const HPEN pen = CreatePen(c.pen, c.width, 0x0000FF);
+        const HBRUSH brush = c.fill == DRAWFILLSTYLE_SOLID         ? CreateSolidBrush(0x008000)
+                             : c.fill == DRAWFILLSTYLE_TRANSPARENT ? reinterpret_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH))
+                                                                   : CreateHatchBrush(c.fill - 2, 0x008000);
+        const HGDIOBJ oldPen = SelectObject(dc, reinterpret_cast<HGDIOBJ>(pen));
+        const HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
+        Rectangle(dc, 6, 5, 50, 33);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+        Y_DeleteYorlDC(dc);
+        EXPECT_EQ(Differences(BitmapOf(ours), BitmapOf(theirs)), 0) << c.what;
+        drawn.emplace_back();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) drawn.back().push_back(Shown(BitmapOf(ours), y, x));
+    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_NE(drawn[i], drawn[j]) << cases[i].what << " and " << cases[j].what << " draw alike";
+    // the transparent pen paints nothing of its colour; the wide solid one does
+    const auto inked = [&](size_t i) { return std::count(drawn[i].begin(), drawn[i].end(), 0x0000FFu); };
+    EXPECT_EQ(inked(3), 0);
+    EXPECT_GT(inked(4), 100);
+    EXPECT_EQ(drawn[3][size_t(15 * 60 + 20)], 0x008000u) << "the fill";
+}
+
 // DrawShape and DrawText equal the effects library called directly with
 // the same arguments on a context over the same bitmap.
 TEST_F(FxdTest, ShapesAndTextMatchTheEffectsLibrary) {
@@ -435,8 +504,18 @@ TEST_F(FxdTest, ShapesAndTextMatchTheEffectsLibrary) {
     fxd->put_ShadowYDepth(3);
     fxd->put_ShadowColor(0x404040);
     const RECT shape{8, 6, 58, 42};
-    for (SHORT back : {1, 5}) {
+    // opaque; the gradient as an image (5) and as a translucent one (6); the
+    // pattern over them solid, none (the background shows) or a hatch
+    struct Back {
+        SHORT back;
+        FxdPatternStyleConstants pattern;
+    };
+    const Back backs[] = {{1, FXD_PATTERN_SOLID},        {1, FXD_PATTERN_TRANSPARENT}, {5, FXD_PATTERN_TRANSPARENT},
+                          {6, FXD_PATTERN_TRANSPARENT}, {5, FXD_PATTERN_HORZ_LINE}};
+    std::vector<std::vector<uint32_t>> shown;
+    for (const auto [back, pattern] : backs) {
         fxd->put_ShapeBackgroundStyle(static_cast<FxdBackStyleConstantsIDL>(back));
+        fxd->put_PatternStyle(pattern);
         fxd->put_GradientStyle(FXD_GRADIENT_LINE_L_TO_R);
         fxd->put_GradientEndColor(0x00FFFF);
         for (bool persist : {false, true}) {
@@ -455,16 +534,17 @@ TEST_F(FxdTest, ShapesAndTextMatchTheEffectsLibrary) {
             HGDIOBJ old = nullptr;
             RECT image{0, 0, 0, 0};
             uint32_t style = static_cast<uint32_t>(back);
-            if (back == 5) {
+            if (back == 5 || back == 6) {
                 grad = CreateCompatibleDC(dc);
                 gb = CreateCompatibleBitmap(dc, 50, 36);
                 old = SelectObject(grad, reinterpret_cast<HGDIOBJ>(gb));
                 image = {0, 0, 50, 36};
                 ASSERT_EQ(Y_EfxGradientFillRect(grad, &image, EFX_GRADIENT_LINE_L_TO_R, 0xFF0000, 0x00FFFF, 16), 1);
-                style = 3;
+                style = back == 5 ? 3 : 4;
             }
             SetBkMode(dc, TRANSPARENT);
-            EXPECT_EQ(Y_EfxDraw3dShape(dc, 8000, &shape, 0x00C000, grad, &image, style, 0, 0, 0x0000FF, 1, 2,
+            EXPECT_EQ(Y_EfxDraw3dShape(dc, 8000, &shape, 0x00C000, grad, &image, style, 0,
+                                       static_cast<uint32_t>(pattern), 0x0000FF, 1, 2,
                                        0xFFFFFF, 0x808080, 0, 0, 0xFFFFFF, 0x808080, 2, 3, 4, 3, 0x404040, nullptr),
                       1);
             if (grad) {
@@ -473,10 +553,19 @@ TEST_F(FxdTest, ShapesAndTextMatchTheEffectsLibrary) {
                 DeleteDC(grad);
             }
             Y_DeleteYorlDC(dc);
-            EXPECT_EQ(Differences(BitmapOf(ours), BitmapOf(theirs)), 0) << back << " " << persist;
+            EXPECT_EQ(Differences(BitmapOf(ours), BitmapOf(theirs)), 0) << back << " " << pattern << " " << persist;
             EXPECT_NE(ColourAt(BitmapOf(ours), 24, 33), 0xFFFFFFu);
+            if (!persist) {
+                shown.emplace_back();
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 80; ++x) shown.back().push_back(ColourAt(BitmapOf(ours), y, x));
+            }
         }
     }
+    // each background and pattern draws its own picture
+    ASSERT_EQ(shown.size(), std::size(backs));
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) EXPECT_NE(shown[i], shown[j]) << i << " and " << j;
     // 3D text with the object's font
     fxd->put_DrawPersistence(VARIANT_FALSE);
     fxd->put_TextLeft(4);

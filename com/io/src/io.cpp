@@ -13,6 +13,7 @@
 #include "metadata.h"
 #include "scale.h"
 #include "status.h"
+#include "urldownload.h"
 #include "viewlink.h"
 #include "yxcomio_unbuilt.h"
 
@@ -118,56 +119,12 @@ struct Target {
 
 class RasterIO;
 
-// The bind status callback of a URL load: the binding's notifications go to
-// the object that started it, while it is there.
-class UrlCallback final : public IBindStatusCallback {
-public:
-    explicit UrlCallback(RasterIO *owner) : m_owner(owner) {}
-    HRESULT QueryInterface(const IID &iid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IBindStatusCallback) {
-            *ppv = static_cast<IBindStatusCallback *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG n = --m_refs;
-        if (!n) delete this;
-        return n;
-    }
-    HRESULT OnStartBinding(DWORD, IBinding *binding) override;
-    HRESULT GetPriority(LONG *p) override { return p ? (*p = 0, S_OK) : E_POINTER; }
-    HRESULT OnLowResource(DWORD) override { return S_OK; }
-    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCOLESTR) override { return S_OK; }
-    HRESULT OnStopBinding(HRESULT hr, LPCOLESTR) override;
-    HRESULT GetBindInfo(DWORD *bindf, BINDINFO *info) override {
-        if (bindf) *bindf = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION;
-        if (info && info->cbSize >= sizeof(BINDINFO)) {
-            const ULONG size = info->cbSize;
-            std::memset(info, 0, sizeof(BINDINFO));
-            info->cbSize = size;
-        }
-        return S_OK;
-    }
-    HRESULT OnDataAvailable(DWORD flags, DWORD size, FORMATETC *, STGMEDIUM *medium) override;
-    HRESULT OnObjectAvailable(const IID &, IUnknown *) override { return S_OK; }
-    void Detach() { m_owner = nullptr; }
-
-private:
-    ~UrlCallback() = default;
-    std::atomic<ULONG> m_refs{1};
-    RasterIO *m_owner;
-};
-
 class RasterIO final : public IYorlRasterIOUnbuilt,
                        public YxComObjectRoot,
                        public YxComPointContainer,
                        public YxComClassInfo,
-                       public ISupportErrorInfo {
+                       public ISupportErrorInfo,
+                       public yxcom::UrlDownloadClient {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -184,7 +141,7 @@ public:
     ~RasterIO() override {
         // a binding still running is stopped, unheard, and so is its feed;
         // the Raster is let go
-        StopBinding();
+        m_download.Stop();
         if (m_feed || m_feedRaster) EndFeed(-100);
         m_events.UnadviseAll();
         if (m_bitmap && (m_bitmap->uFlags & 1)) Y_FreeBitmap(m_bitmap);
@@ -779,15 +736,7 @@ public:
         m_busy = true; // until the load's finish, or the binding's end
         m_feedRaster = t.raster;
         t.raster = nullptr;
-        m_urlCallback = new (std::nothrow) UrlCallback(this);
-        HRESULT hr = m_urlCallback ? S_OK : E_OUTOFMEMORY;
-        if (SUCCEEDED(hr)) hr = CreateURLMoniker(nullptr, pszURL ? pszURL : u"", &m_moniker);
-        if (SUCCEEDED(hr)) hr = CreateBindCtx(0, &m_bindCtx);
-        if (SUCCEEDED(hr)) hr = RegisterBindStatusCallback(m_bindCtx, m_urlCallback, nullptr, 0);
-        IStream *stream = nullptr;
-        if (SUCCEEDED(hr)) hr = m_moniker->BindToStorage(m_bindCtx, nullptr, IID_IStream, reinterpret_cast<void **>(&stream));
-        if (stream) stream->Release();
-        if (SUCCEEDED(hr)) return Ret(1, pRet);
+        if (SUCCEEDED(m_download.Start(pszURL, this))) return Ret(1, pRet);
         // the binding could not start: the Raster's list emptied, nothing else of it touched
         IYorlRaster *r = m_feedRaster;
         m_feedRaster = nullptr;
@@ -796,18 +745,12 @@ public:
         r->NewList(&n);
         r->Release();
         m_busy = false;
-        ReleaseBinding();
         return Ret(-7, pRet);
     }
     HRESULT get_ReadyState(LONG *p) override { return p ? (*p = m_readyState, S_OK) : E_POINTER; }
 
-    void UrlStarted(IBinding *binding) {
-        if (m_binding) m_binding->Release();
-        m_binding = binding;
-        if (m_binding) m_binding->AddRef();
-    }
     // The binding's notifications, on the thread that started it.
-    void UrlData(DWORD flags, IStream *stream) {
+    void UrlData(DWORD flags, IStream *stream) override {
         std::vector<uint8_t> bytes;
         if (stream) {
             uint8_t buf[65536];
@@ -841,13 +784,12 @@ public:
         if (last) UrlEnd(1);
     }
     // The binding ended; a load that still holds its Raster broke off.
-    void UrlStopped() {
+    void UrlStopped(HRESULT) override {
         if (m_feedRaster) {
             EndFeed(-7, true);
             SetReadyState(4);
             Ret(-7, nullptr, true); // the error information is always set
         }
-        ReleaseBinding();
     }
 
     // ---- filter installation ---------------------------------------------------------------
@@ -1157,7 +1099,7 @@ private:
     void UrlEnd(int status) {
         status = EndFeed(status);
         // the load is over: the rest of the download is not wanted
-        StopBinding();
+        m_download.Stop();
         SetReadyState(4);
         Ret(status);
     }
@@ -1165,34 +1107,6 @@ private:
         m_readyState = state;
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         _YorlRasterIOEventsFire::ReadyStateChange(m_events, state);
-    }
-    // The binding's objects let go, its callback detached.
-    void ReleaseBinding() {
-        if (m_binding) m_binding->Release();
-        m_binding = nullptr;
-        if (m_bindCtx) {
-            if (m_urlCallback) RevokeBindStatusCallback(m_bindCtx, m_urlCallback);
-            m_bindCtx->Release();
-        }
-        m_bindCtx = nullptr;
-        if (m_moniker) m_moniker->Release();
-        m_moniker = nullptr;
-        if (m_urlCallback) {
-            m_urlCallback->Detach();
-            m_urlCallback->Release();
-        }
-        m_urlCallback = nullptr;
-    }
-    // A running binding stopped without its notifications reaching the object.
-    void StopBinding() {
-        IBinding *b = m_binding;
-        if (m_urlCallback) m_urlCallback->Detach();
-        if (b) {
-            b->AddRef();
-            b->Abort();
-            b->Release();
-        }
-        ReleaseBinding();
     }
     template <class Call> HRESULT InfoRoad(IDispatch *pRaster, LONG lPage, SHORT *pRet, Call call) {
         Target t;
@@ -1346,10 +1260,7 @@ private:
         u"Information"};
     // a URL load
     LONG m_readyState = 0;
-    UrlCallback *m_urlCallback = nullptr;
-    IMoniker *m_moniker = nullptr;
-    IBindCtx *m_bindCtx = nullptr;
-    IBinding *m_binding = nullptr;
+    yxcom::UrlDownload m_download;
     uint32_t m_pagesLoaded = 0;
     LONG m_pagesWanted = 0;
     bool m_pending = false;
@@ -1359,23 +1270,6 @@ private:
 };
 
 } // namespace
-
-HRESULT UrlCallback::OnStartBinding(DWORD, IBinding *binding) {
-    if (m_owner) m_owner->UrlStarted(binding);
-    return S_OK;
-}
-HRESULT UrlCallback::OnDataAvailable(DWORD flags, DWORD, FORMATETC *, STGMEDIUM *medium) {
-    AddRef(); // the owner may let this go
-    if (m_owner) m_owner->UrlData(flags, medium && medium->tymed == TYMED_ISTREAM ? medium->pstm : nullptr);
-    Release();
-    return S_OK;
-}
-HRESULT UrlCallback::OnStopBinding(HRESULT, LPCOLESTR) {
-    AddRef();
-    if (m_owner) m_owner->UrlStopped();
-    Release();
-    return S_OK;
-}
 
 HRESULT CreateIO(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<RasterIO>(outer, iid, ppv); }
 

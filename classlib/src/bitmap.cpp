@@ -111,9 +111,7 @@ YBase **YBitmapBase::CompanionMember(tagYWRAPPEROBJECTTYPE nType) {
 }
 
 YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(**ppfnCreate)()) {
-    // The companion classes put their factories here as they land (YFile,
-    // YIsis, YTwain, YPrint, YPaint, YDialog, YBitmapRgn, YMemoryFile,
-    // YPaintEffect, YScreenCapture, YBarCode); until then a slot stays empty.
+    // The factories of the companion kinds, filled once.
     static const bool filled = [] {
         std::fill(std::begin(m_pfnCreate), std::end(m_pfnCreate), nullptr);
         m_pfnCreate[YORL_FILE_OBJECT] = [] { return static_cast<YBase *>(YFile::Yorl_CreateYFile()); };
@@ -126,6 +124,9 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
         m_pfnCreate[YORL_TWAIN_OBJECT] = [] { return static_cast<YBase *>(YTwain::Yorl_CreateYTwain()); };
         m_pfnCreate[YORL_PRINT_OBJECT] = [] { return static_cast<YBase *>(YPrint::Yorl_CreateYPrint()); };
         m_pfnCreate[YORL_BARCODE_OBJECT] = [] { return static_cast<YBase *>(YBarCode::Yorl_CreateYBarCode()); };
+        m_pfnCreate[YORL_SCREENCAPTURE_OBJECT] = [] {
+            return static_cast<YBase *>(YScreenCapture::Yorl_CreateYScreenCapture());
+        };
         return true;
     }();
     (void)filled;

@@ -44,6 +44,19 @@ TEST(AccessorySlots, InOrder) {
     EXPECT_EQ(NoDestructor(&YImageListControl::MsgProcCallBack), 1u);
     EXPECT_EQ(NoDestructor(&YImageListControl::ItemSelected), 2u);
 
+    // the screen capture's destructor is slot 3
+    using S = YScreenCapture;
+    EXPECT_EQ(Slot(&S::ScreenCaptureCallBack, 3), 1u);
+    EXPECT_EQ(Slot(&S::CaptureHotKeyCallBack, 3), 2u);
+    EXPECT_EQ(Slot(&S::SetBitmap, 3), 4u);
+    EXPECT_EQ(Slot(&S::IsValid, 3), 5u);
+    EXPECT_EQ(Slot(&S::SetDefaultObjectOptions, 3), 14u);
+    EXPECT_EQ(Slot(&S::CaptureWallpaper, 3), 15u);
+    EXPECT_EQ(Slot(&S::CaptureWindow, 3), 20u);
+    EXPECT_EQ(Slot(&S::CaptureAreaOptionDlg, 3), 24u);
+    EXPECT_EQ(Slot(&S::SetCaptureOptionDlg, 3), 27u);
+    EXPECT_EQ(Slot(&S::CaptureGetResCount, 3), 30u);
+
     // the handle owners' destructors are virtual: their callbacks follow it
     EXPECT_EQ(First(&YContainer::ContainerCallBack), 2u);
     EXPECT_EQ(First(&YToolbar::ToolbarCallBack), 2u);

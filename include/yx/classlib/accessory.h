@@ -1,6 +1,6 @@
-// The accessory classes: printing and scanning a bitmap object, its bar
-// codes, the image list window, and the container, tool bar and automation
-// handles of interactive vector editing.
+// The accessory classes: printing, scanning and screen capture into a
+// bitmap object, its bar codes, the image list window, and the container,
+// tool bar and automation handles of interactive vector editing.
 #ifndef YX_CLASSLIB_ACCESSORY_H
 #define YX_CLASSLIB_ACCESSORY_H
 
@@ -10,6 +10,7 @@
 #include <yx/yxcontainer.h>
 #include <yx/yximagelist.h>
 #include <yx/yxisis.h>
+#include <yx/yxscreencapture.h>
 #include <yx/yxtoolbar.h>
 #include <yx/yxtwain.h>
 
@@ -389,6 +390,73 @@ protected:
 
 private:
     int Check(YContainer *pContainer);
+};
+
+// ---- screen capture ---------------------------------------------------------
+
+// Kinds of YScreenCapture::CaptureWindow.
+enum tagWINDOWCAPTURETYPE : int { WINDOWCAPTURE_CLIENT_AREA = SCR_CAP_CLIENT_AREA, WINDOWCAPTURE_WINDOW = SCR_CAP_WINDOW };
+
+class YXCL_API YScreenCapture : public YBase {
+public:
+    YScreenCapture();
+    YScreenCapture(YBitmapBase *pBitmap);
+    // The options only: the copy has no bitmap.
+    YScreenCapture(YScreenCapture *pOther);
+    static YScreenCapture *Yorl_CreateYScreenCapture();
+
+    // A capture is in the bound bitmap; anything but 1 ends the series.
+    virtual int ScreenCaptureCallBack();
+    virtual int CaptureHotKeyCallBack(int nHotKey, UINT uHotKeyModifiers);
+    // Takes the hot-key callback away while it is still this object's, and
+    // stops a capture still running for it.
+    virtual ~YScreenCapture();
+    virtual YBitmapBase *SetBitmap(YBitmapBase *pBitmap);
+    virtual int IsValid();
+    virtual int SetCaptureOptions(tagYORLCAPTUREOPTION *pOptions);
+    virtual int GetCaptureOptions(tagYORLCAPTUREOPTION *pOptions);
+    virtual int SetCaptureAreaOptions(tagYORLCAPTUREAREAOPTION *pOptions);
+    virtual int GetCaptureAreaOptions(tagYORLCAPTUREAREAOPTION *pOptions);
+    virtual int SetCaptureObjectOptions(tagYORLCAPTUREOBJECTOPTION *pOptions);
+    virtual int GetCaptureObjectOptions(tagYORLCAPTUREOBJECTOPTION *pOptions);
+    virtual int SetDefaultCaptureOptions();
+    virtual int SetDefaultAreaOptions();
+    virtual int SetDefaultObjectOptions();
+    virtual int CaptureWallpaper();
+    virtual int CaptureFullScreen();
+    virtual int CaptureMenuUnderCursor();
+    virtual int CaptureWindowUnderCursor();
+    virtual int CaptureMouseCursor(COLORREF crTransparent);
+    virtual int CaptureWindow(HWND hWnd, tagWINDOWCAPTURETYPE nType);
+    virtual int CaptureActiveClient();
+    virtual int CaptureActiveWindow();
+    virtual int CaptureArea();
+    // A cancelled dialog reports 1 and leaves the options as it left them.
+    virtual int CaptureAreaOptionDlg(HWND hWndOwner);
+    virtual int CaptureSelectedObject();
+    virtual int CaptureObjectOptionDlg(HWND hWndOwner);
+    virtual int SetCaptureOptionDlg(HWND hWndOwner);
+    virtual int CaptureFromEXE(char *pszExeFile, int nResType, char *pResID, UINT bFlag, COLORREF crTransparent);
+    virtual int CaptureFromEXEDlg(char *pszExeFile, COLORREF *pcrTransparent, int nResType, int nDialogType);
+    virtual int CaptureGetResCount(char *pszExeFile, int nResType, long *pnCount);
+
+    int IsCaptureActive();
+    int StopCapture();
+    void InitializeClass();
+    const tagYORLCAPTUREINFO *GetCaptureInfo() { return &m_CaptureInfo; }
+
+    static int ScreenCaptureCS(struct_YORL_Bitmap *pBitmap, tagYORLCAPTUREINFO *pInfo, void *pUserData);
+    static int CaptureHotKeyCS(int nHotKey, UINT uHotKeyModifiers, void *pUserData);
+
+protected:
+    tagYORLCAPTUREINFO m_CaptureInfo;
+    tagYORLCAPTUREOPTION m_CaptureOptions;
+    tagYORLCAPTUREAREAOPTION m_AreaOptions;
+    tagYORLCAPTUREOBJECTOPTION m_ObjectOptions;
+    YBitmapBase *m_pBitmap;
+
+private:
+    template <class Call> int Capture(Call call);
 };
 
 #endif

@@ -3,6 +3,8 @@
 // as a script would run it).
 #include <benchmark/benchmark.h>
 
+#include "bench_zbar.h"
+
 #include <yx/yxbarcode.h>
 
 #include <unistd.h>
@@ -67,16 +69,7 @@ void BM_Read(benchmark::State &state) {
 }
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Zbarimg(benchmark::State &state) {
-    const std::string cmd = "zbarimg -q --raw '" + ThePage().ppm + "' 2>/dev/null | wc -l";
-    for (auto _ : state) {
-        FILE *p = popen(cmd.c_str(), "r");
-        int lines = 0;
-        if (!p || std::fscanf(p, "%d", &lines) != 1) lines = -1;
-        if (p) pclose(p);
-        if (lines != 10) state.SkipWithError("zbarimg did not find ten codes");
-    }
-}
+void BM_Zbarimg(benchmark::State &state) { bench_zbar::ReadWithZbarimg(state, ThePage().ppm, 10); }
 BENCHMARK(BM_Zbarimg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -111,9 +111,7 @@ YBase **YBitmapBase::CompanionMember(tagYWRAPPEROBJECTTYPE nType) {
 }
 
 YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(**ppfnCreate)()) {
-    // The companion classes put their factories here as they land (YFile,
-    // YIsis, YTwain, YPrint, YPaint, YDialog, YBitmapRgn, YMemoryFile,
-    // YPaintEffect, YScreenCapture, YBarCode); until then a slot stays empty.
+    // The factories of the companion kinds, filled once.
     static const bool filled = [] {
         std::fill(std::begin(m_pfnCreate), std::end(m_pfnCreate), nullptr);
         m_pfnCreate[YORL_FILE_OBJECT] = [] { return static_cast<YBase *>(YFile::Yorl_CreateYFile()); };
@@ -122,6 +120,13 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
         m_pfnCreate[YORL_DIALOG_OBJECT] = [] { return static_cast<YBase *>(YDialog::Yorl_CreateYDialog()); };
         m_pfnCreate[YORL_PAINTEFFECT_OBJECT] = [] { return static_cast<YBase *>(YPaintEffect::Yorl_CreateYPaintEffect()); };
         m_pfnCreate[YORL_REGION_OBJECT] = [] { return static_cast<YBase *>(YBitmapRgn::Yorl_CreateYBitmapRgn()); };
+        m_pfnCreate[YORL_ISIS_OBJECT] = [] { return static_cast<YBase *>(YIsis::Yorl_CreateYIsis()); };
+        m_pfnCreate[YORL_TWAIN_OBJECT] = [] { return static_cast<YBase *>(YTwain::Yorl_CreateYTwain()); };
+        m_pfnCreate[YORL_PRINT_OBJECT] = [] { return static_cast<YBase *>(YPrint::Yorl_CreateYPrint()); };
+        m_pfnCreate[YORL_BARCODE_OBJECT] = [] { return static_cast<YBase *>(YBarCode::Yorl_CreateYBarCode()); };
+        m_pfnCreate[YORL_SCREENCAPTURE_OBJECT] = [] {
+            return static_cast<YBase *>(YScreenCapture::Yorl_CreateYScreenCapture());
+        };
         return true;
     }();
     (void)filled;

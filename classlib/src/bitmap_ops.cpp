@@ -1,6 +1,6 @@
 // YBitmapBase: whole-image operations, conversions to and from DIBs, DDBs
 // and the clipboard, palettes, memory device contexts and the per-object
-// paint settings; YChange and the thread's settings.
+// paint settings; YChange.
 #include "bitmap_internal.h"
 
 #include <yx/classlib/settings.h>
@@ -11,37 +11,12 @@ using namespace yx::classlib;
 
 namespace {
 
-// The last default dithering the class library set on this thread.
-thread_local UINT t_defaultDithering = 7;
-
 int NullRecorded(int nStatus) {
     YBase::RecordError(nStatus);
     return 0;
 }
 
 } // namespace
-
-// ---- YBitmapSettings -------------------------------------------------------------
-
-unsigned long YBitmapSettings::GetDisplayMode() {
-    RecordError(1);
-    return _pY_GetDisplayMode ? _pY_GetDisplayMode() : (unsigned long)(long)kDisplayNotLoaded;
-}
-
-int YBitmapSettings::SetDisplayMode(unsigned long ulMask, unsigned long ulValue) {
-    RecordError(1);
-    if (!_pY_SetDisplayMode) return kDisplayNotLoaded;
-    _pY_SetDisplayMode(uint32_t(ulMask), uint32_t(ulValue));
-    return 1;
-}
-
-int YBitmapSettings::DefaultDithering(UINT uMethod) {
-    const int status = CallCell(_pY_DefaultDithering, kKernelNotLoaded, uint32_t(uMethod));
-    if (status == 1) t_defaultDithering = uMethod;
-    return Recorded(status);
-}
-
-UINT YBitmapSettings::GetLastDefaultDithering() { return t_defaultDithering; }
 
 // ---- whole-image operations ----------------------------------------------------------
 

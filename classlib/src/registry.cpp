@@ -8,6 +8,7 @@
 #include "base_internal.h"
 #include "vector_internal.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -38,24 +39,29 @@ template <class Companion> void BindVector(YBase *pCompanion, YBase *pOwner) {
 }
 template <int Kind> YBase **VectorMemberOf(YBase *pOwner) { return yx::classlib::VectorMember(pOwner, Kind); }
 
-yx::classlib::CompanionBinder g_binders[16] = {
-    &BindDraw<YFile>,        nullptr,
-    nullptr,                 nullptr,
+constexpr std::array<yx::classlib::CompanionBinder, 16> kBinders = {
+    &BindDraw<YFile>,        &BindDraw<YIsis>,
+    &BindDraw<YTwain>,       &BindDraw<YPrint>,
     &BindDraw<YPaint>,       &BindDraw<YDialog>,
     &BindDraw<YBitmapRgn>,   &BindDraw<YMemoryFile>,
-    &BindDraw<YPaintEffect>, nullptr,
+    &BindDraw<YPaintEffect>, &BindDraw<YScreenCapture>,
     &BindVector<YVectorDialog>, &BindVector<YVectorFile>,
     &BindVector<YVectorMemoryFile>, &BindVector<YVectorLayer>,
-    &BindVector<YVectorObject>};
-yx::classlib::CompanionDeleter g_deleters[16] = {
-    &DeleteAs<YFile>,        nullptr,
-    nullptr,                 nullptr,
+    &BindVector<YVectorObject>,
+    &BindDraw<YBarCode>};
+constexpr std::array<yx::classlib::CompanionDeleter, 16> kDeleters = {
+    &DeleteAs<YFile>,        &DeleteAs<YIsis>,
+    &DeleteAs<YTwain>,       &DeleteAs<YPrint>,
     &DeleteAs<YPaint>,       &DeleteAs<YDialog>,
     &DeleteAs<YBitmapRgn>,   &DeleteAs<YMemoryFile>,
-    &DeleteAs<YPaintEffect>, nullptr,
+    &DeleteAs<YPaintEffect>, &DeleteAs<YScreenCapture>,
     &DeleteExact<YVectorDialog>, &DeleteAs<YVectorFile>,
     &DeleteAs<YVectorMemoryFile>, &DeleteExact<YVectorLayer>,
-    &DeleteExact<YVectorObject>};
+    &DeleteExact<YVectorObject>,
+    &DeleteAs<YBarCode>};
+// What the object manager uses: the built-in ones unless a test put others.
+std::array<yx::classlib::CompanionBinder, 16> g_binders = kBinders;
+std::array<yx::classlib::CompanionDeleter, 16> g_deleters = kDeleters;
 // Owners' members for the vector kinds (10 to 14): a drawing object's.
 yx::classlib::CompanionMember g_vectorMembers[16] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr, nullptr, &VectorMemberOf<10>,
@@ -210,8 +216,9 @@ YBitmapBase *Yorl_GetBitmapObject(tagYWRAPPERBITMAPMEMBER nMember, YBase *pOwner
 
 void YxClassLibTestSetCompanion(int nType, CompanionBinder pfnBind, CompanionDeleter pfnDelete) {
     if (nType < 0 || nType >= 16) return;
-    g_binders[nType] = pfnBind;
-    g_deleters[nType] = pfnDelete;
+    // null puts the built-in one back
+    g_binders[nType] = pfnBind ? pfnBind : kBinders[nType];
+    g_deleters[nType] = pfnDelete ? pfnDelete : kDeleters[nType];
 }
 
 void YxClassLibTestSetBitmapMember(int nMember, BitmapMember pfnMember) {

@@ -88,9 +88,11 @@ YBase *(*Derived::m_pfnCreate[16])() = {};
 
 TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBitmapBase first;
-    // the manager's first call fills its table: no region class yet
-    EXPECT_EQ(first.ScreenCapture(), nullptr);
-    EXPECT_EQ(Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT), nullptr);
+    // the manager's first call fills its table
+    EXPECT_NE(dynamic_cast<YScreenCapture *>(first.ScreenCapture()), nullptr);
+    YBase *(*const builtIn)() = Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT);
+    EXPECT_NE(builtIn, nullptr);
+    // a factory of the test's own in its place
     Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT) = &Companion::Create;
     YxClassLibTestSetCompanion(
         YORL_SCREENCAPTURE_OBJECT, [](YBase *c, YBase *owner) { static_cast<Companion *>(c)->boundTo.push_back(owner); },
@@ -112,8 +114,7 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
         YBase *(*slot)() = nullptr;
         EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_SCREENCAPTURE_OBJECT, &owner, &slot), file);
         EXPECT_EQ(slot, &Companion::Create);
-        // kinds without a factory, and the vector kinds, give null
-        EXPECT_EQ(owner.Print(), nullptr);
+        // the vector kinds give null to a bitmap owner
         EXPECT_EQ(owner.VectorFile(), nullptr);
         EXPECT_EQ(owner.VectorObject(), nullptr);
         EXPECT_EQ(Companion::deleted, 0);
@@ -124,7 +125,7 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     YBase notABitmap;
     EXPECT_EQ(Yorl_GetObject(YORL_FILE_OBJECT, &notABitmap, &Companion::Create), nullptr);
     EXPECT_EQ(Companion::made, 1);
-    Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT) = nullptr;
+    Derived::BaseTable(YORL_SCREENCAPTURE_OBJECT) = builtIn;
     Derived::m_pfnCreate[YORL_SCREENCAPTURE_OBJECT] = nullptr;
     YxClassLibTestSetCompanion(YORL_SCREENCAPTURE_OBJECT, nullptr, nullptr);
 }

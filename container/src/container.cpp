@@ -30,11 +30,13 @@ uint32_t Signature() {
     return v;
 }
 
-// Live handles: a forged or freed handle is never read.
+// Live handles: a forged or freed handle is never read. A static object,
+// not a heap one: a library loaded by name and unloaded again (the class
+// library's way) would leave the heap one behind.
 std::mutex g_mu;
 std::set<const void *> &Live() {
-    static auto *s = new std::set<const void *>;
-    return *s;
+    static std::set<const void *> s;
+    return s;
 }
 
 // The handle's state when it is one of ours and signed; else null.

@@ -32,5 +32,6 @@
 #include <yx/classlib/vectorwindow.h>
 #include <yx/classlib/capture.h>
 #include <yx/classlib/animwindow.h>
+#include <yx/classlib/accessory.h>
 
 #endif

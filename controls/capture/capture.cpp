@@ -7,7 +7,7 @@
 #include <yx/yxcapture.h>
 #include <yx/yxfile.h>
 
-#include "browse.h"
+#include "ctlbrowse.h"
 #include "ctlframe.h"
 
 #include <atomic>

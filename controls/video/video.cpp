@@ -6,7 +6,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxmedia.h>
 
-#include "browse.h"
+#include "ctlbrowse.h"
 #include "ctlframe.h"
 
 #include <array>

@@ -44,6 +44,9 @@ struct Peer {
     HINET accepted = 0;
     bool takeImage = false;
     struct_YORL_Bitmap image{};
+    // a flood is counted, not kept
+    bool quiet = false;
+    size_t emptyUser = 0;
     bool Has(int msg, int err = 1) const {
         for (const Event &e : events)
             if (e.msg == msg && e.err == err) return true;
@@ -62,6 +65,10 @@ int OnResponse(HINET h, int cmd, uint32_t id, int, int status, uint32_t n, tagPA
 
 int OnNet(HINET h, int msg, int err, void *buf, uint32_t size, void *user) {
     auto *peer = static_cast<Peer *>(user);
+    if (peer->quiet && (msg == IUSER1_RECEIVED || msg == IDATA_START)) {
+        peer->emptyUser += msg == IUSER1_RECEIVED && size == 0;
+        return 1;
+    }
     Event e{h, msg, err, {}, size};
     if (msg == IIMAGE_RECEIVED && buf && err == 1) {
         auto *bmp = static_cast<struct_YORL_Bitmap *>(buf);
@@ -471,6 +478,7 @@ TEST_F(Net, HostilePeersAreCutOffWithAnError) {
         SCOPED_TRACE(c.name);
         srv.events.clear();
         srv.accepted = 0;
+        srv.quiet = c.msg < 0;
         const long before = RssKiB();
         const std::string cmd = "/usr/bin/python3 " + Here() + "/hostile_peer.py " + std::to_string(port) + " " +
                                 c.name + " &";
@@ -484,11 +492,8 @@ TEST_F(Net, HostilePeersAreCutOffWithAnError) {
             EXPECT_LT(ms, 5000); // within a second on a quiet machine
         } else {
             // a million empty frames are a million empty messages, and no more memory
-            size_t n = 0;
-            for (const Event &e : srv.events) n += e.msg == IUSER1_RECEIVED && e.size == 0;
-            EXPECT_EQ(n, 1000000u);
-            srv.events.clear();
-            srv.events.shrink_to_fit();
+            EXPECT_EQ(srv.emptyUser, 1000000u);
+            EXPECT_FALSE(srv.Has(IDATA_RECEIVING, INET_ERROR_PROTOCOL));
         }
         EXPECT_LT(RssKiB() - before, 64 * 1024);
     }

@@ -455,6 +455,37 @@ TEST_F(Net, WithoutAutomaticProcessingTheBytesWaitForReadData) {
     EXPECT_FALSE(srv.Has(IUSER1_RECEIVED));
 }
 
+TEST_F(Net, ASetMaximumCutsOffALongerFrame) {
+    Connect();
+    ASSERT_EQ(Y_InetSetMaxLength(srv.accepted, 100), 1);
+    uint64_t max = 0;
+    ASSERT_EQ(Y_InetGetMaxLength(srv.accepted, &max), 1);
+    EXPECT_EQ(max, 100u);
+    std::vector<uint8_t> bytes(101, 1);
+    uint32_t n = 100;
+    ASSERT_EQ(Y_InetSendData(client, bytes.data(), &n, INETDATA_USER1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return srv.Has(IUSER1_RECEIVED); }));
+    n = 101;
+    ASSERT_EQ(Y_InetSendData(client, bytes.data(), &n, INETDATA_USER1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return srv.Has(ICLOSE) && cli.Has(ICLOSE); }));
+    EXPECT_TRUE(srv.Has(IDATA_START, INET_ERROR_PROTOCOL));
+}
+
+TEST_F(Net, ClosingByCallbackKeepsOtherOwners) {
+    Connect();
+    Peer other;
+    HINET second = 0;
+    ASSERT_EQ(Y_InetConnect(nullptr, port, &second, OnNet, &other), 1);
+    ASSERT_TRUE(PumpUntil([&] { return other.Has(ICONNECT); }));
+    ASSERT_EQ(Y_InetCloseByCallback(OnNet, &cli, 0), 1);
+    uint32_t q;
+    EXPECT_EQ(Y_InetGetQueueSize(client, &q), -13);
+    EXPECT_EQ(Y_InetGetQueueSize(second, &q), 1);
+    // the server and what it accepted belong to another owner and stay
+    EXPECT_EQ(Y_InetGetQueueSize(server, &q), 1);
+    Y_InetCloseByCallback(OnNet, &other, 0);
+}
+
 // ---- hostile peers and the wire ------------------------------------------
 
 long RssKiB() {

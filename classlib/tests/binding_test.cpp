@@ -142,7 +142,7 @@ TEST_F(Binding, TheDialogsCellKeepsItsOwnSpelling) {
     YBase::UnloadLibraries(YL_DIALOGS);
 }
 
-// The media, thumbnail, image-list, barcode and automation stand-ins load and bind what they export; the
+// The media, net, thumbnail, image-list, barcode and automation stand-ins load and bind what they export; the
 // other companions are not built and stay unloaded.
 TEST_F(Binding, CompanionsBindWhatTheyExport) {
     struct Companion {
@@ -151,7 +151,7 @@ TEST_F(Binding, CompanionsBindWhatTheyExport) {
         bool present;
     } const kCompanions[] = {
         {YL_SCREENCAPTURE, "yxscreencapture.so", false}, {YL_CAPTURE, "yxcapture.so", true},
-        {YL_NET, "yxnet.so", false}, {YL_MEDIA, "yxmedia.so", true},
+        {YL_NET, "yxnet.so", true}, {YL_MEDIA, "yxmedia.so", true},
         {YL_THUMBNAIL, "yxthumbnail.so", true}, {YL_IMAGELIST, "yximagelist.so", true},
         {YL_BARCODE, "yxbarcode.so", true}, {YL_AUTOMATION, "yxautomation.so", true},
     };

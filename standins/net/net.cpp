@@ -5,6 +5,8 @@
 #include <yx/yxfile.h>
 #include <yx/yxmedia.h>
 
+#include <dlfcn.h>
+
 #include "export_guard.h"
 
 #include <algorithm>
@@ -102,6 +104,31 @@ State &S() {
     return *s;
 }
 Api &A() { return S().api; }
+
+// The media library beside this one, loaded when the first media arrive so
+// that loading the net library does not bring in the codecs.
+struct Media {
+    PFN_Y_MMHandle init = nullptr, free = nullptr;
+    int (*loadMemory)(const char *, void *, int32_t) = nullptr;
+};
+const Media &MediaLibrary() {
+    static const Media m = [] {
+        Media r;
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void *>(&MediaLibrary), &info) || !info.dli_fname) return r;
+        std::string path = info.dli_fname;
+        const size_t slash = path.rfind('/');
+        path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "yxmedia.so";
+        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) return r;
+        r.init = reinterpret_cast<PFN_Y_MMHandle>(dlsym(h, "Y_MMInit"));
+        r.free = reinterpret_cast<PFN_Y_MMHandle>(dlsym(h, "Y_MMFree"));
+        r.loadMemory = reinterpret_cast<int (*)(const char *, void *, int32_t)>(dlsym(h, "Y_MMLoadMemory"));
+        if (!r.init || !r.free || !r.loadMemory) r = Media();
+        return r;
+    }();
+    return m;
+}
 
 HINET MakeHandle(unsigned slot, uint16_t gen) { return static_cast<HINET>((gen << kSlotBits) | slot); }
 
@@ -390,15 +417,16 @@ void Deliver(unsigned slot, Kind kind, uint16_t type, const uint8_t *p, size_t n
         uint8_t media[YX_MEDIA_HANDLE_SIZE];
         static const uint8_t kZero[YX_MEDIA_HANDLE_SIZE] = {};
         memset(media, 0, sizeof media);
-        int rc = Y_MMInit(media);
-        if (rc == 1) rc = Y_MMLoadMemory(reinterpret_cast<const char *>(p), media, static_cast<int32_t>(size));
+        const Media &lib = MediaLibrary();
+        int rc = lib.init ? lib.init(media) : INET_ERROR_NOT_STARTED;
         if (size > INT32_MAX) rc = INET_ERROR_TOO_LARGE;
+        if (rc == 1) rc = lib.loadMemory(reinterpret_cast<const char *>(p), media, static_cast<int32_t>(size));
         if (rc != 1) {
             Report(slot, IMMEDIA_RECEIVED, rc, nullptr, 0);
             return;
         }
         Report(slot, IMMEDIA_RECEIVED, 1, media, sizeof media);
-        if (memcmp(media, kZero, sizeof media) != 0) Y_MMFree(media);
+        if (memcmp(media, kZero, sizeof media) != 0) lib.free(media);
         return;
     }
     case INETDATA_SOUND: {

@@ -6,6 +6,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxnet.h>
 #include <yx/yxplugin.h>
+#include <yx/yxmedia.h>
 
 #include "flt_test_util.h"
 
@@ -293,6 +294,45 @@ TEST_F(Net, ImageArrivesAsARecordFreedUnlessTaken) {
             if (e.msg == IIMAGE_RECEIVED && e.err != 1) return true;
         return false;
     }));
+}
+
+// A mono 8 kHz 16-bit WAV file of n samples.
+std::vector<uint8_t> Wav(uint32_t n) {
+    std::vector<uint8_t> v;
+    auto put = [&](uint32_t x, int bytes) {
+        for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    };
+    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    put(36 + 2 * n, 4);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    put(2 * n, 4);
+    for (uint32_t i = 0; i < n; ++i) put(uint16_t(int16_t((i % 40) * 800 - 16000)), 2);
+    return v;
+}
+
+TEST_F(Net, MediaArriveAsAMediaHandle) {
+    Connect();
+    const std::vector<uint8_t> wav = Wav(8000);
+    uint32_t n = static_cast<uint32_t>(wav.size());
+    ASSERT_EQ(Y_InetSendMMData(client, wav.data(), &n), 1);
+    n = 3;
+    ASSERT_EQ(Y_InetSendMMData(client, "abc", &n), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        int k = 0;
+        for (const Event &e : srv.events) k += e.msg == IMMEDIA_RECEIVED;
+        return k == 2;
+    }));
+    std::vector<const Event *> got;
+    for (const Event &e : srv.events)
+        if (e.msg == IMMEDIA_RECEIVED) got.push_back(&e);
+    ASSERT_EQ(got[0]->err, 1);
+    ASSERT_EQ(got[0]->size, static_cast<uint32_t>(YX_MEDIA_HANDLE_SIZE));
+    uint32_t flags;
+    memcpy(&flags, got[0]->data.data() + YX_MMH_FLAGS, 4);
+    EXPECT_EQ(flags & 1, 1u); // loaded, and freed by the library after the callback
+    EXPECT_LT(got[1]->err, 0);
 }
 
 TEST_F(Net, SoundArrivesAsFormatHeaderAndSamples) {

@@ -15,55 +15,7 @@ extern "C" {
 
 /* screencapture (yxscreencapture.so): from <yx/yxscreencapture.h> */
 
-/* net (yxnet.so) */
-int Y_InetCreatePacket(...);
-int Y_InetCreatePacketFromParams(...);
-int Y_InetFreePacket(...);
-int Y_InetSendCmd(...);
-int Y_InetSendRsp(...);
-int Y_InetSendLoadCmd(...);
-int Y_InetSendLoadRsp(...);
-int Y_InetSendSaveCmd(...);
-int Y_InetSendSaveRsp(...);
-int Y_InetSendCreateWinCmd(...);
-int Y_InetSendCreateWinRsp(...);
-int Y_InetSendSizeWinCmd(...);
-int Y_InetSendSizeWinRsp(...);
-int Y_InetSendShowWinCmd(...);
-int Y_InetSendShowWinRsp(...);
-int Y_InetSendCloseWinCmd(...);
-int Y_InetSendCloseWinRsp(...);
-int Y_InetSendFreeBitmapCmd(...);
-int Y_InetSendFreeBitmapRsp(...);
-int Y_InetSendSetRectCmd(...);
-int Y_InetSendSetRectRsp(...);
-int Y_InetSetCommandCallback(...);
-int Y_InetSetResponseCallback(...);
-int Y_InetSendAttachBitmapCmd(...);
-int Y_InetSendAttachBitmapRsp(...);
-int Y_InetConnect(...);
-int Y_InetServerInit(...);
-int Y_InetClose(...);
-int Y_InetSendData(...);
-int Y_InetSendMMData(...);
-int Y_InetReadData(...);
-int Y_InetGetHostName(...);
-int Y_InetAcceptConnect(...);
-int Y_InetSendBitmap(...);
-int Y_InetAutoProcess(...);
-int Y_InetSendRawData(...);
-int Y_InetGetQueueSize(...);
-int Y_InetClearQueue(...);
-int Y_InetStartUp(...);
-int Y_InetShutDown(...);
-int Y_InetSendSound(...);
-int Y_InetAttachToSocket(...);
-int Y_InetDetachFromSocket(...);
-int Y_InetSetCallback(...);
-int Y_InetGetCallback(...);
-int Y_InetGetParameters(...);
-int Y_InetCopyParameters(...);
-int Y_InetFreeParameters(...);
+/* net (yxnet.so): from <yx/yxnet.h> */
 
 /* media (yxmedia.so): from <yx/yxmedia.h> */
 

@@ -142,9 +142,9 @@ TEST_F(Binding, TheDialogsCellKeepsItsOwnSpelling) {
     YBase::UnloadLibraries(YL_DIALOGS);
 }
 
-// The screen-capture, media, thumbnail, image-list, barcode and automation
-// stand-ins load and bind what they export; the other companions are not
-// built and stay unloaded.
+// The screen-capture, media, net, thumbnail, image-list, barcode and
+// automation stand-ins load and bind what they export; the other companions
+// are not built and stay unloaded.
 TEST_F(Binding, CompanionsBindWhatTheyExport) {
     struct Companion {
         unsigned long bit;
@@ -152,7 +152,7 @@ TEST_F(Binding, CompanionsBindWhatTheyExport) {
         bool present;
     } const kCompanions[] = {
         {YL_SCREENCAPTURE, "yxscreencapture.so", true}, {YL_CAPTURE, "yxcapture.so", true},
-        {YL_NET, "yxnet.so", false}, {YL_MEDIA, "yxmedia.so", true},
+        {YL_NET, "yxnet.so", true}, {YL_MEDIA, "yxmedia.so", true},
         {YL_THUMBNAIL, "yxthumbnail.so", true}, {YL_IMAGELIST, "yximagelist.so", true},
         {YL_BARCODE, "yxbarcode.so", true}, {YL_AUTOMATION, "yxautomation.so", true},
     };

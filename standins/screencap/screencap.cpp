@@ -99,6 +99,12 @@ int CheckOptions(const YORLCAPTUREOPTION &o) {
     if (o.nInterval < 0 || o.nInterval >= 61000) return ERROR_CAPTURE_INVALID_INTERVAL;
     if (o.nHotKey < 0 || o.nHotKey > 255 || o.nCancelKey < 0 || o.nCancelKey > 255 || o.uHotKeyModifiers > 7)
         return -13;
+    return kOk;
+}
+
+// A hot key that is the cancel key cannot start a capture (judged when one
+// starts: the options are written one field at a time).
+int CheckKeys(const YORLCAPTUREOPTION &o) {
     if (o.nHotKey && o.nHotKey == o.nCancelKey && !o.uHotKeyModifiers)
         return ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY;
     return kOk;
@@ -241,7 +247,8 @@ void StartSeries() {
 
 int Begin(Operation op) {
     if (g_op.phase != Phase::Idle) return ERROR_CAPTURE_STILL_IN_PROCESS;
-    const int chk = CheckOptions(g_opt);
+    int chk = CheckOptions(g_opt);
+    if (chk == kOk) chk = CheckKeys(g_opt);
     if (chk != kOk) return chk;
     if (!op.bitmap) return -2;
     if (!InputWindow()) return -1;
@@ -468,6 +475,13 @@ bool SameName(const std::string &a, const char *b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+// A resource's name handed to a callback: its own block, gone when the call ends.
+std::vector<char> NameCopy(const std::string &s) {
+    std::vector<char> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
 }
 
 int Resource(const ExeFile &f, int nResType, const char *pszResID, int bByIndex, COLORREF crTransparent, Picture &pic,
@@ -710,7 +724,8 @@ YX_API int Y_CaptureFromExeDlg(struct_YORL_Bitmap *pBitmap, const char *pszFileN
     g_op = Op(Kind::Window, pBitmap, pInfo, pfnCallback, pUserData);
     YORLCAPTUREINFO from{};
     from.nResType = c.type, from.nResIndex = index;
-    from.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : idText.c_str();
+    const std::vector<char> name = NameCopy(idText);
+    from.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : name.data();
     if (pInfo && pInfo->pszExeName && pInfo->uExeNameSize) {
         std::snprintf(pInfo->pszExeName, pInfo->uExeNameSize, "%s", pszFileName);
     }
@@ -736,7 +751,8 @@ YX_API int Y_CaptureFromExe(struct_YORL_Bitmap *pBitmap, const char *pszFileName
     // the name lives in this call only: a callback that wants it copies it
     YORLCAPTUREINFO info{};
     info.nResType = nResType, info.nResIndex = index;
-    info.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : idText.c_str();
+    const std::vector<char> name = NameCopy(idText);
+    info.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : name.data();
     g_op = Op(Kind::Window, pBitmap, &info, pfnCallback, pUserData);
     YORLCAPTUREINFO from = info;
     rc = Deliver(pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);

@@ -269,8 +269,7 @@ TEST(Options, Refusals) {
         {0, 60999, 0, 1},                               {1, 121, 0, ERROR_CAPTURE_INVALID_COUNT},
         {1, 120, 0, 1},                                 {1, -1, 0, ERROR_CAPTURE_INVALID_COUNT},
         {2, 61000, 0, ERROR_CAPTURE_INVALID_INTERVAL},  {2, -5, 0, ERROR_CAPTURE_INVALID_INTERVAL},
-        {3, 27, 0, ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY}, {3, 27, SCR_MOD_ALT, 1},
-        {3, 256, 0, -13},
+        {3, 27, 0, 1}, {3, 27, SCR_MOD_ALT, 1}, {3, 256, 0, -13},
     };
     for (const Case &c : cases) {
         YORLCAPTUREOPTION o = good;
@@ -284,6 +283,14 @@ TEST(Options, Refusals) {
         Y_SetCaptureOption(&good);
     }
     EXPECT_EQ(Y_SetCaptureOption(nullptr), ERROR_CAPTURE_NO_OPTION_STRUCTURE);
+    // the hot key equal to the cancel key without modifiers starts nothing
+    YORLCAPTUREOPTION same = good;
+    same.nHotKey = 27;
+    ASSERT_EQ(Y_SetCaptureOption(&same), 1);
+    Bitmap none;
+    EXPECT_EQ(Y_CaptureFullScreen(&none.b, nullptr, nullptr, nullptr), ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY);
+    EXPECT_EQ(none.b.uFlags & BITMAP_ALLOCATED, 0u);
+    Y_SetCaptureOption(&good);
     YORLCAPTUREAREAOPTION a{};
     ASSERT_EQ(Y_GetDefaultAreaOption(&a), 1);
     EXPECT_EQ(a.uStructSize, 68u);

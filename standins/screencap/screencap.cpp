@@ -157,17 +157,12 @@ int TargetRect(RECT &r, HWND &hwnd) {
     }
 }
 
-// The cursor of the options drawn at its place on a screen image.
-void DrawCaptureCursor(Picture &pic, const RECT &at) {
-    if (!g_op.opt.hCaptureCursor) return;
-    POINT pt{};
-    GetCursorPos(&pt);
-    DrawCursorOn(pic, g_op.opt.hCaptureCursor, pt.x - at.left, pt.y - at.top);
-}
-
-int Deliver(const Picture &pic, HWND hwnd, const RECT &rc, const YORLCAPTUREINFO *fromExe = nullptr) {
-    const int rc2 = ToBitmap(pic, g_op.bitmap);
-    if (rc2 != kOk) return rc2;
+// The image (already in the bitmap when pic is null) to the callback.
+int Deliver(const Picture *pic, HWND hwnd, const RECT &rc, const YORLCAPTUREINFO *fromExe = nullptr) {
+    if (pic) {
+        const int rc2 = ToBitmap(*pic, g_op.bitmap);
+        if (rc2 != kOk) return rc2;
+    }
     YORLCAPTUREINFO local{};
     YORLCAPTUREINFO *info = g_op.info ? g_op.info : &local;
     char *name = info->pszExeName;
@@ -220,15 +215,17 @@ int TakeOne() {
         if (rc == kOk) r = RECT{0, 0, pic.w, pic.h};
     } else {
         rc = TargetRect(r, hwnd);
-        if (rc == kOk) rc = g_op.kind == Kind::Wallpaper ? Wallpaper(r, pic) : ScreenPixels(r, pic, g_wnd);
-        if (rc == kOk && g_op.kind != Kind::Wallpaper) DrawCaptureCursor(pic, r);
+        // the wallpaper has no windows, and no cursor is drawn into it
+        const bool wallpaper = g_op.kind == Kind::Wallpaper;
+        if (rc == kOk)
+            rc = ScreenToBitmap(r, !wallpaper, g_wnd, wallpaper ? nullptr : g_op.opt.hCaptureCursor, g_op.bitmap);
     }
     if (rc != kOk) {
         End();
         return rc;
     }
     const int taken = g_op.taken;
-    const int answer = Deliver(pic, hwnd, r);
+    const int answer = Deliver(g_op.kind == Kind::Cursor ? &pic : nullptr, hwnd, r);
     // a bitmap that could not be filled ends the capture with its status
     const bool delivered = g_op.taken > taken;
     AfterImage(answer);
@@ -299,14 +296,8 @@ void FinishArea() {
     r.left = std::max(r.left, ScreenRect().left), r.top = std::max(r.top, ScreenRect().top);
     r.right = std::min(r.right, ScreenRect().right), r.bottom = std::min(r.bottom, ScreenRect().bottom);
     if (r.right <= r.left || r.bottom <= r.top) return End();
-    Picture pic;
-    if (ScreenPixels(r, pic, g_wnd) != kOk) return End();
-    if (g_op.area.uFlags & CAPTURE_AREA_INCLUDE_CURSOR) {
-        POINT c{};
-        GetCursorPos(&c);
-        if (HCURSOR cur = GetCursor()) DrawCursorOn(pic, cur, c.x - r.left, c.y - r.top);
-    }
-    if (ToBitmap(pic, g_op.bitmap) != kOk) return End();
+    const HCURSOR cursor = (g_op.area.uFlags & CAPTURE_AREA_INCLUDE_CURSOR) ? GetCursor() : nullptr;
+    if (ScreenToBitmap(r, true, g_wnd, cursor, g_op.bitmap) != kOk) return End();
     if (g_op.area.uFlags & CAPTURE_AREA_BITMAP_WITH_REGION) {
         RECT local{0, 0, r.right - r.left, r.bottom - r.top};
         switch (type) {
@@ -339,9 +330,9 @@ void PickObject(POINT pt) {
     ReleaseCapture();
     HWND hwnd = WindowAt(pt, g_wnd);
     RECT r{};
-    Picture pic;
-    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenPixels(r, pic, g_wnd) != kOk) return End();
-    AfterImage(Deliver(pic, hwnd, r));
+    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenToBitmap(r, true, g_wnd, nullptr, g_op.bitmap) != kOk)
+        return End();
+    AfterImage(Deliver(nullptr, hwnd, r));
 }
 
 void AreaMouse(UINT msg, POINT pt) {
@@ -729,7 +720,7 @@ YX_API int Y_CaptureFromExeDlg(struct_YORL_Bitmap *pBitmap, const char *pszFileN
     if (pInfo && pInfo->pszExeName && pInfo->uExeNameSize) {
         std::snprintf(pInfo->pszExeName, pInfo->uExeNameSize, "%s", pszFileName);
     }
-    rc = Deliver(pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
+    rc = Deliver(&pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
     g_op = Operation{};
     return rc == kOk || rc >= 0 ? kOk : rc;
 } YX_CATCH(-1)
@@ -755,7 +746,7 @@ YX_API int Y_CaptureFromExe(struct_YORL_Bitmap *pBitmap, const char *pszFileName
     info.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : name.data();
     g_op = Op(Kind::Window, pBitmap, &info, pfnCallback, pUserData);
     YORLCAPTUREINFO from = info;
-    rc = Deliver(pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
+    rc = Deliver(&pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
     g_op = Operation{};
     return rc < 0 ? rc : kOk;
 } YX_CATCH(-1)

@@ -573,3 +573,28 @@ TEST_F(ScrControl, PagesApplyInTheirOrders) {
 }
 
 } // namespace
+
+namespace {
+
+// At design time a black frame and the icon at the top-left; nothing at run time.
+TEST_F(ScrControl, DrawsItsFrameAndIconAtDesignTimeOnly) {
+    for (bool run : {false, true}) {
+        SCOPED_TRACE(run ? "run time" : "design time");
+        ASSERT_NO_FATAL_FAILURE(Create(run));
+        const std::vector<uint32_t> px = DrawnOnWhite(host.Control());
+        ASSERT_EQ(px.size(), 32u * 32u);
+        const auto at = [&](int x, int y) { return px[size_t(y) * 32 + size_t(x)]; };
+        if (!run) {
+            for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}, {16, 0}, {0, 20}}) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+            EXPECT_EQ(at(4, 4), 0x000080u);   // the screen
+            EXPECT_EQ(at(6, 8), 0xFFFF00u);   // the frame drawn on it
+            EXPECT_EQ(at(10, 9), 0x000080u);
+            EXPECT_EQ(at(24, 24), 0xFFFFFFu); // inside: the container's
+        } else {
+            for (auto [x, y] : {std::pair{0, 0}, {4, 4}, {6, 8}, {31, 31}}) EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << "," << y;
+        }
+        host.Destroy();
+    }
+}
+
+} // namespace

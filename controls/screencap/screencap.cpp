@@ -583,9 +583,7 @@ protected:
     // At design time a black frame of the bounds and the control's icon.
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &) override {
         if (AmbientUserMode()) return;
-        HGDIOBJ pen = SelectObject(hdc, GetStockObject(BLACK_PEN));
-        HGDIOBJ brush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
-        Rectangle(hdc, bounds.left, bounds.top, bounds.right, bounds.bottom);
+        yxctl::DrawDesignFrame(hdc, bounds);
         // the icon: a screen with a frame being drawn on it
         RECT screen{bounds.left + 3, bounds.top + 3, bounds.left + 19, bounds.top + 15};
         HBRUSH face = CreateSolidBrush(RGB(0, 0, 128));
@@ -593,11 +591,11 @@ protected:
         DeleteObject(reinterpret_cast<HGDIOBJ>(face));
         HPEN dash = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
         HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(dash));
+        HGDIOBJ brush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
         Rectangle(hdc, bounds.left + 6, bounds.top + 6, bounds.left + 15, bounds.top + 12);
+        SelectObject(hdc, brush);
         SelectObject(hdc, old);
         DeleteObject(reinterpret_cast<HGDIOBJ>(dash));
-        SelectObject(hdc, brush);
-        SelectObject(hdc, pen);
     }
 
 private:

@@ -14,23 +14,26 @@ namespace {
 
 constexpr int kOk = 1;
 
-// A top-down DIB section (32 bits a pixel unless asked for 24) in a memory DC.
+// A top-down DIB section in a memory DC.
 struct Dib {
     HDC dc = nullptr;
     HBITMAP bm = nullptr, old = nullptr;
     uint32_t *bits = nullptr;
     int w = 0, h = 0;
-    Dib(int width, int height) : w(width), h(height) {
+    // 32 bits a pixel (0x00RRGGBB words in bits), or 24 (blue, green, red,
+    // rows padded to 4 bytes, in rows).
+    Dib(int width, int height, int bpp = 32) : w(width), h(height) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = width;
         bi.bmiHeader.biHeight = -height;
         bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biBitCount = static_cast<WORD>(bpp);
         void *p = nullptr;
         bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
         if (!bm) return;
-        bits = static_cast<uint32_t *>(p);
+        rows = static_cast<uint8_t *>(p);
+        if (bpp == 32) bits = static_cast<uint32_t *>(p);
         dc = CreateCompatibleDC(nullptr);
         old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
     }
@@ -38,25 +41,10 @@ struct Dib {
         if (dc) SelectObject(dc, reinterpret_cast<HGDIOBJ>(old)), DeleteDC(dc);
         if (bm) DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
     }
-    // 24 bits a pixel (blue, green, red), rows top-down padded to 4 bytes.
-    Dib(int width, int height, bool rgb24) : w(width), h(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = rgb24 ? 24 : 32;
-        void *p = nullptr;
-        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        if (!bm) return;
-        rows = static_cast<uint8_t *>(p);
-        dc = CreateCompatibleDC(nullptr);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-    }
     uint8_t *rows = nullptr;
     Dib(const Dib &) = delete;
     Dib &operator=(const Dib &) = delete;
-    bool Ok() const { return dc && (bits || rows); }
+    bool Ok() const { return dc && rows; }
     void To(Picture &p) const {
         p.w = w, p.h = h;
         p.px.resize(static_cast<size_t>(w) * h);
@@ -305,7 +293,7 @@ int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struc
         static std::unique_ptr<Dib> scratch;
         if (!scratch || scratch->w != r.right - r.left || scratch->h != r.bottom - r.top) {
             scratch.reset();
-            scratch = std::make_unique<Dib>(r.right - r.left, r.bottom - r.top, true);
+            scratch = std::make_unique<Dib>(r.right - r.left, r.bottom - r.top, 24);
         }
         Dib &d = *scratch;
         if (d.Ok()) {

@@ -391,6 +391,58 @@ TEST_F(ScrControl, ResourcesOfAnExecutable) {
     EXPECT_EQ(Text(u"CaptureInfoExeName"), dll);
 }
 
+// The library's option dialogs: what OK leaves in the records comes back as
+// properties; a cancel answers 20100.
+// Each acts once and lets the loop dispatch the click (a second call means
+// the dialog stayed open).
+BOOL TypeDelayAndOk(HWND dialog, void *calls) {
+    if ((*static_cast<int *>(calls))++) return FALSE;
+    YxTestDlgType(dialog, 103, "1500"); // the delay, after hot key, modifiers and cancel key
+    YxTestDlgClick(dialog, IDOK);
+    return TRUE;
+}
+BOOL Cancel(HWND dialog, void *calls) {
+    if ((*static_cast<int *>(calls))++) return FALSE;
+    YxTestDlgClick(dialog, IDCANCEL);
+    return TRUE;
+}
+BOOL BorderAndOk(HWND dialog, void *calls) {
+    if ((*static_cast<int *>(calls))++) return FALSE;
+    YxTestDlgType(dialog, 102, "9"); // invert, keyboard, border width
+    YxTestDlgClick(dialog, IDOK);
+    return TRUE;
+}
+
+TEST_F(ScrControl, OptionDialogsEditTheRecords) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    int calls = 0;
+    YxTestSetDialogScript(TypeDelayAndOk, &calls);
+    EXPECT_EQ(Method(u"CaptureOptionDlg", {I4(0)}), 0);
+    EXPECT_EQ(Long(u"CaptureDelay"), 1500);
+    // the dialog edited the control's copy: the library's options wait for the next put
+    YORLCAPTUREOPTION o{};
+    Y_GetCaptureOption(&o);
+    EXPECT_EQ(o.nDelay, 0);
+    EXPECT_EQ(calls, 1);
+    calls = 0;
+    YxTestSetDialogScript(BorderAndOk, &calls);
+    EXPECT_EQ(Method(u"CaptureObjectOptionDlg", {I4(0)}), 0);
+    EXPECT_EQ(Long(u"CaptureObjectBorderWidth"), 9);
+    // the record came back with the arrow it was given: index 1 again
+    EXPECT_EQ(Long(u"CaptureObjectSelectCursorIndex"), 1);
+    YxTestSetDialogScript(Cancel, &calls);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    calls = 0;
+    EXPECT_EQ(Method(u"CaptureOptionDlg", {I4(0)}), 20100);
+    calls = 0;
+    EXPECT_EQ(Method(u"CaptureAreaOptionDlg", {I4(0)}), 20100);
+    // cross lines follow the record the dialog left: it held the drawing
+    // cursor (the arrow), not the cross-lines value
+    EXPECT_EQ(Long(u"CaptureAreaUseCrossLinesCursor"), 0);
+    EXPECT_EQ(Long(u"CaptureAreaDrawCursorIndex"), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+}
+
 // ---- the pages --------------------------------------------------------------------
 
 struct PageScript : PageSteps {

@@ -479,9 +479,7 @@ protected:
     // At design time a framed rectangle with the control's icon; nothing at run time.
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &) override {
         if (AmbientUserMode()) return;
-        HGDIOBJ pen = SelectObject(hdc, GetStockObject(BLACK_PEN));
-        HGDIOBJ brush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
-        Rectangle(hdc, bounds.left, bounds.top, bounds.right, bounds.bottom);
+        yxctl::DrawDesignFrame(hdc, bounds);
         // the icon: a few bars
         HBRUSH b = CreateSolidBrush(RGB(0, 0, 0));
         for (int i = 0; i < 5; ++i) {
@@ -489,8 +487,6 @@ protected:
             FillRect(hdc, &r, b);
         }
         DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-        SelectObject(hdc, brush);
-        SelectObject(hdc, pen);
     }
 
 private:

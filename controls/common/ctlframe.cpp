@@ -216,4 +216,12 @@ yxcom::ClassRow FamilyBItem(const char *coclass, const char16_t *name, const cha
     return r;
 }
 
+void DrawDesignFrame(HDC hdc, const RECT &bounds) {
+    HGDIOBJ pen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    HGDIOBJ brush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    Rectangle(hdc, bounds.left, bounds.top, bounds.right, bounds.bottom);
+    SelectObject(hdc, brush);
+    SelectObject(hdc, pen);
+}
+
 } // namespace yxctl

@@ -167,6 +167,10 @@ yxcom::ClassRow FamilyBItem(const char *coclass, const char16_t *name, const cha
 
 using yxcom::NewVariantEnum;
 
+// The design-time picture's frame: the bounds outlined with the black stock
+// pen, the inside left as it is (the DC's pen and brush restored).
+void DrawDesignFrame(HDC hdc, const RECT &bounds);
+
 // MiscStatus of visible controls and of those invisible at run time.
 constexpr DWORD kMiscVisible = 131473;
 constexpr DWORD kMiscInvisible = 132497;

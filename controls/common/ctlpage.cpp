@@ -169,6 +169,7 @@ INT_PTR CALLBACK PropertyPage::Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
             return TRUE;
         }
         if (!self->m_filling && (code == EN_CHANGE || code == BN_CLICKED || code == CBN_SELCHANGE)) self->SetDirty(true);
+        if (!self->m_filling) self->OnCommand(h, LOWORD(w), code);
         return FALSE;
     }
     default: return FALSE;

@@ -52,6 +52,9 @@ protected:
     virtual void Fill(HWND dialog, IDispatch *first) = 0;
     virtual bool Write(HWND dialog, IDispatch *object) = 0;
     virtual void Defaults(HWND) {}
+    // A control's notification (not while the dialog is being filled), after
+    // the dirty flag was set for it.
+    virtual void OnCommand(HWND, int /*id*/, UINT /*code*/) {}
     // what a change tells the site
     virtual DWORD DirtyStatus() const { return PROPPAGESTATUS_DIRTY; }
     HWND Dialog() const { return m_hwnd; }

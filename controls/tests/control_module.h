@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,4 +67,31 @@ inline std::string Edit(HWND page, int id) {
     char t[64] = {};
     GetDlgItemTextA(page, id, t, sizeof t);
     return t;
+}
+
+// The control drawn by its view onto a white 32 x 32 page, 0x00RRGGBB rows.
+inline std::vector<uint32_t> DrawnOnWhite(IUnknown *control) {
+    std::vector<uint32_t> out;
+    IViewObject *view = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)))) return out;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 32;
+    bi.bmiHeader.biHeight = -32;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(dib));
+    RECT all{0, 0, 32, 32};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const RECTL bounds{0, 0, 32, 32};
+    if (SUCCEEDED(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0)))
+        for (int i = 0; i < 32 * 32; ++i) out.push_back(static_cast<const uint32_t *>(bits)[i] & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(dib));
+    view->Release();
+    return out;
 }

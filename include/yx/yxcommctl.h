@@ -635,6 +635,31 @@ typedef struct _msgfilter {
     LPARAM lParam;
 } MSGFILTER;
 
+/* ---- hot-key fields ------------------------------------------------------
+ * One key with its modifiers, typed into the field: a key pressed with
+ * Shift, Ctrl or Alt held takes those as its modifiers (a modifier key alone
+ * only shows them), Backspace or Delete without modifiers clears the field.
+ * A combination of modifiers the rules refuse is replaced by the rules'
+ * modifiers. EN_CHANGE (WM_COMMAND) follows each change the person makes.
+ * HKM_SETHOTKEY takes the virtual key in the low byte and the HOTKEYF_ flags
+ * in the next, and is not judged by the rules; HKM_GETHOTKEY answers it back. */
+#define HOTKEY_CLASSA "msctls_hotkey32"
+#define HKM_SETHOTKEY (WM_USER + 1)
+#define HKM_GETHOTKEY (WM_USER + 2)
+#define HKM_SETRULES (WM_USER + 3) /* wParam HKCOMB_ refused, lParam their replacement */
+#define HOTKEYF_SHIFT 0x01
+#define HOTKEYF_CONTROL 0x02
+#define HOTKEYF_ALT 0x04
+#define HOTKEYF_EXT 0x08
+#define HKCOMB_NONE 0x0001
+#define HKCOMB_S 0x0002
+#define HKCOMB_C 0x0004
+#define HKCOMB_A 0x0008
+#define HKCOMB_SC 0x0010
+#define HKCOMB_SA 0x0020
+#define HKCOMB_CA 0x0040
+#define HKCOMB_SCA 0x0080
+
 #ifdef __cplusplus
 }
 #endif

@@ -1864,4 +1864,58 @@ TEST_F(Dialogs, GivenFontOutlivesTheDialog) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(mine));
 }
 
+int g_hotKeyChanges = 0;
+INT_PTR CALLBACK HotKeyProc(HWND, UINT m, WPARAM w, LPARAM) {
+    if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) ++g_hotKeyChanges;
+    return m == WM_INITDIALOG;
+}
+
+// A key typed with its modifiers; refused combinations replaced by the
+// rules' modifiers; Backspace clears; a set key is taken as given.
+TEST_F(Dialogs, HotKeyFieldTakesKeysByItsRules) {
+    const YxDialogItem items[] = {
+        {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 4, 4, 80, 12, kEdit, HOTKEY_CLASSA, nullptr, nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 30, "keys", 0, 0, nullptr, 1, items};
+    g_hotKeyChanges = 0;
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, HotKeyProc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND hk = GetDlgItem(d, kEdit);
+    SendMessageA(hk, HKM_SETHOTKEY, 0x7A | HOTKEYF_ALT << 8, 0);
+    EXPECT_EQ(SendMessageA(hk, HKM_GETHOTKEY, 0, 0), 0x7A | HOTKEYF_ALT << 8);
+    EXPECT_EQ(g_hotKeyChanges, 0) << "a set key is no edit";
+    char text[32] = {};
+    GetWindowTextA(hk, text, sizeof text);
+    EXPECT_STREQ(text, "Alt + F11");
+    YxTestSetFocus(hk);
+    const struct {
+        UINT refused, replacement;
+        bool shift, control;
+        UINT vk;
+        LRESULT want;
+    } cases[] = {
+        {0, 0, false, true, 'K', 'K' | HOTKEYF_CONTROL << 8},
+        {0, 0, true, true, 'K', 'K' | (HOTKEYF_CONTROL | HOTKEYF_SHIFT) << 8},
+        // Shift alone refused: no modifier instead
+        {HKCOMB_S, 0, true, false, 'K', 'K'},
+        {HKCOMB_S, 0, false, true, 'K', 'K' | HOTKEYF_CONTROL << 8},
+        // a refused plain key takes the rules' modifiers
+        {HKCOMB_NONE, HOTKEYF_CONTROL | HOTKEYF_ALT, false, false, 'Q', 'Q' | (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8},
+        // a modifier key alone shows only the modifier
+        {0, 0, false, true, VK_CONTROL, HOTKEYF_CONTROL << 8},
+        {0, 0, false, false, VK_BACK, 0},
+    };
+    for (const auto &c : cases) {
+        SendMessageA(hk, HKM_SETRULES, c.refused, MAKELPARAM(c.replacement, 0));
+        YxTestSetKeyState(VK_SHIFT, c.shift);
+        YxTestSetKeyState(VK_CONTROL, c.control);
+        YxTestKey(c.vk, 0);
+        YxTestSetKeyState(VK_SHIFT, FALSE);
+        YxTestSetKeyState(VK_CONTROL, FALSE);
+        EXPECT_EQ(SendMessageA(hk, HKM_GETHOTKEY, 0, 0), c.want) << c.vk << " " << c.refused;
+    }
+    EXPECT_EQ(g_hotKeyChanges, int(sizeof cases / sizeof cases[0]));
+    DestroyWindow(d);
+}
+
 } // namespace

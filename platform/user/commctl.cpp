@@ -607,6 +607,7 @@ void RegisterCommonControlClasses() {
     wc.lpszClassName = UPDOWN_CLASSA;
     RegisterClassA(&wc);
     RegisterToolbarClass();
+    RegisterHotKeyClass();
 }
 
 bool ChooseInCommonControl(HWND h, int index) {

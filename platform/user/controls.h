@@ -70,6 +70,8 @@ bool IsScrollBarControl(HWND h);
 bool DragScrollBarThumb(HWND h, int pos);
 // Tool bars (toolbar.cpp).
 void RegisterToolbarClass();
+// The hot-key field (toolbar.cpp).
+void RegisterHotKeyClass();
 // A tab chosen, or a trackbar's thumb dragged to the position, as a person
 // would; false for other controls.
 bool ChooseInCommonControl(HWND h, int index);

@@ -152,6 +152,57 @@ bool PathTo(HMENU h, UINT id, std::vector<std::pair<HMENU, int>> &path, int dept
 
 bool Choosable(const MenuItem &it) { return !(it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)); }
 
+// The popup as a window ("#32768") while a script tracks it, so that what
+// reads the screen sees the menu: its items in rows, on top, never active.
+LRESULT PopupWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m != WM_PAINT) return DefWindowProcA(h, m, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r{};
+    GetClientRect(h, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    const HMENU menu = reinterpret_cast<HMENU>(GetWindowLongPtrA(h, 0));
+    const int row = GetSystemMetrics(SM_CYMENU);
+    const int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+        char text[128] = {};
+        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+            RECT line{2, i * row + row / 2, r.right - 2, i * row + row / 2 + 1};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+            continue;
+        }
+        const int len = GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        TextOutA(dc, 12, i * row + 2, text, len);
+    }
+    EndPaint(h, &ps);
+    return 0;
+}
+
+HWND ShowPopupWindow(HMENU hMenu, int x, int y) {
+    static const ATOM cls = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_GLOBALCLASS;
+        wc.hInstance = PlatformModule();
+        wc.lpfnWndProc = PopupWindowProc;
+        wc.cbWndExtra = sizeof(LONG_PTR);
+        wc.lpszClassName = "#32768";
+        return RegisterClassA(&wc);
+    }();
+    if (!cls) return nullptr;
+    const int n = std::max(GetMenuItemCount(hMenu), 1);
+    int chars = 4;
+    for (int i = 0; i < n; ++i) chars = std::max(chars, GetMenuStringA(hMenu, static_cast<UINT>(i), nullptr, 0, MF_BYPOSITION));
+    HWND h = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP, x, y, 8 * chars + 24,
+                             n * GetSystemMetrics(SM_CYMENU), nullptr, nullptr, PlatformModule(), nullptr);
+    if (!h) return nullptr;
+    SetWindowLongPtrA(h, 0, reinterpret_cast<LONG_PTR>(hMenu));
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    UpdateWindow(h);
+    return h;
+}
+
 // Asks the script (or, on a display, the person) which item of an open
 // popup is chosen. Only an enabled command item can be; the submenus on its
 // way are opened first (with notify, WM_INITMENUPOPUP each), as a person
@@ -166,7 +217,9 @@ UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify) {
         fn = s.fn, ctx = s.ctx;
     }
     // on a display without a script, a person chooses
+    HWND shown = fn && !Presenting() ? ShowPopupWindow(hMenu, x, y) : nullptr;
     UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y) : 0;
+    if (shown) DestroyWindow(shown);
     if (!choice) return 0;
     std::vector<std::pair<HMENU, int>> path;
     if (!PathTo(hMenu, choice, path)) return 0;

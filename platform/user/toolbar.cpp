@@ -1,15 +1,18 @@
 // Image lists and the tool bar control ("ToolbarWindow32"): buttons of one
 // image size in rows of a layout of our own, check groups, drop-down arrows,
-// the hot item and tool tips asked of the parent.
+// the hot item and tool tips asked of the parent; and the hot-key field
+// ("msctls_hotkey32").
 #include "controls.h"
 
 #include <yx/yxcommctl.h>
 #include <yx/yxplatform.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -398,6 +401,126 @@ LRESULT ToolbarProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 } // namespace
+
+namespace {
+
+// A hot-key field's key, modifiers and rules in its extra bytes.
+struct HotKeyState {
+    uint8_t vk = 0, flags = 0;
+    uint16_t refused = 0, replacement = 0;
+};
+
+HotKeyState HotKeyOf(HWND h) {
+    const auto v = static_cast<uint64_t>(GetWindowLongPtrA(h, 0));
+    HotKeyState s;
+    s.vk = static_cast<uint8_t>(v), s.flags = static_cast<uint8_t>(v >> 8);
+    s.refused = static_cast<uint16_t>(v >> 16), s.replacement = static_cast<uint16_t>(v >> 32);
+    return s;
+}
+
+void SetHotKeyOf(HWND h, const HotKeyState &s) {
+    const uint64_t v = s.vk | static_cast<uint64_t>(s.flags) << 8 | static_cast<uint64_t>(s.refused) << 16 |
+                       static_cast<uint64_t>(s.replacement) << 32;
+    SetWindowLongPtrA(h, 0, static_cast<LONG_PTR>(v));
+}
+
+std::string HotKeyText(const HotKeyState &s) {
+    std::string t;
+    if (s.flags & HOTKEYF_CONTROL) t += "Ctrl + ";
+    if (s.flags & HOTKEYF_SHIFT) t += "Shift + ";
+    if (s.flags & HOTKEYF_ALT) t += "Alt + ";
+    const int vk = s.vk;
+    char key[16] = "";
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) std::snprintf(key, sizeof key, "%c", vk);
+    else if (vk >= VK_F1 && vk < VK_F1 + 24) std::snprintf(key, sizeof key, "F%d", vk - VK_F1 + 1);
+    else if (vk == VK_ESCAPE) std::snprintf(key, sizeof key, "Esc");
+    else if (vk == VK_SPACE) std::snprintf(key, sizeof key, "Space");
+    else if (vk) std::snprintf(key, sizeof key, "0x%02X", vk);
+    t += key;
+    return t.empty() ? "None" : t;
+}
+
+LRESULT HotKeyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+    case HKM_SETHOTKEY: {
+        HotKeyState s = HotKeyOf(h);
+        s.vk = static_cast<uint8_t>(w), s.flags = static_cast<uint8_t>(w >> 8);
+        SetHotKeyOf(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case HKM_GETHOTKEY: {
+        const HotKeyState s = HotKeyOf(h);
+        return static_cast<LRESULT>(s.vk | s.flags << 8);
+    }
+    case HKM_SETRULES: {
+        HotKeyState s = HotKeyOf(h);
+        s.refused = static_cast<uint16_t>(w), s.replacement = static_cast<uint16_t>(LOWORD(l));
+        SetHotKeyOf(h, s);
+        return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        HotKeyState s = HotKeyOf(h);
+        uint8_t flags = 0;
+        if (GetKeyState(VK_SHIFT) < 0) flags |= HOTKEYF_SHIFT;
+        if (GetKeyState(VK_CONTROL) < 0) flags |= HOTKEYF_CONTROL;
+        if (GetKeyState(VK_MENU) < 0 || m == WM_SYSKEYDOWN) flags |= HOTKEYF_ALT;
+        const bool modifier = w == VK_SHIFT || w == VK_CONTROL || w == VK_MENU;
+        if (!flags && (w == VK_BACK || w == VK_DELETE)) {
+            s.vk = 0, s.flags = 0;
+        } else {
+            static const uint16_t kCombination[8] = {HKCOMB_NONE, HKCOMB_S, HKCOMB_C, HKCOMB_SC,
+                                                     HKCOMB_A,    HKCOMB_SA, HKCOMB_CA, HKCOMB_SCA};
+            if (s.refused & kCombination[flags & 7]) flags = static_cast<uint8_t>(s.replacement);
+            s.vk = modifier ? 0 : static_cast<uint8_t>(w);
+            s.flags = flags;
+        }
+        SetHotKeyOf(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+        if (HWND parent = GetParent(h))
+            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), EN_CHANGE), reinterpret_cast<LPARAM>(h));
+        return 0;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR: return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r{};
+        GetClientRect(h, &r);
+        FillRect(dc, &r, GetSysColorBrush(IsWindowEnabled(h) ? COLOR_WINDOW : COLOR_BTNFACE));
+        const std::string t = HotKeyText(HotKeyOf(h));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, 2, 1, t.c_str(), static_cast<int>(t.size()));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_GETTEXT: {
+        const std::string t = HotKeyText(HotKeyOf(h));
+        if (!l || w == 0) return 0;
+        const size_t n = std::min(t.size(), static_cast<size_t>(w) - 1);
+        std::memcpy(reinterpret_cast<char *>(l), t.data(), n);
+        reinterpret_cast<char *>(l)[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    default: return DefWindowProcA(h, m, w, l);
+    }
+}
+
+} // namespace
+
+void RegisterHotKeyClass() {
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.hInstance = PlatformModule();
+    wc.lpfnWndProc = HotKeyProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+    wc.lpszClassName = HOTKEY_CLASSA;
+    RegisterClassA(&wc);
+}
 
 void RegisterToolbarClass() {
     WNDCLASSA wc{};

@@ -14,23 +14,26 @@ namespace {
 
 constexpr int kOk = 1;
 
-// A 32-bit top-down DIB section in a memory DC.
+// A top-down DIB section in a memory DC.
 struct Dib {
     HDC dc = nullptr;
     HBITMAP bm = nullptr, old = nullptr;
     uint32_t *bits = nullptr;
     int w = 0, h = 0;
-    Dib(int width, int height) : w(width), h(height) {
+    // 32 bits a pixel (0x00RRGGBB words in bits), or 24 (blue, green, red,
+    // rows padded to 4 bytes, in rows).
+    Dib(int width, int height, int bpp = 32) : w(width), h(height) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = width;
         bi.bmiHeader.biHeight = -height;
         bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biBitCount = static_cast<WORD>(bpp);
         void *p = nullptr;
         bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
         if (!bm) return;
-        bits = static_cast<uint32_t *>(p);
+        rows = static_cast<uint8_t *>(p);
+        if (bpp == 32) bits = static_cast<uint32_t *>(p);
         dc = CreateCompatibleDC(nullptr);
         old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
     }
@@ -38,9 +41,10 @@ struct Dib {
         if (dc) SelectObject(dc, reinterpret_cast<HGDIOBJ>(old)), DeleteDC(dc);
         if (bm) DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
     }
+    uint8_t *rows = nullptr;
     Dib(const Dib &) = delete;
     Dib &operator=(const Dib &) = delete;
-    bool Ok() const { return dc && bits; }
+    bool Ok() const { return dc && rows; }
     void To(Picture &p) const {
         p.w = w, p.h = h;
         p.px.resize(static_cast<size_t>(w) * h);
@@ -85,11 +89,9 @@ void PaintWindow(Dib &d, const RECT &at, HWND h, const RECT &clip, int depth) {
     const RECT fr = Meet(wr, clip);
     if (Empty(fr)) return;
     if (std::memcmp(&wr, &cr, sizeof wr) != 0) {
-        const uint32_t face = GetSysColor(COLOR_BTNFACE);
-        const uint32_t px = GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
-        for (int y = fr.top; y < fr.bottom; ++y)
-            std::fill(d.bits + static_cast<size_t>(y - at.top) * d.w + (fr.left - at.left),
-                      d.bits + static_cast<size_t>(y - at.top) * d.w + (fr.right - at.left), px);
+        RECT f = fr;
+        OffsetRect(&f, -at.left, -at.top);
+        FillRect(d.dc, &f, GetSysColorBrush(COLOR_BTNFACE));
     }
     const RECT ci = Meet(cr, clip);
     if (Empty(ci)) return;
@@ -200,6 +202,10 @@ int XPixels(const char *name, const RECT &want, Picture &out) {
 
 } // namespace
 
+namespace {
+bool CursorSize(HCURSOR c, int &w, int &h, POINT &hot);
+} // namespace
+
 const char *XDisplayName() {
     const char *n = std::getenv("YX_SCREENCAP_X_DISPLAY");
     return n && *n ? n : nullptr;
@@ -255,6 +261,78 @@ int Wallpaper(const RECT &r, Picture &out) {
     ReleaseDC(nullptr, s);
     d.To(out);
     return kOk;
+}
+
+int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struct_YORL_Bitmap *pBitmap) {
+    if (Empty(r)) return ERROR_CAPTURE_ZERO_AREA_SIZE;
+    Picture pic;
+    if (XDisplayName()) {
+        const int rc = XPixels(XDisplayName(), r, pic);
+        if (rc != kOk) return rc;
+    } else {
+        if (!pBitmap) return -2;
+        // an image of this size and kind is drawn over where it lies (a
+        // series fills one bitmap again and again)
+        const uint32_t f = pBitmap->uFlags;
+        const bool reuse = (f & BITMAP_ALLOCATED) && !(f & (BITMAP_TILED | BITMAP_COMPRESSED | BITMAP_CALLERMEMORY)) &&
+                           pBitmap->nWidth == r.right - r.left && pBitmap->nHeight == r.bottom - r.top &&
+                           pBitmap->nBitsPerPixel == 24 && pBitmap->nViewPerspective == TOP_LEFT &&
+                           pBitmap->nOrder == ORDER_BGR && !pBitmap->pRgn && !pBitmap->hPalette && pBitmap->hData;
+        int rc = kOk;
+        if (!reuse) {
+            if (f & BITMAP_ALLOCATED) Y_FreeBitmap(pBitmap);
+            rc = Y_InitBitmap(pBitmap, r.right - r.left, r.bottom - r.top, 24);
+            if (rc != kOk) return rc;
+            pBitmap->nViewPerspective = TOP_LEFT;
+            pBitmap->nXResolution = pBitmap->nYResolution = 96;
+            rc = Y_AllocateBitmap(pBitmap, ALLOC_MAPPED);
+            if (rc != kOk) return rc;
+        }
+        // drawn in a scratch DIB kept between captures (its pages stay
+        // mapped), then row by row into the bitmap
+        static std::unique_ptr<Dib> scratch;
+        if (!scratch || scratch->w != r.right - r.left || scratch->h != r.bottom - r.top) {
+            scratch.reset();
+            scratch = std::make_unique<Dib>(r.right - r.left, r.bottom - r.top, 24);
+        }
+        Dib &d = *scratch;
+        if (d.Ok()) {
+            HDC s = GetDC(nullptr);
+            BitBlt(d.dc, 0, 0, d.w, d.h, s, r.left, r.top, SRCCOPY);
+            ReleaseDC(nullptr, s);
+            if (windows) {
+                const std::vector<HWND> tops = TopLevel(skip);
+                for (auto h = tops.rbegin(); h != tops.rend(); ++h)
+                    if (*h != skip && IsWindowVisible(*h)) PaintWindow(d, r, *h, r, 0);
+            }
+            if (cursor) {
+                int cw = 0, ch = 0;
+                POINT hot{}, at{};
+                GetCursorPos(&at);
+                if (CursorSize(cursor, cw, ch, hot))
+                    DrawIconEx(d.dc, at.x - r.left - hot.x, at.y - r.top - hot.y, reinterpret_cast<HICON>(cursor), cw,
+                               ch, 0, nullptr, DI_NORMAL);
+            }
+            const size_t stride = (static_cast<size_t>(d.w) * 3 + 3) & ~size_t{3};
+            for (int y = 0; y < d.h; ++y)
+                if (Y_PutBitmapRow(pBitmap, d.rows + stride * y, y, static_cast<uint32_t>(d.w) * 3) < 0) {
+                    Y_FreeBitmap(pBitmap);
+                    return -1;
+                }
+            return kOk;
+        }
+        scratch.reset();
+        // no scratch DIB: through pixels of our own
+        Y_FreeBitmap(pBitmap);
+        rc = windows ? ScreenPixels(r, pic, skip) : Wallpaper(r, pic);
+        if (rc != kOk) return rc;
+    }
+    if (cursor) {
+        POINT at{};
+        GetCursorPos(&at);
+        DrawCursorOn(pic, cursor, at.x - r.left, at.y - r.top);
+    }
+    return ToBitmap(pic, pBitmap);
 }
 
 int ScreenPixels(const RECT &r, Picture &out, HWND skip) {

@@ -99,6 +99,12 @@ int CheckOptions(const YORLCAPTUREOPTION &o) {
     if (o.nInterval < 0 || o.nInterval >= 61000) return ERROR_CAPTURE_INVALID_INTERVAL;
     if (o.nHotKey < 0 || o.nHotKey > 255 || o.nCancelKey < 0 || o.nCancelKey > 255 || o.uHotKeyModifiers > 7)
         return -13;
+    return kOk;
+}
+
+// A hot key that is the cancel key cannot start a capture (judged when one
+// starts: the options are written one field at a time).
+int CheckKeys(const YORLCAPTUREOPTION &o) {
     if (o.nHotKey && o.nHotKey == o.nCancelKey && !o.uHotKeyModifiers)
         return ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY;
     return kOk;
@@ -151,17 +157,12 @@ int TargetRect(RECT &r, HWND &hwnd) {
     }
 }
 
-// The cursor of the options drawn at its place on a screen image.
-void DrawCaptureCursor(Picture &pic, const RECT &at) {
-    if (!g_op.opt.hCaptureCursor) return;
-    POINT pt{};
-    GetCursorPos(&pt);
-    DrawCursorOn(pic, g_op.opt.hCaptureCursor, pt.x - at.left, pt.y - at.top);
-}
-
-int Deliver(const Picture &pic, HWND hwnd, const RECT &rc, const YORLCAPTUREINFO *fromExe = nullptr) {
-    const int rc2 = ToBitmap(pic, g_op.bitmap);
-    if (rc2 != kOk) return rc2;
+// The image (already in the bitmap when pic is null) to the callback.
+int Deliver(const Picture *pic, HWND hwnd, const RECT &rc, const YORLCAPTUREINFO *fromExe = nullptr) {
+    if (pic) {
+        const int rc2 = ToBitmap(*pic, g_op.bitmap);
+        if (rc2 != kOk) return rc2;
+    }
     YORLCAPTUREINFO local{};
     YORLCAPTUREINFO *info = g_op.info ? g_op.info : &local;
     char *name = info->pszExeName;
@@ -214,15 +215,17 @@ int TakeOne() {
         if (rc == kOk) r = RECT{0, 0, pic.w, pic.h};
     } else {
         rc = TargetRect(r, hwnd);
-        if (rc == kOk) rc = g_op.kind == Kind::Wallpaper ? Wallpaper(r, pic) : ScreenPixels(r, pic, g_wnd);
-        if (rc == kOk && g_op.kind != Kind::Wallpaper) DrawCaptureCursor(pic, r);
+        // the wallpaper has no windows, and no cursor is drawn into it
+        const bool wallpaper = g_op.kind == Kind::Wallpaper;
+        if (rc == kOk)
+            rc = ScreenToBitmap(r, !wallpaper, g_wnd, wallpaper ? nullptr : g_op.opt.hCaptureCursor, g_op.bitmap);
     }
     if (rc != kOk) {
         End();
         return rc;
     }
     const int taken = g_op.taken;
-    const int answer = Deliver(pic, hwnd, r);
+    const int answer = Deliver(g_op.kind == Kind::Cursor ? &pic : nullptr, hwnd, r);
     // a bitmap that could not be filled ends the capture with its status
     const bool delivered = g_op.taken > taken;
     AfterImage(answer);
@@ -241,7 +244,8 @@ void StartSeries() {
 
 int Begin(Operation op) {
     if (g_op.phase != Phase::Idle) return ERROR_CAPTURE_STILL_IN_PROCESS;
-    const int chk = CheckOptions(g_opt);
+    int chk = CheckOptions(g_opt);
+    if (chk == kOk) chk = CheckKeys(g_opt);
     if (chk != kOk) return chk;
     if (!op.bitmap) return -2;
     if (!InputWindow()) return -1;
@@ -292,14 +296,8 @@ void FinishArea() {
     r.left = std::max(r.left, ScreenRect().left), r.top = std::max(r.top, ScreenRect().top);
     r.right = std::min(r.right, ScreenRect().right), r.bottom = std::min(r.bottom, ScreenRect().bottom);
     if (r.right <= r.left || r.bottom <= r.top) return End();
-    Picture pic;
-    if (ScreenPixels(r, pic, g_wnd) != kOk) return End();
-    if (g_op.area.uFlags & CAPTURE_AREA_INCLUDE_CURSOR) {
-        POINT c{};
-        GetCursorPos(&c);
-        if (HCURSOR cur = GetCursor()) DrawCursorOn(pic, cur, c.x - r.left, c.y - r.top);
-    }
-    if (ToBitmap(pic, g_op.bitmap) != kOk) return End();
+    const HCURSOR cursor = (g_op.area.uFlags & CAPTURE_AREA_INCLUDE_CURSOR) ? GetCursor() : nullptr;
+    if (ScreenToBitmap(r, true, g_wnd, cursor, g_op.bitmap) != kOk) return End();
     if (g_op.area.uFlags & CAPTURE_AREA_BITMAP_WITH_REGION) {
         RECT local{0, 0, r.right - r.left, r.bottom - r.top};
         switch (type) {
@@ -332,9 +330,9 @@ void PickObject(POINT pt) {
     ReleaseCapture();
     HWND hwnd = WindowAt(pt, g_wnd);
     RECT r{};
-    Picture pic;
-    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenPixels(r, pic, g_wnd) != kOk) return End();
-    AfterImage(Deliver(pic, hwnd, r));
+    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenToBitmap(r, true, g_wnd, nullptr, g_op.bitmap) != kOk)
+        return End();
+    AfterImage(Deliver(nullptr, hwnd, r));
 }
 
 void AreaMouse(UINT msg, POINT pt) {
@@ -468,6 +466,13 @@ bool SameName(const std::string &a, const char *b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+// A resource's name handed to a callback: its own block, gone when the call ends.
+std::vector<char> NameCopy(const std::string &s) {
+    std::vector<char> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
 }
 
 int Resource(const ExeFile &f, int nResType, const char *pszResID, int bByIndex, COLORREF crTransparent, Picture &pic,
@@ -710,11 +715,12 @@ YX_API int Y_CaptureFromExeDlg(struct_YORL_Bitmap *pBitmap, const char *pszFileN
     g_op = Op(Kind::Window, pBitmap, pInfo, pfnCallback, pUserData);
     YORLCAPTUREINFO from{};
     from.nResType = c.type, from.nResIndex = index;
-    from.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : idText.c_str();
+    const std::vector<char> name = NameCopy(idText);
+    from.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : name.data();
     if (pInfo && pInfo->pszExeName && pInfo->uExeNameSize) {
         std::snprintf(pInfo->pszExeName, pInfo->uExeNameSize, "%s", pszFileName);
     }
-    rc = Deliver(pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
+    rc = Deliver(&pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
     g_op = Operation{};
     return rc == kOk || rc >= 0 ? kOk : rc;
 } YX_CATCH(-1)
@@ -736,10 +742,11 @@ YX_API int Y_CaptureFromExe(struct_YORL_Bitmap *pBitmap, const char *pszFileName
     // the name lives in this call only: a callback that wants it copies it
     YORLCAPTUREINFO info{};
     info.nResType = nResType, info.nResIndex = index;
-    info.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : idText.c_str();
+    const std::vector<char> name = NameCopy(idText);
+    info.pszResID = idText.empty() ? reinterpret_cast<const char *>(idNumber) : name.data();
     g_op = Op(Kind::Window, pBitmap, &info, pfnCallback, pUserData);
     YORLCAPTUREINFO from = info;
-    rc = Deliver(pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
+    rc = Deliver(&pic, nullptr, RECT{0, 0, pic.w, pic.h}, &from);
     g_op = Operation{};
     return rc < 0 ? rc : kOk;
 } YX_CATCH(-1)

@@ -363,3 +363,29 @@ TEST_F(BarCodeControl, WriteIntoMainControlsBitmap) {
 }
 
 } // namespace
+
+namespace {
+
+// At design time a framed rectangle with a few bars at the top-left; nothing at run time.
+TEST_F(BarCodeControl, DrawsItsFrameAndIconAtDesignTimeOnly) {
+    for (bool run : {false, true}) {
+        SCOPED_TRACE(run ? "run time" : "design time");
+        ASSERT_NO_FATAL_FAILURE(Create(run));
+        const std::vector<uint32_t> px = DrawnOnWhite(host.Control());
+        ASSERT_EQ(px.size(), 32u * 32u);
+        const auto at = [&](int x, int y) { return px[size_t(y) * 32 + size_t(x)]; };
+        if (!run) {
+            for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(at(x, y), 0u) << x << "," << y;
+            // bars and the spaces between them
+            EXPECT_EQ(at(2, 8), 0u);
+            EXPECT_EQ(at(4, 8), 0xFFFFFFu);
+            EXPECT_EQ(at(6, 8), 0u);
+            EXPECT_EQ(at(2, 20), 0xFFFFFFu); // below the bars
+        } else {
+            for (auto [x, y] : {std::pair{0, 0}, {2, 8}, {31, 31}}) EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << "," << y;
+        }
+        host.Destroy();
+    }
+}
+
+} // namespace

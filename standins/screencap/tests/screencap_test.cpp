@@ -174,6 +174,48 @@ TEST_F(Screen, FullScreenWindowsAndWallpaper) {
     EXPECT_EQ(Y_CaptureMenuUnderCursor(&under.b, nullptr, nullptr, nullptr), ERROR_CAPTURE_NO_MENU);
 }
 
+// A popup menu shows as a window while it is tracked: the menu under the
+// cursor is that window's picture.
+struct MenuSeen {
+    int rc = 0;
+    HWND window = nullptr;
+    RECT rect{};
+    int width = 0;
+};
+UINT CaptureTheMenu(HMENU, HWND, int x, int y, void *context) {
+    auto *seen = static_cast<MenuSeen *>(context);
+    SetCursorPos(x + 5, y + 5);
+    Bitmap bm;
+    YORLCAPTUREINFO info{};
+    seen->rc = Y_CaptureMenuUnderCursor(&bm.b, &info, nullptr, nullptr);
+    seen->window = info.hWnd;
+    seen->rect = info.rcArea;
+    seen->width = bm.b.nWidth;
+    return 0;
+}
+
+TEST_F(Screen, MenuUnderTheCursorWhileTracked) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "Open");
+    AppendMenuA(menu, MF_STRING, 2, "Capture the screen");
+    MenuSeen seen;
+    YxTestSetMenuScript(CaptureTheMenu, &seen);
+    TrackPopupMenu(menu, TPM_RETURNCMD, 150, 20, 0, a, nullptr);
+    YxTestSetMenuScript(nullptr, nullptr);
+    DestroyMenu(menu);
+    ASSERT_EQ(seen.rc, 1);
+    EXPECT_NE(seen.window, nullptr);
+    EXPECT_FALSE(IsWindow(seen.window)); // closed with the menu
+    EXPECT_EQ(seen.rect.left, 150);
+    EXPECT_EQ(seen.rect.top, 20);
+    EXPECT_EQ(seen.width, seen.rect.right - seen.rect.left);
+    EXPECT_GT(seen.width, 100);
+    // no menu once it is closed
+    Bitmap bm;
+    SetCursorPos(155, 25);
+    EXPECT_EQ(Y_CaptureMenuUnderCursor(&bm.b, nullptr, nullptr, nullptr), ERROR_CAPTURE_NO_MENU);
+}
+
 TEST_F(Screen, FramedWindowShowsFrameAndClient) {
     HWND f = CreateWindowExA(0, "ScrTestWindow", "Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 20, 120, 100, nullptr,
                              nullptr, nullptr, nullptr);
@@ -269,8 +311,7 @@ TEST(Options, Refusals) {
         {0, 60999, 0, 1},                               {1, 121, 0, ERROR_CAPTURE_INVALID_COUNT},
         {1, 120, 0, 1},                                 {1, -1, 0, ERROR_CAPTURE_INVALID_COUNT},
         {2, 61000, 0, ERROR_CAPTURE_INVALID_INTERVAL},  {2, -5, 0, ERROR_CAPTURE_INVALID_INTERVAL},
-        {3, 27, 0, ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY}, {3, 27, SCR_MOD_ALT, 1},
-        {3, 256, 0, -13},
+        {3, 27, 0, 1}, {3, 27, SCR_MOD_ALT, 1}, {3, 256, 0, -13},
     };
     for (const Case &c : cases) {
         YORLCAPTUREOPTION o = good;
@@ -284,6 +325,14 @@ TEST(Options, Refusals) {
         Y_SetCaptureOption(&good);
     }
     EXPECT_EQ(Y_SetCaptureOption(nullptr), ERROR_CAPTURE_NO_OPTION_STRUCTURE);
+    // the hot key equal to the cancel key without modifiers starts nothing
+    YORLCAPTUREOPTION same = good;
+    same.nHotKey = 27;
+    ASSERT_EQ(Y_SetCaptureOption(&same), 1);
+    Bitmap none;
+    EXPECT_EQ(Y_CaptureFullScreen(&none.b, nullptr, nullptr, nullptr), ERROR_CAPTURE_HOTKEY_CONFILCTS_WITH_CANCELKEY);
+    EXPECT_EQ(none.b.uFlags & BITMAP_ALLOCATED, 0u);
+    Y_SetCaptureOption(&good);
     YORLCAPTUREAREAOPTION a{};
     ASSERT_EQ(Y_GetDefaultAreaOption(&a), 1);
     EXPECT_EQ(a.uStructSize, 68u);

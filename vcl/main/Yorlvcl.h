@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace yxview {
 struct EffectCalls;
@@ -70,6 +71,11 @@ class TYORLImage;
 enum TReadyState { rsLoading, rsComplete };
 inline constexpr char kReadyStateEventName[] = "TReadyStateEvent";
 using TReadyStateEvent = vcl::TNamedEvent<void(TObject *, TReadyState), kReadyStateEventName>;
+
+enum TRgnMarkingMode { mmNone, mmRectangle, mmRoundRect, mmEllipse, mmFreeHand };
+enum TRgnFrameType { ftNone, ftStatic, ftAnimated, ftColor };
+inline constexpr char kDropFileEventName[] = "TDropFileEvent";
+using TDropFileEvent = vcl::TNamedEvent<void(TObject *, std::string), kDropFileEventName>;
 
 /* The bind status callback of a URL download: each block of data goes to
  * the control's feed load. Its life follows its reference count; the
@@ -627,6 +633,75 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TNotifyEvent OnLoadInfo, OnFilePage;
   TAnimationEvent OnAnimate;
 
+  /* ---- mouse marking, rubber band, regions and dropped files ---- */
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  TRgnMarkingMode RgnMarkingMode = mmNone;
+  bool AutoRubberBand = false;
+  bool RubberBandVisible() const { return rubber_visible_; }
+  void SetRubberBandVisible(bool Value);
+  RECT RubberBandRect{};
+  int RubberBandScrollX = 0, RubberBandScrollY = 0;
+  int GetRubberBandLeft() const { return RubberBandRect.left - frame_width_; }
+  void SetRubberBandLeft(int Value);
+  int GetRubberBandTop() const { return RubberBandRect.top - frame_width_; }
+  void SetRubberBandTop(int Value);
+  int GetRubberBandWidth() const { return RubberBandRect.right - RubberBandRect.left; }
+  void SetRubberBandWidth(int Value);
+  int GetRubberBandHeight() const { return RubberBandRect.bottom - RubberBandRect.top; }
+  void SetRubberBandHeight(int Value);
+  void SetRubberBandRect(int Left, int Top, int Width, int Height);
+  bool ValidCrop();
+  void DrawRubberband();
+  TRgnFrameType RgnFrameType() const { return frame_type_; }
+  void SetRgnFrameType(TRgnFrameType Value);
+  TColor GetRgnFrameColor() const { return rgn_frame_color_; }
+  void SetRgnFrameColor(TColor Value);
+  void SetModifiedFlag() {}
+  UINT_PTR RgnFrameTimer = 0;
+  int RgnFramePhase = 0;
+  RGNXFORM RgnXForm{};
+  int RgnLeft() const { return rgn_left_; }
+  int RgnTop() const { return rgn_top_; }
+  int RgnWidth() const { return rgn_width_; }
+  int RgnHeight() const { return rgn_height_; }
+  void SetRgnLeft(int Value);
+  void SetRgnTop(int Value);
+  int PolygonSize() const { return static_cast<int>(polygon_.size()); }
+  void SetPloygonSize(int Value);
+  POINT GetPolygonPoint(int Index);
+  void SetPolygonPoint(int Index, POINT Value);
+  int PolygonCount = 0;
+  POINT MouseStart{}, MouseLast{};
+  bool Tracking = false;
+  void UpdateRgnXFormToBitmap();
+  void UpdateRgnXFormFromBitmap();
+  void NormalizeXForm();
+  static void NormalizeRect(RECT &Rect);
+  int SetRgnRect(int Left, int Top, int Width, int Height, int CombineMode);
+  int SetRgnEllipse(int Left, int Top, int Width, int Height, int CombineMode);
+  int SetRgnRoundRect(int Left, int Top, int Width, int Height, int EllipseWidth, int EllipseHeight, int CombineMode);
+  int SetRgnPolygon(int FillMode, int CombineMode);
+  int SetRgnHandle(HRGN Region, int XOffset, int YOffset, int CombineMode);
+  int SetRgnColor(TColor Color, int CombineMode);
+  int SetRgnMagicWand(int X, int Y, int Tolerance, int CombineMode);
+  int FreeRgn();
+  int OffsetRgn(int DX, int DY);
+  int GetRgnArea();
+  int GetRgnBounds(RECT &Rect);
+  HRGN GetRgnHandle();
+  bool DeleteRgnHandle(HRGN Region);
+  bool IsPtInRgn(int X, int Y);
+  bool IsBitmapHasRgn();
+  void RegionChanged();
+  int UpdateRgnBounds();
+  bool DropAutoLoad = true;
+  bool DropFilesAllowed() const { return drop_allowed_; }
+  void SetAccept(bool Value);
+  TDropFileEvent OnDropFile;
+  vcl::TNotifyEvent OnRgnChange, OnRubberBand;
+
   void WndProc(vcl::TMessage &Message) override;
 
  protected:
@@ -760,6 +835,24 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int auto_animation_loop_ = 0;
   HPLAYBACK playback_ = nullptr;
   vcl::TTimer *timer_ = nullptr;
+  // marking and regions
+  bool MarkingRefused(vcl::TShiftState Shift);
+  RECT HitRect();
+  void OnNotXorCanvas(const std::function<void(HDC)> &draw);
+  void DrawShape(HDC dc, const RECT &r);
+  void DrawRegion(int X, int Y);
+  void EraseRegion();
+  void DrawRubberbandXY(int X, int Y);
+  int RegionSet(const char *Name, const std::function<int()> &Call);
+  void DrawRgnFrame(HDC dc);
+  void WMOnTimer(vcl::TMessage &m);
+  void WMDropFiles(vcl::TMessage &m);
+  void WriteListItem();
+  bool rubber_visible_ = false, drop_allowed_ = false;
+  TRgnFrameType frame_type_ = ftNone;
+  TColor rgn_frame_color_ = 0;
+  int rgn_left_ = 0, rgn_top_ = 0, rgn_width_ = 0, rgn_height_ = 0;
+  std::vector<POINT> polygon_;
 };
 
 }  // namespace yorlvcl

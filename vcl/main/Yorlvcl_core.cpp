@@ -243,7 +243,8 @@ void TYORLImage::WndProc(TMessage &m) {
       return;
     case WM_HSCROLL: WMHScroll(m); return;
     case WM_VSCROLL: WMVScroll(m); return;
-    case WM_TIMER: m.Result = 0; return;
+    case WM_TIMER: WMOnTimer(m); return;
+    case WM_DROPFILES: WMDropFiles(m); return;
     case WM_SETTINGCHANGE: m.Result = 0; return;
     case WM_ERASEBKGND: m.Result = 1; return;  // Paint fills the background
     case WM_ACTIVATE:
@@ -264,6 +265,7 @@ void TYORLImage::WndProc(TMessage &m) {
 
 void TYORLImage::WMDestroy(TMessage &m) {
   SetStatus(false);
+  if (RgnFrameTimer && KillTimer(Handle(), RgnFrameTimer)) RgnFrameTimer = 0;
   TCustomPanel::WndProc(m);
 }
 
@@ -455,6 +457,7 @@ void TYORLImage::BitmapChanged() {
   required_ |= yrsNewPalette;
   RepaintIfAuto();
   DestroyOCXBitmapHandle();
+  UpdateRgnBounds();
   if (!Designing()) OnChange(this);
 }
 

@@ -385,6 +385,7 @@ void TYORLImage::Paint() {
     std::snprintf(text, sizeof text, "%s: paint status %d", TComponent::Name().c_str(), status);
     OutputDebugStringA(text);
   }
+  if (RgnMarkingMode == mmNone && rubber_visible_) DrawRubberband();
   if (notify) OnPaint(this);
   DefWindowProcA(wnd, WM_NCPAINT, 1, 0);
   if (flags) InvalidateWindowsDC(flags, &update, dc);

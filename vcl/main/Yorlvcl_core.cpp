@@ -173,6 +173,7 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  if (pan_cursor_handle_) DestroyCursor(pan_cursor_handle_);
   if (download_ && !download_finished_) StopDownLoading();
   if (download_) download_->Forget();
   download_ = nullptr;
@@ -257,6 +258,7 @@ void TYORLImage::WndProc(TMessage &m) {
       m.Result = 0;
       // a scroll bar shown or hidden changes the client area, not the bounds
       if (view_w_ != ClientWidth() - 2 * frame_width_ || view_h_ != ClientHeight() - 2 * frame_width_) Resize();
+      if (m.WParam == SIZE_MINIMIZED && PanWindow) ShowWindow(PanWindow, SW_HIDE);
       return;
     default: break;
   }
@@ -266,6 +268,7 @@ void TYORLImage::WndProc(TMessage &m) {
 void TYORLImage::WMDestroy(TMessage &m) {
   SetStatus(false);
   if (RgnFrameTimer && KillTimer(Handle(), RgnFrameTimer)) RgnFrameTimer = 0;
+  DestroyViewAids();
   TCustomPanel::WndProc(m);
 }
 
@@ -307,8 +310,6 @@ void TYORLImage::UpdateYORLState() {
 
 int TYORLImage::FastRotate(double) { return SetBitmapError("FastRotate", -16); }
 int TYORLImage::Rotate(double, int, TColor) { return SetBitmapError("Rotate", -16); }
-int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
-int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
 
 // ---- errors ----
 
@@ -458,6 +459,7 @@ void TYORLImage::BitmapChanged() {
   RepaintIfAuto();
   DestroyOCXBitmapHandle();
   UpdateRgnBounds();
+  ResetMagGlass();
   if (!Designing()) OnChange(this);
 }
 
@@ -509,6 +511,7 @@ void TYORLImage::SetBitmap(struct_YORL_Bitmap *Value) {
 }
 
 int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
+  if (PanWindow) ShowWindow(PanWindow, SW_HIDE);
   const bool wanted = Source && Source->nWidth != 0 && Source->nHeight != 0;
   // the control's own image given back: nothing moves and nothing is zeroed
   if (wanted && image_present_ &&

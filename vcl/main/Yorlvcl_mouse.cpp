@@ -562,6 +562,14 @@ void TYORLImage::SetRgnFrameColor(TColor Value) {
 
 void TYORLImage::WMOnTimer(TMessage &m) {
   m.Result = 0;
+  if (m.WParam == 2) {  // the zoom window's first capture
+    KillTimer(Handle(), 2);
+    ZoomFirstMove = false;
+    POINT p{};
+    GetCursorPos(&p);
+    ZoomCapture(MAKELPARAM(p.x, p.y), true);
+    return;
+  }
   if (m.WParam != kFrameTimerId) return;
   if (!image_present_ || frame_type_ == ftNone || !Y_BitmapHasRgn(&bitmap_)) return;
   HDC dc = GetDC(Handle());

@@ -100,6 +100,8 @@ void TYORLImage::UpdateViewState() {
     if (auto_set_rects_) dst_clip_ = dst_;
   }
   control_state_ &= ~ycsUpdateView;
+  UpdatePanWindow();
+  MagGlassUpdate();
 }
 
 void TYORLImage::CalculateFit() {

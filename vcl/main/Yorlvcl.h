@@ -783,6 +783,30 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   bool EnableZoomInRect = true;
   TZoomInDoneEvent OnZoomInDone;
 
+  /* ---- the floater ---- */
+  bool AutoFloater() const { return auto_floater_; }
+  void SetAutoFloater(bool Value);
+  bool EnableFloater() const { return enable_floater_; }
+  void ActivateFloater(bool Value);
+  void FreeRegionBitmaps();
+  int CreateBackGroundImage();
+  int CreateRegionBitmaps();
+  void MoveFloater(int X, int Y);
+  void DropFloater();
+  int RestoreFloaterBackGround();
+  int CancelFloater();
+  int SafeCopyBitmapRect(struct_YORL_Bitmap *Destination, struct_YORL_Bitmap *Source, int &Left, int &Top,
+                         int &Width, int &Height);
+  HBITMAP ResizeToDDB(struct_YORL_Bitmap *ABitmap, int XOffset, int YOffset, int DDBWidth, int DDBHeight,
+                      int PaintWidth, int PaintHeight);
+  bool IsPtInFloater(int X, int Y);
+  bool FloaterDragging = false;
+  int FloaterMoveX = 0, FloaterMoveY = 0;
+  RECT FloaterRgnBounds{};  // left, top, width, height
+  RECT FloaterPos{};        // left, top, width, height
+  struct_YORL_Bitmap *FloaterImageBitmap() { return &floater_image_; }
+  bool FloaterImageSet = false, FloaterBackgroundSet = false;
+
   void WndProc(vcl::TMessage &Message) override;
 
  protected:
@@ -970,6 +994,12 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
     int paint_effect;
     uint32_t max_passes;
   } zoom_saved_{};
+  // the floater
+  RECT FloaterClip();
+  bool auto_floater_ = true, enable_floater_ = false;
+  struct_YORL_Bitmap floater_image_{}, floater_background_{};
+  HBITMAP floater_ddb_ = nullptr, background_ddb_ = nullptr;
+  HRGN floater_rgn_ = nullptr, floater_screen_rgn_ = nullptr;
 };
 
 }  // namespace yorlvcl

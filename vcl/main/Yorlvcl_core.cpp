@@ -174,6 +174,7 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
   if (pan_cursor_handle_) DestroyCursor(pan_cursor_handle_);
+  FreeRegionBitmaps();
   if (download_ && !download_finished_) StopDownLoading();
   if (download_) download_->Forget();
   download_ = nullptr;

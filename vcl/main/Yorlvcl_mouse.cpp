@@ -72,7 +72,19 @@ void TYORLImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (CanFocus()) SetFocus();
   const POINT p{X, Y};
   if (!image_present_ || !PtInRect(&hit, p)) return;
+  if (enable_floater_ && Y_BitmapHasRgn(&bitmap_)) {
+    int bx = XClientToBitmap(X, Y), by = YClientToBitmap(X, Y);
+    if (Y_IsPtInBitmapRgn(&bitmap_, by, bx)) {
+      CreateRegionBitmaps();
+      FloaterMoveX = FloaterMoveY = 0;
+      MouseStart = p;
+      FloaterDragging = true;
+      SetCapture(Handle());
+      return;
+    }
+  }
   if (RgnMarkingMode != mmNone) {
+    if (auto_floater_) FreeRegionBitmaps();
     if (frame_type_ != ftNone) Repaint();
     if (Y_BitmapHasRgn(&bitmap_)) FreeRgn();
   } else if (!AutoRubberBand) {
@@ -93,7 +105,9 @@ void TYORLImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 }
 
 void TYORLImage::MouseMove(TShiftState Shift, int X, int Y) {
-  if (!MarkingRefused(Shift) && HandleAllocated() && GetCapture() == Handle() && Tracking) {
+  if (!MarkingRefused(Shift) && HandleAllocated() && GetCapture() == Handle() && FloaterDragging) {
+    MoveFloater(X, Y);
+  } else if (!MarkingRefused(Shift) && HandleAllocated() && GetCapture() == Handle() && Tracking) {
     const RECT hit = HitRect();
     X = std::clamp<int>(X, hit.left, std::max<int>(hit.left, hit.right - 1));
     Y = std::clamp<int>(Y, hit.top, std::max<int>(hit.top, hit.bottom - 1));
@@ -104,7 +118,9 @@ void TYORLImage::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TYORLImage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (!(Shift & ssRight) && !(control_state_ & ycsInProcess) && !animating_ && Tracking) {
+  if (!(Shift & ssRight) && !(control_state_ & ycsInProcess) && !animating_ && FloaterDragging) {
+    DropFloater();
+  } else if (!(Shift & ssRight) && !(control_state_ & ycsInProcess) && !animating_ && Tracking) {
     if (RgnMarkingMode != mmNone) {
       RECT r{MouseStart.x, MouseStart.y, MouseLast.x, MouseLast.y};
       NormalizeRect(r);
@@ -364,6 +380,7 @@ int TYORLImage::SetRgnMagicWand(int X, int Y, int Tolerance, int CombineMode) {
 int TYORLImage::FreeRgn() {
   IsProcessValid();
   const int status = Y_FreeBitmapRgn(&bitmap_);
+  if (enable_floater_) FreeRegionBitmaps();
   WriteListItem();
   return status;
 }
@@ -490,6 +507,7 @@ void TYORLImage::SetPolygonPoint(int Index, POINT Value) {
 
 void TYORLImage::RegionChanged() {
   if (UpdateRgnBounds() != 1) return;
+  if (enable_floater_ && Y_BitmapHasRgn(&bitmap_)) CreateBackGroundImage();
   WriteListItem();
   if (rgn_only_ || frame_type_ != ftNone) Invalidate();
   if (!Designing()) OnRgnChange(this);
@@ -504,6 +522,7 @@ int TYORLImage::UpdateRgnBounds() {
   if (b.right <= b.left || b.bottom <= b.top) {
     if (Y_BitmapHasRgn(&bitmap_)) {
       Y_FreeBitmapRgn(&bitmap_);
+      if (enable_floater_) FreeRegionBitmaps();
       WriteListItem();
     }
     b = RECT{0, 0, 0, 0};

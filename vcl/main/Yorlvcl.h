@@ -1000,6 +1000,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   struct_YORL_Bitmap floater_image_{}, floater_background_{};
   HBITMAP floater_ddb_ = nullptr, background_ddb_ = nullptr;
   HRGN floater_rgn_ = nullptr, floater_screen_rgn_ = nullptr;
+  HBITMAP floater_work_ = nullptr;
+  SIZE floater_work_size_{0, 0};
 };
 
 }  // namespace yorlvcl

@@ -61,6 +61,7 @@ void TYORLImage::FreeRegionBitmaps() {
   DeleteGdi(background_ddb_);
   DeleteGdi(floater_rgn_);
   DeleteGdi(floater_screen_rgn_);
+  DeleteGdi(floater_work_);
   FreeImage(floater_image_);
   FreeImage(floater_background_);
   FloaterImageSet = FloaterBackgroundSet = false;
@@ -212,9 +213,14 @@ void TYORLImage::MoveFloater(int X, int Y) {
   RECT u;
   UnionRect(&u, &old, &now);
   const int uw = u.right - u.left, uh = u.bottom - u.top;
-  HBITMAP work = CreateCompatibleBitmap(dc, uw, uh);
+  // the composition surface is kept between moves: a drag moves the same size
+  if (!floater_work_ || floater_work_size_.cx < uw || floater_work_size_.cy < uh) {
+    DeleteGdi(floater_work_);
+    floater_work_size_ = SIZE{uw + 32, uh + 32};
+    floater_work_ = CreateCompatibleBitmap(dc, floater_work_size_.cx, floater_work_size_.cy);
+  }
   HDC mem = CreateCompatibleDC(dc), pic = CreateCompatibleDC(dc);
-  HGDIOBJ old_work = SelectObject(mem, reinterpret_cast<HGDIOBJ>(work));
+  HGDIOBJ old_work = SelectObject(mem, reinterpret_cast<HGDIOBJ>(floater_work_));
   BitBlt(mem, 0, 0, uw, uh, dc, u.left, u.top, SRCCOPY);
   HGDIOBJ old_pic = SelectObject(pic, reinterpret_cast<HGDIOBJ>(background_ddb_));
   BitBlt(mem, old.left - u.left, old.top - u.top, w, h, pic, 0, 0, SRCCOPY);
@@ -232,7 +238,6 @@ void TYORLImage::MoveFloater(int X, int Y) {
   SelectObject(mem, old_work);
   DeleteDC(pic);
   DeleteDC(mem);
-  DeleteObject(reinterpret_cast<HGDIOBJ>(work));
   ReleaseDC(Handle(), dc);
 }
 

@@ -42,6 +42,8 @@ long BoundFor(const std::string &name) {
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
+    // the annotation VCL package loads the engine and the main package, each with its own share
+    if (name == "libyxvclannotate_d5.so" || name == "libyxvclannotate_d4.so") return kScreenBound + kBound;
     // the ODBC, OLE DB and annotation servers link the annotation engine
     return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ||
                    name == "libyxcomoledb.so" || name == "libyxcomannotate.so"

@@ -90,6 +90,15 @@ using TDocCleanDotRemoveEvent =
 inline constexpr char kDocCleanHolePunchRemoveEventName[] = "TDocCleanHolePunchRemoveEvent";
 using TDocCleanHolePunchRemoveEvent =
     vcl::TNamedEvent<void(TObject *, HRGN, int, int, int, int, int, int, int, int), kDocCleanHolePunchRemoveEventName>;
+enum TRgnMarkingMode { mmNone, mmRectangle, mmRoundRect, mmEllipse, mmFreeHand };
+enum TRgnFrameType { ftNone, ftStatic, ftAnimated, ftColor };
+inline constexpr char kDropFileEventName[] = "TDropFileEvent";
+using TDropFileEvent = vcl::TNamedEvent<void(TObject *, std::string), kDropFileEventName>;
+inline constexpr char kPanWinEventName[] = "TPanWinEvent";
+using TPanWinEvent = vcl::TNamedEvent<void(TObject *, HWND, int), kPanWinEventName>;
+inline constexpr char kZoomInDoneEventName[] = "TZoomInDoneEvent";
+using TZoomInDoneEvent = vcl::TNamedEvent<void(TObject *, int, int), kZoomInDoneEventName>;
+using TMagGlassEventProc = std::function<void(TObject *, int, int, const void *)>;
 
 /* The bind status callback of a URL download: each block of data goes to
  * the control's feed load. Its life follows its reference count; the
@@ -164,7 +173,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   virtual int FastRotate(double Angle);
   virtual int Load(const std::string &FileName, int A, int B, int C);
   virtual int Rotate(double Angle, int Flags, TColor Fill);
-  virtual int StartMagGlass(int Width, int Height, int Zoom);
+  virtual int StartMagGlass(int Width, int Height, int Zoom, TColor Outline = 0, TColor Fill = 0, bool Widen = false,
+                            int OutlineWidth = 1, bool Sunken = false, int Crosshair = 0, bool IgnoreRgn = false,
+                            bool Centre = false);
   virtual int StopMagGlass();
 
   /* ---- the bitmap and its hand-over ---- */
@@ -771,6 +782,173 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   vcl::TNotifyEvent OnLoadInfo, OnFilePage;
   TAnimationEvent OnAnimate;
 
+  /* ---- mouse marking, rubber band, regions and dropped files ---- */
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  TRgnMarkingMode RgnMarkingMode = mmNone;
+  bool AutoRubberBand = false;
+  bool RubberBandVisible() const { return rubber_visible_; }
+  void SetRubberBandVisible(bool Value);
+  RECT RubberBandRect{};
+  int RubberBandScrollX = 0, RubberBandScrollY = 0;
+  int GetRubberBandLeft() const { return RubberBandRect.left - frame_width_; }
+  void SetRubberBandLeft(int Value);
+  int GetRubberBandTop() const { return RubberBandRect.top - frame_width_; }
+  void SetRubberBandTop(int Value);
+  int GetRubberBandWidth() const { return RubberBandRect.right - RubberBandRect.left; }
+  void SetRubberBandWidth(int Value);
+  int GetRubberBandHeight() const { return RubberBandRect.bottom - RubberBandRect.top; }
+  void SetRubberBandHeight(int Value);
+  void SetRubberBandRect(int Left, int Top, int Width, int Height);
+  bool ValidCrop();
+  void DrawRubberband();
+  TRgnFrameType RgnFrameType() const { return frame_type_; }
+  void SetRgnFrameType(TRgnFrameType Value);
+  TColor GetRgnFrameColor() const { return rgn_frame_color_; }
+  void SetRgnFrameColor(TColor Value);
+  void SetModifiedFlag() {}
+  UINT_PTR RgnFrameTimer = 0;
+  int RgnFramePhase = 0;
+  RGNXFORM RgnXForm{};
+  int RgnLeft() const { return rgn_left_; }
+  int RgnTop() const { return rgn_top_; }
+  int RgnWidth() const { return rgn_width_; }
+  int RgnHeight() const { return rgn_height_; }
+  void SetRgnLeft(int Value);
+  void SetRgnTop(int Value);
+  int PolygonSize() const { return static_cast<int>(polygon_.size()); }
+  void SetPloygonSize(int Value);
+  POINT GetPolygonPoint(int Index);
+  void SetPolygonPoint(int Index, POINT Value);
+  int PolygonCount = 0;
+  POINT MouseStart{}, MouseLast{};
+  bool Tracking = false;
+  void UpdateRgnXFormToBitmap();
+  void UpdateRgnXFormFromBitmap();
+  void NormalizeXForm();
+  static void NormalizeRect(RECT &Rect);
+  int SetRgnRect(int Left, int Top, int Width, int Height, int CombineMode);
+  int SetRgnEllipse(int Left, int Top, int Width, int Height, int CombineMode);
+  int SetRgnRoundRect(int Left, int Top, int Width, int Height, int EllipseWidth, int EllipseHeight, int CombineMode);
+  int SetRgnPolygon(int FillMode, int CombineMode);
+  int SetRgnHandle(HRGN Region, int XOffset, int YOffset, int CombineMode);
+  int SetRgnColor(TColor Color, int CombineMode);
+  int SetRgnMagicWand(int X, int Y, int Tolerance, int CombineMode);
+  int FreeRgn();
+  int OffsetRgn(int DX, int DY);
+  int GetRgnArea();
+  int GetRgnBounds(RECT &Rect);
+  HRGN GetRgnHandle();
+  bool DeleteRgnHandle(HRGN Region);
+  bool IsPtInRgn(int X, int Y);
+  bool IsBitmapHasRgn();
+  void RegionChanged();
+  int UpdateRgnBounds();
+  bool DropAutoLoad = true;
+  bool DropFilesAllowed() const { return drop_allowed_; }
+  void SetAccept(bool Value);
+  TDropFileEvent OnDropFile;
+  vcl::TNotifyEvent OnRgnChange, OnRubberBand;
+
+  /* ---- pan window, magnifier and zoom window ---- */
+  int ShowPanWin(bool Show);
+  int UpdatePanWindow();
+  static LRESULT PanWindowCallback(HWND PanWin, HWND Owner, uint32_t Code, RECT *Rect, void *UserData);
+  int UpdateStatusPanWindow(HWND PanWin, HWND Owner, uint32_t Code, RECT *Rect);
+  HWND PanWindow = nullptr;
+  bool PanWinShown = false;
+  uint32_t PanWinFlags = 0x201;
+  int GetPanWinX();
+  int GetPanWinY();
+  int GetPanWinWidth();
+  int GetPanWinHeight();
+  void SetPanWinX(int Value);
+  void SetPanWinY(int Value);
+  void SetPanWinWidth(int Value);
+  void SetPanWinHeight(int Value);
+  std::string PanWinTitle() const { return pan_title_; }
+  void SetPanWinTitle(const std::string &Value);
+  TColor PanWinRectColor() const { return pan_rect_color_; }
+  void SetPanWinRectColor(TColor Value);
+  bool PanWinSysMenu = true;
+  int PanWinPointer() const { return pan_pointer_; }
+  void SetPanWinPointer(int Value);
+  HCURSOR PanWinCursor = nullptr;
+  void SetPanWinCursor(HCURSOR Cursor);
+  TPaletteType PanWinPaintPalette() const { return pan_palette_; }
+  void SetPanWinPaintPalette(TPaletteType Value);
+  TPaintDither PanWinPaintDither() const { return pan_dither_; }
+  void SetPanWinPaintDither(TPaintDither Value);
+  TBitonalScaling PanWinBitonalScaling() const { return pan_bitonal_; }
+  void SetPanWinBitonalScaling(TBitonalScaling Value);
+  TPaintScaling PanWinPaintScaling() const { return pan_scaling_; }
+  void SetPanWinPaintScaling(TPaintScaling Value);
+  TPanWinEvent OnPanWin;
+  void ResetMagGlass();
+  void MagGlassUpdate();
+  int UpdateMagGlass(intptr_t Colors, intptr_t Bits, int First, int Last, bool Show);
+  int UpdateMagGlassShape(int Shape, int Region);
+  bool MagGlassActive() const { return mag_active_; }
+  int MagGlassMaskCount() const { return static_cast<int>(mag_mask_.size()); }
+  void SetMagGlassMaskCount(int Value);
+  TColor GetMagGlassMask(int Index);
+  void SetMagGlassMask(int Index, TColor Value);
+  int MagGlassFlags() const { return mag_flags_; }
+  void SetMagGlassFlags(int Value);
+  bool MagGlassEvents = false;
+  TMagGlassEventProc MagGlassEventProc;
+  static void MagGlassCallBack(HWND Window, int First, int Last, const uint8_t *Bits, int Bytes, void *UserData);
+  static uint32_t GetDisplayOptions(TPaletteType Palette, TPaintDither Dither, TBitonalScaling Bitonal,
+                                    TPaintScaling Scaling);
+  TPaletteType MagGlassPaintPalette() const { return mag_palette_; }
+  void SetMagGlassPaintPalette(TPaletteType Value);
+  TPaintDither MagGlassPaintDither() const { return mag_dither_; }
+  void SetMagGlassPaintDither(TPaintDither Value);
+  TBitonalScaling MagGlassBitonalScaling() const { return mag_bitonal_; }
+  void SetMagGlassBitonalScaling(TBitonalScaling Value);
+  TPaintScaling MagGlassPaintScaling() const { return mag_scaling_; }
+  void SetMagGlassPaintScaling(TPaintScaling Value);
+  int MagGlassPointer() const { return mag_pointer_; }
+  void SetMagGlassPointer(int Value);
+  int ZoomIn();
+  int ZoomStart();
+  static LRESULT CALLBACK CaptureWndProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+  void ZoomCapture(LPARAM Point, bool NewList);
+  void ZoomChange(WPARAM Key);
+  void DrawZoomRect(const RECT &Rect, bool InPaint);
+  void zoomEnd();
+  HWND ZoomWindow = nullptr;
+  RECT ZoomRect{};
+  bool ZoomFirstMove = false;
+  HCURSOR ZoomOldCursor = nullptr;
+  bool EnableZoomInRect = true;
+  TZoomInDoneEvent OnZoomInDone;
+
+  /* ---- the floater ---- */
+  bool AutoFloater() const { return auto_floater_; }
+  void SetAutoFloater(bool Value);
+  bool EnableFloater() const { return enable_floater_; }
+  void ActivateFloater(bool Value);
+  void FreeRegionBitmaps();
+  int CreateBackGroundImage();
+  int CreateRegionBitmaps();
+  void MoveFloater(int X, int Y);
+  void DropFloater();
+  int RestoreFloaterBackGround();
+  int CancelFloater();
+  int SafeCopyBitmapRect(struct_YORL_Bitmap *Destination, struct_YORL_Bitmap *Source, int &Left, int &Top,
+                         int &Width, int &Height);
+  HBITMAP ResizeToDDB(struct_YORL_Bitmap *ABitmap, int XOffset, int YOffset, int DDBWidth, int DDBHeight,
+                      int PaintWidth, int PaintHeight);
+  bool IsPtInFloater(int X, int Y);
+  bool FloaterDragging = false;
+  int FloaterMoveX = 0, FloaterMoveY = 0;
+  RECT FloaterRgnBounds{};  // left, top, width, height
+  RECT FloaterPos{};        // left, top, width, height
+  struct_YORL_Bitmap *FloaterImageBitmap() { return &floater_image_; }
+  bool FloaterImageSet = false, FloaterBackgroundSet = false;
+
   void WndProc(vcl::TMessage &Message) override;
 
  protected:
@@ -949,6 +1127,68 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int ProcessGeometry(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
                       const std::function<void(int)> &OnSuccess);
   void ImageNotAllocated(const char *Name);
+  // marking and regions
+  bool MarkingRefused(vcl::TShiftState Shift);
+  RECT HitRect();
+  void OnNotXorCanvas(const std::function<void(HDC)> &draw);
+  void DrawShape(HDC dc, const RECT &r);
+  void DrawRegion(int X, int Y);
+  void EraseRegion();
+  void DrawRubberbandXY(int X, int Y);
+  int RegionSet(const char *Name, const std::function<int()> &Call);
+  void DrawRgnFrame(HDC dc);
+  void WMOnTimer(vcl::TMessage &m);
+  void WMDropFiles(vcl::TMessage &m);
+  void WriteListItem();
+  bool rubber_visible_ = false, drop_allowed_ = false;
+  TRgnFrameType frame_type_ = ftNone;
+  TColor rgn_frame_color_ = 0;
+  int rgn_left_ = 0, rgn_top_ = 0, rgn_width_ = 0, rgn_height_ = 0;
+  std::vector<POINT> polygon_;
+  // viewing aids
+  void PanWinSetting(const char *Name);
+  void PanWinBounds(const char *Name);
+  void DestroyViewAids();
+  struct MagArgs {
+    int width, height, zoom;
+    TColor outline, fill;
+    bool widen;
+    int outline_width;
+    bool sunken;
+    int crosshair;
+    bool ignore_rgn, centre;
+  } mag_args_{};
+  int MagStart();
+  int pan_x_ = 0, pan_y_ = 0, pan_w_ = 150, pan_h_ = 150;
+  std::string pan_title_ = "Pan Window";
+  TColor pan_rect_color_ = 255;
+  int pan_pointer_ = 0;
+  HCURSOR pan_cursor_handle_ = nullptr;
+  TPaletteType pan_palette_ = ppAuto;
+  TPaintDither pan_dither_ = pdOrdered;
+  TBitonalScaling pan_bitonal_ = btsNormal;
+  TPaintScaling pan_scaling_ = psResample;
+  bool mag_active_ = false;
+  std::vector<COLORREF> mag_mask_;
+  int mag_flags_ = 1;
+  TPaletteType mag_palette_ = ppAuto;
+  TPaintDither mag_dither_ = pdOrdered;
+  TBitonalScaling mag_bitonal_ = btsNormal;
+  TPaintScaling mag_scaling_ = psResample;
+  int mag_pointer_ = 0;
+  struct {
+    bool auto_scroll, auto_repaint, back_erase;
+    int paint_effect;
+    uint32_t max_passes;
+  } zoom_saved_{};
+  // the floater
+  RECT FloaterClip();
+  bool auto_floater_ = true, enable_floater_ = false;
+  struct_YORL_Bitmap floater_image_{}, floater_background_{};
+  HBITMAP floater_ddb_ = nullptr, background_ddb_ = nullptr;
+  HRGN floater_rgn_ = nullptr, floater_screen_rgn_ = nullptr;
+  HBITMAP floater_work_ = nullptr;
+  SIZE floater_work_size_{0, 0};
 };
 
 }  // namespace yorlvcl

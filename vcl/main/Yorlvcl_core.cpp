@@ -177,6 +177,8 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  if (pan_cursor_handle_) DestroyCursor(pan_cursor_handle_);
+  FreeRegionBitmaps();
   if (download_ && !download_finished_) StopDownLoading();
   if (download_) download_->Forget();
   download_ = nullptr;
@@ -250,7 +252,8 @@ void TYORLImage::WndProc(TMessage &m) {
       return;
     case WM_HSCROLL: WMHScroll(m); return;
     case WM_VSCROLL: WMVScroll(m); return;
-    case WM_TIMER: m.Result = 0; return;
+    case WM_TIMER: WMOnTimer(m); return;
+    case WM_DROPFILES: WMDropFiles(m); return;
     case WM_SETTINGCHANGE: m.Result = 0; return;
     case WM_ERASEBKGND: m.Result = 1; return;  // Paint fills the background
     case WM_ACTIVATE:
@@ -263,6 +266,7 @@ void TYORLImage::WndProc(TMessage &m) {
       m.Result = 0;
       // a scroll bar shown or hidden changes the client area, not the bounds
       if (view_w_ != ClientWidth() - 2 * frame_width_ || view_h_ != ClientHeight() - 2 * frame_width_) Resize();
+      if (m.WParam == SIZE_MINIMIZED && PanWindow) ShowWindow(PanWindow, SW_HIDE);
       return;
     default: break;
   }
@@ -271,6 +275,8 @@ void TYORLImage::WndProc(TMessage &m) {
 
 void TYORLImage::WMDestroy(TMessage &m) {
   SetStatus(false);
+  if (RgnFrameTimer && KillTimer(Handle(), RgnFrameTimer)) RgnFrameTimer = 0;
+  DestroyViewAids();
   TCustomPanel::WndProc(m);
 }
 
@@ -310,8 +316,6 @@ void TYORLImage::UpdateYORLState() {
 
 // ---- the hooks of later slots ----
 
-int TYORLImage::StartMagGlass(int, int, int) { return SetBitmapError("StartMagGlass", -16); }
-int TYORLImage::StopMagGlass() { return SetBitmapError("StopMagGlass", -16); }
 
 // ---- errors ----
 
@@ -461,6 +465,8 @@ void TYORLImage::BitmapChanged() {
   required_ |= yrsNewPalette;
   RepaintIfAuto();
   DestroyOCXBitmapHandle();
+  UpdateRgnBounds();
+  ResetMagGlass();
   if (!Designing()) OnChange(this);
 }
 
@@ -512,6 +518,7 @@ void TYORLImage::SetBitmap(struct_YORL_Bitmap *Value) {
 }
 
 int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
+  if (PanWindow) ShowWindow(PanWindow, SW_HIDE);
   const bool wanted = Source && Source->nWidth != 0 && Source->nHeight != 0;
   // the control's own image given back: nothing moves and nothing is zeroed
   if (wanted && image_present_ &&

@@ -100,6 +100,8 @@ void TYORLImage::UpdateViewState() {
     if (auto_set_rects_) dst_clip_ = dst_;
   }
   control_state_ &= ~ycsUpdateView;
+  UpdatePanWindow();
+  MagGlassUpdate();
 }
 
 void TYORLImage::CalculateFit() {
@@ -386,6 +388,7 @@ void TYORLImage::Paint() {
     std::snprintf(text, sizeof text, "%s: paint status %d", TComponent::Name().c_str(), status);
     OutputDebugStringA(text);
   }
+  if (RgnMarkingMode == mmNone && rubber_visible_) DrawRubberband();
   if (notify) OnPaint(this);
   DefWindowProcA(wnd, WM_NCPAINT, 1, 0);
   if (flags) InvalidateWindowsDC(flags, &update, dc);

@@ -200,6 +200,8 @@ void TYORLImage::SetUserHScroll(int Delta) {
   }
   scroll_repaint_ = false;
   if (auto_scroll_ && !Designing()) OnScroll(this);
+  UpdatePanWindow();
+  MagGlassUpdate();
 }
 
 void TYORLImage::SetUserVScroll(int Delta) {
@@ -217,6 +219,8 @@ void TYORLImage::SetUserVScroll(int Delta) {
   }
   scroll_repaint_ = false;
   if (auto_scroll_ && !Designing()) OnScroll(this);
+  UpdatePanWindow();
+  MagGlassUpdate();
 }
 
 void TYORLImage::WMHScroll(TMessage &m) { WMScroll(false, m); }
@@ -248,6 +252,8 @@ void TYORLImage::WMScroll(bool vertical, TMessage &m) {
   }
   scroll_repaint_ = false;
   if (auto_scroll_ && !Designing()) OnScroll(this);
+  UpdatePanWindow();
+  MagGlassUpdate();
 }
 
 void TYORLImage::ScrollImage(int DX, int DY) {

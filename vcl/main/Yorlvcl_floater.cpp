@@ -1,0 +1,314 @@
+// The automatic floater: the part of the image inside the region dragged
+// as a screen sprite over a save-under, and pasted with its region where it
+// is dropped, the image that was under it kept for the next move.
+#include "Yorlvcl.h"
+
+#include <algorithm>
+
+using namespace vcl;
+
+namespace yorlvcl {
+
+namespace {
+
+constexpr uint32_t kCopy = 800;  // the destination cleared and the source laid in: a copy
+
+void DeleteGdi(HBITMAP &b) {
+  if (b) DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+  b = nullptr;
+}
+
+void DeleteGdi(HRGN &r) {
+  if (r) DeleteObject(reinterpret_cast<HGDIOBJ>(r));
+  r = nullptr;
+}
+
+void FreeImage(struct_YORL_Bitmap &b) {
+  if (b.uFlags & 1) Y_FreeBitmap(&b);
+  Y_InitBitmap(&b, 0, 0, 0);
+}
+
+// A combine (top-left view coordinates) with the status callback off for the call.
+int Paste(struct_YORL_Bitmap *dst, int x, int y, struct_YORL_Bitmap *src) {
+  void *user = nullptr;
+  STATUSCALLBACK old = Y_GetStatusCallBack(&user);
+  Y_SetStatusCallBack(nullptr, nullptr);
+  const int s = Y_CombineBitmap(dst, x, y, src->nWidth, src->nHeight, src, 0, 0, kCopy);
+  Y_SetStatusCallBack(old, user);
+  return s;
+}
+
+}  // namespace
+
+void TYORLImage::SetAutoFloater(bool Value) {
+  if (Value == auto_floater_) return;
+  FreeRegionBitmaps();
+  if (!Value) enable_floater_ = false;
+  auto_floater_ = Value;
+}
+
+void TYORLImage::ActivateFloater(bool Value) {
+  if (FloaterDragging || !auto_floater_) {
+    last_error_ = 0;
+    return;
+  }
+  if (enable_floater_ && !Value) FreeRegionBitmaps();
+  enable_floater_ = Value;
+}
+
+void TYORLImage::FreeRegionBitmaps() {
+  DeleteGdi(floater_ddb_);
+  DeleteGdi(background_ddb_);
+  DeleteGdi(floater_rgn_);
+  DeleteGdi(floater_screen_rgn_);
+  DeleteGdi(floater_work_);
+  FreeImage(floater_image_);
+  FreeImage(floater_background_);
+  FloaterImageSet = FloaterBackgroundSet = false;
+}
+
+int TYORLImage::CreateBackGroundImage() {
+  NormalizeXForm();
+  RgnXForm.uViewPerspective = 0;
+  RECT b{0, 0, 0, 0};
+  int status = Y_GetBitmapRgnBounds(&bitmap_, &RgnXForm, &b);
+  if (status == 1) {
+    FreeImage(floater_background_);
+    int l = b.left, t = b.top, w = b.right - b.left, h = b.bottom - b.top;
+    status = SafeCopyBitmapRect(&floater_background_, &bitmap_, l, t, w, h);
+    FloaterBackgroundSet = status == 1;
+  }
+  last_error_ = status;
+  if (status != 1 && method_errors_)
+    throw EYorlImageError::CreateFmt("%s \nError code: %d\nError Allocating Floater Bitmaps: %s ",
+                                     {CtlName(), status, GetErrorStr(status)});
+  return status;
+}
+
+int TYORLImage::SafeCopyBitmapRect(struct_YORL_Bitmap *Destination, struct_YORL_Bitmap *Source, int &Left, int &Top,
+                                   int &Width, int &Height) {
+  const int sw = BITMAPWIDTH(Source), sh = BITMAPHEIGHT(Source);
+  if (Left < 0) {
+    Width += Left;
+    Left = 0;
+  }
+  if (Top < 0) {
+    Height += Top;
+    Top = 0;
+  }
+  Width = std::min(Width, sw - Left);
+  Height = std::min(Height, sh - Top);
+  if (Width <= 0 || Height <= 0) return 0;
+  RECT r{Left, Top, Left + Width, Top + Height};
+  Y_RectToBitmap(Source, 0, &r);
+  const int status = Y_CopyBitmapRect(Destination, Source, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (status == 1 && (Destination->uFlags & 1)) Y_FreeBitmapRgn(Destination);
+  return status;
+}
+
+HBITMAP TYORLImage::ResizeToDDB(struct_YORL_Bitmap *ABitmap, int XOffset, int YOffset, int DDBWidth, int DDBHeight,
+                                int PaintWidth, int PaintHeight) {
+  if (DDBWidth <= 0 || DDBHeight <= 0) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP ddb = screen ? CreateCompatibleBitmap(screen, DDBWidth, DDBHeight) : nullptr;
+  HDC mem = ddb ? CreateCompatibleDC(screen) : nullptr;
+  if (!mem) {
+    DeleteGdi(ddb);
+    if (screen) ReleaseDC(nullptr, screen);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(ddb));
+  HBRUSH back = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(back_color_)));
+  const RECT all{0, 0, DDBWidth, DDBHeight};
+  FillRect(mem, &all, back);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+  const uint32_t saved = Y_GetDisplayMode();
+  SetDisplayMode();
+  HPALETTE pal = Y_CreatePaintPalette(mem, ABitmap);
+  HPALETTE old_pal = pal ? SelectPalette(mem, pal, TRUE) : nullptr;
+  if (pal) RealizePalette(mem);
+  Y_SetPaintContrast(ABitmap, contrast_);
+  Y_SetPaintIntensity(ABitmap, intensity_);
+  Y_SetPaintGamma(ABitmap, static_cast<int>(gamma_));
+  RECT src{0, 0, BITMAPWIDTH(ABitmap), BITMAPHEIGHT(ABitmap)};
+  Y_RectToBitmap(ABitmap, 0, &src);
+  const RECT dst{-XOffset, -YOffset, -XOffset + PaintWidth, -YOffset + PaintHeight};
+  Y_PaintDC(mem, ABitmap, &src, nullptr, &dst, &all, SRCCOPY);
+  Y_SetDisplayMode(0xFFFFFFFFu, saved);
+  if (pal) {
+    SelectPalette(mem, old_pal, TRUE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ddb;
+}
+
+RECT TYORLImage::FloaterClip() {
+  RECT inner = ClientRect();
+  InflateRect(&inner, -frame_width_, -frame_width_);
+  return inner;
+}
+
+int TYORLImage::CreateRegionBitmaps() {
+  NormalizeXForm();
+  RgnXForm.uViewPerspective = 0;
+  RECT b{0, 0, 0, 0};
+  int status = Y_GetBitmapRgnBounds(&bitmap_, &RgnXForm, &b);
+  FloaterRgnBounds = RECT{b.left, b.top, b.right - b.left, b.bottom - b.top};
+  DeleteGdi(floater_rgn_);
+  if (status == 1) status = Y_GetBitmapRgnHandle(&bitmap_, &RgnXForm, &floater_rgn_);
+  if (floater_rgn_) ::OffsetRgn(floater_rgn_, -b.left, -b.top);
+  // the painted place and shape
+  UpdateRgnXFormFromBitmap();
+  RECT p{0, 0, 0, 0};
+  Y_GetBitmapRgnBounds(&bitmap_, &RgnXForm, &p);
+  FloaterPos = RECT{p.left, p.top, p.right - p.left, p.bottom - p.top};
+  DeleteGdi(floater_screen_rgn_);
+  Y_GetBitmapRgnHandle(&bitmap_, &RgnXForm, &floater_screen_rgn_);
+  if (floater_screen_rgn_) ::OffsetRgn(floater_screen_rgn_, -p.left, -p.top);
+  Y_FreeBitmapRgn(&bitmap_);
+
+  FreeImage(floater_image_);
+  int l = b.left, t = b.top, w = b.right - b.left, h = b.bottom - b.top;
+  FloaterImageSet = SafeCopyBitmapRect(&floater_image_, &bitmap_, l, t, w, h) == 1;
+  const int px = FloaterPos.left - dst_.left - frame_width_, py = FloaterPos.top - dst_.top - frame_width_;
+  DeleteGdi(floater_ddb_);
+  floater_ddb_ = ResizeToDDB(&bitmap_, px, py, FloaterPos.right, FloaterPos.bottom, dst_.right, dst_.bottom);
+  if (FloaterBackgroundSet) {
+    // the last drop's place gets back what was under it
+    Paste(&bitmap_, b.left, b.top, &floater_background_);
+  } else if (FloaterImageSet) {
+    FreeImage(floater_background_);
+    FloaterBackgroundSet = Y_CopyBitmap(&floater_background_, &floater_image_) == 1;
+  }
+  DeleteGdi(background_ddb_);
+  background_ddb_ = ResizeToDDB(&bitmap_, px, py, FloaterPos.right, FloaterPos.bottom, dst_.right, dst_.bottom);
+  last_error_ = status;
+  if (!floater_rgn_ || !floater_screen_rgn_ || !FloaterImageSet || !FloaterBackgroundSet || !floater_ddb_ ||
+      !background_ddb_)
+    throw EYorlImageError::CreateFmt("%s \nError Allocating Floater Bitmaps.", {CtlName()});
+  return status;
+}
+
+void TYORLImage::MoveFloater(int X, int Y) {
+  if (!floater_ddb_ || !background_ddb_ || !HandleAllocated()) return;
+  const int dx = X - MouseStart.x, dy = Y - MouseStart.y;
+  FloaterMoveX += dx;
+  FloaterMoveY += dy;
+  MouseStart = POINT{X, Y};
+  const RECT old{FloaterPos.left, FloaterPos.top, FloaterPos.left + FloaterPos.right,
+                 FloaterPos.top + FloaterPos.bottom};
+  RECT now = old;
+  OffsetRect(&now, dx, dy);
+  FloaterPos.left += dx;
+  FloaterPos.top += dy;
+  const int w = old.right - old.left, h = old.bottom - old.top;
+  HDC dc = GetDC(Handle());
+  if (!dc) return;
+  const RECT clip = FloaterClip();
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  // one composition off screen over the union of both places, copied in one step
+  RECT u;
+  UnionRect(&u, &old, &now);
+  const int uw = u.right - u.left, uh = u.bottom - u.top;
+  // the composition surface is kept between moves: a drag moves the same size
+  if (!floater_work_ || floater_work_size_.cx < uw || floater_work_size_.cy < uh) {
+    DeleteGdi(floater_work_);
+    floater_work_size_ = SIZE{uw + 32, uh + 32};
+    floater_work_ = CreateCompatibleBitmap(dc, floater_work_size_.cx, floater_work_size_.cy);
+  }
+  HDC mem = CreateCompatibleDC(dc), pic = CreateCompatibleDC(dc);
+  HGDIOBJ old_work = SelectObject(mem, reinterpret_cast<HGDIOBJ>(floater_work_));
+  BitBlt(mem, 0, 0, uw, uh, dc, u.left, u.top, SRCCOPY);
+  HGDIOBJ old_pic = SelectObject(pic, reinterpret_cast<HGDIOBJ>(background_ddb_));
+  BitBlt(mem, old.left - u.left, old.top - u.top, w, h, pic, 0, 0, SRCCOPY);
+  BitBlt(pic, 0, 0, w, h, mem, now.left - u.left, now.top - u.top, SRCCOPY);
+  SelectObject(pic, reinterpret_cast<HGDIOBJ>(floater_ddb_));
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(shape, floater_screen_rgn_, nullptr, RGN_COPY);
+  ::OffsetRgn(shape, now.left - u.left, now.top - u.top);
+  SelectClipRgn(mem, shape);
+  BitBlt(mem, now.left - u.left, now.top - u.top, w, h, pic, 0, 0, SRCCOPY);
+  SelectClipRgn(mem, nullptr);
+  DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+  BitBlt(dc, u.left, u.top, uw, uh, mem, 0, 0, SRCCOPY);
+  SelectObject(pic, old_pic);
+  SelectObject(mem, old_work);
+  DeleteDC(pic);
+  DeleteDC(mem);
+  ReleaseDC(Handle(), dc);
+}
+
+namespace {
+// integer division rounding towards minus infinity
+int FloorDiv(long long a, long long b) {
+  if (b == 0) return 0;
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int>(q);
+}
+}  // namespace
+
+void TYORLImage::DropFloater() {
+  FloaterDragging = false;
+  RECT r{FloaterRgnBounds.left, FloaterRgnBounds.top, FloaterRgnBounds.left + FloaterRgnBounds.right - 1,
+         FloaterRgnBounds.top + FloaterRgnBounds.bottom - 1};
+  const int mx = FloorDiv(static_cast<long long>(FloaterMoveX) * src_.right, dst_.right);
+  const int my = FloorDiv(static_cast<long long>(FloaterMoveY) * src_.bottom, dst_.bottom);
+  OffsetRect(&r, mx, my);
+  FloaterRgnBounds.left = r.left;
+  FloaterRgnBounds.top = r.top;
+  FreeImage(floater_background_);
+  int l = r.left, t = r.top, w = FloaterRgnBounds.right, h = FloaterRgnBounds.bottom;
+  FloaterBackgroundSet = SafeCopyBitmapRect(&floater_background_, &bitmap_, l, t, w, h) == 1;
+  RGNXFORM at{0, 1, 1, 1, 1, r.left, r.top};
+  Y_SetBitmapRgnHandle(&bitmap_, &at, floater_rgn_, 1);
+  // the floater goes in inside the region
+  Paste(&bitmap_, r.left, r.top, &floater_image_);
+  Repaint();
+  UpdatePanWindow();
+  MagGlassUpdate();
+  if (frame_type_ != ftNone && HandleAllocated()) {
+    if (HDC dc = GetDC(Handle())) {
+      DrawRgnFrame(dc);
+      ReleaseDC(Handle(), dc);
+    }
+  }
+  last_error_ = UpdateRgnBounds();
+  WriteListItem();
+  if (!Designing()) OnRgnChange(this);
+  ReleaseCapture();
+}
+
+int TYORLImage::RestoreFloaterBackGround() {
+  if (!FloaterBackgroundSet || !enable_floater_) return 1;
+  const int s = Paste(&bitmap_, rgn_left_, rgn_top_, &floater_background_);
+  FloaterRgnBounds = RECT{0, 0, 0, 0};
+  return s;
+}
+
+int TYORLImage::CancelFloater() {
+  IsProcessValid();
+  if (!image_present_) {
+    last_error_ = -2;
+    throw EYorlImageError::CreateFmt("%s \nFreeRgn: Image not allocated.", {CtlName()});
+  }
+  int status = 1;
+  if (FloaterBackgroundSet && enable_floater_) status = RestoreFloaterBackGround();
+  if (status == 1) Y_FreeBitmapRgn(&bitmap_);
+  if (enable_floater_) FreeRegionBitmaps();
+  WriteListItem();
+  RepaintIfAuto();
+  UpdatePanWindow();
+  MagGlassUpdate();
+  return SetBitmapError("FreeRgn", status);
+}
+
+bool TYORLImage::IsPtInFloater(int, int) {
+  // only a placed floater is hit
+  return false;
+}
+
+}  // namespace yorlvcl

@@ -1017,8 +1017,8 @@ void Help() {
         "format keeps them.\n"
         "\n"
         "DICOM (OUT named .dcm, or --format DICOM, DICOM-RLE, DICOM-JPEG and their -COLOR\n"
-        "forms): deep gray pages go to 16-bit outputs as their stored values (the line\n"
-        "'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
+        "forms): deep gray pages go to 16- and 12-bit outputs as their stored values (the\n"
+        "line 'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
         "changes only the pixel data, the transfer syntax and the image pixel module.\n"
         "\n"
         "PDF and PostScript (IN): a page is rendered at 96 dots per inch (--dpi, --size),\n"
@@ -1670,13 +1670,14 @@ int Convert(const Options &o, Input &in) {
         const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first || o.append ? SAVE_APPEND_PAGE : 0u);
         if (dicomByName && bmp.nOrder != ORDER_GRAY && Y_IsGrayScaleBitmap(&bmp) == GRAY_NO)
             format = ydcm::ColourOf(format);
-        if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && SaveBits(o, bmp, format) == 16) {
-            // 16-bit outputs get the stored values, not the display levels of the window
+        const int deepBits = SaveBits(o, bmp, format);
+        if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && (deepBits == 16 || deepBits == 12)) {
+            // deep outputs get the stored values, not the display levels of the window
             ydcm::Deep deep;
             if (!source) source.emplace();
             if ((page > first || ydcm::Load(*source, in.name, in.bytes, in.memory)) &&
                 ydcm::Describe(source->h, page, deep))
-                values = ydcm::ToStoredValues(bmp, deep);
+                values = ydcm::ToStoredValues(bmp, deep, deepBits);
         } else if (dicomOut && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16) {
             ydcm::UnscalePgm(bmp, in.Head());
         }

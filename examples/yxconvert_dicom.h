@@ -128,10 +128,10 @@ inline void DropWindow(struct_YORL_Bitmap &b) {
 }
 
 // Puts the stored values of a decoded deep gray page into its words, for an
-// output of unsigned 16-bit samples. Signed values below 0 do not fit: the
-// modality rescale is taken when it brings them into 0..65535, else they are
-// shifted by half their range. Answers which values the words now hold.
-inline std::string ToStoredValues(struct_YORL_Bitmap &b, const Deep &d) {
+// output of unsigned 16-bit (or 12-bit) samples. Signed values below 0 do not
+// fit: the modality rescale is taken when it brings them into 0..65535, else
+// they are shifted by half their range. Answers which values the words now hold.
+inline std::string ToStoredValues(struct_YORL_Bitmap &b, const Deep &d, int nOutBits = 16) {
     const uint16_t flips = d.Flips();
     const uint32_t low = d.highBit + 1 - d.bitsStored;
     const uint32_t mask = d.bitsStored >= 16 ? 0xFFFFu : (1u << d.bitsStored) - 1;
@@ -186,6 +186,11 @@ inline std::string ToStoredValues(struct_YORL_Bitmap &b, const Deep &d) {
     b.nHighBit = b.nDataHighBit = 15;
     b.nMinVal = outLo;
     b.nMaxVal = outHi;
+    if (nOutBits == 12) {
+        // a 12-bit output takes the low 12 bits as they are when the values fit
+        if (outHi <= 4095) b.nHighBit = b.nDataHighBit = 11;
+        else said += ", reduced to their top 12 bits";
+    }
     return said;
 }
 

@@ -3,9 +3,10 @@
 
 make DIR: writes the DICOM and PNM sources into DIR.
 check DIR KIND OUT SOURCE...: prints "ok", or what differs.
-  pgm OUT DCM [values]   the samples of a 16-bit PGM (or a TIFF, read by
-                         ImageMagick) equal pydicom's stored values of DCM
-                         (values: "stored", "rescaled", "shifted")
+  pgm OUT DCM [values]   the samples of a 16-bit PGM (or a 16- or 12-bit TIFF,
+                         read by ImageMagick) equal pydicom's stored values of
+                         DCM (values: "stored", "rescaled", "shifted", "top12":
+                         their top 12 bits)
   dcm OUT PNM BITS       a DICOM file whose Bits Stored is BITS and whose
                          pixels equal the PNM's samples (dcmdjpeg first for JPEG)
   kept OUT DCM TS        DICOM to DICOM: every element of DCM but the pixel
@@ -78,6 +79,11 @@ def make(d):
     native(f'{d}/neg.dcm', neg, 'MONOCHROME2', 16, 1, {'RescaleIntercept': '-1024', 'RescaleSlope': '1'})
     native(f'{d}/frames.dcm', np.stack([g12, 4095 - g12, g12 // 2]), 'MONOCHROME2', 12)
     native(f'{d}/g8n.dcm', (x * 2 + y + 40) % 200 + 20, 'MONOCHROME2', 8, bits_alloc=8)
+    # a window far from the full range: its display levels are not the values
+    win = g12.copy()
+    win[0, :5] = [0, 1, 2048, 3823, 4095]
+    native(f'{d}/win12.dcm', win, 'MONOCHROME2', 12, extra={'WindowCenter': '2000', 'WindowWidth': '3000'})
+    native(f'{d}/g16n.dcm', (x * 1171 + y * 997) % 65536, 'MONOCHROME2', 16)
 
 
 def read_pnm(path):
@@ -133,12 +139,19 @@ def check(d, kind, out, args):
             want = want * int(src.RescaleSlope) + int(src.RescaleIntercept)
         elif len(args) > 1 and args[1] == 'shifted':
             want = want + (1 << (int(src.BitsStored) - 1))
+        elif len(args) > 1 and args[1] == 'top12':
+            want = want >> 4
+        bits = 16
         if out.endswith('.tif'):
+            bits = int(subprocess.run(['identify', '-format', '%z', out], check=True, capture_output=True).stdout)
             run('convert', out, '-depth', '16', f'{out}.pgm')
             out = f'{out}.pgm'
         got, maxval, magic = read_pnm(out)
         if magic != b'P5' or maxval != 65535:
             return f'{magic} maxval {maxval}, not a 16-bit PGM'
+        if bits == 12:
+            # ImageMagick widens 12-bit samples by 65535 / 4095
+            got = (got.astype(np.int64) * 4095 + 32767) // 65535
         diff = np.abs(got.astype(np.int64) - want)
         return 'ok' if diff.max() == 0 else f'differs by up to {diff.max()} ({got.min()}..{got.max()})'
     if kind == 'dcm':

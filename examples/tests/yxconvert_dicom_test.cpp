@@ -69,6 +69,11 @@ const Case kCases[] = {
      "pgm $D/negr.pgm $D/neg_rescale.dcm rescaled"},
     {"negative_shifted", "$D/neg.dcm $D/negs.pgm", 0, "", "stored values + 32768",
      "pgm $D/negs.pgm $D/neg.dcm shifted"},
+    // 12-bit outputs: the stored values too, not the window's display levels
+    {"window_tiff12", "--bpp 12 $D/win12.dcm $D/win12.tif", 0, "", "values: the stored values",
+     "pgm $D/win12.tif $D/win12.dcm"},
+    {"stored16_tiff12", "--bpp 12 $D/g16n.dcm $D/g16n.tif", 0, "", "reduced to their top 12 bits",
+     "pgm $D/g16n.tif $D/g16n.dcm top12"},
     // deep gray into DICOM keeps its depth
     {"pgm12_dcm", "$D/g12.pgm $D/g12.dcm", 0, "", "89 (DICOM, gray)", "dcm $D/g12.dcm $D/g12.pgm 12"},
     {"pgm16_dcm", "$D/g16.pgm $D/g16.dcm", 0, "", nullptr, "dcm $D/g16.dcm $D/g16.pgm 16"},

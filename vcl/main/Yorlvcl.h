@@ -807,7 +807,6 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   void SetRgnFrameType(TRgnFrameType Value);
   TColor GetRgnFrameColor() const { return rgn_frame_color_; }
   void SetRgnFrameColor(TColor Value);
-  void SetModifiedFlag() {}
   UINT_PTR RgnFrameTimer = 0;
   int RgnFramePhase = 0;
   RGNXFORM RgnXForm{};

@@ -29,7 +29,7 @@ void FreeImage(struct_YORL_Bitmap &b) {
 }
 
 // A combine (top-left view coordinates) with the status callback off for the call.
-int Paste(struct_YORL_Bitmap *dst, int x, int y, struct_YORL_Bitmap *src) {
+int PasteQuietly(struct_YORL_Bitmap *dst, int x, int y, struct_YORL_Bitmap *src) {
   void *user = nullptr;
   STATUSCALLBACK old = Y_GetStatusCallBack(&user);
   Y_SetStatusCallBack(nullptr, nullptr);
@@ -178,7 +178,7 @@ int TYORLImage::CreateRegionBitmaps() {
   floater_ddb_ = ResizeToDDB(&bitmap_, px, py, FloaterPos.right, FloaterPos.bottom, dst_.right, dst_.bottom);
   if (FloaterBackgroundSet) {
     // the last drop's place gets back what was under it
-    Paste(&bitmap_, b.left, b.top, &floater_background_);
+    PasteQuietly(&bitmap_, b.left, b.top, &floater_background_);
   } else if (FloaterImageSet) {
     FreeImage(floater_background_);
     FloaterBackgroundSet = Y_CopyBitmap(&floater_background_, &floater_image_) == 1;
@@ -266,7 +266,7 @@ void TYORLImage::DropFloater() {
   RGNXFORM at{0, 1, 1, 1, 1, r.left, r.top};
   Y_SetBitmapRgnHandle(&bitmap_, &at, floater_rgn_, 1);
   // the floater goes in inside the region
-  Paste(&bitmap_, r.left, r.top, &floater_image_);
+  PasteQuietly(&bitmap_, r.left, r.top, &floater_image_);
   Repaint();
   UpdatePanWindow();
   MagGlassUpdate();
@@ -284,7 +284,7 @@ void TYORLImage::DropFloater() {
 
 int TYORLImage::RestoreFloaterBackGround() {
   if (!FloaterBackgroundSet || !enable_floater_) return 1;
-  const int s = Paste(&bitmap_, rgn_left_, rgn_top_, &floater_background_);
+  const int s = PasteQuietly(&bitmap_, rgn_left_, rgn_top_, &floater_background_);
   FloaterRgnBounds = RECT{0, 0, 0, 0};
   return s;
 }

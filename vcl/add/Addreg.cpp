@@ -1,4 +1,8 @@
 // The additional package's entry for the designer.
 #include "Imlstvcl.h"
+#include "Scrvcl.h"
 
-extern "C" __attribute__((visibility("default"))) void YxVclRegisterPackage(void) { yorlvcl::RegisterImlstvcl(); }
+extern "C" __attribute__((visibility("default"))) void YxVclRegisterPackage(void) {
+  yorlvcl::RegisterImlstvcl();
+  yorlvcl::RegisterScrvcl();
+}

@@ -176,7 +176,7 @@ TEST(ImgListPackage, BothBuildsInstall) {
           vcl::InstallPackage(OutDir() + "/libyxvcladd_" + v + ".so");
           std::vector<std::string> names;
           for (vcl::TClass c : vcl::PaletteComponents("Yorvex")) names.push_back(c->Name);
-          std::exit(names == std::vector<std::string>{"TYORLImgList", "TYORLScr"} ? 0 : 1);
+          std::exit(names == std::vector<std::string>{"TYORLImgList", "TYORLScr", "TYORLThumb"} ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
         << v;

@@ -1,5 +1,7 @@
 #include "Imlstvcl.h"
 
+#include "Mnprpedt.h"
+
 #include <yx/vcl/design.h>
 #include <yx/vcl/typinfo.h>
 #include <yx/yxdisplay.h>
@@ -531,6 +533,22 @@ void TYORLImageListItem::SetSelected(bool Value) {
   Report(Y_ImgListSetItem(wnd_, index_, &it));
 }
 
-void RegisterImlstvcl() { RegisterComponents("Yorvex", {TYORLImgList::StaticClass()}); }
+namespace {
+// the VCL 4 build's selection styles: the user's bitmap as a third
+class TImgListSelectionStyleEditor : public TValueListEditor {
+ protected:
+  std::vector<std::pair<int, const char *>> Table() const override {
+    return {{0, "0- Select Color"}, {1, "1- Pressed Button"}, {2, "2- User Defined Bitmap"}};
+  }
+};
+}  // namespace
+
+void RegisterImlstvcl() {
+  RegisterComponents("Yorvex", {TYORLImgList::StaticClass()});
+  RegisterPropertyEditor("Integer", TYORLImgList::StaticClass(), "SelectionStyle",
+                         EditorClass<TImgListSelectionStyleEditor>());
+  RegisterPropertyEditor("Integer", TYORLImgList::StaticClass(), "AllowSelection", EditorClass<TAllowSelectionEditor>());
+  RegisterPropertyEditor("Integer", TYORLImgList::StaticClass(), "ScrollStyle", EditorClass<TScrollStyleEditor>());
+}
 
 }  // namespace yorlvcl

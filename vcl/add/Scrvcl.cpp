@@ -1,5 +1,7 @@
 #include "Scrvcl.h"
 
+#include "Mnprpedt.h"
+
 #include <yx/vcl/design.h>
 #include <yx/vcl/forms.h>
 #include <yx/vcl/typinfo.h>
@@ -350,6 +352,10 @@ int TYORLScr::StartCapture() {
 }
 int TYORLScr::StopCapture() { return Check(Y_StopCapture(), "StopCapture"); }
 
-void RegisterScrvcl() { RegisterComponents("Yorvex", {TYORLScr::StaticClass()}); }
+void RegisterScrvcl() {
+  RegisterComponents("Yorvex", {TYORLScr::StaticClass()});
+  RegisterPropertyEditor("Integer", TYORLScr::StaticClass(), "CaptureHotKeyModifiers",
+                         EditorClass<TCaptureHotKeyModifiersEditor>());
+}
 
 }  // namespace yorlvcl

@@ -1,6 +1,7 @@
 // The image list control over the image-list window, with files made and
 // read by libtiff's tools and ImageMagick.
 #include "Imlstvcl.h"
+#include "Scrvcl.h"
 #include "imagekit.h"
 
 #include <yx/vcl/design.h>
@@ -8,6 +9,8 @@
 #include <yx/yxfile.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace yorlvcl;
 using imagekit::Sh;
@@ -168,19 +171,36 @@ TEST_F(ImgListTest, SettingsAndRanges) {
   }
 }
 
-// Both builds of the package put the control on the palette page.
-TEST(ImgListPackage, BothBuildsInstall) {
-  for (const char *v : {"d5", "d4"}) {
-    EXPECT_EXIT(
-        {
-          vcl::InstallPackage(OutDir() + "/libyxvcladd_" + v + ".so");
-          std::vector<std::string> names;
-          for (vcl::TClass c : vcl::PaletteComponents("Yorvex")) names.push_back(c->Name);
-          std::exit(names == std::vector<std::string>{"TYORLImgList", "TYORLScr", "TYORLThumb"} ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << v;
+// Both builds put the three components on the page; the selection style
+// offers two values in the VCL 5 build and three in the VCL 4 one.
+int CheckBuild(const char *v, size_t styles) {
+  vcl::InstallPackage(OutDir() + "/libyxvcladd_" + v + ".so");
+  std::vector<std::string> names;
+  for (vcl::TClass c : vcl::PaletteComponents("Yorvex")) names.push_back(c->Name);
+  std::sort(names.begin(), names.end());
+  if (names != std::vector<std::string>{"TYORLImgList", "TYORLScr", "TYORLThumb"}) return 2;
+  vcl::TDesigner d;
+  auto *list = d.CreateComponent(TYORLImgList::StaticClass(), nullptr);
+  d.Select({list});
+  if (d.GetValues("SelectionStyle").size() != styles) return 3;
+  bool refused = false;
+  try {
+    d.SetValue("SelectionStyle", "2");
+  } catch (const vcl::Exception &e) {
+    refused = e.Message == "Invalid property Value. ";
   }
+  if (refused != (styles == 2)) return 4;
+  if (d.GetValues("AllowSelection") != std::vector<std::string>{"0- None", "1- Single", "2- Multi"}) return 5;
+  auto *scr = d.CreateComponent(TYORLScr::StaticClass(), nullptr);
+  d.Select({scr});
+  d.SetValue("CaptureHotKeyModifiers", "3 - Shift");
+  if (d.GetValue("CaptureHotKeyModifiers") != "3") return 6;
+  return 0;
+}
+
+TEST(AdditionalPackage, BothBuildsInstall) {
+  EXPECT_EXIT(std::exit(CheckBuild("d5", 2)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(CheckBuild("d4", 3)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -60,6 +60,37 @@ TEST_F(ScrTest, FullScreenEqualsTheScreen) {
   EXPECT_EQ(bad, 0);
 }
 
+// The active window's capture is that window's part of the screen.
+TEST_F(ScrTest, ActiveWindowEqualsItsPixels) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); };
+  wc.lpszClassName = "ScrVclTestWindow";
+  RegisterClassA(&wc);
+  HWND a = CreateWindowExA(0, "ScrVclTestWindow", "", WS_POPUP | WS_VISIBLE, 30, 20, 60, 40, nullptr, nullptr, nullptr,
+                           nullptr);
+  HDC dc = GetDC(a);
+  Fill(dc, RECT{0, 0, 60, 40}, RGB(250, 200, 0));
+  Fill(dc, RECT{0, 0, 20, 10}, RGB(0, 90, 200));
+  ReleaseDC(a, dc);
+  SetActiveWindow(a);
+  TYORLScr scr(nullptr);
+  ASSERT_EQ(scr.CaptureActiveWindow(), 1);
+  struct_YORL_Bitmap *b = scr.GetBitmap();
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->nWidth, 60);
+  ASSERT_EQ(b->nHeight, 40);
+  EXPECT_EQ(scr.GetCaptureInfohWnd(), a);
+  // what was painted into the window
+  int bad = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const COLORREF want = x < 20 && y < 10 ? RGB(0, 90, 200) : RGB(250, 200, 0);
+      if ((Y_GetPixelColor(b, y, x) & 0xFFFFFF) != want && bad++ < 3)
+        ADD_FAILURE() << x << "," << y << ": " << std::hex << Y_GetPixelColor(b, y, x);
+    }
+  DestroyWindow(a);
+}
+
 // The hot key starts each series and resets the numbering; once the
 // component is gone a press calls nothing of it.
 TEST_F(ScrTest, HotKeySeriesAndDestruction) {

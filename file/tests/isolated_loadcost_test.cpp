@@ -42,8 +42,13 @@ long BoundFor(const std::string &name) {
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
-    // the annotation VCL package loads the engine and the main package, each with its own share
-    if (name == "libyxvclannotate_d5.so" || name == "libyxvclannotate_d4.so") return kScreenBound + kBound;
+    // the annotation VCL package loads the engine and the main package, each
+    // with its own share, and the main package's dialog component the dialogs
+    if (name == "libyxvclannotate_d5.so" || name == "libyxvclannotate_d4.so") return kScreenBound + kBound + 128 * 1024;
+    // the VCL packages stand on the main package, whose dialog component
+    // links the imaging dialogs and the libraries those bring at load
+    if (name.rfind("libyxvcl", 0) == 0 && (name.find("_d5.so") != std::string::npos || name.find("_d4.so") != std::string::npos))
+        return kBound + 128 * 1024;
     // the ODBC, OLE DB and annotation servers link the annotation engine
     return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxcomodbc.so" ||
                    name == "libyxcomoledb.so" || name == "libyxcomannotate.so"

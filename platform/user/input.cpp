@@ -524,6 +524,14 @@ YXPLAT_API void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExt
     (void)dwExtraInfo;
     const bool up = (dwFlags & KEYEVENTF_KEYUP) != 0;
     YxTestSetKeyState(bVk, up ? FALSE : TRUE);
+    // a registered hot key takes the press, as the system's input queue does
+    if (!up && bVk != VK_MENU && bVk != VK_CONTROL && bVk != VK_SHIFT) {
+        UINT mods = 0;
+        if (GetKeyState(VK_MENU) < 0) mods |= MOD_ALT;
+        if (GetKeyState(VK_CONTROL) < 0) mods |= MOD_CONTROL;
+        if (GetKeyState(VK_SHIFT) < 0) mods |= MOD_SHIFT;
+        if (YxTestPressHotKey(mods, bVk)) return;
+    }
     const bool alt = GetKeyState(VK_MENU) < 0 || (bVk == VK_MENU && up);
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     HWND target = GetFocus();

@@ -36,6 +36,8 @@ public:
         Id.ProtocolMinor = 9;
         Id.SupportedGroups = DG_CONTROL | DG_IMAGE;
     }
+    // the user interface follows the script, as the scripted source's does
+    const char *UI() const override { return Script().szUI; }
     bool Open() override {
         SANE_Int version = 0;
         yx::standin::HoldSaneTestBackend();

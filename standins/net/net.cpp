@@ -431,7 +431,7 @@ void Deliver(unsigned slot, Kind kind, uint16_t type, const uint8_t *p, size_t n
     }
     case INETDATA_SOUND: {
         Reader r{p, n};
-        const uint8_t *fmt, *extra, *samples;
+        const uint8_t *fmt = nullptr, *extra = nullptr, *samples = nullptr;
         r.Take(16, &fmt);
         uint32_t extraSize = r.U16();
         r.Take(extraSize, &extra);

@@ -39,3 +39,73 @@ bool FillElementTree(TYORLDicom &DS, vcl::TTreeNodes &Nodes);
 int FillModuleTree(TYORLDicom &DS, vcl::TTreeNodes &Nodes);
 
 }  // namespace dicomdemo
+
+#include <yx/vcl/dialogs.h>
+#include <yx/vcl/forms.h>
+#include <yx/vcl/menus.h>
+#include <yx/vcl/stdctrls.h>
+
+#include "Yorlvcl.h"
+
+namespace dicomdemo {
+
+class TMainFrm : public vcl::TForm {
+  VCL_CLASS(TMainFrm, vcl::TForm)
+  explicit TMainFrm(vcl::TComponent *AOwner) : vcl::TForm(AOwner) {}
+
+  vcl::TLabel *Label1 = nullptr, *Label2 = nullptr;
+  vcl::TTreeView *TreeView1 = nullptr;
+  vcl::TEdit *Edit_Tag = nullptr, *Edit_VR = nullptr, *Edit_Length = nullptr, *Edit_ValueCount = nullptr;
+  vcl::TMemo *Memo_Values = nullptr;
+  yorlvcl::TYORLImage *YORLImage1 = nullptr;
+  TYORLDicom *YORLDicom1 = nullptr;
+  vcl::TImageList *ImageList1 = nullptr;
+  vcl::TSaveDialog *SaveDialog1 = nullptr;
+  vcl::TMainMenu *MainMenu1 = nullptr;
+  vcl::TMenuItem *File_Save = nullptr, *File_Close = nullptr, *ViewMenu = nullptr, *View_LowLevel = nullptr,
+                 *View_HighLevel = nullptr, *DataSetMenu = nullptr, *DataSet_EditValue = nullptr,
+                 *DataSet_N3 = nullptr, *DataSet_DeleteElement = nullptr, *DataSet_N4 = nullptr,
+                 *DataSet_InsertModule = nullptr, *DataSet_DeleteModule = nullptr, *ImageMenu = nullptr,
+                 *ProcessingMenu = nullptr, *Options_ConformanceTest = nullptr, *Options_N2 = nullptr,
+                 *Image_Normal = nullptr, *Image_Fit = nullptr, *Image_ZoomIn = nullptr, *Image_ZoomIn2x = nullptr,
+                 *Image_ZoomIn4X = nullptr, *Image_ZoomOut = nullptr, *Image_ZoomOut2X = nullptr,
+                 *Image_ZoomOut4X = nullptr;
+
+  std::string SavedCaption;
+  int32_t LoadMetaHeader = 2, LoadTransferSyntax = 2, LoadVR = 2, SaveMetaHeader = 2, SaveTransferSyntax = 2,
+          SaveVR = 2, SaveGroupLengths = 1, SaveLengthEncoding = 0, SaveCompression = 0, SavePhotometric = 2,
+          SaveBitsPerPixel = 2, SaveQFactor = 2;
+
+  // handlers
+  void FormCreate(vcl::TObject *Sender);
+  void File_OpenClick(vcl::TObject *Sender);
+  void File_CloseClick(vcl::TObject *Sender);
+  void File_ExitClick(vcl::TObject *Sender);
+  void View_LowLevelClick(vcl::TObject *Sender);
+  void View_HighLevelClick(vcl::TObject *Sender);
+  void TreeView1Change(vcl::TObject *Sender, vcl::TTreeNode *Node);
+  void TreeView1DblClick(vcl::TObject *Sender);
+
+  // shared routines
+  void ClearValuePanel();
+  void ShowDataSetMenus(bool Visible);
+  static void ClearImage(yorlvcl::TYORLImage *Image);
+  void BuildModuleTree();
+  void BuildElementTree();
+  void ShowElement(const std::string &NodeText);
+  void ShowStringValues();
+  void ShowSingleFrame();
+  void ShowFrames();
+  void ShowBinaryValue();
+  bool NodeIsModule(vcl::TTreeNode *Node) const;
+  void UncheckZoomItems();
+  // the load flag word of the load options
+  int LoadFlags() const;
+  // the file to open, from the open dialog; empty when cancelled
+  std::string AskFileToOpen();
+  // File > Open's work once the file is chosen
+  void OpenDataSet(const std::string &File);
+  void Message(const std::string &Text);
+};
+
+}  // namespace dicomdemo

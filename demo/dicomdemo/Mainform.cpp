@@ -54,12 +54,14 @@ void TMainFrm::FormCreate(TObject *) {
   SavePhotometric = 2;
   SaveBitsPerPixel = 2;
   SaveQFactor = 2;
-  SetClientSize(694, 449);
   YORLDicom1->InitDS(0xFFFF, 0);
   ImageList1->SetHeight(16);
   ImageList1->SetWidth(16);
   ClearValuePanel();
   ShowDataSetMenus(false);
+  // the form file gives the outer size; the client is what the layout needs
+  HandleNeeded();
+  SetClientSize(694, 449);
 }
 
 void TMainFrm::ClearValuePanel() {

@@ -46,3 +46,41 @@ ds.ReferencedImageSequence = Sequence([item, Dataset()])
 ds.add_new(0x00291010, "OB", b"\x01\x02\x03\x04")
 ds.Modality = "OT"
 ds.save_as(out + "/nested.dcm", write_like_original=False)
+
+# no class: no modules
+ds = Dataset()
+meta = FileMetaDataset()
+meta.MediaStorageSOPClassUID = "1.2.3.4.5"
+meta.MediaStorageSOPInstanceUID = generate_uid()
+meta.TransferSyntaxUID = ExplicitVRLittleEndian
+ds.file_meta = meta
+ds.PatientName = "No^Modules"
+ds.PatientID = "7"
+ds.save_as(out + "/nomodules.dcm", write_like_original=False)
+
+
+def image(frames, name):
+    ds = base("1.2.840.10008.5.1.4.1.1.7")
+    ds.PatientName = "Frames^%d" % frames
+    ds.Modality = "OT"
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.Rows = 48
+    ds.Columns = 64
+    ds.BitsAllocated = 8
+    ds.BitsStored = 8
+    ds.HighBit = 7
+    ds.PixelRepresentation = 0
+    if frames > 1:
+        ds.NumberOfFrames = frames
+    data = bytearray()
+    for f in range(frames):
+        for y in range(48):
+            for x in range(64):
+                data.append((x * 4 + y * 2 + f * 20) & 0xFF)
+    ds.PixelData = bytes(data)
+    ds.save_as(out + "/" + name, write_like_original=False)
+
+
+image(1, "gray8.dcm")
+image(10, "frames10.dcm")

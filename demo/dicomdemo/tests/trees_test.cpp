@@ -16,7 +16,7 @@
 
 using namespace dicomdemo;
 
-namespace {
+namespace trees {
 
 std::string Output(const std::string &cmd) {
   std::string out;
@@ -193,4 +193,4 @@ TEST(DemoTexts, VRCodesAndTagText) {
   EXPECT_EQ(TagText(0xFFFEE000, "Item"), "Tag: FFFE:E000 - Item");
 }
 
-}  // namespace
+}  // namespace trees

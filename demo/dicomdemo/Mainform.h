@@ -69,7 +69,9 @@ class TMainFrm : public vcl::TForm {
                  *ProcessingMenu = nullptr, *Options_ConformanceTest = nullptr, *Options_N2 = nullptr,
                  *Image_Normal = nullptr, *Image_Fit = nullptr, *Image_ZoomIn = nullptr, *Image_ZoomIn2x = nullptr,
                  *Image_ZoomIn4X = nullptr, *Image_ZoomOut = nullptr, *Image_ZoomOut2X = nullptr,
-                 *Image_ZoomOut4X = nullptr;
+                 *Image_ZoomOut4X = nullptr, *Image_Animation = nullptr, *Image_AnimationLoop = nullptr,
+                 *Image_N7 = nullptr, *Image_N8 = nullptr, *Image_FirstFrame = nullptr, *Image_NextFrame = nullptr,
+                 *Image_PreviousFrame = nullptr, *Image_LastFrame = nullptr, *Processing_WindowLevel = nullptr;
 
   std::string SavedCaption;
   int32_t LoadMetaHeader = 2, LoadTransferSyntax = 2, LoadVR = 2, SaveMetaHeader = 2, SaveTransferSyntax = 2,
@@ -85,6 +87,31 @@ class TMainFrm : public vcl::TForm {
   void View_HighLevelClick(vcl::TObject *Sender);
   void TreeView1Change(vcl::TObject *Sender, vcl::TTreeNode *Node);
   void TreeView1DblClick(vcl::TObject *Sender);
+
+  // the Image menu
+  void ImageMenuClick(vcl::TObject *Sender);
+  void Image_NormalClick(vcl::TObject *Sender);
+  void Image_FitClick(vcl::TObject *Sender);
+  void Image_ZoomIn2xClick(vcl::TObject *Sender);
+  void Image_ZoomIn4XClick(vcl::TObject *Sender);
+  void Image_ZoomOut2XClick(vcl::TObject *Sender);
+  void Image_ZoomOut4XClick(vcl::TObject *Sender);
+  void Image_FirstFrameClick(vcl::TObject *Sender);
+  void Image_NextFrameClick(vcl::TObject *Sender);
+  void Image_PreviousFrameClick(vcl::TObject *Sender);
+  void Image_LastFrameClick(vcl::TObject *Sender);
+  // the Processing menu's commands without a dialog
+  void ProcessingMenuClick(vcl::TObject *Sender);
+  void Processing_FlipClick(vcl::TObject *Sender);
+  void Processing_ReverseClick(vcl::TObject *Sender);
+  void GrayScale81Click(vcl::TObject *Sender);
+  void GrayScale121Click(vcl::TObject *Sender);
+  void GrayScale161Click(vcl::TObject *Sender);
+  void Processing_InvertClick(vcl::TObject *Sender);
+  void Processing_HistogramEqualizeClick(vcl::TObject *Sender);
+  void Processing_StretchIntensityClick(vcl::TObject *Sender);
+  // stores the shown frame into the current element; answers the last status
+  int WriteFramesBack();
 
   // shared routines
   void ClearValuePanel();

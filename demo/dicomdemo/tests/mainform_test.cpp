@@ -17,7 +17,7 @@ using namespace dicomdemo;
 
 namespace mainform {
 
-std::string Run(const std::string &cmd) {
+std::string Shell(const std::string &cmd) {
   std::string out;
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -81,7 +81,7 @@ TEST_F(MainForm, TheValuePanelShowsDcmdumpsFields) {
   ASSERT_TRUE(main->View_LowLevel->Checked());
   // (gggg,eeee) VR value  # length, count Name
   const std::regex line(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) ([A-Z]{2}) .*#\s*(\d+),\s*(\d+) )");
-  std::istringstream in(mainform::Run("dcmdump -q '" + file + "'"));
+  std::istringstream in(Shell("dcmdump -q '" + file + "'"));
   int checked = 0;
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
@@ -156,7 +156,7 @@ TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
   // dcm2pnm's grey picture, as plain numbers
   const std::string pnm = Files() + "/gray8.pgm";
   ASSERT_EQ(std::system(("dcm2pnm --write-raw-pnm '" + file + "' '" + pnm + "'").c_str()), 0);
-  std::istringstream pgm(mainform::Run("pnmtoplainpnm '" + pnm + "'"));
+  std::istringstream pgm(Shell("pnmtoplainpnm '" + pnm + "'"));
   std::string magic;
   int w = 0, h = 0, max = 0;
   pgm >> magic >> w >> h >> max;
@@ -167,8 +167,7 @@ TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
   int sw = 0, sh = 0;
   vcl::Application->ProcessMessages();
   ASSERT_TRUE(robot.Shot(main->YORLImage1, rgb, sw, sh));
-  // the picture at the control's top left, where the image area starts; the
-  // screen's grey ramp shows 254 as 255, so a level either way is allowed
+  // the picture at the control's top left, where the image area starts
   ASSERT_GE(sw, w);
   ASSERT_GE(sh, h);
   int bad = 0;
@@ -176,7 +175,7 @@ TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
     for (int x = 0; x < w; ++x) {
       const uint8_t *p = &rgb[3 * static_cast<size_t>(y * sw + x)];
       const int v = want[static_cast<size_t>(y * w + x)];
-      if (std::abs(p[0] - v) > 1 || p[1] != p[0] || p[2] != p[0]) {
+      if (p[0] != v || p[1] != v || p[2] != v) {
         if (bad++ < 3) ADD_FAILURE() << x << "," << y << ": " << int(p[0]) << " want " << v;
       }
     }
@@ -205,6 +204,85 @@ TEST_F(MainForm, CloseForgetsTheDataSet) {
   EXPECT_FALSE(main->File_Save->Enabled());
   EXPECT_EQ(main->TreeView1->Items()->Count(), 0);
   EXPECT_EQ(main->Caption(), main->SavedCaption);
+}
+
+}  // namespace mainform
+
+namespace mainform {
+
+// dcm2pnm's picture of a 1-based frame, as netpbm's plain numbers
+std::string Frame(const std::string &file, int frame, bool invert = false) {
+  const std::string pnm = file + ".f" + std::to_string(frame) + ".pgm";
+  if (std::system(("dcm2pnm --write-raw-pnm +F " + std::to_string(frame) + " '" + file + "' '" + pnm + "'").c_str()) != 0)
+    return std::string();
+  return Shell((invert ? "pnminvert '" + pnm + "' | pnmtoplainpnm" : "pnmtoplainpnm '" + pnm + "'"));
+}
+
+class Frames : public MainForm {
+ protected:
+  void Open(const std::string &name) {
+    main->OpenDataSet(Files() + "/" + name);
+    main->View_LowLevelClick(nullptr);
+    vcl::TTreeNode *px = PixelNode(main);
+    ASSERT_TRUE(px);
+    main->TreeView1->SetSelected(px);
+    ASSERT_TRUE(main->YORLImage1->GetBitmap());
+  }
+  std::vector<bool> FrameItems() {
+    main->ImageMenuClick(nullptr);
+    return {main->Image_FirstFrame->Visible(), main->Image_PreviousFrame->Visible(), main->Image_NextFrame->Visible(),
+            main->Image_LastFrame->Visible()};
+  }
+};
+
+TEST_F(Frames, TheImageMenuOffersWhatTheFramesAllow) {
+  Open("gray8.dcm");
+  EXPECT_EQ(FrameItems(), std::vector<bool>({false, false, false, false}));
+  EXPECT_FALSE(main->Image_Animation->Visible());
+  EXPECT_FALSE(main->Image_N7->Visible());
+  Open("frames10.dcm");
+  main->Image_NextFrameClick(nullptr);
+  EXPECT_EQ(main->YORLImage1->GetBitmapListIndex(), 1u);
+  EXPECT_EQ(FrameItems(), std::vector<bool>({true, true, true, true}));
+  EXPECT_TRUE(main->Image_Animation->Visible());
+  main->Image_LastFrameClick(nullptr);
+  EXPECT_EQ(main->YORLImage1->GetBitmapListIndex(), 9u);
+  EXPECT_EQ(FrameItems(), std::vector<bool>({true, true, false, false}));
+  main->Image_FirstFrameClick(nullptr);
+  EXPECT_EQ(FrameItems(), std::vector<bool>({false, false, true, true}));
+  // an 8-bit frame is offered no window level
+  main->ProcessingMenuClick(nullptr);
+  EXPECT_FALSE(main->Processing_WindowLevel->Visible());
+}
+
+TEST_F(Frames, ZoomThenFitLeavesOnlyFitChecked) {
+  Open("gray8.dcm");
+  main->Image_ZoomIn2xClick(nullptr);
+  EXPECT_TRUE(main->Image_ZoomIn->Checked());
+  EXPECT_TRUE(main->Image_ZoomIn2x->Checked());
+  EXPECT_EQ(main->YORLImage1->PaintSizeMode(), yorlvcl::smZoom);
+  EXPECT_EQ(main->YORLImage1->GetPaintZoomFactor(), 200);
+  main->Image_FitClick(nullptr);
+  for (vcl::TMenuItem *m : {main->Image_Normal, main->Image_ZoomIn, main->Image_ZoomIn2x, main->Image_ZoomIn4X,
+                            main->Image_ZoomOut, main->Image_ZoomOut2X, main->Image_ZoomOut4X})
+    EXPECT_FALSE(m->Checked()) << m->Name();
+  EXPECT_TRUE(main->Image_Fit->Checked());
+  // in Fit the control reports the factor it paints with
+  EXPECT_EQ(main->YORLImage1->PaintSizeMode(), yorlvcl::smFit);
+}
+
+TEST_F(Frames, AnInvertedFrameWrittenBackReplacesOnlyThatFrame) {
+  Open("frames10.dcm");
+  main->YORLImage1->SetBitmapListIndex(2);
+  main->Processing_InvertClick(nullptr);
+  EXPECT_TRUE(robot.BoxTexts().empty());
+  EXPECT_EQ(main->YORLDicom1->BitmapCount(), 10);
+  const std::string saved = Files() + "/inverted.dcm", original = Files() + "/frames10.dcm";
+  ASSERT_EQ(main->YORLDicom1->SaveDS(saved, 0), 1);
+  EXPECT_NE(Shell("dcmdump '" + saved + "'").find("(0028,0008) IS [10]"), std::string::npos);
+  EXPECT_EQ(std::system(("dcmftest '" + saved + "' > /dev/null").c_str()), 0);
+  EXPECT_TRUE(Frame(saved, 3) == Frame(original, 3, true));
+  for (int f : {1, 2, 4, 10}) EXPECT_TRUE(Frame(saved, f) == Frame(original, f)) << f;
 }
 
 }  // namespace mainform

@@ -75,9 +75,10 @@ def image(frames, name):
         ds.NumberOfFrames = frames
     data = bytearray()
     for f in range(frames):
-        for y in range(48):
-            for x in range(64):
-                data.append((x * 4 + y * 2 + f * 20) & 0xFF)
+        frame = bytearray((x * 4 + y * 2 + f * 20) & 0xFF for y in range(48) for x in range(64))
+        # each frame spans the whole range: 0 and 255 both appear
+        frame[0], frame[-1] = 0, 255
+        data += frame
     ds.PixelData = bytes(data)
     ds.save_as(out + "/" + name, write_like_original=False)
 

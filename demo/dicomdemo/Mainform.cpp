@@ -14,33 +14,28 @@ namespace dicomdemo {
 
 namespace {
 
-constexpr uint16_t Code(const char (&two)[3]) { return static_cast<uint16_t>((two[0] << 8) | two[1]); }
-
 bool IsTextVR(uint16_t vr) {
-  static const uint16_t text[] = {Code("AE"), Code("AS"), Code("AT"), Code("CS"), Code("DA"), Code("DS"), Code("DT"),
-                                  Code("FD"), Code("FL"), Code("IS"), Code("LO"), Code("LT"), Code("PN"), Code("SH"),
-                                  Code("SL"), Code("ST"), Code("TM"), Code("UI"), Code("UL"), Code("UT")};
+  static const uint16_t text[] = {VRCode("AE"), VRCode("AS"), VRCode("AT"), VRCode("CS"), VRCode("DA"), VRCode("DS"), VRCode("DT"),
+                                  VRCode("FD"), VRCode("FL"), VRCode("IS"), VRCode("LO"), VRCode("LT"), VRCode("PN"), VRCode("SH"),
+                                  VRCode("SL"), VRCode("ST"), VRCode("TM"), VRCode("UI"), VRCode("UL"), VRCode("UT")};
   for (uint16_t t : text)
     if (t == vr) return true;
   return false;
 }
 
 bool IsWordVR(uint16_t vr) {
-  return vr == Code("OB") || vr == Code("OW") || vr == Code("SQ") || vr == Code("SS") || vr == Code("UN") ||
-         vr == Code("US");
+  return vr == VRCode("OB") || vr == VRCode("OW") || vr == VRCode("SQ") || vr == VRCode("SS") || vr == VRCode("UN") ||
+         vr == VRCode("US");
 }
 
-// The hourglass for the life of a step.
-struct Hourglass {
-  Hourglass() {
-    if (Screen) Screen->SetCursor(crHourGlass);
-  }
-  ~Hourglass() {
-    if (Screen) Screen->SetCursor(crDefault);
-  }
-};
-
 }  // namespace
+
+Hourglass::Hourglass() {
+  if (Screen) Screen->SetCursor(crHourGlass);
+}
+Hourglass::~Hourglass() {
+  if (Screen) Screen->SetCursor(crDefault);
+}
 
 void TMainFrm::Message(const std::string &Text) { Application->MessageBox(Text, Application->Title(), MB_OK); }
 

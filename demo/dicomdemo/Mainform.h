@@ -18,6 +18,9 @@ using yorlvcl::TYORLDicom;
 // Glyphs of the tree's image list.
 enum : int { kGlyphLeaf = 0, kGlyphClosed = 1, kGlyphOpen = 2 };
 
+// A VR code from its two letters, the first in the high byte.
+constexpr uint16_t VRCode(const char (&Two)[3]) { return static_cast<uint16_t>((Two[0] << 8) | Two[1]); }
+
 // The two letters of a VR code, "UN" for a code outside the demo's list.
 std::string VRCodeText(uint16_t VR);
 // A node's text: the tag's name from the tag table, or "Item".
@@ -48,6 +51,12 @@ int FillModuleTree(TYORLDicom &DS, vcl::TTreeNodes &Nodes);
 #include "Yorlvcl.h"
 
 namespace dicomdemo {
+
+// The hourglass cursor for the life of a long step.
+struct Hourglass {
+  Hourglass();
+  ~Hourglass();
+};
 
 class TMainFrm : public vcl::TForm {
   VCL_CLASS(TMainFrm, vcl::TForm)

@@ -7,19 +7,6 @@ using namespace vcl;
 
 namespace dicomdemo {
 
-namespace {
-
-struct Hourglass {
-  Hourglass() {
-    if (Screen) Screen->SetCursor(crHourGlass);
-  }
-  ~Hourglass() {
-    if (Screen) Screen->SetCursor(crDefault);
-  }
-};
-
-}  // namespace
-
 void TMainFrm::ImageMenuClick(TObject *) {
   const int count = static_cast<int>(YORLImage1->BitmapListCount());
   const int index = static_cast<int>(YORLImage1->GetBitmapListIndex());

@@ -7,12 +7,10 @@ namespace dicomdemo {
 
 namespace {
 
-constexpr uint16_t Code(const char (&two)[3]) { return static_cast<uint16_t>((two[0] << 8) | two[1]); }
-
-const uint16_t kKnownVRs[] = {Code("AE"), Code("AS"), Code("AT"), Code("CS"), Code("DA"), Code("DS"), Code("DT"),
-                              Code("FD"), Code("FL"), Code("IS"), Code("LO"), Code("LT"), Code("OB"), Code("OW"),
-                              Code("PN"), Code("SH"), Code("SL"), Code("SQ"), Code("SS"), Code("ST"), Code("TM"),
-                              Code("UI"), Code("UL"), Code("UN"), Code("US"), Code("UT")};
+const uint16_t kKnownVRs[] = {VRCode("AE"), VRCode("AS"), VRCode("AT"), VRCode("CS"), VRCode("DA"), VRCode("DS"), VRCode("DT"),
+                              VRCode("FD"), VRCode("FL"), VRCode("IS"), VRCode("LO"), VRCode("LT"), VRCode("OB"), VRCode("OW"),
+                              VRCode("PN"), VRCode("SH"), VRCode("SL"), VRCode("SQ"), VRCode("SS"), VRCode("ST"), VRCode("TM"),
+                              VRCode("UI"), VRCode("UL"), VRCode("UN"), VRCode("US"), VRCode("UT")};
 
 vcl::TTreeNode *AddNode(TYORLDicom &DS, vcl::TTreeNodes &Nodes, vcl::TTreeNode *Parent) {
   TDICOMDSElement *e = DS.CurrentElement();

@@ -13,34 +13,14 @@
 #include <vector>
 
 #include "Mainform.h"
+#include "demokit.h"
 
 using namespace dicomdemo;
 
 namespace trees {
 
-std::string Output(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-const std::string &Files() {
-  static const std::string dir = [] {
-    char t[] = "/tmp/yxdicomdemoXXXXXX";
-    if (!mkdtemp(t)) return std::string();
-    std::string d = t;
-    if (std::system(("/usr/bin/python3 " YX_DEMO_FILES_PY " " + d).c_str()) != 0) return std::string();
-    static std::string gone = d;
-    std::atexit([] { std::system(("rm -rf '" + gone + "'").c_str()); });
-    return d;
-  }();
-  return dir;
-}
+using demokit::Files;
+using demokit::Shell;
 
 // Runs f on a thread whose stack is Bytes long.
 void OnSmallStack(size_t Bytes, std::function<void()> f) {
@@ -77,7 +57,7 @@ struct Dumped {
 // group length and transfer syntax, which the engine keeps as volatile
 std::vector<Dumped> Dcmdump(const std::string &file) {
   std::vector<Dumped> out;
-  std::istringstream in(Output("dcmdump -q '" + file + "'"));
+  std::istringstream in(Shell("dcmdump -q '" + file + "'"));
   const std::regex line(R"(^( *)\(([0-9a-f]{4}),([0-9a-f]{4})\))");
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
@@ -93,7 +73,7 @@ std::vector<Dumped> Dcmdump(const std::string &file) {
 std::vector<std::string> PydicomNames(const std::vector<Dumped> &d) {
   std::string tags;
   for (const Dumped &x : d) tags += " " + std::to_string(x.tag);
-  std::istringstream in(Output("/usr/bin/python3 -c \"import sys; from pydicom.datadict import dictionary_description as n\n"
+  std::istringstream in(Shell("/usr/bin/python3 -c \"import sys; from pydicom.datadict import dictionary_description as n\n"
                                "for t in sys.argv[1:]:\n"
                                "  t = int(t)\n"
                                "  try: print(n(t) if t != 0xFFFEE000 else 'Item')\n"

@@ -266,3 +266,31 @@ TEST_F(Frames, AnInvertedFrameWrittenBackReplacesOnlyThatFrame) {
 }
 
 }  // namespace mainform
+
+namespace mainform {
+
+// The program itself, run by its script with a shot, and without anything.
+TEST(DicomDemoProgram, RunsAScriptAndSaysHowToRunWithout) {
+  ASSERT_FALSE(Files().empty());
+  const std::string script = Files() + "/steps.txt", shots = Files() + "/shots";
+  {
+    std::FILE *f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("expect-prop MainFrm.View_HighLevel.Checked True\n"
+               "menu &View/Low-level &Tree\n"
+               "choose-node MainFrm.TreeView1 Patient's Name\n"
+               "expect-prop MainFrm.Edit_Tag.Text Tag: 0010:0010 - Patient's Name\n"
+               "shot tree\n",
+               f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(std::system(("mkdir -p '" + shots + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("env -u DISPLAY " DICOMDEMO " --script '" + script + "' --shots '" + shots + "' '" + Files() +
+                         "/nested.dcm' > /dev/null 2>&1").c_str()),
+            0);
+  EXPECT_EQ(Shell("pngtopnm '" + shots + "/tree.png' 2>/dev/null | head -c 2"), "P6");
+  EXPECT_NE(Shell("env -u DISPLAY " DICOMDEMO " 2>&1").find("usage: dicomdemo"), std::string::npos);
+  EXPECT_NE(std::system("env -u DISPLAY " DICOMDEMO " > /dev/null 2>&1"), 0);
+}
+
+}  // namespace mainform

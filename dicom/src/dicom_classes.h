@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 // The tag of a sequence item, which every part of the engine walks.
@@ -74,6 +75,8 @@ enum { TREE_FIRST_CHILD = 0, TREE_LAST_CHILD, TREE_FIRST_SIBLING, TREE_LAST_SIBL
 struct YDicomTree {
     DICOMLINK *m_pFirst = nullptr;
     DICOMLINK *m_pLast = nullptr;
+    // the links alive, so that a handle is checked without a walk of the tree
+    std::unordered_set<const DICOMLINK *> m_Live;
 
     DICOMLINK *Insert(DICOMLINK *pReference, size_t nSize, int nPosition);
     void Delete(DICOMLINK *pNode);

@@ -254,6 +254,9 @@ uint16_t DicomPixel::DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex,
         const uint64_t keep = uint64_t(ii.nFrames - 1) * ii.nFrameSize;
         if (e->nLength > keep && !ds.DeleteBinaryValue(e, static_cast<uint32_t>(keep), static_cast<uint32_t>(e->nLength - keep)))
             return DICOM_ERROR_WRITE;
+        // the frame count says what is left, as inserting keeps it
+        const uint32_t left = ii.nFrames - 1;
+        ds.FindSetValue(e, kNumberOfFrames, &left, 1, VALUE_KIND_LONG);
         return DICOM_SUCCESS;
     }
     ds.DeleteElement(e);

@@ -8,6 +8,12 @@ DICOMLINK *YDicomTree::Insert(DICOMLINK *pRef, size_t nSize, int nPosition) {
     if (!pRef && (nPosition == TREE_AFTER || nPosition == TREE_BEFORE)) return nullptr;
     auto *n = static_cast<DICOMLINK *>(std::calloc(1, nSize));
     if (!n) return nullptr;
+    try {
+        m_Live.insert(n);
+    } catch (...) {
+        std::free(n);
+        return nullptr;
+    }
     DICOMLINK *parent = (nPosition <= TREE_LAST_CHILD) ? pRef : (pRef ? pRef->pParent : nullptr);
     DICOMLINK *&first = parent ? parent->pFirstChild : const_cast<DICOMLINK *&>(m_pFirst);
     DICOMLINK *&last = parent ? parent->pLastChild : const_cast<DICOMLINK *&>(m_pLast);
@@ -34,6 +40,7 @@ void YDicomTree::Delete(DICOMLINK *p) {
     DICOMLINK *&last = p->pParent ? p->pParent->pLastChild : m_pLast;
     if (p->pPrev) p->pPrev->pNext = p->pNext; else first = p->pNext;
     if (p->pNext) p->pNext->pPrev = p->pPrev; else last = p->pPrev;
+    m_Live.erase(p);
     std::free(p);
 }
 
@@ -95,10 +102,7 @@ DICOMLINK *YDicomTree::FindIndex(DICOMLINK *p, int bLevel, uint32_t n) const {
 }
 
 int YDicomTree::Exists(const DICOMLINK *p) const {
-    if (!p) return 0;
-    for (DICOMLINK *q = m_pFirst; q; q = GetNext(q, 0))
-        if (q == p) return 1;
-    return 0;
+    return p && m_Live.count(p) ? 1 : 0;
 }
 
 DICOMLINK *YDicomTree::Verify() const {

@@ -22,6 +22,11 @@ class YXVCL_API TTreeNode {
   void SetText(const std::string &v);
   void *Data() const { return data_; }
   void SetData(void *v) { data_ = v; }
+  /* Glyph indexes into the tree's image list, normal and selected (-1 none). */
+  int ImageIndex() const { return image_; }
+  void SetImageIndex(int v) { image_ = v; }
+  int SelectedIndex() const { return selected_image_; }
+  void SetSelectedIndex(int v) { selected_image_ = v; }
   TTreeNode *Parent() const { return parent_; }
   int Count() const { return static_cast<int>(kids_.size()); }
   TTreeNode *Item(int Index) const;
@@ -48,6 +53,7 @@ class YXVCL_API TTreeNode {
   std::vector<std::unique_ptr<TTreeNode>> kids_;
   HTREEITEM item_ = nullptr;
   bool expanded_ = false;
+  int image_ = -1, selected_image_ = -1;
 };
 
 class YXVCL_API TTreeNodes {

@@ -195,30 +195,7 @@ TEST(DxfDraw, RealizeAndPaintShowThePalettesColours) {
     constexpr int W = 400, H = 200;
     const RECT vp{0, 0, W, H};
     ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
-    struct Surface {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bmp = nullptr;
-        HGDIOBJ old = nullptr;
-        uint32_t *bits = nullptr;
-        Surface() {
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = W;
-            bi.bmiHeader.biHeight = -H;
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            void *p = nullptr;
-            bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-            bits = static_cast<uint32_t *>(p);
-            old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bmp));
-        }
-        ~Surface() {
-            SelectObject(dc, old);
-            DeleteDC(dc);
-            DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
-        }
-        uint32_t At(int x, int y) const { return bits[y * W + x] & 0xFFFFFF; } // 0x00RRGGBB
-    } painted, byPaint;
+    DibSurface painted(W, H), byPaint(W, H);
     ASSERT_EQ(Y_VecPaintDC(painted.dc, &d, W, H, nullptr, nullptr, &vp, nullptr, 1), YX_OK);
     long red = 0, blue = 0;
     for (int y = 0; y < H; ++y)

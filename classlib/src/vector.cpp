@@ -70,6 +70,9 @@ YVectorBase::~YVectorBase() {
     // and without a callback the kernel frees the pools whole
     if (_pY_VecSetEventCallback)
         _pY_VecSetEventCallback(&m_Vector, m_pfnOldEventCallback, m_pOldEventUserData, nullptr, nullptr);
+    // the kernel frees no locked drawing, and an OpenGL engine that was
+    // attached left it locked: the object going takes its drawing with it
+    m_Vector.bLocked = 0;
     YVectorBase::Free();
     for (auto kind : {YORL_VECTORDIALOG_OBJECT, YORL_VECTORMEMORYFILE_OBJECT, YORL_VECTORFILE_OBJECT,
                       YORL_VECTORLAYER_OBJECT, YORL_VECTOROBJECT_OBJECT}) {

@@ -1042,8 +1042,12 @@ TEST_F(VectorWnd, ThreeDEngineRefusesPanSelectAndScrolling) {
     EXPECT_EQ(vw.EnableAutoScroll(1), 0u);
     EXPECT_EQ(vw.IsAutoScrollEnabled(), 1u);
     EXPECT_EQ(vw.SetToolType(VW_TOOL_PAN), 1);
-    // the OpenGL engine locked the drawing, and a locked one is not freed
-    EXPECT_EQ(vw.SetLocked(0), 1);
+    // the OpenGL engine locked the drawing, and the kernel frees no locked
+    // drawing: the window's destructor frees it all the same (the leak checker
+    // sees to it)
+    unsigned locked = 0;
+    EXPECT_EQ(vw.IsLocked(&locked), 1);
+    EXPECT_EQ(locked, 1u);
 }
 
 // The window's virtual members: the base's overridden in their places,

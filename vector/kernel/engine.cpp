@@ -114,21 +114,39 @@ int GdiSetViewport(_VECTORHANDLE *h, const RECT *rc) {
     return YX_OK;
 }
 
+// The renderer names the colours of the drawing's palette by index: the DC it
+// draws on holds that palette while it draws.
+class HeldPalette {
+public:
+    HeldPalette(HDC dc, HPALETTE palette) : dc_(dc) {
+        if (dc && palette) {
+            kept_ = SelectPalette(dc, palette, TRUE);
+            RealizePalette(dc);
+        }
+    }
+    ~HeldPalette() {
+        if (kept_) SelectPalette(dc_, kept_, TRUE);
+    }
+    HeldPalette(const HeldPalette &) = delete;
+    HeldPalette &operator=(const HeldPalette &) = delete;
+
+private:
+    HDC dc_;
+    HPALETTE kept_ = nullptr;
+};
+
 int GdiPaint(HDC dc, _VECTORHANDLE *h, int erase) {
     GdiEngine *e = GdiOf(h);
     HDC target = dc, surface = dc, taken = nullptr;
     const RECT vp = h->rcViewport;
-    HPALETTE oldPal = nullptr;
+    // the back buffer holds the palette from before the window's pixels come in
+    const HeldPalette backHeld(e && e->hBack ? e->hBackDC : nullptr, h->hPalette);
     if (e) {
         if (!target) {
             target = taken = GetDC(e->hWnd);
             if (!target) return YX_ERR_NO_MEMORY;
         }
         if (e->hBack) {
-            if (h->hPalette) {
-                oldPal = SelectPalette(e->hBackDC, h->hPalette, TRUE);
-                RealizePalette(e->hBackDC);
-            }
             if (!erase) BitBlt(e->hBackDC, vp.left, vp.top, vp.right, vp.bottom, target, vp.left, vp.top, SRCCOPY);
             surface = e->hBackDC;
         } else {
@@ -139,13 +157,12 @@ int GdiPaint(HDC dc, _VECTORHANDLE *h, int erase) {
     if (!surface) return YX_ERR_PARAMETER;
     if ((h->dwRepaint & 1) || !e || !e->hBack) {
         ++g_renders;
+        // drawn straight on the caller's DC: it holds the palette meanwhile
+        const HeldPalette held(surface == target ? surface : nullptr, h->hPalette);
         status = Y_VecRenderDC(surface, h, erase);
         h->dwRepaint &= ~1u;
     }
-    if (e && e->hBack) {
-        BitBlt(target, vp.left, vp.top, vp.right, vp.bottom, e->hBackDC, vp.left, vp.top, SRCCOPY);
-        if (oldPal) SelectPalette(e->hBackDC, oldPal, TRUE);
-    }
+    if (e && e->hBack) BitBlt(target, vp.left, vp.top, vp.right, vp.bottom, e->hBackDC, vp.left, vp.top, SRCCOPY);
     if (taken) ReleaseDC(e->hWnd, taken);
     return status;
 }
@@ -297,8 +314,12 @@ YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int
     }
     // start from the bitmap's own pixels, as a screen shows what lies under
     BitBlt(mem, 0, 0, static_cast<int>(pBitmap->nWidth), static_cast<int>(pBitmap->nHeight), bdc, 0, 0, SRCCOPY);
-    const int status = pVector->pEngine ? Attached(pVector).realize(mem, pVector, 32, bErase)
-                                        : GdiRealize(mem, pVector, 32, bErase);
+    int status;
+    {
+        const HeldPalette held(mem, pVector->hPalette);
+        status = pVector->pEngine ? Attached(pVector).realize(mem, pVector, 32, bErase)
+                                  : GdiRealize(mem, pVector, 32, bErase);
+    }
     const RECT vp = pVector->rcViewport;
     BitBlt(bdc, vp.left, vp.top, vp.right, vp.bottom, mem, vp.left, vp.top, SRCCOPY);
     SelectObject(mem, old);
@@ -327,20 +348,8 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
     src = intersect(src, full);
     if (empty(src) || empty(dst)) return YX_OK;
     _VECTORHANDLE *h = pVector;
-    // the renderer names the colours of the drawing's palette by index, as
-    // the engine's own paint has it selected: the caller's DC holds it too
-    HPALETTE keptPalette = nullptr;
-    if (h->hPalette) {
-        keptPalette = SelectPalette(hDC, h->hPalette, TRUE);
-        RealizePalette(hDC);
-    }
-    struct PaletteBack {
-        HDC dc;
-        HPALETTE palette;
-        ~PaletteBack() {
-            if (palette) SelectPalette(dc, palette, TRUE);
-        }
-    } paletteBack{hDC, keptPalette};
+    // as the engine's own paint has it: the caller's DC holds the palette
+    const HeldPalette held(hDC, h->hPalette);
     const RECT keptViewport = h->rcViewport;
     // the view as it is, only placed at the destination: no fit to redo,
     // whose rounding could move the picture by a pixel

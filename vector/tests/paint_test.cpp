@@ -42,30 +42,8 @@ void SetUpView(_VECTORHANDLE *h) {
 _VECTORPOINT At(double x, double y) { return P(x + 0.5, H - y + 0.5); }
 
 // A 32-bit memory surface.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    Surface() {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = W;
-        bi.bmiHeader.biHeight = -H;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *p = nullptr;
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bmp));
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
-    }
-    uint32_t At(int x, int y) const { return bits[y * W + x] & 0xFFFFFF; } // 0x00RRGGBB
+struct Surface : DibSurface {
+    Surface() : DibSurface(W, H) {}
 };
 
 // PostScript of the drawing, one descriptor at a time: window coordinates

@@ -2,6 +2,7 @@
 #ifndef YX_VEC_TESTKIT_H
 #define YX_VEC_TESTKIT_H
 
+#include <yx/yxplatform.h>
 #include <yx/yxveckernel.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,36 @@
 #include <vector>
 
 namespace vt {
+
+// A memory DC over a top-down 32-bit DIB section of w x h.
+struct DibSurface {
+    int w, h;
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t *bits = nullptr;
+    DibSurface(int width, int height) : w(width), h(height) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *p = nullptr;
+        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t *>(p);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bmp));
+    }
+    ~DibSurface() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+    }
+    DibSurface(const DibSurface &) = delete;
+    DibSurface &operator=(const DibSurface &) = delete;
+    uint32_t At(int x, int y) const { return bits[static_cast<size_t>(y) * w + x] & 0xFFFFFF; } // 0x00RRGGBB
+};
 
 // A drawing freed at the end of the test.
 struct Drawing {

@@ -181,3 +181,47 @@ TEST(DxfDraw, UnusedValuesLoadAndNothingDrawnIsAStatus) {
     EXPECT_EQ(Y_VecLoadFile((dir + "/skipped.dxf").c_str(), &e, nullptr, nullptr), YX_ERR_NOTHING_TO_DO);
     EXPECT_EQ(LoadImg(dir + "/skipped.dxf", img), YX_ERR_NOTHING_TO_DO);
 }
+
+// A loaded drawing names its colours by entries of the file's colour index
+// palette. Realized into a bitmap, and painted without an engine into a DC of
+// the caller's, it shows what Y_VecPaintDC paints of the same view: the
+// file's red and blue, not the DC's default palette at those indexes.
+TEST(DxfDraw, RealizeAndPaintShowThePalettesColours) {
+    const std::string dir = TempDir("dxfrealize");
+    Sh(Py("dxf_fixtures.py", "kinds '" + dir + "' R2000"));
+    Drawing d;
+    ASSERT_EQ(Y_VecLoadFile((dir + "/kinds_R2000.dxf").c_str(), &d, nullptr, nullptr), YX_OK);
+    ASSERT_NE(Y_VecGetPalette(&d), nullptr);
+    constexpr int W = 400, H = 200;
+    const RECT vp{0, 0, W, H};
+    ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
+    DibSurface painted(W, H), byPaint(W, H);
+    ASSERT_EQ(Y_VecPaintDC(painted.dc, &d, W, H, nullptr, nullptr, &vp, nullptr, 1), YX_OK);
+    long red = 0, blue = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            red += painted.At(x, y) == 0xFF0000u;
+            blue += painted.At(x, y) == 0x0000FFu;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 50);
+
+    ASSERT_EQ(Y_VecPaint(byPaint.dc, &d, 1), YX_OK);
+    struct_YORL_Bitmap b{};
+    ASSERT_EQ(Y_InitBitmap(&b, W, H, 24), YX_OK);
+    ASSERT_EQ(Y_AllocateBitmap(&b, ALLOC_NOTILES), YX_OK);
+    ASSERT_EQ(Y_VecRealize(&b, &d, 1), YX_OK);
+    HDC bdc = Y_CreateYorlDC(&b);
+    long realizeDiffers = 0, paintDiffers = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const COLORREF c = GetPixel(bdc, x, y); // 0x00BBGGRR
+            const uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+            realizeDiffers += rgb != painted.At(x, y);
+            paintDiffers += byPaint.At(x, y) != painted.At(x, y);
+        }
+    Y_DeleteYorlDC(bdc);
+    Y_FreeBitmap(&b);
+    EXPECT_EQ(realizeDiffers, 0);
+    EXPECT_EQ(paintDiffers, 0);
+}

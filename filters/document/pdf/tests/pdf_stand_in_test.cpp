@@ -146,18 +146,16 @@ TEST_F(StandInTest, RunawayJobsAreKilled) {
     EXPECT_EQ(Job({}, {"{} loop\n"}), -100);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {"{ 1 pop } loop\n"}), -100);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    // the bound is the whole job's: two feeds that each pass it alone do not pass it together.
-    // The bound lies halfway between one feed's job and two feeds' job as timed here, so a
-    // loaded machine stretches the bound with the jobs.
+    // the bound is the whole job's: two feeds that each pass it alone do not pass together.
+    // The bound is wall time, and so are the feeds' waits (usertime is the interpreter's CPU
+    // time, which a loaded machine stretches by any factor): only the job's start varies with
+    // the load, and the bound lies half a wait from either side of it.
     SetTimeLimits(3000, -1);
-    const std::string wait = "/t usertime def { usertime t sub 1500 gt { exit } if } loop\n";
-    auto timed = [](const std::vector<std::string> &texts) {
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(Job({"-dFIXEDMEDIA"}, texts), 0);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    };
-    const double bare = timed({"1 1 add pop\n"}), one = timed({wait});
-    SetTimeLimits(3000, static_cast<int>(bare + 1.5 * (one - bare)));
+    const std::string wait = "/t realtime def { realtime t sub 2000 gt { exit } if } loop\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {"1 1 add pop\n"}), 0);
+    const double bare = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    SetTimeLimits(3000, static_cast<int>(bare + 3000));
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait}), 0);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait, wait}), -100);
     SetTimeLimits(5000, -1);

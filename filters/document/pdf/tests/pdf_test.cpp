@@ -531,18 +531,23 @@ TEST_F(PdfTest, TwoThreadsGetTheirOwnPages) {
     EXPECT_GE(loaded.load(), 3);
     std::printf("two threads: %d pages loaded, %d refused as busy\n", loaded.load(), busy.load());
 
-    // a probe while a job runs cannot start one; the job is a few seconds of
-    // interpreter time, well inside its limit on a loaded machine, and the
-    // probes go on until one meets it running
-    const std::string slow = Write("slow.ps", "%!PS-Adobe-3.0\n%%EndComments\n0 1 100000000 { pop } for showpage\n");
-    std::atomic<bool> done{false};
+    // a probe while a job runs cannot start one. The job waits three seconds of
+    // wall time (a count of interpreter work would run past the page's bound on a
+    // loaded machine); a job that a probe kept out tries again, and the probes go
+    // on until one meets it running
+    const std::string slow = Write("slow.ps", "%!PS-Adobe-3.0\n%%EndComments\n"
+                                              "/t realtime def { realtime t sub 3000 gt { exit } if } loop showpage\n");
+    std::atomic<bool> done{false}, refused{false};
     std::thread job([&] {
         flttest::Img img;
-        EXPECT_EQ(flttest::LoadImg(slow, img), YX_OK);
+        int s = YX_ERR_FORMAT;
+        for (int tries = 0; tries < 100 && s == YX_ERR_FORMAT && !refused; ++tries) {
+            if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s = flttest::LoadImg(slow, img);
+        }
+        EXPECT_EQ(s, YX_OK);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    bool refused = false;
     while (!refused && !done) {
         refused = InfoBytes("%!\n/a 1 def\n% padding padding padding padding padding padding padding\n", 1).status == -1;
         if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -14,34 +14,7 @@ namespace {
 
 const char kClassName[] = "YORL_NETWORK_CLASS";
 
-struct Api {
-    PFN_ntohs ntohs_;
-    PFN_htons htons_;
-    PFN_inet_addr inet_addr_;
-    PFN_inet_ntoa inet_ntoa_;
-    PFN_gethostbyname gethostbyname_;
-    PFN_gethostname gethostname_;
-    PFN_getsockname getsockname_;
-    PFN_getpeername getpeername_;
-    PFN_socket socket_;
-    PFN_closesocket closesocket_;
-    PFN_connect connect_;
-    PFN_bind bind_;
-    PFN_listen listen_;
-    PFN_accept accept_;
-    PFN_send send_;
-    PFN_recv recv_;
-    PFN_ioctlsocket ioctlsocket_;
-    PFN_WSAStartup WSAStartup_;
-    PFN_WSACleanup WSACleanup_;
-    PFN_WSAAsyncSelect WSAAsyncSelect_;
-    PFN_WSAGetLastError WSAGetLastError_;
-};
-const char *const kApiNames[] = {"ntohs", "htons", "inet_addr", "inet_ntoa", "gethostbyname", "gethostname",
-                                 "getsockname", "getpeername", "socket", "closesocket", "connect", "bind",
-                                 "listen", "accept", "send", "recv", "ioctlsocket", "WSAStartup", "WSACleanup",
-                                 "WSAAsyncSelect", "WSAGetLastError"};
-static_assert(sizeof(Api) == sizeof(kApiNames) / sizeof(kApiNames[0]) * sizeof(void *));
+using Api = YxWinsockApi;
 
 HMODULE g_hLibrary = nullptr;
 Api g_api;
@@ -134,13 +107,9 @@ int YDicomNet::StartUp() {
     HMODULE h = LoadLibraryA("WS2_32.DLL");
     if (!h) return DICOM_ERROR_NET_NOT_INITIALISED;
     Api api;
-    auto *slots = reinterpret_cast<FARPROC *>(&api);
-    for (size_t i = 0; i < sizeof(kApiNames) / sizeof(kApiNames[0]); ++i) {
-        slots[i] = GetProcAddress(h, kApiNames[i]);
-        if (!slots[i]) {
-            FreeLibrary(h);
-            return DICOM_ERROR_NET_NOT_INITIALISED;
-        }
+    if (!YxBindWinsock(h, &api)) {
+        FreeLibrary(h);
+        return DICOM_ERROR_NET_NOT_INITIALISED;
     }
     WNDCLASSA wc{};
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;

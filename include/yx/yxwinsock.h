@@ -128,4 +128,45 @@ typedef int (*PFN_WSACleanup)(void);
 typedef int (*PFN_WSAAsyncSelect)(SOCKET, HWND, UINT, long);
 typedef int (*PFN_WSAGetLastError)(void);
 
+/* The whole table a client binds, in one record: YxBindWinsock fills it from
+ * the module's exports and answers 1, or 0 (and leaves the record unusable)
+ * when any entry point is missing. */
+typedef struct YxWinsockApi {
+    PFN_ntohs ntohs_;
+    PFN_htons htons_;
+    PFN_inet_addr inet_addr_;
+    PFN_inet_ntoa inet_ntoa_;
+    PFN_gethostbyname gethostbyname_;
+    PFN_gethostname gethostname_;
+    PFN_getsockname getsockname_;
+    PFN_getpeername getpeername_;
+    PFN_socket socket_;
+    PFN_closesocket closesocket_;
+    PFN_connect connect_;
+    PFN_bind bind_;
+    PFN_listen listen_;
+    PFN_accept accept_;
+    PFN_send send_;
+    PFN_recv recv_;
+    PFN_ioctlsocket ioctlsocket_;
+    PFN_WSAStartup WSAStartup_;
+    PFN_WSACleanup WSACleanup_;
+    PFN_WSAAsyncSelect WSAAsyncSelect_;
+    PFN_WSAGetLastError WSAGetLastError_;
+} YxWinsockApi;
+
+static inline int YxBindWinsock(HMODULE hModule, YxWinsockApi *pApi) {
+    static const char *const names[] = {"ntohs", "htons", "inet_addr", "inet_ntoa", "gethostbyname",
+                                        "gethostname", "getsockname", "getpeername", "socket", "closesocket",
+                                        "connect", "bind", "listen", "accept", "send", "recv", "ioctlsocket",
+                                        "WSAStartup", "WSACleanup", "WSAAsyncSelect", "WSAGetLastError"};
+    FARPROC *slots = (FARPROC *)pApi;
+    size_t i;
+    for (i = 0; i < sizeof(names) / sizeof(names[0]); ++i) {
+        slots[i] = GetProcAddress(hModule, names[i]);
+        if (!slots[i]) return 0;
+    }
+    return 1;
+}
+
 #endif

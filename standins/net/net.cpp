@@ -36,34 +36,7 @@ constexpr int kFramesPerTurn = 4096;
 
 enum Kind : uint16_t { kHello = 0, kData = 1, kCommand = 2, kResponse = 3 };
 
-struct Api {
-    PFN_htons htons_;
-    PFN_ntohs ntohs_;
-    PFN_inet_addr inet_addr_;
-    PFN_inet_ntoa inet_ntoa_;
-    PFN_gethostbyname gethostbyname_;
-    PFN_gethostname gethostname_;
-    PFN_getsockname getsockname_;
-    PFN_getpeername getpeername_;
-    PFN_socket socket_;
-    PFN_closesocket closesocket_;
-    PFN_connect connect_;
-    PFN_bind bind_;
-    PFN_listen listen_;
-    PFN_accept accept_;
-    PFN_send send_;
-    PFN_recv recv_;
-    PFN_ioctlsocket ioctlsocket_;
-    PFN_WSAStartup WSAStartup_;
-    PFN_WSACleanup WSACleanup_;
-    PFN_WSAAsyncSelect WSAAsyncSelect_;
-    PFN_WSAGetLastError WSAGetLastError_;
-};
-const char *const kApiNames[] = {"htons", "ntohs", "inet_addr", "inet_ntoa", "gethostbyname", "gethostname",
-                                 "getsockname", "getpeername", "socket", "closesocket", "connect", "bind",
-                                 "listen", "accept", "send", "recv", "ioctlsocket", "WSAStartup", "WSACleanup",
-                                 "WSAAsyncSelect", "WSAGetLastError"};
-static_assert(sizeof(Api) == sizeof(kApiNames) / sizeof(kApiNames[0]) * sizeof(void *));
+using Api = YxWinsockApi;
 
 struct Conn {
     uint16_t gen = 0;
@@ -786,13 +759,9 @@ extern "C" int Y_InetStartUp(void) try {
     }
     HMODULE h = LoadLibraryA("WS2_32.DLL");
     if (!h) return INET_ERROR_SOCKET;
-    auto *slots = reinterpret_cast<FARPROC *>(&S().api);
-    for (size_t i = 0; i < sizeof(kApiNames) / sizeof(kApiNames[0]); ++i) {
-        slots[i] = GetProcAddress(h, kApiNames[i]);
-        if (!slots[i]) {
-            FreeLibrary(h);
-            return INET_ERROR_SOCKET;
-        }
+    if (!YxBindWinsock(h, &S().api)) {
+        FreeLibrary(h);
+        return INET_ERROR_SOCKET;
     }
     WSADATA data;
     if (S().api.WSAStartup_(0x0202, &data) != 0) {

@@ -15,14 +15,14 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+int Usage(FILE *to = stderr, int status = 2) {
+  std::fprintf(to,
                "usage: dicomdemo [--script STEPS] [--shots DIR] [FILE]\n"
                "  --script STEPS  runs the steps of the file STEPS (the component robot's lines;\n"
                "                  'shot NAME' writes DIR/NAME.png of the main window)\n"
                "  --shots DIR     the folder of the shots (default: the current one)\n"
                "Without --script the main window opens on the display the platform presents.\n");
-  return 2;
+  return status;
 }
 
 // "shot NAME" names a picture of the main window in the shots folder.
@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
   std::string script, shots = ".", file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Usage(stdout, 0);
     if (a == "--script" && i + 1 < argc) script = argv[++i];
     else if (a == "--shots" && i + 1 < argc) shots = argv[++i];
     else if (a.rfind("--", 0) == 0 || !file.empty()) return Usage();

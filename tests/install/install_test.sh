@@ -248,6 +248,8 @@ fi
 # ---- every installed tool answers --help from the prefix --------------------------
 tools=0
 for tool in "$prefix/$bindir"/*; do
+  # the launcher's words are what it opens, so it has no options to ask
+  [ "$(basename "$tool")" = yxlauncher ] && continue
   # asked for, the usage goes to standard output
   out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>"$work/help.err") || fail "$(basename "$tool") --help: $(cat "$work/help.err")"
   case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage on standard output: $out" ;; esac

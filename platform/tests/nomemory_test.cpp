@@ -120,4 +120,39 @@ TEST_F(NoMemory, MenuBarOnAWindowTooLargeForItsSurface) {
     EXPECT_TRUE(DestroyMenu(bar));
 }
 
+INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A control of the template that cannot be made takes its dialog with it,
+// and the reason is the control's; a modal owner gets its input back.
+TEST_F(NoMemory, DialogWhoseControlRunsOut) {
+    YxDialogItem items[] = {
+        {WS_VISIBLE, 0, 4, 4, 40, 12, 100, "STATIC", "ok", nullptr},
+        {WS_VISIBLE, 0, 4, 20, 40, 12, 101, "NoMemoryTest", "runs out", nullptr},
+    };
+    YxDialogTemplate t{};
+    t.style = WS_POPUP | WS_CAPTION;
+    t.cx = 100;
+    t.cy = 50;
+    t.pszTitle = "d";
+    t.nItems = 2;
+    t.pItems = items;
+    HWND owner = Make(200, 100);
+    ASSERT_NE(owner, nullptr);
+    g_seen.throwAt = WM_CREATE;
+
+    SetLastError(0);
+    EXPECT_EQ(CreateDialogIndirectParamA(Instance(), &t, owner, DialogProc, 0), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    SetLastError(0);
+    EXPECT_EQ(DialogBoxIndirectParamA(Instance(), &t, owner, DialogProc, 0), -1);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    // nothing of either dialog is left beside the owner
+    int windows = 0;
+    EnumChildWindows(owner, [](HWND, LPARAM n) -> BOOL { return ++*reinterpret_cast<int *>(n), TRUE; },
+                     reinterpret_cast<LPARAM>(&windows));
+    EXPECT_EQ(windows, 0);
+    EXPECT_TRUE(DestroyWindow(owner));
+}
+
 } // namespace

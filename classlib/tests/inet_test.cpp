@@ -106,6 +106,11 @@ public:
         Keep(c, cmd, id, status, n, p, xs, x);
         return 1;
     }
+    // CloseAll goes through here
+    int Close(YInet *c, int flag) override {
+        closes.push_back(c);
+        return YInet::Close(c, flag);
+    }
     int Count(int message) const {
         int n = 0;
         for (const Received &r : log) n += r.message == message;
@@ -146,6 +151,7 @@ public:
     std::vector<Command> commands;
     std::vector<UINT> formatSizes;
     std::vector<void *> feeds;
+    std::vector<YInet *> closes;
     std::pair<int, int> imageSize{};
 };
 
@@ -480,7 +486,11 @@ TEST_F(Inet, CloseAllWithAFlagReturns) {
     Connect(cli, srv, m_port);
     Connect(srv, other, other.Port());
     ASSERT_EQ(srv.GetItemsCount(), 3);
+    YInet *server = Child(srv, 2);
+    ASSERT_EQ(server->GetType(), UINT(YINET_SERVER));
     ASSERT_EQ(srv.CloseAll(YINET_CLOSE_CLIENTS | YINET_CLOSE_SERVERS, 1), 1);
+    EXPECT_EQ(srv.closes, (std::vector<YInet *>{Child(srv, 0), Child(srv, 1), server}))
+        << "each once, the clients first";
     EXPECT_EQ(srv.GetItemsCount(), 3) << "kept until ICLOSE";
     ASSERT_TRUE(PumpUntil([&] { return srv.GetItemsCount() == 0 && cli.GetItemsCount() == 0; }));
     EXPECT_EQ(srv.Count(ICLOSE), 3);

@@ -56,6 +56,19 @@ bool PumpUntil(const std::function<bool()> &done, int ms = 5000) {
     return true;
 }
 
+// The peer's description once its hello has arrived (the cached text is
+// dropped while it is still empty).
+std::string Description(YInet *c) {
+    std::string d;
+    PumpUntil([&] {
+        const char *t = c->GetHostName(HOST_NAME_DESCRP);
+        if (t && *t) return d = t, true;
+        c->SetHandle(*c->GetHandle());
+        return false;
+    });
+    return d;
+}
+
 struct Received {
     int message;
     YInet *connection;
@@ -83,6 +96,15 @@ public:
         auto *b = static_cast<uint8_t *>(p);
         log.push_back({IUSER2_RECEIVED, c, {b, b + n}});
         return YInet::OnUser2Received(c, e, p, n);
+    }
+    int OnDataReady(YInet *c, int e, void *p, UINT n) override {
+        log.push_back({IDATA_READY, c, {}});
+        return YInet::OnDataReady(c, e, p, n);
+    }
+    int OnMMediaReceived(YInet *c, int e, YMultimedia *m) override {
+        mediaAllocated = m->IsAllocated();
+        log.push_back({IMMEDIA_RECEIVED, c, {}});
+        return YInet::OnMMediaReceived(c, e, m);
     }
     int OnImageReceived(YInet *c, int e, YBitmapBase *b) override {
         imageSize = {int(b->GetHandle()->nWidth), int(b->GetHandle()->nHeight)};
@@ -153,6 +175,7 @@ public:
     std::vector<void *> feeds;
     std::vector<YInet *> closes;
     std::pair<int, int> imageSize{};
+    int mediaAllocated = -1;
 };
 
 LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
@@ -201,12 +224,7 @@ TEST_F(Inet, ConnectAcceptAndClose) {
     EXPECT_EQ(std::string(server->GetHostName(HOST_NAME_IP)), "127.0.0.1");
     char name[256] = {};
     gethostname(name, sizeof name - 1);
-    ASSERT_TRUE(PumpUntil([&] {
-        const char *d = client->GetHostName(HOST_NAME_DESCRP);
-        if (d && std::string(d) == name) return true;
-        client->SetHandle(*client->GetHandle()); // drops the cache
-        return false;
-    }));
+    EXPECT_EQ(Description(client), name);
     EXPECT_EQ(client->GetHostName(7), nullptr);
     EXPECT_EQ(YBase::GetErrorFromList(0), -1002);
 
@@ -353,6 +371,51 @@ TEST_F(Inet, DataCommandsAndPackets) {
     EXPECT_EQ(cli.GetQueueSize(), 0u) << "the local object has no handle";
     EXPECT_EQ(Child(cli)->GetQueueSize(), 0u);
     EXPECT_EQ(Child(cli)->ClearQueue(), 1);
+}
+
+// With automatic processing off the bytes wait for ReadData; media arrive
+// lent to a multimedia object and stay the library's.
+TEST_F(Inet, ReadDataAndMedia) {
+    Connect(cli, srv, m_port);
+    YInet *in = Child(srv);
+    ASSERT_NE(Description(in), "") << "the peer's hello first";
+    ASSERT_EQ(in->EnableAutoProcess(0), 1);
+    EXPECT_EQ(in->IsAutoProcessEnabled(), 0u);
+    char raw[] = "raw bytes, unframed";
+    UINT size = sizeof raw;
+    ASSERT_EQ(cli.SendRawData(Child(cli), raw, &size), 1);
+    ASSERT_TRUE(PumpUntil([&] { return srv.Count(IDATA_READY) > 0; }));
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        char buf[64];
+        UINT n = sizeof buf;
+        if (srv.ReadData(in, buf, &n) == 1) got.append(buf, n);
+        return got.size() >= sizeof raw;
+    }));
+    EXPECT_EQ(got, std::string(raw, sizeof raw));
+    ASSERT_EQ(in->EnableAutoProcess(1), 1);
+
+    // a WAV file: 8 kHz, mono, 8 bits, 800 samples
+    std::vector<uint8_t> wav(44 + 800);
+    auto put32 = [&](size_t at, uint32_t v) { memcpy(&wav[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { memcpy(&wav[at], &v, 2); };
+    memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 8000);
+    put32(28, 8000);
+    put16(32, 1);
+    put16(34, 8);
+    memcpy(&wav[36], "data", 4);
+    put32(40, 800);
+    for (size_t i = 44; i < wav.size(); ++i) wav[i] = uint8_t(128 + (i % 16) * 4);
+    size = UINT(wav.size());
+    ASSERT_EQ(cli.SendMMData(Child(cli), wav.data(), &size), 1);
+    ASSERT_TRUE(PumpUntil([&] { return srv.Count(IMMEDIA_RECEIVED) == 1; }, 10000));
+    EXPECT_EQ(srv.mediaAllocated, 1);
 }
 
 // The default image handler paints the received image into the
@@ -536,14 +599,7 @@ TEST_F(Inet, ConnectionListWindow) {
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     const std::string label = std::string(name) + "   127.0.0.1";
-    for (int i = 0; i < 2; ++i) // wait for both peers' descriptions
-        ASSERT_TRUE(PumpUntil([&] {
-            YInet *c = Child(srv, i);
-            const char *d = c->GetHostName(HOST_NAME_DESCRP);
-            if (d && *d) return true;
-            c->SetHandle(*c->GetHandle());
-            return false;
-        }));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Description(Child(srv, i)), name);
 
     tagCONLISTOPTIONS options{3, nullptr, nullptr};
     ASSERT_EQ(srv.CreateWnd(m_host, &options, 9, WS_VISIBLE | WS_CAPTION, 0, 0, 200, 150), 1);

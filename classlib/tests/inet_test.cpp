@@ -490,6 +490,44 @@ TEST_F(Inet, DefaultSoundHandlerPlaysWithoutRestart) {
     Shell(std::string("rm -rf '") + dir + "'", &rc);
 }
 
+// A format the player refuses is kept: the same format again is not offered
+// to it, another one is.
+TEST_F(Inet, RefusedSoundFormatIsNotRetried) {
+    Connect(cli, srv, m_port);
+    struct {
+        waveFormatData f;
+        uint8_t extra[2];
+    } adpcm{{2, 1, 8000, 4096, 256, 4, 2}, {0xF4, 0x01}};
+    std::vector<uint8_t> samples(64, 0x5A);
+    auto send = [&](waveFormatData *f) {
+        waveData w{};
+        w.lpData = samples.data();
+        w.dwBufferLength = w.dwBytesRecorded = uint32_t(samples.size());
+        UINT size = 0;
+        return cli.SendSound(Child(cli), f, &w, &size);
+    };
+    auto refusals = [] {
+        int n = 0;
+        for (UINT i = 0; i < YBase::GetErrorsNumber(); ++i) n += YBase::GetErrorFromList(i) == YX_ERR_PARAMETER;
+        return n;
+    };
+    const UINT depth = YBase::GetErrorListDepth();
+    YBase::SetErrorListDepth(64);
+    for (int round = 0; round < 2; ++round) {
+        YBase::ClearErrorList();
+        ASSERT_EQ(send(&adpcm.f), 1);
+        ASSERT_TRUE(PumpUntil([&] { return srv.Count(ISOUND_RECEIVED) == round + 1; }));
+        EXPECT_EQ(srv.formatSizes.back(), 20u);
+        EXPECT_EQ(srv.feeds.back(), nullptr) << "not played";
+        EXPECT_EQ(refusals(), round == 0 ? 1 : 0) << "offered to the player only once";
+    }
+    YBase::SetErrorListDepth(depth);
+    waveFormatData pcm{1, 1, 8000, 8000, 1, 8, 0};
+    ASSERT_EQ(send(&pcm), 1);
+    ASSERT_TRUE(PumpUntil([&] { return srv.Count(ISOUND_RECEIVED) == 3; }));
+    EXPECT_NE(srv.feeds.back(), nullptr);
+}
+
 // Sound buffers whose extra size or lengths reach past the handed buffer
 // give no event and the protocol error; a sound that fits gets through.
 TEST_F(Inet, ReceivedSoundLengthsStayInsideTheBuffer) {

@@ -89,9 +89,6 @@ bool SameFormat(const waveFormatData *pHeld, UINT uHeld, const waveFormatData *p
 int YInet::m_nStartedCount = 0;
 
 #define NET_CALL(cell, ...) Recorded(CallCell(cell, kNetNotLoaded __VA_OPT__(, ) __VA_ARGS__))
-// The connection argument of the sending methods: set and valid.
-#define NET_PEER(c) \
-    if (!(c) || !(c)->IsValid()) return Recorded(kInvalidParameters)
 #define NET_CHECK(ok) \
     if (!(ok)) return Recorded(kInvalidParameters)
 
@@ -272,105 +269,96 @@ int YInet::EnableAutoProcess(UINT bEnable) {
 
 // ---- sending ----
 
+namespace {
+
+// A call on the connection's handle: the connection set and valid first.
+template <class Fn, class... Args> int OnPeer(YInet *c, Fn *cell, Args... args) {
+    if (!c || !c->IsValid()) return Recorded(kInvalidParameters);
+    return Recorded(CallCell(cell, kNetNotLoaded, *c->GetHandle(), args...));
+}
+
+} // namespace
+
 int YInet::ReadData(YInet *c, void *pBuffer, UINT *puSize) {
-    NET_PEER(c);
-    NET_CHECK(pBuffer && puSize);
-    return NET_CALL(_pY_InetReadData, c->m_hHandle, pBuffer, puSize);
+    NET_CHECK(c && pBuffer && puSize);
+    return OnPeer(c, _pY_InetReadData, pBuffer, puSize);
 }
 int YInet::SendBitmap(YInet *c, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel, int nQFactor,
                       UINT *puSize) {
-    NET_PEER(c);
-    NET_CHECK(pBitmap && nFormat && nBitsPerPixel && nQFactor && puSize);
-    return NET_CALL(_pY_InetSendBitmap, c->m_hHandle, pBitmap, nFormat, nBitsPerPixel, nQFactor, puSize);
+    NET_CHECK(c && pBitmap && nFormat && nBitsPerPixel && nQFactor && puSize);
+    return OnPeer(c, _pY_InetSendBitmap, pBitmap, nFormat, nBitsPerPixel, nQFactor, puSize);
 }
 int YInet::SendData(YInet *c, void *pData, UINT *puSize, int nType) {
-    NET_PEER(c);
-    NET_CHECK(pData && puSize);
+    NET_CHECK(c && pData && puSize);
     NET_CHECK(nType == INETDATA_IMAGE || nType == INETDATA_MMEDIA ||
               (nType >= INETDATA_USER1 && nType <= INETDATA_USER4));
-    return NET_CALL(_pY_InetSendData, c->m_hHandle, static_cast<const void *>(pData), puSize, nType);
+    return OnPeer(c, _pY_InetSendData, static_cast<const void *>(pData), puSize, nType);
 }
 int YInet::SendMMData(YInet *c, void *pData, UINT *puSize) {
-    NET_PEER(c);
-    NET_CHECK(pData && puSize);
-    return NET_CALL(_pY_InetSendMMData, c->m_hHandle, static_cast<const void *>(pData), puSize);
+    NET_CHECK(c && pData && puSize);
+    return OnPeer(c, _pY_InetSendMMData, static_cast<const void *>(pData), puSize);
 }
 int YInet::SendRawData(YInet *c, void *pData, UINT *puSize) {
-    NET_PEER(c);
-    NET_CHECK(pData && puSize);
-    return NET_CALL(_pY_InetSendRawData, c->m_hHandle, static_cast<const void *>(pData), puSize);
+    NET_CHECK(c && pData && puSize);
+    return OnPeer(c, _pY_InetSendRawData, static_cast<const void *>(pData), puSize);
 }
 int YInet::SendSound(YInet *c, waveFormatData *pFormat, waveData *pData, UINT *puSize) {
-    NET_PEER(c);
-    NET_CHECK(pFormat && pData);
+    NET_CHECK(c && pFormat && pData);
     static_assert(sizeof(waveData) == sizeof(tagYXWAVEHDR), "one wave header layout");
-    return NET_CALL(_pY_InetSendSound, c->m_hHandle, static_cast<const void *>(pFormat),
-                    reinterpret_cast<const tagYXWAVEHDR *>(pData), puSize);
+    return OnPeer(c, _pY_InetSendSound, static_cast<const void *>(pFormat),
+                  reinterpret_cast<const tagYXWAVEHDR *>(pData), puSize);
 }
 int YInet::SendCmd(YInet *c, int nCommand, UINT uCommandId, YInetPacket *pPacket) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendCmd, c->m_hHandle, nCommand, uCommandId, pPacket ? pPacket->GetHandle() : nullptr);
+    return OnPeer(c, _pY_InetSendCmd, nCommand, uint32_t(uCommandId), pPacket ? pPacket->GetHandle() : nullptr);
 }
 int YInet::SendRsp(YInet *c, int nCommand, UINT uCommandId, YInetPacket *pPacket, int nStatus) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendRsp, c->m_hHandle, nCommand, uCommandId, pPacket ? pPacket->GetHandle() : nullptr,
-                    nStatus);
+    return OnPeer(c, _pY_InetSendRsp, nCommand, uint32_t(uCommandId), pPacket ? pPacket->GetHandle() : nullptr,
+                  nStatus);
 }
 int YInet::SendLoadCmd(YInet *c, UINT uId, char *pszFile, int nBitsPerPixel, int nOrder, UINT uFlags) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendLoadCmd, c->m_hHandle, uId, pszFile, nBitsPerPixel, nOrder, uFlags);
+    return OnPeer(c, _pY_InetSendLoadCmd, uId, static_cast<const char *>(pszFile), nBitsPerPixel, nOrder, uFlags);
 }
 int YInet::SendLoadRsp(YInet *c, UINT uId, UINT uBitmapId, UINT uExtraSize, void *pExtra, int nStatus) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendLoadRsp, c->m_hHandle, uId, uBitmapId, uExtraSize, pExtra, nStatus);
+    return OnPeer(c, _pY_InetSendLoadRsp, uId, uBitmapId, uExtraSize, static_cast<const void *>(pExtra), nStatus);
 }
 int YInet::SendSaveCmd(YInet *c, UINT uId, char *pszFile, UINT uBitmapId, int nFormat, int nBitsPerPixel,
                        int nQFactor, UINT uFlags) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendSaveCmd, c->m_hHandle, uId, pszFile, uBitmapId, nFormat, nBitsPerPixel, nQFactor,
-                    uFlags);
+    return OnPeer(c, _pY_InetSendSaveCmd, uId, static_cast<const char *>(pszFile), uBitmapId, nFormat,
+                  nBitsPerPixel, nQFactor, uFlags);
 }
 int YInet::SendCreateWinCmd(YInet *c, UINT uId, char *pszClassName, char *pszWindowName, UINT uFlags, int nLeft,
                             int nTop, int nWidth, int nHeight, UINT uParentId) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendCreateWinCmd, c->m_hHandle, uId, pszClassName, pszWindowName, uFlags, nLeft, nTop,
-                    nWidth, nHeight, uParentId);
+    return OnPeer(c, _pY_InetSendCreateWinCmd, uId, static_cast<const char *>(pszClassName),
+                  static_cast<const char *>(pszWindowName), uFlags, nLeft, nTop, nWidth, nHeight, uParentId);
 }
 int YInet::SendCreateWinRsp(YInet *c, UINT uId, UINT uWindowId, UINT uExtraSize, void *pExtra, int nStatus) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendCreateWinRsp, c->m_hHandle, uId, uWindowId, uExtraSize, pExtra, nStatus);
+    return OnPeer(c, _pY_InetSendCreateWinRsp, uId, uWindowId, uExtraSize, static_cast<const void *>(pExtra),
+                  nStatus);
 }
 int YInet::SendSizeWinCmd(YInet *c, UINT uId, UINT uWindowId, int nLeft, int nTop, int nWidth, int nHeight) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendSizeWinCmd, c->m_hHandle, uId, uWindowId, nLeft, nTop, nWidth, nHeight);
+    return OnPeer(c, _pY_InetSendSizeWinCmd, uId, uWindowId, nLeft, nTop, nWidth, nHeight);
 }
 int YInet::SendShowWinCmd(YInet *c, UINT uId, UINT uWindowId, int nCmdShow) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendShowWinCmd, c->m_hHandle, uId, uWindowId, nCmdShow);
+    return OnPeer(c, _pY_InetSendShowWinCmd, uId, uWindowId, nCmdShow);
 }
 int YInet::SendCloseWinCmd(YInet *c, UINT uId, UINT uWindowId) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendCloseWinCmd, c->m_hHandle, uId, uWindowId);
+    return OnPeer(c, _pY_InetSendCloseWinCmd, uId, uWindowId);
 }
 int YInet::SendAttachBitmapCmd(YInet *c, UINT uId, UINT uBitmapId, UINT uWindowId) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendAttachBitmapCmd, c->m_hHandle, uId, uBitmapId, uWindowId);
+    return OnPeer(c, _pY_InetSendAttachBitmapCmd, uId, uBitmapId, uWindowId);
 }
 int YInet::SendFreeBitmapCmd(YInet *c, UINT uId, UINT uBitmapId) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendFreeBitmapCmd, c->m_hHandle, uId, uBitmapId);
+    return OnPeer(c, _pY_InetSendFreeBitmapCmd, uId, uBitmapId);
 }
 int YInet::SendSetRectCmd(YInet *c, UINT uId, UINT uWindowId, int nRectType, int nLeft, int nTop, int nWidth,
                           int nHeight) {
-    NET_PEER(c);
-    return NET_CALL(_pY_InetSendSetRectCmd, c->m_hHandle, uId, uWindowId, nRectType, nLeft, nTop, nWidth, nHeight);
+    return OnPeer(c, _pY_InetSendSetRectCmd, uId, uWindowId, nRectType, nLeft, nTop, nWidth, nHeight);
 }
 
 // The responses that carry only the extra data and the status.
-#define NET_PLAIN_RSP(method, cell)                                                              \
-    int YInet::method(YInet *c, UINT uId, UINT uExtraSize, void *pExtra, int nStatus) {          \
-        NET_PEER(c);                                                                             \
-        return NET_CALL(cell, c->m_hHandle, uId, uExtraSize, static_cast<const void *>(pExtra), nStatus); \
+#define NET_PLAIN_RSP(method, cell)                                                      \
+    int YInet::method(YInet *c, UINT uId, UINT uExtraSize, void *pExtra, int nStatus) { \
+        return OnPeer(c, cell, uId, uExtraSize, static_cast<const void *>(pExtra), nStatus); \
     }
 NET_PLAIN_RSP(SendSaveRsp, _pY_InetSendSaveRsp)
 NET_PLAIN_RSP(SendSizeWinRsp, _pY_InetSendSizeWinRsp)

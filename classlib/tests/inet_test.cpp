@@ -278,6 +278,18 @@ TEST_F(Inet, DefaultConnectRequestKeepsTheChildUnaccepted) {
     ASSERT_TRUE(PumpUntil([&] { return srv.GetItemsCount() == 1; }));
     EXPECT_FALSE(Child(srv)->IsValid());
     EXPECT_EQ(Child(srv)->GetType(), UINT(YINET_CLIENT));
+    // without a handle neither text can be had: the item has none
+    tagCONLISTOPTIONS options{3, nullptr, nullptr};
+    ASSERT_EQ(srv.CreateWnd(m_host, &options, 1, 0, 0, 0, 100, 100), 1);
+    ASSERT_NE(Child(srv)->GetTreeItem(), nullptr);
+    char text[32] = "?";
+    TVITEMA t{};
+    t.mask = TVIF_TEXT;
+    t.hItem = Child(srv)->GetTreeItem();
+    t.pszText = text;
+    t.cchTextMax = sizeof text;
+    ASSERT_TRUE(SendMessageA(srv.GetWnd(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&t)));
+    EXPECT_STREQ(text, "");
 }
 
 // What the class refuses before calling the library.

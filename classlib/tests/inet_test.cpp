@@ -222,6 +222,7 @@ TEST_F(Inet, ConnectAcceptAndClose) {
     EXPECT_EQ(cli.GetItem(server->GetHandle()), server);
     EXPECT_EQ(srv.GetItem(client->GetHandle()), client);
     EXPECT_EQ(std::string(server->GetHostName(HOST_NAME_IP)), "127.0.0.1");
+    EXPECT_EQ(server->GetHostName(HOST_NAME_IP), server->GetHostName(HOST_NAME_IP)) << "cached";
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     EXPECT_EQ(Description(client), name);
@@ -269,6 +270,19 @@ TEST_F(Inet, ConnectAcceptAndClose) {
     EXPECT_EQ(Peer::StartedCount(), 0);
     EXPECT_FALSE(srv.IsServer());
     EXPECT_EQ(_pY_InetServerInit(0, &h, &YInet::InetCS, nullptr), INET_ERROR_NOT_STARTED);
+}
+
+// A refused connect reaches OnConnect with its error; the default handler's
+// answer drops the child.
+TEST_F(Inet, RefusedConnectDropsTheChild) {
+    Peer gone;
+    ASSERT_EQ(gone.ServerInit(0), 1);
+    const int port = gone.Port();
+    ASSERT_EQ(gone.ServerShutdown(), 1);
+    ASSERT_EQ(cli.Connect(const_cast<char *>("127.0.0.1"), port), 1);
+    ASSERT_TRUE(PumpUntil([&] { return cli.Count(ICONNECT) == 1; }));
+    EXPECT_EQ(cli.GetItemsCount(), 0);
+    EXPECT_LT(YBase::GetErrorFromList(0), 0);
 }
 
 // A request the default handler answers is kept without being accepted.

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "About.h"
+#include "Ldop_frm.h"
 #include "Mainform.h"
+#include "Svop_frm.h"
 #include "demokit.h"
 
 using namespace dicomdemo;
@@ -26,10 +29,17 @@ class MainForm : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(Files().empty());
     YxTestUserLogClear();
-    vcl::Application->CreateForm(main);
+    CreateForms();
+    main = MainFrm;
     main->Show();
   }
-  void TearDown() override { delete main; }
+  void TearDown() override {
+    delete SaveOptions_Frm;
+    delete LoadOptions_Frm;
+    delete AboutFrm;
+    delete main;
+    MainFrm = nullptr;
+  }
   TMainFrm *main = nullptr;
   vcl::testing::TRobot robot;
 };

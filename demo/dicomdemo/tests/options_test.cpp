@@ -27,6 +27,7 @@
 
 using namespace dicomdemo;
 using demokit::Files;
+using demokit::Frame;
 using demokit::Shell;
 
 namespace options {
@@ -50,44 +51,15 @@ struct DialogSteps {
   }
 };
 
-class Demo : public ::testing::Test {
+class Demo : public demokit::DemoTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(Files().empty());
-    YxTestUserLogClear();
-    CreateForms();
-    main = MainFrm;
-    main->Show();
-  }
-  void TearDown() override {
-    delete SaveOptions_Frm;
-    delete LoadOptions_Frm;
-    delete AboutFrm;
-    delete main;
-    MainFrm = nullptr;
-  }
-  // opens the file and selects its pixel data in the low-level tree
-  void OpenFrames(const std::string &name) {
-    main->OpenDataSet(Files() + "/" + name);
-    main->View_LowLevelClick(nullptr);
-    for (int i = 0; i < main->TreeView1->Items()->RootCount(); ++i) {
-      vcl::TTreeNode *n = main->TreeView1->Items()->Root(i);
-      main->YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(n->Data()));
-      if (main->YORLDicom1->CurrentElement()->Tag() == 0x7FE00010) {
-        main->TreeView1->SetSelected(n);
-        break;
-      }
-    }
-    ASSERT_TRUE(main->YORLImage1->GetBitmap()) << name;
-  }
+  // the message boxes since the last call
   std::vector<std::string> NewBoxes() {
     const std::vector<std::string> all = robot.BoxTexts();
     std::vector<std::string> out(all.begin() + static_cast<long>(std::min(seen, all.size())), all.end());
     seen = all.size();
     return out;
   }
-  TMainFrm *main = nullptr;
-  vcl::testing::TRobot robot;
   size_t seen = 0;
 };
 
@@ -451,14 +423,6 @@ TEST_F(Demo, WindowLevelIsForDeepGreyFramesAndChangesOnlyThePicture) {
   ASSERT_EQ(main->YORLDicom1->SaveDS(after, 0), 1);
   EXPECT_EQ(Shell("dcm2pnm --write-raw-pnm '" + before + "' | md5sum"),
             Shell("dcm2pnm --write-raw-pnm '" + after + "' | md5sum"));
-}
-
-// dcm2pnm's picture of a 1-based frame, as netpbm's plain numbers
-std::string Frame(const std::string &file, int frame, bool invert = false) {
-  const std::string pnm = file + ".f" + std::to_string(frame) + ".pgm";
-  if (std::system(("dcm2pnm --write-raw-pnm +F " + std::to_string(frame) + " '" + file + "' '" + pnm + "'").c_str()) != 0)
-    return std::string();
-  return Shell((invert ? "pnminvert '" + pnm + "' | pnmtoplainpnm" : "pnmtoplainpnm '" + pnm + "'"));
 }
 
 // dciodvfy's error lines

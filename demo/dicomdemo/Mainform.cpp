@@ -226,8 +226,14 @@ void TMainFrm::TreeView1Change(TObject *, TTreeNode *Node) {
   DataSet_N3->SetVisible(true);
   DataSet_EditValue->SetVisible(true);
   DataSet_DeleteElement->SetVisible(true);
-  YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(Node->Data()));
-  ShowElement(Node->Text());
+  // a node of the data set just replaced, met while the tree is cleared,
+  // has no element any more
+  const bool errors = YORLDicom1->EnableMethodErrors();
+  YORLDicom1->SetEnableMethodErrors(false);
+  const bool live = YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(Node->Data())) &&
+                    YORLDicom1->CurrentElement();
+  YORLDicom1->SetEnableMethodErrors(errors);
+  if (live) ShowElement(Node->Text());
 }
 
 void TMainFrm::TreeView1DblClick(TObject *) {

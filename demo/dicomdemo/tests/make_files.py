@@ -112,7 +112,8 @@ with open(out + "/colour.ppm", "wb") as f:
 subprocess.run("ppmtobmp %s/colour.ppm > %s/colour.bmp 2>/dev/null" % (out, out), shell=True, check=True)
 subprocess.run(["img2dcm", "-q", "-i", "BMP", out + "/colour.bmp", out + "/colour.dcm"], check=True)
 
-# planted faults for the conformance test: a wrong VR, too few values, a tag of no name
+# planted faults for the conformance test: a wrong VR, too few values, a tag of
+# no name, and one element with two findings at once
 with open(out + "/faults.dump", "w") as f:
     f.write("""(0002,0001) OB 00\\01
 (0002,0002) UI =SecondaryCaptureImageStorage
@@ -121,6 +122,7 @@ with open(out + "/faults.dump", "w") as f:
 (0008,0008) CS [ORIGINAL]
 (0008,0016) UI =SecondaryCaptureImageStorage
 (0008,0018) UI [1.2.3.4.5.6]
+(0009,1001) LO [two findings at once]
 (0010,0010) PN [Faulty^Set]
 (0010,0020) SH [42]
 (0019,1001) UN 01\\02

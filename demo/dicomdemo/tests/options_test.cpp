@@ -250,7 +250,7 @@ TEST_F(Demo, TheQualityFactorEditKeepsItsLastGoodNumber) {
 }
 
 // A dump2dcm file with a wrong VR, too few values and a tag of no name: one
-// message each with its tag; Cancel ends the test and the next one reports
+// message each with its tag (and none for an element with two findings); Cancel ends the test and the next one reports
 // again.
 TEST_F(Demo, TheConformanceTestReportsEachFindingUntilCancel) {
   main->OpenDataSet(Files() + "/faults.dcm");
@@ -262,6 +262,9 @@ TEST_F(Demo, TheConformanceTestReportsEachFindingUntilCancel) {
   EXPECT_TRUE(has("Error in VR\nTag: 0010:0020")) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(has("Error in MinVM\nTag: 0008:0008")) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(has("Unknown Tag\nTag: 0019:1001")) << ::testing::PrintToString(boxes);
+  // an unknown tag whose VR is not the default one: two findings in one word
+  // show nothing, and the test goes on past it
+  for (const std::string &b : boxes) EXPECT_EQ(b.find("0009:1001"), std::string::npos) << b;
   const size_t all = boxes.size();
   YxTestUserLogClear();
   seen = 0;

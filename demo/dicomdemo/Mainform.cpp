@@ -93,16 +93,18 @@ void TMainFrm::UncheckZoomItems() {
     m->SetChecked(false);
 }
 
-int TMainFrm::LoadFlags() const {
+int EncodingFlags(int MetaHeader, int TransferSyntax, int VR) {
   int f = 0;
-  if (LoadMetaHeader == 0) f |= 1;
-  if (LoadMetaHeader == 1) f |= 2;
-  if (LoadTransferSyntax == 0) f |= 4;
-  if (LoadTransferSyntax == 1) f |= 8;
-  if (LoadVR == 0) f |= 0x20;
-  if (LoadVR == 1) f |= 0x10;
+  if (MetaHeader == 0) f |= 0x01;
+  if (MetaHeader == 1) f |= 0x02;
+  if (TransferSyntax == 0) f |= 0x04;
+  if (TransferSyntax == 1) f |= 0x08;
+  if (VR == 0) f |= 0x20;
+  if (VR == 1) f |= 0x10;
   return f;
 }
+
+int TMainFrm::LoadFlags() const { return EncodingFlags(LoadMetaHeader, LoadTransferSyntax, LoadVR); }
 
 void TMainFrm::File_OpenClick(TObject *) {
   YORLDicom1->SetEnableMethodErrors(false);

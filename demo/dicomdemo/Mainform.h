@@ -59,6 +59,10 @@ struct Hourglass {
   ~Hourglass();
 };
 
+// The bits of a meta header, byte order and VR choice (0, 1, or 2 for
+// none) that loading and saving share.
+int EncodingFlags(int MetaHeader, int TransferSyntax, int VR);
+
 class TMainFrm : public vcl::TForm {
   VCL_CLASS(TMainFrm, vcl::TForm)
   explicit TMainFrm(vcl::TComponent *AOwner) : vcl::TForm(AOwner) {}

@@ -26,13 +26,7 @@ void CreateForms() {
 }
 
 int TMainFrm::SaveFlags() const {
-  int f = 0;
-  if (SaveMetaHeader == 0) f |= 0x01;
-  if (SaveMetaHeader == 1) f |= 0x02;
-  if (SaveTransferSyntax == 0) f |= 0x04;
-  if (SaveTransferSyntax == 1) f |= 0x08;
-  if (SaveVR == 0) f |= 0x20;
-  if (SaveVR == 1) f |= 0x10;
+  int f = EncodingFlags(SaveMetaHeader, SaveTransferSyntax, SaveVR);
   if (SaveGroupLengths == 0) f |= 0x40;
   if (SaveLengthEncoding == 1) f |= 0x80;
   return f;

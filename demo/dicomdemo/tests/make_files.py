@@ -59,18 +59,22 @@ ds.PatientID = "7"
 ds.save_as(out + "/nomodules.dcm", write_like_original=False)
 
 
+def grey(ds, rows, columns, bits):
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.Rows = rows
+    ds.Columns = columns
+    ds.BitsAllocated = bits
+    ds.BitsStored = bits
+    ds.HighBit = bits - 1
+    ds.PixelRepresentation = 0
+
+
 def image(frames, name):
     ds = base("1.2.840.10008.5.1.4.1.1.7")
     ds.PatientName = "Frames^%d" % frames
     ds.Modality = "OT"
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
-    ds.Rows = 48
-    ds.Columns = 64
-    ds.BitsAllocated = 8
-    ds.BitsStored = 8
-    ds.HighBit = 7
-    ds.PixelRepresentation = 0
+    grey(ds, 48, 64, 8)
     if frames > 1:
         ds.NumberOfFrames = frames
     data = bytearray()
@@ -90,14 +94,7 @@ image(10, "frames10.dcm")
 ds = base("1.2.840.10008.5.1.4.1.1.2")
 ds.PatientName = "CT^Slice"
 ds.Modality = "CT"
-ds.SamplesPerPixel = 1
-ds.PhotometricInterpretation = "MONOCHROME2"
-ds.Rows = 64
-ds.Columns = 64
-ds.BitsAllocated = 16
-ds.BitsStored = 16
-ds.HighBit = 15
-ds.PixelRepresentation = 0
+grey(ds, 64, 64, 16)
 ds.RescaleIntercept = "-1024"
 ds.RescaleSlope = "1"
 ds.PixelData = b"".join(((((x - 32) ** 2 + (y - 32) ** 2) * 3 + 200) & 0xFFFF).to_bytes(2, "little")

@@ -56,8 +56,8 @@ int main(int argc, char **argv) {
   if (script.empty() && (!display || !*display)) return Usage();
   int rc = 0;
   try {
-    dicomdemo::TMainFrm *main = nullptr;
-    vcl::Application->CreateForm(main);
+    dicomdemo::CreateForms();
+    dicomdemo::TMainFrm *main = dicomdemo::MainFrm;
     main->Show();
     if (!file.empty()) main->OpenDataSet(file);
     if (script.empty()) {

@@ -744,6 +744,23 @@ YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth
             if (!(it.flags & MF_POPUP)) return 0;
             SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(static_cast<int>(i), FALSE));
             menu = it.sub;
+            // the owner may have rebuilt its bar while the popup opened: the
+            // same path in the new bar
+            if (!Get(menu)) {
+                w = GetWindow(hWnd);
+                menu = w ? BarOf(*w) : nullptr;
+                for (int l = 0; menu && l <= level; ++l) {
+                    std::shared_ptr<Menu> fresh = Get(menu);
+                    HMENU sub = nullptr;
+                    for (const MenuItem &f : fresh ? fresh->items : std::vector<MenuItem>())
+                        if (!(f.flags & MF_SEPARATOR) && (f.flags & MF_POPUP) && Plain(f.text) == Plain(ppPath[l])) {
+                            sub = f.sub;
+                            break;
+                        }
+                    menu = sub;
+                }
+                if (!menu) return 0;
+            }
             continue;
         }
         if (it.flags & MF_POPUP) return 0;

@@ -541,7 +541,8 @@ def main():
             cc.check(queued >= len(big), f'InetQueueSize with two sends waiting: {queued}')
             cc.check(d.call('InetClearQueue', comp)[:2] == (cc.S_OK, 0), 'InetClearQueue')
             cc.check(d.get('InetQueueSize', comp).u.lVal < queued, 'the queue is smaller after InetClearQueue')
-            pump(c, lambda: len([a for a in ev.of('InetReceiveData') if a[3] == 4 and a[2] == len(big)]) >= 1, 20)
+            cc.check(pump(c, lambda: d.get('InetQueueSize', comp).u.lVal == 0, 10), 'the queue drains')
+            pump(c, lambda: False, 0.3)
             ev.handlers.pop('InetReceiveData')
 
             # events frozen: held, then replayed one record per thaw

@@ -682,7 +682,9 @@ def main():
         cc.check(p.poll() is not None, 'the flood ran out and closed')
         pump(c, lambda: d.get('ConnectListNum').u.iVal == 0, 5)
         grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss) / 1024
-        cc.check(grown < 64, f'10^6 empty frames: memory grew {grown:.1f} MiB')
+        # the sanitizer keeps up to 256 MiB of freed blocks in quarantine
+        limit = 64 + (256 if 'asan' in os.environ.get('LD_PRELOAD', '') else 0)
+        cc.check(grown < limit, f'10^6 empty frames: memory grew {grown:.1f} MiB')
         cc.check(d.get('ConnectListNum').u.iVal == 0, 'the flood\'s connection closed')
 
         d.call('InetServerClose', server_no.value)

@@ -336,8 +336,13 @@ def main():
 
         ev.handlers['InetAccept'] = accept
         env = dict(cc.outside_env()) if 'LD_PRELOAD' not in os.environ else dict(os.environ)
-        proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), '--peer', libpath, server, str(port)],
-                                env=env)
+        # the peer reaches us through a proxy that records both directions
+        proxy = subprocess.Popen([sys.executable, os.path.join(ROOT, 'standins', 'net', 'tests', 'wire_proxy.py'),
+                                  str(port), os.path.join(work, 'wire')], stdout=subprocess.PIPE, text=True,
+                                 env=cc.outside_env())
+        proxy_port = int(proxy.stdout.readline())
+        proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), '--peer', libpath, server,
+                                 str(proxy_port)], env=env)
         try:
             cc.check(pump(c, lambda: accepted, 10), 'the peer was accepted')
             comp = accepted[0]
@@ -621,10 +626,16 @@ def main():
             cc.check(ev.of('InetDisconnected')[-1] == [comp] and d.get('SendListNum').u.iVal == 0 and
                      d.get('ConnectListNum').u.iVal == 0, 'a closed peer is pruned from both lists')
             cc.check(proc.wait(20) == 0, 'the peer process passed')
+            wire = proxy.communicate(timeout=30)[0]
+            cc.check(proxy.returncode == 0, f'the framing accounts for every byte of both directions: {wire[-300:]}')
+            for note in ('identify: TIFF 37x23', 'identify: JPEG 37x23', 'identify: TIFF 13x7',
+                         'sound tag=1 channels=1 rate=8000 recorded=8000', 'command:20000', 'response:20000'):
+                cc.check(note in wire, f'the recorded stream holds {note}')
         finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            for p in (proc, proxy):
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
 
         # ---- host names against the Python socket's own address ---------------------------
         accepted.clear()

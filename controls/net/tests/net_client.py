@@ -382,6 +382,32 @@ def main():
             cc.check(d.call('InetSendData', k.ref(variant(cc.VT_I4, 'lVal', 3)), 0, 3)[:2] == (cc.S_OK, 20013),
                      'a number is not data: 20013')
 
+            # the combined status over the send list: one taker is success, else the last refusal
+            def with_list(entries, call):
+                for i in reversed(range(d.get('SendListNum').u.iVal)):
+                    d.invoke('SendList', cc.DISPATCH_PROPERTYPUT, i, 0, named=True)
+                for i, e in enumerate(entries):
+                    d.invoke('SendList', cc.DISPATCH_PROPERTYPUT, i, e, named=True)
+                r = call()
+                for i in reversed(range(d.get('SendListNum').u.iVal)):
+                    d.invoke('SendList', cc.DISPATCH_PROPERTYPUT, i, 0, named=True)
+                d.invoke('SendList', cc.DISPATCH_PROPERTYPUT, 0, comp, named=True)
+                return r[:2]
+            combined = [([comp, 999], 'InetSendData', (cc.S_OK, 0)), ([999, comp], 'InetSendData', (cc.S_OK, 0)),
+                        ([999, 998], 'InetSendData', (cc.S_OK, 20013)),
+                        ([999, 998], 'InetSendCloseWinCmd', (cc.S_OK, 20013)),
+                        ([999, comp], 'InetSendCloseWinCmd', (cc.S_OK, 0)),
+                        ([999, 998], 'InetSendRsp', (cc.S_OK, 0)), ([999], 'InetSendSound', (cc.S_OK, 0))]
+            calls = {'InetSendData': lambda: d.call('InetSendData', k.ref(array_of(c, b'both')), 0, 3),
+                     'InetSendCloseWinCmd': lambda: d.call('InetSendCloseWinCmd', 500, 1),
+                     'InetSendRsp': lambda: d.call('InetSendRsp', 9, 501, None, 0, None, 1),
+                     'InetSendSound': lambda: d.call('InetSendSound', 1, 1, 8000, 8000, 1, 8, 0, k.ref(array_of(c, b'')),
+                                                     k.ref(array_of(c, b'\x80' * 8)), 0)}
+            for entries, member, want_ret in combined:
+                got = with_list(entries, calls[member])
+                cc.check(got == want_ret, f'{member} to {entries}: {got}, want {want_ret}')
+            pump(c, lambda: False, 0.3)  # the echoes of what the peer took
+
             # pictures made by convert, as TIFF and as JPEG
             src = os.path.join(work, 'src.tif')
             subprocess.run(['convert', '-size', '37x23', 'gradient:red-blue', '-fill', 'yellow', '-draw',

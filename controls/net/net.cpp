@@ -199,7 +199,6 @@ public:
 
     uint32_t Count() const { return m_count; }
     const tagPARAMETER *Params() const { return m_params; }
-    void SetErrors(VARIANT_BOOL v) { m_errors.SetEnabled(v); }
 
     HRESULT get_ParamCount(LONG *p) override { return Out(p, LONG(m_count)); }
     HRESULT put_ParamCount(LONG v) override {
@@ -318,7 +317,6 @@ protected:
     void *QueryItf(const IID &iid) override {
         if (iid == IID_IDispatch || iid == IID_IYxInetPacket || iid == kIID_OwnPacket)
             return static_cast<IYxInetPacket *>(this);
-        if (iid == IID_ISupportErrorInfo) return nullptr;
         return nullptr;
     }
 

@@ -236,6 +236,7 @@ def main():
         lib.YxTestPump.restype = C.c_int
         lib.GlobalFree.argtypes = [C.c_void_p]
         lib.YxHandOverRecord.argtypes = [C.c_void_p, C.c_int]
+        lib.YxHandOverForget.argtypes = [C.c_void_p]
         net = C.CDLL(netso)
         yxfile = C.CDLL(fileso)
         srv_mod, hr = c.register(server)
@@ -445,6 +446,19 @@ def main():
                 cc.check(ours > ref - 3, f'the JPEG arrives within 3 dB of convert\'s own encode: {ours:.1f} / {ref:.1f}')
             else:
                 cc.check(False, 'the JPEG arrived at its size')
+
+            # an owner's hand-over block: its bitmap is sent, its callback never called
+            told = []
+            owner_cb = C.CFUNCTYPE(C.c_int, C.c_int, C.c_void_p, C.c_void_p)(lambda n, b, o: told.append(n) or 1)
+            rec_ptr = lib.GlobalLock(C.c_void_p(record))
+            block = cc.block_of(lib, struct.pack('<IIQQQI4x', 0x6C726F79, 24, rec_ptr,
+                                                 C.cast(owner_cb, C.c_void_p).value, 0, 0))
+            lib.YxHandOverRecord(C.c_void_p(block), 1)
+            roundtrip('hand-over block', lambda: d.call('InetSendBitmap', block, FILE_TIF, 24, 0), 'InetReceiveBitmap')
+            cc.check(arrived and arrived[-1] == want and not told, 'a hand-over block sends its bitmap, untouched')
+            lib.YxHandOverForget(C.c_void_p(block))
+            lib.GlobalFree(C.c_void_p(block))
+            lib.GlobalUnlock(C.c_void_p(record))
 
             # the hand-over table decides what is a bitmap
             bare = lib.GlobalAlloc(0x42, RECORD)

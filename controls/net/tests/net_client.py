@@ -660,6 +660,20 @@ def main():
             cc.check(ev.events[-1][0] == 'InetReceiveSound' and ev.events[-1][1][8:] == [b'\1\2', b'abc', 3],
                      f'a buffer that holds its lengths: {ev.events[-1]}')
 
+            # a library error in a command or response: 2000 apart, and never held
+            cmd_cb = C.CFUNCTYPE(C.c_int, C.c_uint16, C.c_int, C.c_uint32, C.c_int, C.c_uint32, C.c_void_p, C.c_uint32,
+                                 C.c_void_p, C.c_void_p)(C.cast(srv.InetCommandCallback, C.c_void_p).value)
+            rsp_cb = C.CFUNCTYPE(C.c_int, C.c_uint16, C.c_int, C.c_uint32, C.c_int, C.c_int, C.c_uint32, C.c_void_p,
+                                 C.c_uint32, C.c_void_p, C.c_void_p)(C.cast(srv.InetResponseCallback, C.c_void_p).value)
+            freeze(ctl, 1)
+            cmd_cb(comp, 7, 61, -13, 0, None, 0, None, user)
+            rsp_cb(comp, 7, 62, 1, 3, 0, None, 0, None, user)
+            freeze(ctl, 0)
+            cmds = [a for n, a in ev.events[-2:]]
+            cc.check(ev.events[-2][0] == 'InetReceiveCmd' and cmds[0][1:4] == [7, 61, 2013] and
+                     ev.events[-1][0] == 'InetReceiveRsp' and cmds[1][1:5] == [7, 62, 0, 3],
+                     f'command errors as 2000 minus the status, fired while frozen: {ev.events[-2:]}')
+
             # the peer leaves: both lists drop it
             d.call('InetSendData', k.ref(array_of(c, b'quit\0')), 0, 6)
             cc.check(pump(c, lambda: [comp] in ev.of('InetDisconnected'), 10), 'the peer\'s close fires InetDisconnected')

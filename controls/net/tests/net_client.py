@@ -599,17 +599,16 @@ def main():
                 d.call('InetSendData', k.ref(array_of(c, b'held %d' % i)), 0, 3)
             pump(c, lambda: False, 0.5)
             cc.check(len(ev.events) == mark, 'nothing fires while frozen')
-            replays = 0
-            while replays < 40 and len([a for a in ev.of('InetReceiveData') if a[1].startswith(b'held')]) < 2:
+            fired = []  # events fired by each thaw
+            while len(fired) < 40 and len([a for a in ev.of('InetReceiveData') if a[1].startswith(b'held')]) < 2:
                 before = len(ev.events)
                 freeze(ctl, 1)
                 freeze(ctl, 0)
-                replays += 1
-                if len(ev.events) - before != 1:
-                    break
+                fired.append(len(ev.events) - before)
             held = [a[1] for a in ev.of('InetReceiveData')[-2:]]
             cc.check(held == [b'held 0', b'held 1'], f'the held data replays in order: {held}')
-            cc.check(replays >= 2 and all(True for _ in range(1)), f'one record per thaw ({replays} thaws)')
+            cc.check(len(fired) >= 2 and set(fired) == {1}, f'one record per thaw: {fired}')
+            freeze(ctl, 0)
             freeze(ctl, 1)  # a connect to our own server, held
             before_num = d.get('ConnectListNum').u.iVal
             cc.check(d.call('InetConnect', '', short_port(port))[:2] == (cc.S_OK, 0), 'a connect to the own server')

@@ -98,6 +98,7 @@ void TYORLImage::UpdateViewState() {
       dst_.top = -vpos_;
     }
     if (auto_set_rects_) dst_clip_ = dst_;
+    if (!auto_floater_ && IsAllocated(&floater_)) CreateFloaterBitmaps();
   }
   control_state_ &= ~ycsUpdateView;
   UpdatePanWindow();
@@ -392,6 +393,7 @@ void TYORLImage::Paint() {
   if (notify) OnPaint(this);
   DefWindowProcA(wnd, WM_NCPAINT, 1, 0);
   if (flags) InvalidateWindowsDC(flags, &update, dc);
+  ShowFloater(dc);
 }
 
 // ---- transparency ----

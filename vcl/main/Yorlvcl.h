@@ -1230,6 +1230,13 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   void ReclipFloater(const RECT &Clip);
   void ConvertFloaterBackground(const std::function<int(struct_YORL_Bitmap *)> &Call, bool KeepStatus);
   void FreeFloaters();
+  // the drag's clean surface: the screen without the floater around its place
+  HBITMAP floater_clean_ = nullptr;
+  SIZE floater_clean_size_{0, 0};
+  POINT floater_clean_at_{0, 0};
+  bool floater_clean_ready_ = false;
+  bool MoveSpriteOverClean(HDC DC, const RECT &Old, const RECT &Now);
+  void AnchorClean(HDC DC, const RECT &Now);
 };
 
 }  // namespace yorlvcl

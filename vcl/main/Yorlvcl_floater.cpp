@@ -68,6 +68,8 @@ void TYORLImage::FreeRegionBitmaps() {
   DeleteGdi(floater_rgn_);
   DeleteGdi(floater_screen_rgn_);
   DeleteGdi(floater_work_);
+  DeleteGdi(floater_clean_);
+  floater_clean_ready_ = false;
   FreeImage(floater_image_);
   FreeImage(floater_background_);
   FloaterImageSet = FloaterBackgroundSet = false;
@@ -191,6 +193,7 @@ int TYORLImage::CreateRegionBitmaps() {
   }
   DeleteGdi(background_ddb_);
   background_ddb_ = ResizeToDDB(&bitmap_, px, py, FloaterPos.right, FloaterPos.bottom, dst_.right, dst_.bottom);
+  floater_clean_ready_ = false;
   last_error_ = status;
   if (!floater_rgn_ || !floater_screen_rgn_ || !FloaterImageSet || !FloaterBackgroundSet || !floater_ddb_ ||
       !background_ddb_)
@@ -221,12 +224,109 @@ void TYORLImage::MoveFloater(int X, int Y) {
   MoveSprite(old, now, clip);
 }
 
+namespace {
+constexpr int kCleanMargin = 48;  // how far a drag goes before the clean surface moves with it
+
+bool Inside(const RECT &r, POINT at, SIZE size) {
+  return r.left >= at.x && r.top >= at.y && r.right <= at.x + size.cx && r.bottom <= at.y + size.cy;
+}
+}  // namespace
+
+/* The clean surface holds what the screen shows without the floater around
+ * its place. A move composes the new place off screen (the clean pixels,
+ * the floater through its shape), copies it to the screen and gives the
+ * strips of the old place outside the new one their clean pixels back:
+ * every pixel is written once, with its final value, so the screen changes
+ * in one step, and no save-under is copied back and forth. */
+bool TYORLImage::MoveSpriteOverClean(HDC dc, const RECT &old, const RECT &now) {
+  if (!floater_clean_ready_ || !Inside(now, floater_clean_at_, floater_clean_size_)) return false;
+  RECT both;
+  if (!IntersectRect(&both, &old, &now)) return false;
+  const int w = now.right - now.left, h = now.bottom - now.top;
+  const int ax = floater_clean_at_.x, ay = floater_clean_at_.y;
+  // the surface is shared with the composition of the union: any size that holds the place
+  if (!floater_work_ || floater_work_size_.cx < w || floater_work_size_.cy < h) {
+    DeleteGdi(floater_work_);
+    floater_work_size_ = SIZE{w + 32, h + 32};
+    floater_work_ = CreateCompatibleBitmap(dc, floater_work_size_.cx, floater_work_size_.cy);
+  }
+  HDC mem = CreateCompatibleDC(dc), pic = CreateCompatibleDC(dc);
+  HGDIOBJ old_work = SelectObject(mem, reinterpret_cast<HGDIOBJ>(floater_work_));
+  HGDIOBJ old_pic = SelectObject(pic, reinterpret_cast<HGDIOBJ>(floater_clean_));
+  BitBlt(mem, 0, 0, w, h, pic, now.left - ax, now.top - ay, SRCCOPY);
+  // the old place outside the new: up to two strips
+  RECT strips[2];
+  int n = 0;
+  if (old.left < now.left) strips[n++] = RECT{old.left, old.top, now.left, old.bottom};
+  else if (old.right > now.right) strips[n++] = RECT{now.right, old.top, old.right, old.bottom};
+  const int l = std::max(old.left, now.left), r = std::min(old.right, now.right);
+  if (old.top < now.top) strips[n++] = RECT{l, old.top, r, now.top};
+  else if (old.bottom > now.bottom) strips[n++] = RECT{l, now.bottom, r, old.bottom};
+  for (int i = 0; i < n; ++i)
+    BitBlt(dc, strips[i].left, strips[i].top, strips[i].right - strips[i].left, strips[i].bottom - strips[i].top, pic,
+           strips[i].left - ax, strips[i].top - ay, SRCCOPY);
+  SelectObject(pic, reinterpret_cast<HGDIOBJ>(floater_ddb_));
+  SelectClipRgn(mem, floater_screen_rgn_);
+  BitBlt(mem, 0, 0, w, h, pic, 0, 0, SRCCOPY);
+  SelectClipRgn(mem, nullptr);
+  BitBlt(dc, now.left, now.top, w, h, mem, 0, 0, SRCCOPY);
+  SelectObject(pic, old_pic);
+  SelectObject(mem, old_work);
+  DeleteDC(pic);
+  DeleteDC(mem);
+  return true;
+}
+
+// The clean surface around the new place: the screen there, the save-under beneath the floater.
+void TYORLImage::AnchorClean(HDC dc, const RECT &now) {
+  const int w = now.right - now.left, h = now.bottom - now.top;
+  const SIZE size{w + 2 * kCleanMargin, h + 2 * kCleanMargin};
+  if (!floater_clean_ || floater_clean_size_.cx != size.cx || floater_clean_size_.cy != size.cy) {
+    DeleteGdi(floater_clean_);
+    floater_clean_ = CreateCompatibleBitmap(dc, size.cx, size.cy);
+    floater_clean_size_ = size;
+  }
+  floater_clean_ready_ = false;
+  if (!floater_clean_ || !background_ddb_) return;
+  HDC clean = CreateCompatibleDC(dc), pic = CreateCompatibleDC(dc);
+  HGDIOBJ old_clean = SelectObject(clean, reinterpret_cast<HGDIOBJ>(floater_clean_));
+  HGDIOBJ old_pic = SelectObject(pic, reinterpret_cast<HGDIOBJ>(background_ddb_));
+  // the screen around the place, and the save-under where the floater is
+  BitBlt(clean, 0, 0, size.cx, size.cy, dc, now.left - kCleanMargin, now.top - kCleanMargin, SRCCOPY);
+  BitBlt(clean, kCleanMargin, kCleanMargin, w, h, pic, 0, 0, SRCCOPY);
+  SelectObject(pic, old_pic);
+  SelectObject(clean, old_clean);
+  DeleteDC(pic);
+  DeleteDC(clean);
+  floater_clean_at_ = POINT{now.left - kCleanMargin, now.top - kCleanMargin};
+  floater_clean_ready_ = true;
+}
+
 void TYORLImage::MoveSprite(const RECT &old, const RECT &now, const RECT &clip) {
   const int w = old.right - old.left, h = old.bottom - old.top;
   HDC dc = GetDC(Handle());
   if (!dc) return;
+  // a mouse drag away from the view's edges keeps a clean surface and
+  // touches only what changes
+  const bool drag = auto_floater_ && FloaterDragging;
+  RECT u, in;
+  UnionRect(&u, &old, &now);
+  if (drag && IntersectRect(&in, &u, &clip) && EqualRect(&in, &u) && MoveSpriteOverClean(dc, old, now)) {
+    ReleaseDC(Handle(), dc);
+    return;
+  }
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
   HDC pic = CreateCompatibleDC(dc);
+  if (drag && floater_clean_ready_) {
+    // the save-under brought up to date from the clean surface
+    HDC clean = CreateCompatibleDC(dc);
+    HGDIOBJ old_clean = SelectObject(clean, reinterpret_cast<HGDIOBJ>(floater_clean_));
+    HGDIOBJ old_bg = SelectObject(pic, reinterpret_cast<HGDIOBJ>(background_ddb_));
+    BitBlt(pic, 0, 0, w, h, clean, old.left - floater_clean_at_.x, old.top - floater_clean_at_.y, SRCCOPY);
+    SelectObject(pic, old_bg);
+    SelectObject(clean, old_clean);
+    DeleteDC(clean);
+  }
   HGDIOBJ old_pic = SelectObject(pic, reinterpret_cast<HGDIOBJ>(background_ddb_));
   HRGN shape = CreateRectRgn(0, 0, 0, 0);
   CombineRgn(shape, floater_screen_rgn_, nullptr, RGN_COPY);
@@ -267,6 +367,7 @@ void TYORLImage::MoveSprite(const RECT &old, const RECT &now, const RECT &clip) 
   DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
   SelectObject(pic, old_pic);
   DeleteDC(pic);
+  if (drag) AnchorClean(dc, now);
   ReleaseDC(Handle(), dc);
 }
 

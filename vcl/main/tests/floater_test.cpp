@@ -56,15 +56,22 @@ class Floater : public ImageTest {
     EXPECT_TRUE(YxTestReadWindow(img->Handle(), 0, 0, 300, 250, px.data()));
     return px;
   }
-  // a drag in steps; moved tells whether the screen changed while dragging
-  void Drag(POINT from, POINT to, bool *moved) {
+  // a drag in steps; moved tells whether the screen changed while dragging,
+  // during (when given) receives the window's picture before the drop
+  void Drag(POINT from, POINT to, bool *moved, std::vector<BYTE> *during = nullptr, int steps = 10) {
     HWND w = img->Handle();
     const std::vector<BYTE> before = Surface();
     YxTestMouse(w, WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
     EXPECT_TRUE(img->FloaterDragging);
-    for (int i = 1; i <= 10; ++i)
-      YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10, MK_LBUTTON);
-    *moved = Surface() != before;
+    for (int i = 1; i <= steps; ++i)
+      YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps,
+                  MK_LBUTTON);
+    const std::vector<BYTE> now = Surface();
+    *moved = now != before;
+    if (during) {
+      during->clear();
+      for (int y = 0; y < 150; ++y) during->insert(during->end(), now.begin() + y * 900, now.begin() + y * 900 + 600);
+    }
     YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, 0);
     EXPECT_FALSE(img->FloaterDragging);
   }
@@ -78,10 +85,13 @@ TEST_F(Floater, DraggedRegionIsPastedWhereDropped) {
   ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
   const std::vector<BYTE> orig = imagekit::Rgb(img->GetBitmap());
 
-  // the first drag leaves the pixels under the region
+  // the first drag leaves the pixels under the region; while it runs the
+  // window shows the floater over them at the mouse's place
   bool moved = false;
-  Drag({30, 30}, {80, 60}, &moved);
+  std::vector<BYTE> during;
+  Drag({30, 30}, {80, 60}, &moved, &during);
   EXPECT_TRUE(moved) << "the sprite did not follow";
+  EXPECT_EQ(Differ(during, Composed(70, 50)), "");
   EXPECT_EQ(Differ(imagekit::Rgb(img->GetBitmap()), Composed(70, 50)), "");
   EXPECT_EQ(img->RgnLeft(), 70);
   EXPECT_EQ(img->RgnTop(), 50);
@@ -89,8 +99,11 @@ TEST_F(Floater, DraggedRegionIsPastedWhereDropped) {
   EXPECT_GE(changes, 2);
   EXPECT_EQ(Surface(), Shown(img, 300, 250)) << "the window after the drop is the plain paint";
 
-  // the second drag gives the first drop place back what was under it
-  Drag({80, 60}, {90, 65}, &moved);
+  // the second drag gives the first drop place back what was under it; a
+  // long drag back and forth in small steps leaves no trace on the way
+  Drag({80, 60}, {40, 35}, &moved, &during, 40);
+  Drag({40, 35}, {90, 65}, &moved, &during, 40);
+  EXPECT_EQ(Differ(during, Composed(80, 55)), "");
   EXPECT_EQ(Differ(imagekit::Rgb(img->GetBitmap()), Composed(80, 55)), "");
 
   // a drop partly outside keeps the part inside

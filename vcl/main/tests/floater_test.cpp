@@ -42,14 +42,32 @@ class Floater : public ImageTest {
     img->SetBitmap(&b);
     Shown(img, 300, 250);
   }
-  // the original with the cut laid at (x, y)
-  std::vector<BYTE> Composed(int x, int y) {
+  // the original with a piece, changed by ImageMagick's op, laid at (x, y)
+  std::vector<BYTE> Over(const std::string &piece, int x, int y, const std::string &op = "") {
     const std::string out = dir + "/want.ppm";
-    EXPECT_EQ(Sh("convert " + dir + "/orig.ppm " + dir + "/cut.ppm -geometry +" + std::to_string(x) + "+" +
-                  std::to_string(y) + " -composite " + out),
+    EXPECT_EQ(Sh("convert " + dir + "/orig.ppm \\( " + dir + "/" + piece + " " + op + " \\) -geometry +" +
+                  std::to_string(x) + "+" + std::to_string(y) + " -composite " + out),
               0);
     int w = 0, h = 0;
     return Ppm(out, &w, &h);
+  }
+  // the original with the cut laid at (x, y)
+  std::vector<BYTE> Composed(int x, int y) { return Over("cut.ppm", x, y); }
+  // a fresh control for the next case of a table, with a floating rectangle
+  void Again() {
+    TearDown();
+    SetUp();
+  }
+  void FloatingRect() {
+    img->ActivateFloater(true);
+    ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
+  }
+  // the top-left 200 x 150 of the window, where the image is
+  std::vector<BYTE> Picture() {
+    const std::vector<BYTE> all = Surface();
+    std::vector<BYTE> px;
+    for (int y = 0; y < 150; ++y) px.insert(px.end(), all.begin() + y * 900, all.begin() + y * 900 + 600);
+    return px;
   }
   std::vector<BYTE> Surface() {
     std::vector<BYTE> px(300u * 250u * 3u);
@@ -66,12 +84,8 @@ class Floater : public ImageTest {
     for (int i = 1; i <= steps; ++i)
       YxTestMouse(w, WM_MOUSEMOVE, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps,
                   MK_LBUTTON);
-    const std::vector<BYTE> now = Surface();
-    *moved = now != before;
-    if (during) {
-      during->clear();
-      for (int y = 0; y < 150; ++y) during->insert(during->end(), now.begin() + y * 900, now.begin() + y * 900 + 600);
-    }
+    *moved = Surface() != before;
+    if (during) *during = Picture();
     YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, 0);
     EXPECT_FALSE(img->FloaterDragging);
   }
@@ -147,18 +161,7 @@ TEST_F(Floater, SettingsAndTheirRefusals) {
 // The geometry members act on the floater's image only and put it back
 // centred on its old place; what each gives is built by ImageMagick from
 // the same cut.
-class FloaterGeometry : public Floater {
- protected:
-  // the original with the cut, changed by ImageMagick's Op, laid at (x, y)
-  std::vector<BYTE> ComposedOp(const std::string &op, int x, int y) {
-    const std::string out = dir + "/want.ppm";
-    EXPECT_EQ(Sh("convert " + dir + "/orig.ppm \\( " + dir + "/cut.ppm " + op + " \\) -geometry +" +
-                  std::to_string(x) + "+" + std::to_string(y) + " -composite " + out),
-              0);
-    int w = 0, h = 0;
-    return Ppm(out, &w, &h);
-  }
-};
+class FloaterGeometry : public Floater {};
 
 TEST_F(FloaterGeometry, OnlyTheFloaterChanges) {
   struct Case {
@@ -174,18 +177,12 @@ TEST_F(FloaterGeometry, OnlyTheFloaterChanges) {
       {"Rotate", [](TYORLImage *i) { return i->Rotate(9000, ROTATE_RESIZE, 0); }, "-rotate 90", 25, 15, 30, 40},
       {"Size", [](TYORLImage *i) { return i->Size(80, 60, 0); }, "-sample 200%", 0, 5, 80, 60},
   };
-  bool first = true;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (!first) {
-      TearDown();
-      ASSERT_NO_FATAL_FAILURE(SetUp());
-    }
-    first = false;
-    img->ActivateFloater(true);
-    ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
+    if (&c != &cases[0]) ASSERT_NO_FATAL_FAILURE(Again());
+    ASSERT_NO_FATAL_FAILURE(FloatingRect());
     EXPECT_EQ(c.call(img), 1);
-    EXPECT_EQ(Differ(imagekit::Rgb(img->GetBitmap()), ComposedOp(c.op, c.x, c.y)), "");
+    EXPECT_EQ(Differ(imagekit::Rgb(img->GetBitmap()), Over("cut.ppm", c.x, c.y, c.op)), "");
     EXPECT_EQ(img->BitmapWidth(), 200) << "the image keeps its size";
     EXPECT_EQ(img->RgnLeft(), c.x);
     EXPECT_EQ(img->RgnTop(), c.y);
@@ -195,8 +192,7 @@ TEST_F(FloaterGeometry, OnlyTheFloaterChanges) {
 }
 
 TEST_F(FloaterGeometry, TheBackgroundComesBack) {
-  img->ActivateFloater(true);
-  ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(FloatingRect());
   // flipped twice: the first place gets its pixels back, the floater turns back
   ASSERT_EQ(img->Flip(), 1);
   ASSERT_EQ(img->Flip(), 1);
@@ -233,16 +229,10 @@ TEST_F(FloaterGeometry, ConversionsReachTheBackground) {
       // without dithering each pixel's colour depends on itself alone
       {"ColorRes", [](TYORLImage *i) { return i->ColorRes(8, CRP_FIXEDPALETTE, CRD_NODITHERING, 256); }},
   };
-  bool first = true;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (!first) {
-      TearDown();
-      ASSERT_NO_FATAL_FAILURE(SetUp());
-    }
-    first = false;
-    img->ActivateFloater(true);
-    ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
+    if (&c != &cases[0]) ASSERT_NO_FATAL_FAILURE(Again());
+    ASSERT_NO_FATAL_FAILURE(FloatingRect());
     ASSERT_EQ(c.call(img), 1);
     ASSERT_TRUE(img->FloaterBackgroundSet);
     // the converted image, cut and composed by the outside tools
@@ -276,22 +266,7 @@ class PlacedFloater : public Floater {
     if (other.uFlags & 1) Y_FreeBitmap(&other);
     Floater::TearDown();
   }
-  // the top-left 200 x 150 of the window
-  std::vector<BYTE> Picture() {
-    const std::vector<BYTE> all = Surface();
-    std::vector<BYTE> px;
-    for (int y = 0; y < 150; ++y) px.insert(px.end(), all.begin() + y * 900, all.begin() + y * 900 + 600);
-    return px;
-  }
-  // the original with the piece, changed by ImageMagick's Op, laid at (x, y)
-  std::vector<BYTE> With(int x, int y, const std::string &op = "") {
-    const std::string out = dir + "/want.ppm";
-    EXPECT_EQ(Sh("convert " + dir + "/orig.ppm \\( " + dir + "/piece.ppm " + op + " \\) -geometry +" +
-                  std::to_string(x) + "+" + std::to_string(y) + " -composite " + out),
-              0);
-    int w = 0, h = 0;
-    return Ppm(out, &w, &h);
-  }
+  std::vector<BYTE> With(int x, int y, const std::string &op = "") { return Over("piece.ppm", x, y, op); }
   struct_YORL_Bitmap other{};
 };
 

@@ -354,3 +354,28 @@ TEST_F(PlacedFloater, TheRegionShapesItAndTheHitTest) {
   EXPECT_EQ(img->GetFloaterHandle(), nullptr);
   EXPECT_EQ(Differ(Picture(), orig), "");
 }
+
+// A scroll moves the image under a shown placed floater, which stays where
+// the application put it.
+TEST_F(PlacedFloater, StaysInPlaceWhileTheImageScrolls) {
+  img->SetBounds(0, 0, 150, 100);
+  Shown(img, 150, 100);
+  ASSERT_GT(img->HScrollMax(), 10);
+  ASSERT_GT(img->VScrollMax(), 5);
+  ASSERT_EQ(img->SetRgnRect(20, 20, 40, 30, 1), 1);
+  img->SetFloater(&other);
+  img->SetFloaterVisible(true);
+  img->ScrollImage(10, 5);
+  std::vector<BYTE> px(100u * 60u * 3u);
+  ASSERT_TRUE(YxTestReadWindow(img->Handle(), 0, 0, 100, 60, px.data()));
+  const std::string out = dir + "/want.ppm";
+  ASSERT_EQ(Sh("convert " + dir + "/orig.ppm -crop 100x60+10+5 +repage " + dir + "/piece.ppm -composite " + out), 0);
+  int w = 0, h = 0;
+  const std::vector<BYTE> want = Ppm(out, &w, &h);
+  EXPECT_EQ(imagekit::MaxDiff(px, want), 0);
+  // hidden again, the scrolled image alone
+  img->SetFloaterVisible(false);
+  ASSERT_TRUE(YxTestReadWindow(img->Handle(), 0, 0, 100, 60, px.data()));
+  ASSERT_EQ(Sh("convert " + dir + "/orig.ppm -crop 100x60+10+5 +repage " + out), 0);
+  EXPECT_EQ(imagekit::MaxDiff(px, Ppm(out, &w, &h)), 0);
+}

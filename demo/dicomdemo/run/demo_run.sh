@@ -18,5 +18,5 @@ for name in ct16 colour; do
   env -u DISPLAY "$demo" --script "$out/$name.steps" --shots "$out" "$out/$name.dcm" >> "$out/boxes.txt"
 done
 # the saved file is one dcmtk reads, with its ten frames
-dcmftest "$out/saved.dcm" > /dev/null
-dcmdump "$out/saved.dcm" | grep -q '(0028,0008) IS \[10\]'
+dcmftest "$out/saved.dcm" > "$out/dcmftest.txt" || { echo "dcmftest refuses the saved file:" >&2; cat "$out/dcmftest.txt" >&2; exit 1; }
+dcmdump "$out/saved.dcm" | grep -q '(0028,0008) IS \[10\]' || { echo "the saved file does not hold ten frames" >&2; exit 1; }

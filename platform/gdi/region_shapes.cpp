@@ -170,6 +170,11 @@ bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew
     const bool round = cw >= 1 && ch >= 1;
     if (round) FilledEllipse(cw + 1, ch + 1, corner);
     const int64_t half = ch / 2;
+    // a band for each corner row and one for the straight middle: grown once,
+    // not row by row (a wipe's ellipses run to tens of thousands of rows)
+    const size_t most = static_cast<size_t>(round ? std::min<int64_t>(h, 2 * half + 1) : 1);
+    r.bands.reserve(most);
+    r.xs.reserve(2 * most);
     int x[2];
     for (int64_t y = 0; y < h; ++y) {
         int64_t il = 0, ir = 0;

@@ -24,6 +24,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -919,6 +920,28 @@ void PresentFromEnvironment() {
         }
         YxPresentOpen(display);
     });
+}
+
+std::vector<HWND> ShownTopLevel(const RECT &r) {
+    std::vector<std::pair<int64_t, HWND>> all;
+    for (const auto &kv : WindowTable().Snapshot()) {
+        const Window &w = *kv.second;
+        if ((w.style & WS_CHILD) || !TwinShown(w) || TwinEmpty(TwinMeet(w.rect, r))) continue;
+        all.emplace_back(w.z, reinterpret_cast<HWND>(kv.first));
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<HWND> out;
+    for (const auto &p : all) out.push_back(p.second);
+    return out;
+}
+
+void ComposeTopLevel(uint32_t *buf, int w, int h, POINT origin, const RECT &clip, const std::vector<HWND> &tops) {
+    Twin t;
+    t.w = w, t.h = h, t.buf = buf;
+    const Kids kids = ChildMap();
+    const RECT at{origin.x, origin.y, origin.x, origin.y};
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (std::shared_ptr<Window> tw = GetWindow(*it); tw && TwinShown(*tw)) ComposeWindow(t, *it, *tw, at, kids, clip, true);
 }
 
 } // namespace yx::plat

@@ -261,6 +261,9 @@ void CopySurface(Twin &t, const Bitmap &s, int x, int y, const RECT &clip) {
         const int sy = row - y, sx = r.left - x, n = r.right - r.left;
         if (s.bits == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF) {
             std::memcpy(out, RowOf(s, sy) + static_cast<size_t>(sx) * 4, static_cast<size_t>(n) * 4);
+        } else if (s.bits == 24) {
+            const uint8_t *in = RowOf(s, sy) + static_cast<size_t>(sx) * 3;
+            for (int i = 0; i < n; ++i, in += 3) out[i] = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
         } else {
             // other depths as the screen shows them: through their colours
             for (int i = 0; i < n; ++i) out[i] = TwinPixel(s.Read(sx + i, sy));

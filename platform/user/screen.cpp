@@ -91,7 +91,9 @@ std::shared_ptr<Bitmap> ShownScreen(const Bitmap &paper, const RECT &want) {
     }
     if (parts.empty()) return out;
     const int w = box.right - box.left, h = box.bottom - box.top;
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    // kept, as the picture is: fresh pages cost more than the pixels
+    thread_local std::vector<uint32_t> px;
+    if (px.size() < static_cast<size_t>(w) * h) px.resize(static_cast<size_t>(w) * h);
     const bool rgb24 = paper.bits == 24;
     for (int y = 0; y < h; ++y) {
         uint32_t *to = px.data() + static_cast<size_t>(y) * w;

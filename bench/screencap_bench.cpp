@@ -1,7 +1,7 @@
 // A full-screen capture of a 1920 x 1080 virtual screen with a window on it,
 // next to a plain BitBlt of the screen's DC into a DIB section (what a
-// program capturing by hand would do; it gets the wallpaper without the
-// windows and no bitmap of the toolkit).
+// program capturing by hand would do: the same pixels, but no bitmap of the
+// toolkit).
 #include <benchmark/benchmark.h>
 
 #include <yx/yxscreencapture.h>

@@ -3275,4 +3275,19 @@ YXPLAT_API HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile,
 typedef HINSTANCE (*PFN_ShellExecuteA)(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                       LPCSTR lpDirectory, int nShowCmd);
 
+/* The virtual screen as seen: copies (BitBlt, StretchBlt, YxBitBltMany) and
+ * GetPixel from the screen DC read the wallpaper (what was drawn on the
+ * screen DC) with the shown top-level windows over it in z-order, frames as
+ * the presenter draws them (a WS_EX_TRANSPARENT window shows what lies
+ * below it); drawing on the screen DC draws on the wallpaper,
+ * and PaintDesktop copies the wallpaper alone into a DC. The desktop window
+ * is hidden, of the screen's size, below every other; its DC (GetDC or
+ * GetWindowDC) is the screen's. GetWindowDC of a window with a frame is not
+ * supported (null). WindowFromPoint answers the deepest visible, enabled
+ * window at a screen point, the desktop over none. */
+YXPLAT_API HWND GetDesktopWindow(void);
+YXPLAT_API HDC GetWindowDC(HWND hWnd);
+YXPLAT_API HWND WindowFromPoint(POINT Point);
+YXPLAT_API BOOL PaintDesktop(HDC hDC);
+
 #endif

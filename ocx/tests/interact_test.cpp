@@ -564,12 +564,16 @@ TEST_F(Ix, ScreenZoomCapturesTheScreenAtTheCursor) {
         std::vector<BYTE> row(static_cast<size_t>(cw2) * 3);
         // the rows may be kept either way up and either colour order: one reading must match
         long wrongs[4] = {0, 0, 0, 0};
+        // the host window shows on the screen over the picture: its part is not the file's
+        RECT hostRect{};
+        GetWindowRect(host.HostWindow(), &hostRect);
         for (int y = 0; y < ch2; ++y) {
             Y_GetBitmapRow(&got, row.data(), y, static_cast<uint32_t>(row.size()));
             for (int x = 0; x < cw2; ++x) {
                 const BYTE *g = &row[static_cast<size_t>(x) * 3];
                 for (int flip = 0; flip < 2; ++flip) {
                     const int yy = flip ? ch2 - 1 - y : y;
+                    if (PtInRect(&hostRect, POINT{l + x, t + yy})) continue;
                     const BYTE *e = &want[(static_cast<size_t>(yy) * cw2 + x) * 3];
                     wrongs[flip * 2] += g[0] != e[0] || g[1] != e[1] || g[2] != e[2];
                     wrongs[flip * 2 + 1] += g[2] != e[0] || g[1] != e[1] || g[0] != e[2];

@@ -10,6 +10,7 @@
 #include "metafile.h"
 #include "row_merge.h"
 #include "rows.h"
+#include "../user/user.h"
 
 #include <yxplat_testing.h>
 
@@ -651,7 +652,7 @@ COLORREF SourceBk(const Dc &dc, const Dc &dst) {
 // unmirrored for BitBlt and PatBlt (`same`). The DCs are resolved and
 // locked; src is null for operations without a source, else may be dst.
 BOOL BlitLocked(Dc &dst, Dc *src, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
-                DWORD rop, bool same) {
+                DWORD rop, bool same, const Bitmap *shown = nullptr) {
     auto toDevice = [same](const Dc &dc, int &x, int &y, int &w, int &h) {
         // both corners through the transform: the extents are what lies
         // between them, so a scaled rectangle ends where its corner does
@@ -671,11 +672,38 @@ BOOL BlitLocked(Dc &dst, Dc *src, int xDest, int yDest, int wDest, int hDest, in
     if (!src) return Blit(dst, nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst.stretchMode);
     toDevice(*src, xSrc, ySrc, wSrc, hSrc);
     Source s;
-    s.bm = src->bitmap.get();
+    s.bm = shown ? shown : src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
     s.bkColor = SourceBk(*src, dst);
     s.stretchBlt = true;
     return Blit(dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst.stretchMode);
+}
+
+// What a copy from the screen reads: the wallpaper with the windows over it
+// (null where none lies, or when the copy goes onto the screen itself). The
+// source rectangle is widened by a pixel for the stretching's rounding.
+std::shared_ptr<Bitmap> ShownSource(const Dc &dst, Dc &src, const RECT *rects, int n) {
+    if (src.dcKind != DcKind::Screen || dst.dcKind == DcKind::Screen || n <= 0) return nullptr;
+    std::shared_ptr<Bitmap> paper;
+    RECT all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    {
+        std::lock_guard<std::mutex> lock(src.mu);
+        paper = src.bitmap;
+        for (int i = 0; i < n; ++i) {
+            const RECT &r = rects[i];
+            const POINT p = src.ToDevice(r.left, r.top), q = src.ToDevice(r.right, r.bottom);
+            all.left = std::min({all.left, p.x, q.x}), all.top = std::min({all.top, p.y, q.y});
+            all.right = std::max({all.right, p.x, q.x}), all.bottom = std::max({all.bottom, p.y, q.y});
+        }
+    }
+    if (!paper || all.left > all.right) return nullptr;
+    auto widen = [](LONG v, int by) { return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX)); };
+    return ShownScreen(*paper, RECT{widen(all.left, -1), widen(all.top, -1), widen(all.right, 1), widen(all.bottom, 1)});
+}
+
+RECT Span(int x, int y, int w, int h) {
+    auto end = [](int a, int b) { return static_cast<LONG>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX)); };
+    return RECT{x, y, end(x, w), end(y, h)};
 }
 
 BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
@@ -691,8 +719,10 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         std::lock_guard<std::mutex> lock(dst->mu);
         return BlitLocked(*dst, src.get(), xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, same);
     }
+    const RECT from = Span(xSrc, ySrc, wSrc, hSrc);
+    const std::shared_ptr<Bitmap> shown = ShownSource(*dst, *src, &from, 1);
     std::scoped_lock lock(dst->mu, src->mu);
-    return BlitLocked(*dst, src.get(), xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, same);
+    return BlitLocked(*dst, src.get(), xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, same, shown.get());
 }
 
 } // namespace
@@ -733,6 +763,13 @@ YXPLAT_API BOOL YxBitBltMany(HDC hdcDest, HDC hdcSrc, const YxBltCopy *pCopies, 
         return all;
     }
     std::vector<BOOL> ok(static_cast<size_t>(nCount));
+    std::shared_ptr<Bitmap> shown;
+    if (src && src != dst) {
+        std::vector<RECT> from(static_cast<size_t>(nCount));
+        for (int i = 0; i < nCount; ++i)
+            from[static_cast<size_t>(i)] = Span(pCopies[i].xSrc, pCopies[i].ySrc, pCopies[i].nWidth, pCopies[i].nHeight);
+        shown = ShownSource(*dst, *src, from.data(), nCount);
+    }
     {
         std::unique_lock<std::mutex> l1(dst->mu, std::defer_lock), l2;
         if (src && src != dst) {
@@ -768,7 +805,8 @@ YXPLAT_API BOOL YxBitBltMany(HDC hdcDest, HDC hdcSrc, const YxBltCopy *pCopies, 
                 }
             }
             const BOOL done =
-                BlitLocked(*dst, src.get(), u.xDest, u.yDest, u.nWidth, u.nHeight, u.xSrc, u.ySrc, u.nWidth, u.nHeight, rop, true);
+                BlitLocked(*dst, src.get(), u.xDest, u.yDest, u.nWidth, u.nHeight, u.xSrc, u.ySrc, u.nWidth, u.nHeight, rop, true,
+                           shown.get());
             for (; i < j; ++i) ok[static_cast<size_t>(i)] = done;
         }
     }

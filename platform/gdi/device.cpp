@@ -356,11 +356,13 @@ YXPLAT_API HDC GetDC(HWND hWnd) try {
         return nullptr;
     }
     auto dc = std::make_shared<Dc>();
-    dc->dcKind = hWnd ? DcKind::Window : DcKind::Screen;
+    // the desktop window's DC is the screen's
+    const bool screen = !hWnd || IsDesktopWindow(hWnd);
+    dc->dcKind = screen ? DcKind::Screen : DcKind::Window;
     dc->hwnd = hWnd;
     dc->device = ScreenDevice();
     // a window's DC draws on its client surface
-    dc->bitmap = hWnd ? WindowSurface(hWnd) : dc->device->surface;
+    dc->bitmap = screen ? dc->device->surface : WindowSurface(hWnd);
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
 } YXPLAT_CATCH(nullptr)
 

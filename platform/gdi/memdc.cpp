@@ -4,6 +4,7 @@
 #include "../base/guard.h"
 #include "gdi.h"
 #include "metafile.h"
+#include "../user/user.h"
 
 #include <yxplat_testing.h>
 
@@ -199,6 +200,10 @@ YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y) {
     std::lock_guard<std::mutex> lock(dc->mu);
     const POINT p = dc->ToDevice(x, y);
     if (!Visible(*dc, p.x, p.y)) return CLR_INVALID;
+    // the screen as seen, with its windows
+    if (dc->dcKind == DcKind::Screen)
+        if (std::shared_ptr<Bitmap> shown = ShownScreen(*dc->bitmap, RECT{p.x, p.y, p.x + 1, p.y + 1}))
+            return shown->Read(p.x, p.y);
     return dc->bitmap->Read(p.x, p.y);
 }
 

@@ -24,6 +24,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -260,6 +261,9 @@ void CopySurface(Twin &t, const Bitmap &s, int x, int y, const RECT &clip) {
         const int sy = row - y, sx = r.left - x, n = r.right - r.left;
         if (s.bits == 32 && s.masks[0] == 0xFF0000 && s.masks[1] == 0xFF00 && s.masks[2] == 0xFF) {
             std::memcpy(out, RowOf(s, sy) + static_cast<size_t>(sx) * 4, static_cast<size_t>(n) * 4);
+        } else if (s.bits == 24) {
+            const uint8_t *in = RowOf(s, sy) + static_cast<size_t>(sx) * 3;
+            for (int i = 0; i < n; ++i, in += 3) out[i] = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
         } else {
             // other depths as the screen shows them: through their colours
             for (int i = 0; i < n; ++i) out[i] = TwinPixel(s.Read(sx + i, sy));
@@ -919,6 +923,28 @@ void PresentFromEnvironment() {
         }
         YxPresentOpen(display);
     });
+}
+
+std::vector<HWND> ShownTopLevel(const RECT &r) {
+    std::vector<std::pair<int64_t, HWND>> all;
+    for (const auto &kv : WindowTable().Snapshot()) {
+        const Window &w = *kv.second;
+        if ((w.style & WS_CHILD) || !TwinShown(w) || TwinEmpty(TwinMeet(w.rect, r))) continue;
+        all.emplace_back(w.z, reinterpret_cast<HWND>(kv.first));
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<HWND> out;
+    for (const auto &p : all) out.push_back(p.second);
+    return out;
+}
+
+void ComposeTopLevel(uint32_t *buf, int w, int h, POINT origin, const RECT &clip, const std::vector<HWND> &tops) {
+    Twin t;
+    t.w = w, t.h = h, t.buf = buf;
+    const Kids kids = ChildMap();
+    const RECT at{origin.x, origin.y, origin.x, origin.y};
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (std::shared_ptr<Window> tw = GetWindow(*it); tw && TwinShown(*tw)) ComposeWindow(t, *it, *tw, at, kids, clip, true);
 }
 
 } // namespace yx::plat

@@ -6,6 +6,8 @@
 #include <yx/yxplatform.h>
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace yx::plat {
 
@@ -42,5 +44,13 @@ bool PresentChooseFont(CHOOSEFONTA *cf);
 // Their controls.
 constexpr int kColorRed = 706, kColorGreen = 707, kColorBlue = 708;
 constexpr int kFontFace = 1136, kFontSize = 1138, kFontBold = 1040, kFontItalic = 1041;
+
+// The virtual screen as seen (screen.cpp draws it with these): the shown
+// top-level windows meeting r (screen coordinates), top of the z-order
+// first; and those windows drawn as the presenter draws them, bottom first,
+// over buf (0x00RRGGBB, w x h, its (0, 0) at screen point origin) inside
+// clip (buf coordinates).
+std::vector<HWND> ShownTopLevel(const RECT &r);
+void ComposeTopLevel(uint32_t *buf, int w, int h, POINT origin, const RECT &clip, const std::vector<HWND> &tops);
 
 } // namespace yx::plat

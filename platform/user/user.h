@@ -188,4 +188,13 @@ void DropThreadHotKeys(DWORD tid);
 // A module resource's lookup key: "#n" for an ordinal, upper-case text for a name.
 std::string ResourceKey(LPCSTR name);
 
+// The virtual screen as seen (screen.cpp): the wallpaper's pixels inside r
+// with the shown top-level windows over them, in a picture of the
+// wallpaper's size and format (valid inside r only) the calling thread
+// keeps; null where no window lies. GetDC and GetWindowDC of the desktop
+// window are the screen's.
+struct Bitmap;
+std::shared_ptr<Bitmap> ShownScreen(const Bitmap &paper, const RECT &r);
+bool IsDesktopWindow(HWND h);
+
 } // namespace yx::plat

@@ -63,6 +63,20 @@ RECT Meet(const RECT &a, const RECT &b) {
 
 bool Empty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// Screen rectangle r into the DIB: the platform's screen as seen (the
+// wallpaper with the windows over it), or the wallpaper alone.
+void ReadScreen(Dib &d, const RECT &r, bool windows) {
+    if (windows) {
+        HDC s = GetDC(nullptr);
+        BitBlt(d.dc, 0, 0, d.w, d.h, s, r.left, r.top, SRCCOPY);
+        ReleaseDC(nullptr, s);
+        return;
+    }
+    SetViewportOrgEx(d.dc, -r.left, -r.top, nullptr);
+    PaintDesktop(d.dc);
+    SetViewportOrgEx(d.dc, 0, 0, nullptr);
+}
+
 bool ClientScreenRect(HWND h, RECT &r) {
     RECT c{};
     if (!GetClientRect(h, &c)) return false;
@@ -72,50 +86,7 @@ bool ClientScreenRect(HWND h, RECT &r) {
     return true;
 }
 
-// The children of h, top of the z-order first.
-std::vector<HWND> Children(HWND h) {
-    std::vector<HWND> out;
-    for (HWND c = GetWindow(h, GW_CHILD); c && out.size() < 100000; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
-    return out;
-}
-
-// One window at its place in the DIB that shows screen rectangle at, inside
-// clip (screen coordinates): its frame in the face colour, its client
-// surface, then its children.
-void PaintWindow(Dib &d, const RECT &at, HWND h, const RECT &clip, int depth) {
-    if (depth > 64) return;
-    RECT wr{}, cr{};
-    if (!GetWindowRect(h, &wr) || !ClientScreenRect(h, cr)) return;
-    const RECT fr = Meet(wr, clip);
-    if (Empty(fr)) return;
-    if (std::memcmp(&wr, &cr, sizeof wr) != 0) {
-        RECT f = fr;
-        OffsetRect(&f, -at.left, -at.top);
-        FillRect(d.dc, &f, GetSysColorBrush(COLOR_BTNFACE));
-    }
-    const RECT ci = Meet(cr, clip);
-    if (Empty(ci)) return;
-    if (HDC wdc = GetDC(h)) {
-        BitBlt(d.dc, ci.left - at.left, ci.top - at.top, ci.right - ci.left, ci.bottom - ci.top, wdc, ci.left - cr.left,
-               ci.top - cr.top, SRCCOPY);
-        ReleaseDC(h, wdc);
-    }
-    const std::vector<HWND> kids = Children(h);
-    for (auto k = kids.rbegin(); k != kids.rend(); ++k)
-        if (IsWindowVisible(*k)) PaintWindow(d, at, *k, ci, depth + 1);
-}
-
-// The top-level windows, top first (found from any of them).
-std::vector<HWND> TopLevel(HWND any) {
-    std::vector<HWND> out;
-    if (!any) return out;
-    for (HWND h = GetWindow(any, GW_HWNDFIRST); h && out.size() < 100000; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
-    return out;
-}
-
 bool WindowRectOf(HWND h, RECT &r) { return GetWindowRect(h, &r) != FALSE; }
-
-bool Contains(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // libxcb, loaded when a display is named: no library of the toolkit links the
 // X client libraries.
@@ -232,38 +203,20 @@ bool WindowScreenRect(HWND h, bool bClient, RECT &r) {
     return !Empty(r);
 }
 
-HWND WindowAt(POINT pt, HWND skip) {
-    for (HWND h : TopLevel(skip)) {
-        RECT r{};
-        if (h == skip || !IsWindowVisible(h) || !WindowRectOf(h, r) || !Contains(r, pt)) continue;
-        for (int depth = 0; depth < 64; ++depth) {
-            HWND next = nullptr;
-            for (HWND c : Children(h)) {
-                RECT cr{};
-                if (IsWindowVisible(c) && WindowRectOf(c, cr) && Contains(cr, pt)) {
-                    next = c;
-                    break;
-                }
-            }
-            if (!next) break;
-            h = next;
-        }
-        return h;
-    }
-    return nullptr;
+HWND WindowAt(POINT pt) {
+    HWND h = WindowFromPoint(pt);
+    return h == GetDesktopWindow() ? nullptr : h;
 }
 
 int Wallpaper(const RECT &r, Picture &out) {
     Dib d(r.right - r.left, r.bottom - r.top);
     if (!d.Ok()) return -1;
-    HDC s = GetDC(nullptr);
-    BitBlt(d.dc, 0, 0, d.w, d.h, s, r.left, r.top, SRCCOPY);
-    ReleaseDC(nullptr, s);
+    ReadScreen(d, r, false);
     d.To(out);
     return kOk;
 }
 
-int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struct_YORL_Bitmap *pBitmap) {
+int ScreenToBitmap(const RECT &r, bool windows, HCURSOR cursor, struct_YORL_Bitmap *pBitmap) {
     if (Empty(r)) return ERROR_CAPTURE_ZERO_AREA_SIZE;
     Picture pic;
     if (XDisplayName()) {
@@ -297,14 +250,7 @@ int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struc
         }
         Dib &d = *scratch;
         if (d.Ok()) {
-            HDC s = GetDC(nullptr);
-            BitBlt(d.dc, 0, 0, d.w, d.h, s, r.left, r.top, SRCCOPY);
-            ReleaseDC(nullptr, s);
-            if (windows) {
-                const std::vector<HWND> tops = TopLevel(skip);
-                for (auto h = tops.rbegin(); h != tops.rend(); ++h)
-                    if (*h != skip && IsWindowVisible(*h)) PaintWindow(d, r, *h, r, 0);
-            }
+            ReadScreen(d, r, windows);
             if (cursor) {
                 int cw = 0, ch = 0;
                 POINT hot{}, at{};
@@ -324,7 +270,7 @@ int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struc
         scratch.reset();
         // no scratch DIB: through pixels of our own
         Y_FreeBitmap(pBitmap);
-        rc = windows ? ScreenPixels(r, pic, skip) : Wallpaper(r, pic);
+        rc = windows ? ScreenPixels(r, pic) : Wallpaper(r, pic);
         if (rc != kOk) return rc;
     }
     if (cursor) {
@@ -335,17 +281,12 @@ int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struc
     return ToBitmap(pic, pBitmap);
 }
 
-int ScreenPixels(const RECT &r, Picture &out, HWND skip) {
+int ScreenPixels(const RECT &r, Picture &out) {
     if (Empty(r)) return ERROR_CAPTURE_ZERO_AREA_SIZE;
     if (const char *name = XDisplayName()) return XPixels(name, r, out);
     Dib d(r.right - r.left, r.bottom - r.top);
     if (!d.Ok()) return -1;
-    HDC s = GetDC(nullptr);
-    BitBlt(d.dc, 0, 0, d.w, d.h, s, r.left, r.top, SRCCOPY);
-    ReleaseDC(nullptr, s);
-    const std::vector<HWND> tops = TopLevel(skip);
-    for (auto h = tops.rbegin(); h != tops.rend(); ++h)
-        if (*h != skip && IsWindowVisible(*h)) PaintWindow(d, r, *h, r, 0);
+    ReadScreen(d, r, true);
     d.To(out);
     return kOk;
 }

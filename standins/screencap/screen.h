@@ -23,17 +23,17 @@ RECT ScreenRect();
 const char *XDisplayName();
 // A window's rectangle (or its client area's) on the screen, clipped to it.
 bool WindowScreenRect(HWND h, bool bClient, RECT &r);
-// The deepest visible window at a screen point, skipping `skip`.
-HWND WindowAt(POINT pt, HWND skip);
+// The deepest visible window at a screen point, null over the desktop.
+HWND WindowAt(POINT pt);
 // The screen device's own pixels (what lies behind every window).
 int Wallpaper(const RECT &r, Picture &out);
 // What the screen shows inside r: from the X display when one is named,
 // else the wallpaper with the visible top-level windows over it.
-int ScreenPixels(const RECT &r, Picture &out, HWND skip);
+int ScreenPixels(const RECT &r, Picture &out);
 // What the screen shows inside r (with the windows, or the wallpaper only)
 // straight into a new 24-bit bitmap, the cursor (when given) drawn at its
 // place; a bitmap holding an image is freed first.
-int ScreenToBitmap(const RECT &r, bool windows, HWND skip, HCURSOR cursor, struct_YORL_Bitmap *pBitmap);
+int ScreenToBitmap(const RECT &r, bool windows, HCURSOR cursor, struct_YORL_Bitmap *pBitmap);
 // The current cursor over the transparent colour, at its own size.
 int CursorPicture(COLORREF crTransparent, Picture &out);
 // A cursor drawn with its hot spot at (x, y) of the picture.

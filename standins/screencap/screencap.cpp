@@ -138,7 +138,7 @@ int TargetRect(RECT &r, HWND &hwnd) {
     case Kind::Menu: {
         POINT pt{};
         GetCursorPos(&pt);
-        hwnd = WindowAt(pt, g_wnd);
+        hwnd = WindowAt(pt);
         if (g_op.kind == Kind::Menu) {
             // a popup menu's window, or a window inside it
             HWND menu = nullptr;
@@ -218,7 +218,7 @@ int TakeOne() {
         // the wallpaper has no windows, and no cursor is drawn into it
         const bool wallpaper = g_op.kind == Kind::Wallpaper;
         if (rc == kOk)
-            rc = ScreenToBitmap(r, !wallpaper, g_wnd, wallpaper ? nullptr : g_op.opt.hCaptureCursor, g_op.bitmap);
+            rc = ScreenToBitmap(r, !wallpaper, wallpaper ? nullptr : g_op.opt.hCaptureCursor, g_op.bitmap);
     }
     if (rc != kOk) {
         End();
@@ -297,7 +297,7 @@ void FinishArea() {
     r.right = std::min(r.right, ScreenRect().right), r.bottom = std::min(r.bottom, ScreenRect().bottom);
     if (r.right <= r.left || r.bottom <= r.top) return End();
     const HCURSOR cursor = (g_op.area.uFlags & CAPTURE_AREA_INCLUDE_CURSOR) ? GetCursor() : nullptr;
-    if (ScreenToBitmap(r, true, g_wnd, cursor, g_op.bitmap) != kOk) return End();
+    if (ScreenToBitmap(r, true, cursor, g_op.bitmap) != kOk) return End();
     if (g_op.area.uFlags & CAPTURE_AREA_BITMAP_WITH_REGION) {
         RECT local{0, 0, r.right - r.left, r.bottom - r.top};
         switch (type) {
@@ -328,9 +328,9 @@ void FinishArea() {
 
 void PickObject(POINT pt) {
     ReleaseCapture();
-    HWND hwnd = WindowAt(pt, g_wnd);
+    HWND hwnd = WindowAt(pt);
     RECT r{};
-    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenToBitmap(r, true, g_wnd, nullptr, g_op.bitmap) != kOk)
+    if (!hwnd || !WindowScreenRect(hwnd, false, r) || ScreenToBitmap(r, true, nullptr, g_op.bitmap) != kOk)
         return End();
     AfterImage(Deliver(nullptr, hwnd, r));
 }

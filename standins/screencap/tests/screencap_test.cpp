@@ -226,7 +226,12 @@ TEST_F(Screen, FramedWindowShowsFrameAndClient) {
     ReleaseDC(f, dc);
     POINT o{0, 0};
     ClientToScreen(f, &o);
-    Paint(RECT{150, 20, 270, 120}, Rgb(GetSysColor(COLOR_BTNFACE)));
+    // the frame as the platform's screen draws it, the client as painted
+    HDC s = GetDC(nullptr);
+    for (int y = 20; y < 120; ++y)
+        for (int x = 150; x < 270; ++x) expected[static_cast<size_t>(y) * kW + x] = Rgb(GetPixel(s, x, y));
+    ReleaseDC(nullptr, s);
+    EXPECT_EQ(expected[20 * kW + 150], Rgb(GetSysColor(COLOR_WINDOWFRAME)));
     Paint(RECT{o.x, o.y, o.x + c.right, o.y + c.bottom}, 0x010203);
     SetActiveWindow(f);
     Bitmap w, cl;

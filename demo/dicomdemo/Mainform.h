@@ -122,6 +122,16 @@ class TMainFrm : public vcl::TForm {
   // stores the shown frame into the current element; answers the last status
   int WriteFramesBack();
 
+  // the DataSet menu's editing commands
+  void DataSet_EditValueClick(vcl::TObject *Sender);
+  void DataSet_InsertElementClick(vcl::TObject *Sender);
+  void DataSet_DeleteElementClick(vcl::TObject *Sender);
+  void DataSet_InsertModuleClick(vcl::TObject *Sender);
+  void DataSet_DeleteModuleClick(vcl::TObject *Sender);
+  int CountModuleNodes() const;
+  // the file whose picture replaces the shown frame, loaded into Image
+  int PickFrameImage(yorlvcl::TYORLImage *Image);
+
   // shared routines
   void ClearValuePanel();
   void ShowDataSetMenus(bool Visible);
@@ -143,5 +153,8 @@ class TMainFrm : public vcl::TForm {
   void OpenDataSet(const std::string &File);
   void Message(const std::string &Text);
 };
+
+// The main window, which the other forms reach.
+inline TMainFrm *MainWindow() { return dynamic_cast<TMainFrm *>(vcl::Application->MainForm()); }
 
 }  // namespace dicomdemo

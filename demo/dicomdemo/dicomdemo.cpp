@@ -11,7 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "Edvl_frm.h"
+#include "Elem_frm.h"
 #include "Mainform.h"
+#include "Mdul_frm.h"
 
 namespace {
 
@@ -58,6 +61,9 @@ int main(int argc, char **argv) {
   try {
     dicomdemo::TMainFrm *main = nullptr;
     vcl::Application->CreateForm(main);
+    vcl::Application->CreateForm(dicomdemo::InsertModule_Frm);
+    vcl::Application->CreateForm(dicomdemo::EditValue_Frm);
+    vcl::Application->CreateForm(dicomdemo::InsertElement_Frm);
     main->Show();
     if (!file.empty()) main->OpenDataSet(file);
     if (script.empty()) {

@@ -367,6 +367,11 @@ VCL_IMPLEMENT_CLASS(
      PublishedMethod<&TMainFrm::DataSet_DeleteElementClick, TNotifyEvent>("DataSet_DeleteElementClick"),
      PublishedMethod<&TMainFrm::DataSet_InsertModuleClick, TNotifyEvent>("DataSet_InsertModuleClick"),
      PublishedMethod<&TMainFrm::DataSet_DeleteModuleClick, TNotifyEvent>("DataSet_DeleteModuleClick"),
+     PublishedMethod<&TMainFrm::Table_ElementTagClick, TNotifyEvent>("Table_ElementTagClick"),
+     PublishedMethod<&TMainFrm::Table_UniqueIdentifiersClick, TNotifyEvent>("Table_UniqueIdentifiersClick"),
+     PublishedMethod<&TMainFrm::Table_ValueRepresentationsClick, TNotifyEvent>("Table_ValueRepresentationsClick"),
+     PublishedMethod<&TMainFrm::Table_InformationObjectDefinitionsClick, TNotifyEvent>(
+         "Table_InformationObjectDefinitionsClick"),
      PublishedMethod<&TMainFrm::ImageMenuClick, TNotifyEvent>("ImageMenuClick"),
      PublishedMethod<&TMainFrm::Image_NormalClick, TNotifyEvent>("Image_NormalClick"),
      PublishedMethod<&TMainFrm::Image_FitClick, TNotifyEvent>("Image_FitClick"),

@@ -129,8 +129,15 @@ class TMainFrm : public vcl::TForm {
   void DataSet_InsertModuleClick(vcl::TObject *Sender);
   void DataSet_DeleteModuleClick(vcl::TObject *Sender);
   int CountModuleNodes() const;
+  // a modal form with the component's method errors off
+  void ShowModalQuietly(vcl::TCustomForm *Form);
   // the file whose picture replaces the shown frame, loaded into Image
   int PickFrameImage(yorlvcl::TYORLImage *Image);
+  // the Tables menu
+  void Table_ElementTagClick(vcl::TObject *Sender);
+  void Table_UniqueIdentifiersClick(vcl::TObject *Sender);
+  void Table_ValueRepresentationsClick(vcl::TObject *Sender);
+  void Table_InformationObjectDefinitionsClick(vcl::TObject *Sender);
 
   // shared routines
   void ClearValuePanel();

@@ -34,19 +34,18 @@ TTreeNode *NodeAfter(TTreeNodes &Nodes, TTreeNode *N) {
   return nullptr;
 }
 
-// Runs a modal form with the component's method errors off.
-void ShowQuietly(TYORLDicom *Dicom, TCustomForm *Form) {
-  Dicom->SetEnableMethodErrors(false);
+}  // namespace
+
+void TMainFrm::ShowModalQuietly(TCustomForm *Form) {
+  YORLDicom1->SetEnableMethodErrors(false);
   try {
     Form->ShowModal();
   } catch (...) {
-    Dicom->SetEnableMethodErrors(true);
+    YORLDicom1->SetEnableMethodErrors(true);
     throw;
   }
-  Dicom->SetEnableMethodErrors(true);
+  YORLDicom1->SetEnableMethodErrors(true);
 }
-
-}  // namespace
 
 int TMainFrm::CountModuleNodes() const { return TreeView1->Items()->RootCount(); }
 
@@ -85,9 +84,9 @@ void TMainFrm::DataSet_EditValueClick(TObject *) {
   YORLDicom1->SetEnableMethodErrors(true);
 }
 
-void TMainFrm::DataSet_InsertElementClick(TObject *) { ShowQuietly(YORLDicom1, InsertElement_Frm); }
+void TMainFrm::DataSet_InsertElementClick(TObject *) { ShowModalQuietly(InsertElement_Frm); }
 
-void TMainFrm::DataSet_InsertModuleClick(TObject *) { ShowQuietly(YORLDicom1, InsertModule_Frm); }
+void TMainFrm::DataSet_InsertModuleClick(TObject *) { ShowModalQuietly(InsertModule_Frm); }
 
 void TMainFrm::DataSet_DeleteElementClick(TObject *) {
   TTreeNode *n = TreeView1->Selected();

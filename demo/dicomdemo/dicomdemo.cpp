@@ -13,8 +13,12 @@
 
 #include "Edvl_frm.h"
 #include "Elem_frm.h"
+#include "Iod_form.h"
 #include "Mainform.h"
 #include "Mdul_frm.h"
+#include "Tag_form.h"
+#include "Uid_form.h"
+#include "Vr_form.h"
 
 namespace {
 
@@ -64,6 +68,10 @@ int main(int argc, char **argv) {
     vcl::Application->CreateForm(dicomdemo::InsertModule_Frm);
     vcl::Application->CreateForm(dicomdemo::EditValue_Frm);
     vcl::Application->CreateForm(dicomdemo::InsertElement_Frm);
+    vcl::Application->CreateForm(dicomdemo::IOD_Frm);
+    vcl::Application->CreateForm(dicomdemo::Tag_Frm);
+    vcl::Application->CreateForm(dicomdemo::UID_Frm);
+    vcl::Application->CreateForm(dicomdemo::VR_Frm);
     main->Show();
     if (!file.empty()) main->OpenDataSet(file);
     if (script.empty()) {

@@ -1,0 +1,131 @@
+// The DICOM demo's main window: a 200-frame 512 x 512 8-bit file opened and
+// all its frames shown (ShowFrames), next to dcm2pnm +Fa writing the same
+// frames; and a file of 2,000 elements opened with its module tree built,
+// next to dcmdump of it. Both peers are timed as whole processes; run the
+// benchmark pinned to one core (taskset) so that both share it.
+#include <yx/vcl/forms.h>
+
+#include "Mainform.h"
+#include "bench_dicom.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdlib.h>
+#include <string>
+
+using namespace dicomdemo;
+
+namespace {
+
+struct Inputs {
+  std::string dir, frames, elements;
+  bool ok = false;
+  Inputs() {
+    char t[] = "/tmp/yxdicomdemobenchXXXXXX";
+    if (!mkdtemp(t)) return;
+    dir = t;
+    frames = dir + "/frames.dcm";
+    elements = dir + "/elements.dcm";
+    // 500 items of 4 elements under one sequence, with the header: 2,000 and more
+    const std::string py =
+        "import pydicom\n"
+        "from pydicom.dataset import Dataset, FileMetaDataset\n"
+        "from pydicom.sequence import Sequence\n"
+        "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
+        "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
+        "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+        "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+        "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
+        "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
+        "ds.PatientName = 'Bench^Mark'; ds.PatientID = '2000'; ds.Modality = 'OT'\n"
+        "ds.StudyDate = '20240102'; ds.StudyTime = '101010'; ds.StudyInstanceUID = generate_uid()\n"
+        "ds.SeriesInstanceUID = generate_uid(); ds.ConversionType = 'WSD'\n"
+        "items = []\n"
+        "for i in range(500):\n"
+        "    it = Dataset(); it.ReferencedSOPClassUID = ds.SOPClassUID\n"
+        "    it.ReferencedSOPInstanceUID = '1.2.3.%d' % i\n"
+        "    it.ReferencedFrameNumber = [i, i + 1]; it.SliceThickness = '%d.5' % i\n"
+        "    items.append(it)\n"
+        "ds.ReferencedImageSequence = Sequence(items)\n"
+        "ds.save_as('" + elements + "', write_like_original=False)\n";
+    FILE *p = popen("/usr/bin/python3 -", "w");
+    if (!p) return;
+    std::fwrite(py.data(), 1, py.size(), p);
+    ok = pclose(p) == 0 && MakeDicomSeries(frames, 8, 8, 200);
+  }
+  ~Inputs() { std::system(("rm -rf '" + dir + "'").c_str()); }
+};
+
+Inputs &In() {
+  static Inputs in;
+  return in;
+}
+
+TMainFrm *Main() {
+  static TMainFrm *main = [] {
+    TMainFrm *m = nullptr;
+    vcl::Application->CreateForm(m);
+    m->Show();
+    return m;
+  }();
+  return main;
+}
+
+vcl::TTreeNode *PixelNode(TMainFrm *main) {
+  for (int i = 0; i < main->TreeView1->Items()->RootCount(); ++i) {
+    vcl::TTreeNode *n = main->TreeView1->Items()->Root(i);
+    main->YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(n->Data()));
+    if (main->YORLDicom1->CurrentElement()->Tag() == 0x7FE00010) return n;
+  }
+  return nullptr;
+}
+
+// File > Open's work (the load and the module tree), then the pixel data
+// selected in the low-level view: every frame into the image control
+void BM_DemoOpenAndShowFrames(benchmark::State &state) {
+  if (!In().ok) return state.SkipWithError("inputs (python3-pydicom, numpy)");
+  TMainFrm *main = Main();
+  main->OpenDataSet(In().frames);
+  main->View_LowLevelClick(nullptr);
+  for (auto _ : state) {
+    main->OpenDataSet(In().frames);
+    main->View_LowLevelClick(nullptr);
+    vcl::TTreeNode *px = PixelNode(main);
+    if (!px) return state.SkipWithError("no pixel data");
+    main->TreeView1->SetSelected(px);
+    if (main->YORLImage1->BitmapListCount() != 200) return state.SkipWithError("frames missing");
+  }
+  state.counters["frames"] = 200;
+}
+BENCHMARK(BM_DemoOpenAndShowFrames)->Unit(benchmark::kMillisecond);
+
+void BM_Dcm2pnmAllFrames(benchmark::State &state) {
+  if (!In().ok) return state.SkipWithError("inputs");
+  const std::string cmd = "dcm2pnm +Fa '" + In().frames + "' '" + In().dir + "/frame' > /dev/null 2>&1";
+  for (auto _ : state) std::system(cmd.c_str());
+}
+BENCHMARK(BM_Dcm2pnmAllFrames)->Unit(benchmark::kMillisecond);
+
+// File > Open of 2,000 elements: the load and the module tree
+void BM_DemoOpenModuleTree(benchmark::State &state) {
+  if (!In().ok) return state.SkipWithError("inputs");
+  TMainFrm *main = Main();
+  int nodes = 0;
+  for (auto _ : state) {
+    main->OpenDataSet(In().elements);
+    nodes = main->TreeView1->Items()->Count();
+  }
+  state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_DemoOpenModuleTree)->Unit(benchmark::kMillisecond);
+
+void BM_DcmdumpProcess(benchmark::State &state) {
+  if (!In().ok) return state.SkipWithError("inputs");
+  const std::string cmd = "dcmdump '" + In().elements + "' > /dev/null";
+  for (auto _ : state) std::system(cmd.c_str());
+}
+BENCHMARK(BM_DcmdumpProcess)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -28,32 +28,8 @@ struct Inputs {
     dir = t;
     frames = dir + "/frames.dcm";
     elements = dir + "/elements.dcm";
-    // 500 items of 4 elements under one sequence, with the header: 2,000 and more
-    const std::string py =
-        "import pydicom\n"
-        "from pydicom.dataset import Dataset, FileMetaDataset\n"
-        "from pydicom.sequence import Sequence\n"
-        "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
-        "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
-        "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
-        "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
-        "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
-        "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
-        "ds.PatientName = 'Bench^Mark'; ds.PatientID = '2000'; ds.Modality = 'OT'\n"
-        "ds.StudyDate = '20240102'; ds.StudyTime = '101010'; ds.StudyInstanceUID = generate_uid()\n"
-        "ds.SeriesInstanceUID = generate_uid(); ds.ConversionType = 'WSD'\n"
-        "items = []\n"
-        "for i in range(500):\n"
-        "    it = Dataset(); it.ReferencedSOPClassUID = ds.SOPClassUID\n"
-        "    it.ReferencedSOPInstanceUID = '1.2.3.%d' % i\n"
-        "    it.ReferencedFrameNumber = [i, i + 1]; it.SliceThickness = '%d.5' % i\n"
-        "    items.append(it)\n"
-        "ds.ReferencedImageSequence = Sequence(items)\n"
-        "ds.save_as('" + elements + "', write_like_original=False)\n";
-    FILE *p = popen("/usr/bin/python3 -", "w");
-    if (!p) return;
-    std::fwrite(py.data(), 1, py.size(), p);
-    ok = pclose(p) == 0 && MakeDicomSeries(frames, 8, 8, 200);
+    // under a sequence of the class's modules, so that the module tree holds them
+    ok = MakeDicomElements(elements, "ReferencedImageSequence") && MakeDicomSeries(frames, 8, 8, 200);
   }
   ~Inputs() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };

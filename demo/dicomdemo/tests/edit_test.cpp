@@ -221,6 +221,48 @@ TEST_F(Editing, AChildFolderElementAddsANodeWithGlyphOne) {
   EXPECT_NE(SaveAndDump().find("(0010,1010) AS"), std::string::npos);
 }
 
+// Refusals leave the tree and the element as they were: a child under an
+// element that is no folder keeps the insert form open with its message; a
+// date the VR cannot read closes the value form without a new display.
+TEST_F(Editing, RefusedEditsChangeNothing) {
+  Open("nested.dcm");
+  vcl::TTreeNode *id = Node("Patient ID");
+  ASSERT_TRUE(id);
+  main->TreeView1->SetSelected(id);
+  const int before = main->TreeView1->Items()->Count();
+  bool stayedOpen = false;
+  robot.AnswerModal([&](vcl::TCustomForm *f) {
+    auto *e = static_cast<TInsertElement_Frm *>(f);
+    e->ComboBox_Tags->SetItemIndex(e->ComboBox_Tags->Items()->IndexOf("Patient's Age"));
+    e->CheckBox_InsertAsChild->SetChecked(true);
+    e->OKBtn->Click();
+    stayedOpen = f->ModalResult() == vcl::mrNone;
+    e->CancelBtn->Click();
+  });
+  robot.AnswerBox(IDOK);
+  main->DataSet_InsertElementClick(nullptr);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(robot.BoxTexts(), std::vector<std::string>{"Error Inserting Element"});
+  EXPECT_EQ(main->TreeView1->Items()->Count(), before);
+
+  main->TreeView1->SetSelected(Node("Referenced Image Sequence"));
+  const std::string shown = main->Memo_Values->Lines()->Text();
+  int closedWith = 0;
+  robot.AnswerModal([&](vcl::TCustomForm *f) {
+    auto *e = static_cast<TEditValue_Frm *>(f);
+    e->Edit_Value->SetText("a text for a sequence");
+    e->Button_InsAfterClick(nullptr);
+    e->OKBtn->Click();
+    closedWith = f->ModalResult();
+  });
+  robot.AnswerBox(IDOK);
+  main->DataSet_EditValueClick(nullptr);
+  EXPECT_EQ(closedWith, vcl::mrAbort);
+  EXPECT_EQ(robot.BoxTexts().back(), "Error Updating DataSet!");
+  EXPECT_EQ(main->Memo_Values->Lines()->Text(), shown);
+  EXPECT_EQ(main->TreeView1->Items()->Count(), before);
+}
+
 // A module of the class inserted once adds a last top-level node; the same
 // module a second time says "Already Exists!" and the form stays open.
 TEST_F(Editing, AModuleInsertedTwiceAlreadyExists) {

@@ -1,10 +1,13 @@
 // Helpers of the demo's tests: commands' output and the run's files.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace demokit {
@@ -33,6 +36,21 @@ inline const std::string &Files() {
     return d;
   }();
   return dir;
+}
+
+// Runs f on a thread whose stack is Bytes long.
+inline void OnSmallStack(size_t Bytes, std::function<void()> f) {
+  pthread_attr_t a;
+  pthread_attr_init(&a);
+  pthread_attr_setstacksize(&a, Bytes);
+  pthread_t t;
+  auto run = [](void *p) -> void * {
+    (*static_cast<std::function<void()> *>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &a, run, &f), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&a);
 }
 
 }  // namespace demokit

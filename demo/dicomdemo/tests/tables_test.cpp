@@ -2,7 +2,6 @@
 // tree shows, Reset and Default, duplicates, the VR texts both ways, and the
 // IOD tree filled from a wide and deep table on a small stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <yxplat_testing.h>
 #include <yxvcl_testing.h>
 
@@ -22,6 +21,7 @@ using namespace dicomdemo;
 namespace tables {
 
 using demokit::Files;
+using demokit::OnSmallStack;
 
 class Tables : public ::testing::Test {
  protected:
@@ -186,21 +186,6 @@ TEST(VRTexts, BothWays) {
   for (const auto &r : restricts) EXPECT_EQ(RestrictText(r.word), r.text) << r.word;
   for (int i = 0; i < 6; ++i) EXPECT_EQ(RestrictTextCode(RestrictText(static_cast<uint16_t>(i))), i);
   EXPECT_EQ(RestrictTextCode("513"), 513);
-}
-
-// Runs f on a thread whose stack is Bytes long.
-void OnSmallStack(size_t Bytes, std::function<void()> f) {
-  pthread_attr_t a;
-  pthread_attr_init(&a);
-  pthread_attr_setstacksize(&a, Bytes);
-  pthread_t th;
-  auto run = [](void *p) -> void * {
-    (*static_cast<std::function<void()> *>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&th, &a, run, &f), 0);
-  pthread_join(th, nullptr);
-  pthread_attr_destroy(&a);
 }
 
 // The IOD tree in the same shape as the table: a class with 20,000 modules

@@ -31,32 +31,12 @@ const std::string &Dir() {
     return dir;
 }
 
-// A picture with smooth shading, edges and texture.
-void WritePicture(const std::string &path, int w, int h, uint32_t seed) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28);
-            const bool edge = ((x / 97) + (y / 61)) % 2 == 0;
-            row[size_t(x) * 3] = (unsigned char)((x * 255 / w + noise) & 0xFF);
-            row[size_t(x) * 3 + 1] = (unsigned char)(((y * 255 / h) ^ (edge ? 0x40 : 0)) + noise / 2);
-            row[size_t(x) * 3 + 2] = (unsigned char)(((x + y) * 128 / (w + h)) + (edge ? 90 : 10));
-        }
-        std::fwrite(row.data(), 1, row.size(), f);
-    }
-    std::fclose(f);
-}
-
 // Made once: the big JPEG, and the folder of camera-sized ones.
 const std::string &BigJpeg() {
     static const std::string file = [] {
         const std::string jpg = Dir() + "/big.jpg";
         if (!BenchRun("test -f '" + jpg + "'")) {
-            WritePicture(Dir() + "/big.ppm", 6000, 4000, 7);
+            BenchWritePicture(Dir() + "/big.ppm", 6000, 4000, 7);
             if (!BenchRun("cjpeg -quality 85 -baseline '" + Dir() + "/big.ppm' > '" + jpg + "'")) std::abort();
             std::remove((Dir() + "/big.ppm").c_str());
         }
@@ -65,26 +45,7 @@ const std::string &BigJpeg() {
     return file;
 }
 
-const std::string &Camera() {
-    static const std::string folder = [] {
-        const std::string dir = Dir() + "/camera";
-        if (!BenchRun("test -f '" + dir + "/shot199.jpg'")) {
-            BenchRun("mkdir -p '" + dir + "'");
-            WritePicture(Dir() + "/shot.ppm", 3000, 2000, 11);
-            for (int i = 0; i < 200; ++i) {
-                char name[32];
-                std::snprintf(name, sizeof name, "/shot%03d.jpg", i);
-                // each its own quality, so no two files are the same
-                if (!BenchRun("cjpeg -quality " + std::to_string(70 + i % 25) + " '" + Dir() + "/shot.ppm' > '" + dir +
-                              name + "'"))
-                    std::abort();
-            }
-            std::remove((Dir() + "/shot.ppm").c_str());
-        }
-        return dir;
-    }();
-    return folder;
-}
+const std::string &Camera() { return BenchCameraFolder(); }
 
 void Libraries() {
     static const bool loaded = [] {

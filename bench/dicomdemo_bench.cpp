@@ -41,10 +41,9 @@ Inputs &In() {
 
 TMainFrm *Main() {
   static TMainFrm *main = [] {
-    TMainFrm *m = nullptr;
-    vcl::Application->CreateForm(m);
-    m->Show();
-    return m;
+    CreateForms();
+    MainFrm->Show();
+    return MainFrm;
   }();
   return main;
 }

@@ -77,6 +77,11 @@ function(yx_add_gtest name)
   # make a test file half as dear again. The precompiled header is made with
   # the same options.
   set(opts -Wno-dangling-else -O0 -g1)
+  # a lean CI run reads no debugger session: a report still names the test's
+  # functions, and the code under test keeps its line tables (a tenth cheaper)
+  if(NOT YX_TEST_LINE_TABLES)
+    set(opts -Wno-dangling-else -O0 -g0)
+  endif()
   if(YX_SANITIZE)
     # the checks of a test's own code made calls rather than inline code: the
     # same checks, a seventh cheaper to compile (a test body is one long
@@ -128,7 +133,10 @@ function(yx_add_gtest name)
     # one process a program: the suites' shared fixtures are made once
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
-    if(NOT A_OPTIMISED)
+    if(A_OPTIMISED)
+      # its checks are the optimised build's: a lean run of the normal tree keeps it
+      set_property(TEST ${name} APPEND PROPERTY LABELS optimised)
+    else()
       yx_test_program(${name} ${name})
     endif()
   endif()

@@ -26,7 +26,7 @@ FOLDERS = [
     'acquire/twain/src', 'container/src', 'toolbar/src', 'bitmapwnd/src',
     'vector/kernel', 'vector/dialogs', 'vector/engines', 'vector/stock',
     'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src', 'controls/ocr/src', 'com/process/src', 'com/odbc/src', 'com/oledb/src', 'com/oledbctl/src',
-    'com/dicom/src', 'standins/thumbnail', 'standins/media', 'vcl/main', 'com/dicomnet/src', 'standins/oledb', 'vcl/dicom', 'standins/automation', 'standins/urlmon', 'com/ftp/src', 'com/http/src', 'com/upload/src', 'com/fxd/src', 'standins/barcode', 'com/annotate/src', 'com/dialogs/src', 'com/twain/src', 'standins/screencap', 'controls/capture', 'standins/net', 'controls/screencap', 'vcl/annotate', 'vcl/scan', 'vcl/add',
+    'com/dicom/src', 'standins/thumbnail', 'standins/media', 'vcl/main', 'com/dicomnet/src', 'standins/oledb', 'vcl/dicom', 'standins/automation', 'standins/urlmon', 'com/ftp/src', 'com/http/src', 'com/upload/src', 'com/fxd/src', 'standins/barcode', 'com/annotate/src', 'com/dialogs/src', 'com/twain/src', 'standins/screencap', 'controls/capture', 'standins/net', 'controls/screencap', 'vcl/annotate', 'vcl/scan', 'vcl/add', 'controls/net',
 ]
 # the libraries whose calls answer DICOM codes (0 success, small positives)
 DICOM_FOLDERS = ('dicom/src',)

@@ -49,7 +49,7 @@ void TEditValue_Frm::FormShow(TObject *) {
   ListView_Values->ClearItems();
   Edit_Value->SetText("");
   Edit_ValueChange(nullptr);
-  Dicom = MainWindow()->YORLDicom1;
+  Dicom = MainFrm->YORLDicom1;
   // the count the main window's display left
   const uint32_t n = Dicom->StringValueCount();
   if (n > 0) Dicom->GetConvertValue();
@@ -121,7 +121,7 @@ void TEditValue_Frm::OKBtnClick(TObject *) {
   }
   for (int i = 0; i < n; ++i) Dicom->SetStringValues(static_cast<uint32_t>(i), ListView_Values->Item(i)->Caption());
   if (Dicom->SetConvertValue() == 1) return;
-  MainWindow()->Message("Error Updating DataSet!");
+  MainFrm->Message("Error Updating DataSet!");
   SetModalResult(mrAbort);
 }
 

@@ -18,7 +18,7 @@ void TInsertElement_Frm::FormCreate(TObject *) {
 }
 
 void TInsertElement_Frm::FormShow(TObject *) {
-  Dicom = MainWindow()->YORLDicom1;
+  Dicom = MainFrm->YORLDicom1;
   TStrings *items = ComboBox_Tags->Items();
   items->BeginUpdate();
   items->Clear();
@@ -32,7 +32,7 @@ void TInsertElement_Frm::FormShow(TObject *) {
 }
 
 void TInsertElement_Frm::OKBtnClick(TObject *) {
-  TMainFrm *main = MainWindow();
+  TMainFrm *main = MainFrm;
   const int i = ComboBox_Tags->ItemIndex();
   const bool child = CheckBox_InsertAsChild->Checked(), folder = CheckBox_ElementIsAFolder->Checked();
   int r = 0;

@@ -25,7 +25,7 @@ TTreeNode *Sibling(TTreeView *Tree, TTreeNode *N, int Index) {
 void TIOD_Frm::FormCreate(TObject *) {
   HandleNeeded();
   SetClientSize(607, 477);
-  Dicom = MainWindow()->YORLDicom1;
+  Dicom = MainFrm->YORLDicom1;
   Dicom->SetEnableMethodErrors(false);
   FillTree();
   UpdateButtons();
@@ -185,7 +185,7 @@ void TIOD_Frm::Button_InsertClick(TObject *) {
     Dicom->SetCurrentIOD(kept);
   }
   if (found) {
-    MainWindow()->Message("Already exists");
+    MainFrm->Message("Already exists");
   } else if (Dicom->InsertIOD(child, type, code, name, usage, description) == 1) {
     TDICOMIODItem *e = Dicom->CurrentIOD();
     TTreeNode *s = TreeView1->Selected();
@@ -193,7 +193,7 @@ void TIOD_Frm::Button_InsertClick(TObject *) {
     if (child && s) nodes->AddChildObject(s, e->Name(), e->hIOD());
     else nodes->AddObject(s, e->Name(), e->hIOD());
   } else {
-    MainWindow()->Message("Error");
+    MainFrm->Message("Error");
   }
   ShowEntry();
   UpdateButtons();

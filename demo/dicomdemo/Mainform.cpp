@@ -12,6 +12,8 @@ using namespace vcl;
 
 namespace dicomdemo {
 
+TMainFrm *MainFrm = nullptr;
+
 namespace {
 
 bool IsTextVR(uint16_t vr) {
@@ -49,6 +51,9 @@ void TMainFrm::FormCreate(TObject *) {
   SavePhotometric = 2;
   SaveBitsPerPixel = 2;
   SaveQFactor = 2;
+  HelpAddress = DICOMDEMO_HELP;
+  YorlDialog1->SetEnableMethodErrors(false);
+  YorlDialog1->SetPreviewEnabled(false);
   YORLDicom1->InitDS(0xFFFF, 0);
   ImageList1->SetHeight(16);
   ImageList1->SetWidth(16);
@@ -88,31 +93,26 @@ void TMainFrm::UncheckZoomItems() {
     m->SetChecked(false);
 }
 
-int TMainFrm::LoadFlags() const {
+int EncodingFlags(int MetaHeader, int TransferSyntax, int VR) {
   int f = 0;
-  if (LoadMetaHeader == 0) f |= 1;
-  if (LoadMetaHeader == 1) f |= 2;
-  if (LoadTransferSyntax == 0) f |= 4;
-  if (LoadTransferSyntax == 1) f |= 8;
-  if (LoadVR == 0) f |= 0x20;
-  if (LoadVR == 1) f |= 0x10;
+  if (MetaHeader == 0) f |= 0x01;
+  if (MetaHeader == 1) f |= 0x02;
+  if (TransferSyntax == 0) f |= 0x04;
+  if (TransferSyntax == 1) f |= 0x08;
+  if (VR == 0) f |= 0x20;
+  if (VR == 1) f |= 0x10;
   return f;
 }
 
-// Until the dialog component is in the tree, the standard open dialog asks
-// with the same filter and title.
-std::string TMainFrm::AskFileToOpen() {
-  TOpenDialog d(nullptr);
-  d.SetFilter("DICOM Files|*.dic");
-  d.SetTitle("Load a DICOM File");
-  if (!d.Execute()) return std::string();
-  return d.FileName();
-}
+int TMainFrm::LoadFlags() const { return EncodingFlags(LoadMetaHeader, LoadTransferSyntax, LoadVR); }
 
 void TMainFrm::File_OpenClick(TObject *) {
   YORLDicom1->SetEnableMethodErrors(false);
-  const std::string file = AskFileToOpen();
-  if (!file.empty()) OpenDataSet(file);
+  YorlDialog1->SetUIFlags(480);
+  YorlDialog1->SetUserFilter("DICOM Files|*.dic");
+  YorlDialog1->SetDialogTitle("Load a DICOM File");
+  if (YorlDialog1->FileOpen(this) != 1) return;
+  OpenDataSet(YorlDialog1->FileNameText());
 }
 
 void TMainFrm::OpenDataSet(const std::string &file) {
@@ -228,8 +228,14 @@ void TMainFrm::TreeView1Change(TObject *, TTreeNode *Node) {
   DataSet_N3->SetVisible(true);
   DataSet_EditValue->SetVisible(true);
   DataSet_DeleteElement->SetVisible(true);
-  YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(Node->Data()));
-  ShowElement(Node->Text());
+  // a node of the data set just replaced, met while the tree is cleared,
+  // has no element any more
+  const bool errors = YORLDicom1->EnableMethodErrors();
+  YORLDicom1->SetEnableMethodErrors(false);
+  const bool live = YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(Node->Data())) &&
+                    YORLDicom1->CurrentElement();
+  YORLDicom1->SetEnableMethodErrors(errors);
+  if (live) ShowElement(Node->Text());
 }
 
 void TMainFrm::TreeView1DblClick(TObject *) {
@@ -391,13 +397,43 @@ VCL_IMPLEMENT_CLASS(
      PublishedMethod<&TMainFrm::GrayScale161Click, TNotifyEvent>("GrayScale161Click"),
      PublishedMethod<&TMainFrm::Processing_InvertClick, TNotifyEvent>("Processing_InvertClick"),
      PublishedMethod<&TMainFrm::Processing_HistogramEqualizeClick, TNotifyEvent>("Processing_HistogramEqualizeClick"),
-     PublishedMethod<&TMainFrm::Processing_StretchIntensityClick, TNotifyEvent>("Processing_StretchIntensityClick")},
+     PublishedMethod<&TMainFrm::Processing_StretchIntensityClick, TNotifyEvent>("Processing_StretchIntensityClick"),
+     PublishedMethod<&TMainFrm::Processing_RotateClick, TNotifyEvent>("Processing_RotateClick"),
+     PublishedMethod<&TMainFrm::Processing_ResizeClick, TNotifyEvent>("Processing_ResizeClick"),
+     PublishedMethod<&TMainFrm::Processing_EffectsClick, TNotifyEvent>("Processing_EffectsClick"),
+     PublishedMethod<&TMainFrm::Processing_SpatialFiltersClick, TNotifyEvent>("Processing_SpatialFiltersClick"),
+     PublishedMethod<&TMainFrm::Processing_BinaryFiltersClick, TNotifyEvent>("Processing_BinaryFiltersClick"),
+     PublishedMethod<&TMainFrm::Processing_HalftomeClick, TNotifyEvent>("Processing_HalftomeClick"),
+     PublishedMethod<&TMainFrm::Processing_ColorResolutionClick, TNotifyEvent>("Processing_ColorResolutionClick"),
+     PublishedMethod<&TMainFrm::Processing_WindowLevelClick, TNotifyEvent>("Processing_WindowLevelClick"),
+     PublishedMethod<&TMainFrm::Processing_BrightnessClick, TNotifyEvent>("Processing_BrightnessClick"),
+     PublishedMethod<&TMainFrm::Processing_ContrastClick, TNotifyEvent>("Processing_ContrastClick"),
+     PublishedMethod<&TMainFrm::Processing_HueClick, TNotifyEvent>("Processing_HueClick"),
+     PublishedMethod<&TMainFrm::Processing_SaturationClick, TNotifyEvent>("Processing_SaturationClick"),
+     PublishedMethod<&TMainFrm::Processing_GammaCorrectClick, TNotifyEvent>("Processing_GammaCorrectClick"),
+     PublishedMethod<&TMainFrm::Processing_IntensityDetectClick, TNotifyEvent>("Processing_IntensityDetectClick"),
+     PublishedMethod<&TMainFrm::Processing_HistoContrastClick, TNotifyEvent>("Processing_HistoContrastClick"),
+     PublishedMethod<&TMainFrm::Image_AnimationClick, TNotifyEvent>("Image_AnimationClick"),
+     PublishedMethod<&TMainFrm::Image_AnimationLoopClick, TNotifyEvent>("Image_AnimationLoopClick"),
+     PublishedMethod<&TMainFrm::YORLImage1Animate, yorlvcl::TAnimationEvent>("YORLImage1Animate"),
+     PublishedMethod<&TMainFrm::YORLImage1Click, TNotifyEvent>("YORLImage1Click"),
+     PublishedMethod<&TMainFrm::Image_ImageInfoClick, TNotifyEvent>("Image_ImageInfoClick"),
+     PublishedMethod<&TMainFrm::File_SaveClick, TNotifyEvent>("File_SaveClick"),
+     PublishedMethod<&TMainFrm::Options_LoadClick, TNotifyEvent>("Options_LoadClick"),
+     PublishedMethod<&TMainFrm::Options_SaveClick, TNotifyEvent>("Options_SaveClick"),
+     PublishedMethod<&TMainFrm::Options_ConformanceTestClick, TNotifyEvent>("Options_ConformanceTestClick"),
+     PublishedMethod<&TMainFrm::YORLDicom1ConformanceStatus, yorlvcl::TConformanceStatusEvent>(
+         "YORLDicom1ConformanceStatus"),
+     PublishedMethod<&TMainFrm::DataSet_DataSetInfoClick, TNotifyEvent>("DataSet_DataSetInfoClick"),
+     PublishedMethod<&TMainFrm::Help_AboutClick, TNotifyEvent>("Help_AboutClick"),
+     PublishedMethod<&TMainFrm::Help_YORLontheWebClick, TNotifyEvent>("Help_YORLontheWebClick")},
     {PublishedField<&TMainFrm::Label1>("Label1"), PublishedField<&TMainFrm::Label2>("Label2"),
      PublishedField<&TMainFrm::TreeView1>("TreeView1"), PublishedField<&TMainFrm::Edit_Tag>("Edit_Tag"),
      PublishedField<&TMainFrm::Edit_VR>("Edit_VR"), PublishedField<&TMainFrm::Edit_Length>("Edit_Length"),
      PublishedField<&TMainFrm::Edit_ValueCount>("Edit_ValueCount"),
      PublishedField<&TMainFrm::Memo_Values>("Memo_Values"), PublishedField<&TMainFrm::YORLImage1>("YORLImage1"),
-     PublishedField<&TMainFrm::YORLDicom1>("YORLDicom1"), PublishedField<&TMainFrm::ImageList1>("ImageList1"),
+     PublishedField<&TMainFrm::YORLDicom1>("YORLDicom1"),
+     PublishedField<&TMainFrm::YorlDialog1>("YorlDialog1"), PublishedField<&TMainFrm::ImageList1>("ImageList1"),
      PublishedField<&TMainFrm::SaveDialog1>("SaveDialog1"), PublishedField<&TMainFrm::MainMenu1>("MainMenu1"),
      PublishedField<&TMainFrm::File_Save>("File_Save"), PublishedField<&TMainFrm::File_Close>("File_Close"),
      PublishedField<&TMainFrm::ViewMenu>("ViewMenu"), PublishedField<&TMainFrm::View_LowLevel>("View_LowLevel"),
@@ -426,4 +462,5 @@ VCL_IMPLEMENT_CLASS(
      PublishedField<&TMainFrm::Image_NextFrame>("Image_NextFrame"),
      PublishedField<&TMainFrm::Image_PreviousFrame>("Image_PreviousFrame"),
      PublishedField<&TMainFrm::Image_LastFrame>("Image_LastFrame"),
+     PublishedField<&TMainFrm::Image_ImageInfo>("Image_ImageInfo"),
      PublishedField<&TMainFrm::Processing_WindowLevel>("Processing_WindowLevel")})

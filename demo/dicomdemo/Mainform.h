@@ -48,6 +48,7 @@ int FillModuleTree(TYORLDicom &DS, vcl::TTreeNodes &Nodes);
 #include <yx/vcl/menus.h>
 #include <yx/vcl/stdctrls.h>
 
+#include "Dlgvcl.h"
 #include "Yorlvcl.h"
 
 namespace dicomdemo {
@@ -57,6 +58,10 @@ struct Hourglass {
   Hourglass();
   ~Hourglass();
 };
+
+// The bits of a meta header, byte order and VR choice (0, 1, or 2 for
+// none) that loading and saving share.
+int EncodingFlags(int MetaHeader, int TransferSyntax, int VR);
 
 class TMainFrm : public vcl::TForm {
   VCL_CLASS(TMainFrm, vcl::TForm)
@@ -68,6 +73,7 @@ class TMainFrm : public vcl::TForm {
   vcl::TMemo *Memo_Values = nullptr;
   yorlvcl::TYORLImage *YORLImage1 = nullptr;
   TYORLDicom *YORLDicom1 = nullptr;
+  yorlvcl::TYorlDialog *YorlDialog1 = nullptr;
   vcl::TImageList *ImageList1 = nullptr;
   vcl::TSaveDialog *SaveDialog1 = nullptr;
   vcl::TMainMenu *MainMenu1 = nullptr;
@@ -80,7 +86,8 @@ class TMainFrm : public vcl::TForm {
                  *Image_ZoomIn4X = nullptr, *Image_ZoomOut = nullptr, *Image_ZoomOut2X = nullptr,
                  *Image_ZoomOut4X = nullptr, *Image_Animation = nullptr, *Image_AnimationLoop = nullptr,
                  *Image_N7 = nullptr, *Image_N8 = nullptr, *Image_FirstFrame = nullptr, *Image_NextFrame = nullptr,
-                 *Image_PreviousFrame = nullptr, *Image_LastFrame = nullptr, *Processing_WindowLevel = nullptr;
+                 *Image_PreviousFrame = nullptr, *Image_LastFrame = nullptr, *Image_ImageInfo = nullptr,
+                 *Processing_WindowLevel = nullptr;
 
   std::string SavedCaption;
   int32_t LoadMetaHeader = 2, LoadTransferSyntax = 2, LoadVR = 2, SaveMetaHeader = 2, SaveTransferSyntax = 2,
@@ -119,6 +126,37 @@ class TMainFrm : public vcl::TForm {
   void Processing_InvertClick(vcl::TObject *Sender);
   void Processing_HistogramEqualizeClick(vcl::TObject *Sender);
   void Processing_StretchIntensityClick(vcl::TObject *Sender);
+  // the Processing menu's dialog commands
+  void Processing_RotateClick(vcl::TObject *Sender);
+  void Processing_ResizeClick(vcl::TObject *Sender);
+  void Processing_EffectsClick(vcl::TObject *Sender);
+  void Processing_SpatialFiltersClick(vcl::TObject *Sender);
+  void Processing_BinaryFiltersClick(vcl::TObject *Sender);
+  void Processing_HalftomeClick(vcl::TObject *Sender);
+  void Processing_ColorResolutionClick(vcl::TObject *Sender);
+  void Processing_WindowLevelClick(vcl::TObject *Sender);
+  void Processing_BrightnessClick(vcl::TObject *Sender);
+  void Processing_ContrastClick(vcl::TObject *Sender);
+  void Processing_HueClick(vcl::TObject *Sender);
+  void Processing_SaturationClick(vcl::TObject *Sender);
+  void Processing_GammaCorrectClick(vcl::TObject *Sender);
+  void Processing_IntensityDetectClick(vcl::TObject *Sender);
+  void Processing_HistoContrastClick(vcl::TObject *Sender);
+  // animation and the frame's description
+  void Image_AnimationClick(vcl::TObject *Sender);
+  void Image_AnimationLoopClick(vcl::TObject *Sender);
+  void YORLImage1Animate(vcl::TObject *Sender, bool Enabled);
+  void YORLImage1Click(vcl::TObject *Sender);
+  void Image_ImageInfoClick(vcl::TObject *Sender);
+  // saving, the option forms, the conformance test, the information boxes
+  void File_SaveClick(vcl::TObject *Sender);
+  void Options_LoadClick(vcl::TObject *Sender);
+  void Options_SaveClick(vcl::TObject *Sender);
+  void Options_ConformanceTestClick(vcl::TObject *Sender);
+  void YORLDicom1ConformanceStatus(vcl::TObject *Sender, int Flags);
+  void DataSet_DataSetInfoClick(vcl::TObject *Sender);
+  void Help_AboutClick(vcl::TObject *Sender);
+  void Help_YORLontheWebClick(vcl::TObject *Sender);
   // stores the shown frame into the current element; answers the last status
   int WriteFramesBack();
 
@@ -131,8 +169,6 @@ class TMainFrm : public vcl::TForm {
   int CountModuleNodes() const;
   // a modal form with the component's method errors off
   void ShowModalQuietly(vcl::TCustomForm *Form);
-  // the file whose picture replaces the shown frame, loaded into Image
-  int PickFrameImage(yorlvcl::TYORLImage *Image);
   // the Tables menu
   void Table_ElementTagClick(vcl::TObject *Sender);
   void Table_UniqueIdentifiersClick(vcl::TObject *Sender);
@@ -154,14 +190,18 @@ class TMainFrm : public vcl::TForm {
   void UncheckZoomItems();
   // the load flag word of the load options
   int LoadFlags() const;
-  // the file to open, from the open dialog; empty when cancelled
-  std::string AskFileToOpen();
+  // the save flag word of the save options
+  int SaveFlags() const;
+  // what Help opens
+  std::string HelpAddress;
   // File > Open's work once the file is chosen
   void OpenDataSet(const std::string &File);
   void Message(const std::string &Text);
 };
 
-// The main window, which the other forms reach.
-inline TMainFrm *MainWindow() { return dynamic_cast<TMainFrm *>(vcl::Application->MainForm()); }
+extern TMainFrm *MainFrm;
+
+// The program's forms, created in their order, the main window first.
+void CreateForms();
 
 }  // namespace dicomdemo

@@ -2,7 +2,6 @@
 // elements and modules, with the tree kept in step node by node.
 #include <memory>
 
-#include "Dlgvcl.h"
 #include "Edvl_frm.h"
 #include "Elem_frm.h"
 #include "Mainform.h"
@@ -49,17 +48,6 @@ void TMainFrm::ShowModalQuietly(TCustomForm *Form) {
 
 int TMainFrm::CountModuleNodes() const { return TreeView1->Items()->RootCount(); }
 
-int TMainFrm::PickFrameImage(yorlvcl::TYORLImage *Image) {
-  yorlvcl::TYorlDialog dialog(this);
-  dialog.SetEnableMethodErrors(false);
-  dialog.SetPreviewEnabled(false);
-  dialog.SetYorlImage(Image);
-  dialog.SetUIFlags(481);
-  dialog.SetUserFilter("All Files|*.*");
-  dialog.SetDialogTitle("Pick image to insert");
-  return dialog.FileOpen(this);
-}
-
 void TMainFrm::DataSet_EditValueClick(TObject *) {
   YORLDicom1->SetEnableMethodErrors(false);
   if (YORLImage1->GetBitmap()) {
@@ -67,7 +55,11 @@ void TMainFrm::DataSet_EditValueClick(TObject *) {
     std::unique_ptr<yorlvcl::TYORLImage> hidden(new yorlvcl::TYORLImage(this));
     hidden->SetVisible(false);
     hidden->SetParent(this);
-    if (PickFrameImage(hidden.get()) == 1 && hidden->GetBitmap()) {
+    YorlDialog1->SetYorlImage(hidden.get());
+    YorlDialog1->SetUIFlags(481);
+    YorlDialog1->SetUserFilter("All Files|*.*");
+    YorlDialog1->SetDialogTitle("Pick image to insert");
+    if (YorlDialog1->FileOpen(this) == 1 && hidden->GetBitmap()) {
       if (YORLImage1->BitmapListCount() < 2) {
         YORLImage1->SetBitmap(hidden->GetBitmap());
       } else {

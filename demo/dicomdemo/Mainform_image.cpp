@@ -3,6 +3,8 @@
 
 #include <yx/vcl/graphics.h>
 
+#include <string>
+
 using namespace vcl;
 
 namespace dicomdemo {
@@ -62,6 +64,91 @@ YX_PROCESS_COMMAND(Processing_InvertClick, Invert())
 YX_PROCESS_COMMAND(Processing_HistogramEqualizeClick, HistoEqualize())
 YX_PROCESS_COMMAND(Processing_StretchIntensityClick, StretchIntensity())
 #undef YX_PROCESS_COMMAND
+
+// The dialog applies its operation to the linked image control itself.
+#define YX_DIALOG_COMMAND(Handler, Flags, Dialog, ...)  \
+  void TMainFrm::Handler(TObject *) {                   \
+    YorlDialog1->SetYorlImage(YORLImage1);              \
+    __VA_ARGS__;                                        \
+    YorlDialog1->SetUIFlags(Flags);                     \
+    if (YorlDialog1->Dialog(this) == 1) WriteFramesBack(); \
+  }
+YX_DIALOG_COMMAND(Processing_RotateClick, 0xC0000003u, GetAngle, YorlDialog1->SetBackColor(0))
+YX_DIALOG_COMMAND(Processing_ResizeClick, 0x80000001u, GetSize, YorlDialog1->SetNewWidth(YORLImage1->BitmapWidth()),
+                  YorlDialog1->SetNewHeight(YORLImage1->BitmapHeight()))
+YX_DIALOG_COMMAND(Processing_EffectsClick, 0xC0007F81u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_SpatialFiltersClick, 0xC000003Fu, GetFilter, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_BinaryFiltersClick, 0xC00000C1u, GetFilter, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_HalftomeClick, 0xC0000040u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_ColorResolutionClick, 0x0FFFFFFFu, GetColorRes, YorlDialog1->SetBPP(0),
+                  YorlDialog1->SetPaletteFlags(0), YorlDialog1->SetDitherFlags(0))
+YX_DIALOG_COMMAND(Processing_BrightnessClick, 0xC0000002u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_ContrastClick, 0xC0000004u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_HueClick, 0xC0000020u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_SaturationClick, 0xC0000008u, GetChange, YorlDialog1->SetChange(50))
+YX_DIALOG_COMMAND(Processing_GammaCorrectClick, 0xC0000000u, GetGamma, YorlDialog1->SetGamma(235))
+YX_DIALOG_COMMAND(Processing_IntensityDetectClick, 0xC0000000u, GetRange, YorlDialog1->SetLow(100),
+                  YorlDialog1->SetHigh(155))
+YX_DIALOG_COMMAND(Processing_HistoContrastClick, 0xC0000010u, GetChange, YorlDialog1->SetChange(50))
+#undef YX_DIALOG_COMMAND
+
+// Only how the frame is painted changes; the data set keeps its pixels.
+void TMainFrm::Processing_WindowLevelClick(TObject *) {
+  YorlDialog1->SetStartColor(255);
+  YorlDialog1->SetEndColor(0xFF0000);
+  YORLImage1->SetEnableMethodErrors(false);
+  YorlDialog1->SetYorlImage(YORLImage1);
+  YorlDialog1->SetUIFlags(3);
+  YORLImage1->GetMinMaxBits();
+  YORLImage1->GetMinMaxVal();
+  YorlDialog1->SetLowBit(YORLImage1->MinBit());
+  YorlDialog1->SetHighBit(YORLImage1->MaxBit());
+  const uint32_t min = static_cast<uint32_t>(YORLImage1->MinVal()), max = static_cast<uint32_t>(YORLImage1->MaxVal());
+  YorlDialog1->SetLowLevel((min + max / 2 + min) / 2);
+  YorlDialog1->SetHighLevel((min + max / 2 + max) / 2);
+  YorlDialog1->GetWindowLevel(this);
+  YORLImage1->ForceRepaint();
+}
+
+void TMainFrm::Image_AnimationLoopClick(TObject *) { Image_AnimationLoop->SetChecked(!Image_AnimationLoop->Checked()); }
+
+void TMainFrm::Image_AnimationClick(TObject *) {
+  YORLImage1->AnimationLoop = Image_AnimationLoop->Checked();
+  YORLImage1->EnableAnimation(true);
+}
+
+void TMainFrm::YORLImage1Animate(TObject *, bool Enabled) {
+  static std::string AnimationCaption = "dummy";
+  if (Enabled) {
+    AnimationCaption = Caption();
+    SetCaption(" ***** CLICK ON THE IMAGE to Stop Animation Palyback *****");
+  } else {
+    SetCaption(AnimationCaption);
+  }
+  for (int i = 0; i < MainMenu1->Items()->Count(); ++i) MainMenu1->Items()->Items(i)->SetEnabled(!Enabled);
+  TreeView1->SetEnabled(!Enabled);
+}
+
+void TMainFrm::YORLImage1Click(TObject *) { YORLImage1->EnableAnimation(false); }
+
+void TMainFrm::Image_ImageInfoClick(TObject *) {
+  YORLDicom1->GetImageInformation(0);
+  const DICOMIMAGE &i = YORLDicom1->ImageInformation();
+  const auto n = [](uint32_t v) { return std::to_string(v); };
+  Message("Compression: " + n(i.Compression) + "\nPhotometric: " + n(i.Photometric) + " - " +
+          YORLDicom1->PhotometricString() + "\nRows x Columns: " + n(i.Rows) + " x " + n(i.Columns) +
+          "\nBits Allocated: " + n(i.BitsAllocated) + "\nBits Stored: " + n(i.BitsStored) + "\nHigh Bit: " +
+          n(i.HighBit) + "\nPixel Representation: " + n(i.PixelRepresentation) + "\nPlanar Configuration: " +
+          n(i.PlanarConfiguration) + "\nResolutionX: " + n(i.ResolutionX) + "\nResolutionY: " + n(i.ResolutionY) +
+          "\nSmallestImagePixelValue: " + n(i.SmallestImagePixelValue) + "\nSmallestImagePixelValueFlag: " +
+          n(i.SmallestImagePixelValueFlag) + "\nLargestImagePixelValue: " + n(i.LargestImagePixelValue) +
+          "\nLargestImagePixelValueFlag: " + n(i.LargestImagePixelValueFlag) + "\nRedEntries: " + n(i.RedEntries) +
+          "\nRedFirst: " + n(i.RedFirst) + "\nRedBits: " + n(i.RedBits) + "\nGreenEntries: " + n(i.GreenEntries) +
+          "\nGreenFirst: " + n(i.GreenFirst) + "\nGreenBits: " + n(i.GreenBits) + "\nBlueEntries: " +
+          n(i.BlueEntries) + "\nBlueFirst: " + n(i.BlueFirst) + "\nBlueBits: " + n(i.BlueBits) +
+          "\nPaletteEntries: " + n(i.PaletteEntries) + "\nPaletteFirst: " + n(i.PaletteFirst) +
+          "\nBitsPerPixel: " + n(i.BitsPerPixel) + "\nGray: " + n(i.Gray) + "\nFrames: " + n(i.Frames));
+}
 
 int TMainFrm::WriteFramesBack() {
   static const int kCompression[] = {0, 1, 3, 2};

@@ -23,7 +23,7 @@ void TInsertModule_Frm::FormCreate(TObject *) {
 }
 
 void TInsertModule_Frm::FormShow(TObject *) {
-  Dicom = MainWindow()->YORLDicom1;
+  Dicom = MainFrm->YORLDicom1;
   Dicom->GetInfoDS();
   ComboBox_Module->Items()->Clear();
   if (Dicom->FindClassIOD(Dicom->InfoClass()) == 1 && Dicom->MoveChildIOD() == 1) {
@@ -36,7 +36,7 @@ void TInsertModule_Frm::FormShow(TObject *) {
 }
 
 void TInsertModule_Frm::OKBtnClick(TObject *) {
-  TMainFrm *main = MainWindow();
+  TMainFrm *main = MainFrm;
   const int i = ComboBox_Module->ItemIndex();
   if (i < 0) {
     SetModalResult(mrNone);

@@ -30,7 +30,7 @@ void TTableFrm::FormCreate(TObject *) {
   HandleNeeded();
   SizeClient();
   for (const auto &c : Columns()) ListView1->AddColumn(c.first, c.second);
-  Dicom = MainWindow()->YORLDicom1;
+  Dicom = MainFrm->YORLDicom1;
   Dicom->SetEnableMethodErrors(false);
   FillList();
   UpdateButtons();
@@ -115,11 +115,11 @@ void TTableFrm::ResetClick() {
 
 void TTableFrm::Button_InsertClick(TObject *) {
   if (FindTyped() == 1) {
-    MainWindow()->Message("Already Exists!");
+    MainFrm->Message("Already Exists!");
     return;
   }
   if (InsertTyped() != 1) {
-    MainWindow()->Message("Error");
+    MainFrm->Message("Error");
     return;
   }
   TListItem *it = AddRow();

@@ -11,14 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "Edvl_frm.h"
-#include "Elem_frm.h"
-#include "Iod_form.h"
 #include "Mainform.h"
-#include "Mdul_frm.h"
-#include "Tag_form.h"
-#include "Uid_form.h"
-#include "Vr_form.h"
 
 namespace {
 
@@ -63,15 +56,8 @@ int main(int argc, char **argv) {
   if (script.empty() && (!display || !*display)) return Usage();
   int rc = 0;
   try {
-    dicomdemo::TMainFrm *main = nullptr;
-    vcl::Application->CreateForm(main);
-    vcl::Application->CreateForm(dicomdemo::InsertModule_Frm);
-    vcl::Application->CreateForm(dicomdemo::EditValue_Frm);
-    vcl::Application->CreateForm(dicomdemo::InsertElement_Frm);
-    vcl::Application->CreateForm(dicomdemo::IOD_Frm);
-    vcl::Application->CreateForm(dicomdemo::Tag_Frm);
-    vcl::Application->CreateForm(dicomdemo::UID_Frm);
-    vcl::Application->CreateForm(dicomdemo::VR_Frm);
+    dicomdemo::CreateForms();
+    dicomdemo::TMainFrm *main = dicomdemo::MainFrm;
     main->Show();
     if (!file.empty()) main->OpenDataSet(file);
     if (script.empty()) {

@@ -278,6 +278,10 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         SetInfoImage(ds, e, &first, w, text, 1);
     }
 
+    // a photometric value outside the list is refused before the element
+    // changes: no room is made for a frame that cannot be written
+    if (nPhotometric < 1 || nPhotometric > 3) return DICOM_ERROR_PHOTOMETRIC;
+
     // 4. the element
     if (!e) {
         const uint16_t vr = nCompression ? VR_OB : ds.GetDefaultVR(nullptr, kPixelData, 0);

@@ -245,6 +245,11 @@ uint16_t DicomPixel::DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex,
         ds.DeleteElement(ii.pFrame);
         const bool last = !e->Link.pFirstChild || !e->Link.pFirstChild->pNext;
         if (RefreshImage(ds, e) == DICOM_SUCCESS && last) *pbGone = true;
+        // an encapsulated frame's item gone: the count follows, as for native frames
+        if (!*pbGone && ii.nFrames > 1) {
+            const uint32_t left = ii.nFrames - 1;
+            ds.FindSetValue(e, kNumberOfFrames, &left, 1, VALUE_KIND_LONG);
+        }
         return DICOM_SUCCESS;
     }
     if (ii.nFrames > 1) {

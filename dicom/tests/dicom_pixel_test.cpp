@@ -179,6 +179,23 @@ TEST(DicomPixelFrames, NativeCountsDeletesAndDescribes) {
     EXPECT_EQ(ds.GetCountImage(nullptr), 0u);
 }
 
+// A photometric value outside the list is refused before the element
+// changes: no blank frame is left behind.
+TEST(DicomPixelFrames, ARefusedInsertLeavesTheFrames) {
+    YDicomDS ds;
+    NativeGray(ds, 3, 2, 4);
+    DICOMELEMENT *p = ds.FindFirstElement(nullptr, dicpix::kPixelData, 1);
+    const uint32_t length = p->nLength;
+    Bmp b;
+    ASSERT_EQ(ds.GetImage(p, &b.b, 1, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    for (uint16_t photometric : {0, 4, 0xFFFF}) {
+        EXPECT_EQ(ds.InsertImage(p, &b.b, 1, 0, photometric, 8, 0, nullptr, nullptr), DICOM_ERROR_PHOTOMETRIC)
+            << photometric;
+        EXPECT_EQ(ds.GetCountImage(p), 4u);
+        EXPECT_EQ(p->nLength, length);
+    }
+}
+
 TEST(DicomPixelFrames, EncapsulatedItemsAndOffsetTable) {
     struct Case {
         std::vector<uint32_t> items;
@@ -553,7 +570,8 @@ TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
                   DICOM_SUCCESS) << c.name;
         EXPECT_EQ(Long(ds, dicpix::kNumberOfFrames), 3u) << c.name;
         ASSERT_EQ(ds.DeleteImage(nullptr, 1, 1), DICOM_SUCCESS);
-        ds.FindSetValue(nullptr, dicpix::kNumberOfFrames, std::vector<uint32_t>{2}.data(), 1, VALUE_KIND_LONG);
+        // the count follows a deleted frame, native or an encapsulated item
+        EXPECT_EQ(Long(ds, dicpix::kNumberOfFrames), 2u) << c.name;
         ASSERT_EQ(ds.GetCountImage(nullptr), 2u);
         // our own reading of what we stored
         for (int k = 0; k < 2; ++k) {

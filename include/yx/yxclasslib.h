@@ -33,5 +33,6 @@
 #include <yx/classlib/capture.h>
 #include <yx/classlib/animwindow.h>
 #include <yx/classlib/accessory.h>
+#include <yx/classlib/inet.h>
 
 #endif

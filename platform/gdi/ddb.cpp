@@ -3,6 +3,7 @@
 // top-down, padded to 16 bits; 1, 4 and 8 bits carry the standard colours
 // (black and white, the 16 VGA colours, the default 256-colour table), 16
 // bits are 5-5-5, 32 bits 8-8-8, as the oracle's GDI makes them.
+#include "../base/guard.h"
 #include "gdi.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ using namespace yx::plat;
 
 // Any depth GDI keeps (1, 4, 8, 16, 24, 32), one plane; rows of pBits top
 // first, padded to 16 bits.
-YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *pBits) {
+YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *pBits) try {
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxDimension || nHeight > kMaxDimension || nPlanes != 1 ||
         !IsDepth(static_cast<int>(nBitCount)) ||
         static_cast<uint64_t>(nWidth) * nBitCount / 8 * static_cast<uint64_t>(nHeight) > (uint64_t(1) << 31)) {
@@ -160,11 +161,11 @@ YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBit
     std::shared_ptr<Bitmap> bm = MakeDdb(nWidth, nHeight, static_cast<int>(nBitCount));
     if (pBits) std::memcpy(bm->owned.data(), pBits, bm->owned.size());
     return Insert(std::move(bm));
-}
+} YXPLAT_CATCH(nullptr)
 
 // The DC's depth: a memory DC's selected bitmap's, else its device's; a
 // zero size gives a 1 x 1 one-bit bitmap.
-YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight) {
+YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight) try {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || nWidth < 0 || nHeight < 0 || nWidth > kMaxDimension || nHeight > kMaxDimension) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -192,14 +193,14 @@ YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight) {
     std::shared_ptr<Bitmap> bm = MakeDdb(nWidth, nHeight, bits);
     if (bits <= 8 && colours.size() == bm->colors.size()) bm->colors = colours;
     return Insert(std::move(bm));
-}
+} YXPLAT_CATCH(nullptr)
 
 // Rows [uStart, uStart + cLines) of the bitmap (counted from the bottom for
 // a bottom-up DIB) into the caller's DIB; with pvBits null the header (and,
 // for a given depth, the colour table) is filled in. Answers the rows
 // copied (the bitmap's height for a query), 0 on error.
 YXPLAT_API int GetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, void *pvBits, BITMAPINFO *pbmi,
-                         UINT usage) {
+                         UINT usage) try {
     std::shared_ptr<Bitmap> bm = GetGdiObject<Bitmap>(hBitmap, GdiKind::Bitmap);
     if (!bm || !AnyDc(hDC) || !pbmi || pbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) ||
         (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
@@ -253,13 +254,13 @@ YXPLAT_API int GetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, voi
         }
     }
     return static_cast<int>(last - first);
-}
+} YXPLAT_CATCH(0)
 
 // The caller's rows (scan uStart on, counted from the bottom of a bottom-up
 // DIB) into the bitmap, each pixel to its nearest colour there. Answers the
 // rows set.
 YXPLAT_API int SetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, const void *pvBits, const BITMAPINFO *pbmi,
-                         UINT usage) {
+                         UINT usage) try {
     std::shared_ptr<Bitmap> bm = GetGdiObject<Bitmap>(hBitmap, GdiKind::Bitmap);
     std::shared_ptr<Dc> dc = hDC ? AnyDc(hDC) : nullptr;
     if (!bm || (hDC && !dc) || (usage == DIB_PAL_COLORS && !dc) || cLines > static_cast<UINT>(kMaxDimension) ||
@@ -289,10 +290,10 @@ YXPLAT_API int SetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, con
         ++done;
     }
     return done;
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API HBITMAP CreateDIBitmap(HDC hDC, const BITMAPINFOHEADER *pbmih, DWORD fdwInit, const void *pvInit,
-                                  const BITMAPINFO *pbmi, UINT usage) {
+                                  const BITMAPINFO *pbmi, UINT usage) try {
     if (!pbmih || pbmih->biWidth <= 0 || pbmih->biHeight == 0 || pbmih->biHeight == INT32_MIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -307,11 +308,11 @@ YXPLAT_API HBITMAP CreateDIBitmap(HDC hDC, const BITMAPINFOHEADER *pbmih, DWORD 
         return nullptr;
     }
     return bm;
-}
+} YXPLAT_CATCH(nullptr)
 
 // "DISPLAY" is the screen, as a DC of its own that DeleteDC frees; printers
 // come from the virtual printer table.
-YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pDevMode) {
+YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pDevMode) try {
     (void)pszPort;
     (void)pDevMode;
     const bool display = (pszDriver && strcasecmp(pszDriver, "DISPLAY") == 0) ||
@@ -323,4 +324,4 @@ YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, con
     dc->device = ScreenDevice();
     dc->bitmap = dc->device->surface;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
-}
+} YXPLAT_CATCH(nullptr)

@@ -2,6 +2,7 @@
 // tests make (raster displays or printers of 1 to 32 bits), their caps, their
 // system palettes and the realisation of logical palettes on them, and the
 // log of StretchDIBits and palette calls that tests read.
+#include "../base/guard.h"
 #include "gdi.h"
 #include "../present/present.h"
 #include "../user/user.h"
@@ -182,13 +183,17 @@ std::shared_ptr<Device> ScreenDevice() {
     return *screen;
 }
 
+// Surfaces are held to what a bitmap may hold (2 GB, as CreateBitmap); a
+// larger one is out of memory for the call that needs it.
 std::shared_ptr<Bitmap> MakeSurface(int bits, int width, int height, const std::vector<PALETTEENTRY> *colours) {
+    const uint64_t stride = (static_cast<uint64_t>(std::max(width, 0)) * bits + 31) / 32 * 4;
+    if (stride * static_cast<uint64_t>(std::max(height, 0)) > (uint64_t(1) << 31)) throw std::bad_alloc();
     auto bm = std::make_shared<Bitmap>();
     bm->width = width;
     bm->height = height;
     bm->bits = bits;
     bm->topDown = true;
-    bm->stride = static_cast<uint32_t>((static_cast<uint64_t>(width) * bits + 31) / 32 * 4);
+    bm->stride = static_cast<uint32_t>(stride);
     bm->owned.assign(static_cast<size_t>(bm->stride) * height, 0);
     bm->pixels = bm->owned.data();
     if (bits == 16) bm->masks[0] = 0xF800, bm->masks[1] = 0x07E0, bm->masks[2] = 0x001F;
@@ -322,7 +327,7 @@ YXPLAT_API void YxTestSetScreenDpi(int nDpiX, int nDpiY) {
     dev->dpiY = nDpiY > 0 ? nDpiY : dev->dpiX;
 }
 
-YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice) {
+YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice) try {
     if (!pDevice) return nullptr;
     const YxTestDevice &d = *pDevice;
     const int b = d.nBitsPerPixel;
@@ -342,10 +347,10 @@ YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice) {
     dc->device = dev;
     dc->bitmap = dev->surface;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
-}
+} YXPLAT_CATCH(nullptr)
 
 // GetDC(NULL) is the screen; a window's DC reports the screen's caps.
-YXPLAT_API HDC GetDC(HWND hWnd) {
+YXPLAT_API HDC GetDC(HWND hWnd) try {
     if (hWnd && !IsWindow(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -357,7 +362,7 @@ YXPLAT_API HDC GetDC(HWND hWnd) {
     // a window's DC draws on its client surface
     dc->bitmap = hWnd ? WindowSurface(hWnd) : dc->device->surface;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
-}
+} YXPLAT_CATCH(nullptr)
 
 YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
@@ -429,7 +434,7 @@ YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PAL
 
 // The previous palette (the stock one at first); the DC keeps its mapping
 // until the palette is realised.
-YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) {
+YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) try {
     if (IsMetaDc(hDC)) MetaSelectPalette(hDC, hPal);
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return nullptr;
@@ -454,9 +459,9 @@ YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground)
         Append(e);
     }
     return reinterpret_cast<HPALETTE>(previous);
-}
+} YXPLAT_CATCH(nullptr)
 
-YXPLAT_API UINT RealizePalette(HDC hDC) {
+YXPLAT_API UINT RealizePalette(HDC hDC) try {
     if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::RealizePalette, {});
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) dc = AnyDc(hDC);
@@ -497,7 +502,7 @@ YXPLAT_API UINT RealizePalette(HDC hDC) {
     // other top-level windows
     if (n > 0 && dc->dcKind == DcKind::Window && dc->hwnd && !dc->palBackground) BroadcastPaletteChanged(dc->hwnd);
     return n;
-}
+} YXPLAT_CATCH(GDI_ERROR)
 
 YXPLAT_API void YxTestGdiLogStart(void) {
     Log &log = TheLog();

@@ -1,5 +1,6 @@
 // Bitmaps as surfaces: DIB sections (own memory or a view of a page-file
 // section) and monochrome device bitmaps; pixel access by depth.
+#include "../base/guard.h"
 #include "gdi.h"
 
 #include <cstring>
@@ -214,7 +215,7 @@ int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject) {
 using namespace yx::plat;
 
 YXPLAT_API HBITMAP CreateDIBSection(HDC hDC, const BITMAPINFO *pbmi, UINT uUsage, void **ppvBits, HANDLE hSection,
-                                    DWORD dwOffset) {
+                                    DWORD dwOffset) try {
     if (ppvBits) *ppvBits = nullptr;
     (void)hDC; // the format comes from the header alone for DIB_RGB_COLORS
     if (!pbmi || uUsage != DIB_RGB_COLORS || pbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
@@ -278,5 +279,5 @@ YXPLAT_API HBITMAP CreateDIBSection(HDC hDC, const BITMAPINFO *pbmi, UINT uUsage
     if (!v) return nullptr;
     if (ppvBits) *ppvBits = pixels;
     return reinterpret_cast<HBITMAP>(v);
-}
+} YXPLAT_CATCH(nullptr)
 

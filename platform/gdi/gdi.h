@@ -78,7 +78,15 @@ struct Region : GdiObject {
     // last band when it touches and holds the same spans; rows must come in
     // order. Empty span lists leave a gap.
     void AppendRows(int top, int bottom, const int *x, size_t n);
-    void Assign(const Region &other) { bands = other.bands, xs = other.xs; }
+    // A copy that runs out of memory leaves the region empty, never half made.
+    void Assign(const Region &other) {
+        try {
+            bands = other.bands, xs = other.xs;
+        } catch (...) {
+            bands.clear(), xs.clear();
+            throw;
+        }
+    }
 };
 
 // InvertRgn for a region in logical units the caller holds (pen.cpp); not

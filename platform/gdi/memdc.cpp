@@ -1,6 +1,7 @@
 // Memory device contexts: a DC that draws into the bitmap selected into it,
 // clipped by its clip region. Display, annotation, vector and effects code
 // draw through these; drawing operations join here as they are needed.
+#include "../base/guard.h"
 #include "gdi.h"
 #include "metafile.h"
 
@@ -50,7 +51,7 @@ std::shared_ptr<Region> CopyRegion(const Region &r) {
 
 using namespace yx::plat;
 
-YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
+YXPLAT_API HDC CreateCompatibleDC(HDC hDC) try {
     std::shared_ptr<Device> device = ScreenDevice();
     if (hDC) {
         std::shared_ptr<Dc> other = GetGdiObject<Dc>(hDC, GdiKind::Dc);
@@ -68,7 +69,7 @@ YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
     dc->hBitmap = stock;
     dc->device = device;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
-}
+} YXPLAT_CATCH(nullptr)
 
 // Memory DCs and virtual devices; the selected bitmap is released (it may be
 // deleted afterwards).
@@ -90,7 +91,7 @@ YXPLAT_API BOOL DeleteDC(HDC hDC) {
 
 // Bitmaps (one DC at a time) and regions (as SelectClipRgn) into memory DCs;
 // answers the previous bitmap, or the region type for a region.
-YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
+YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) try {
     if (IsMetaDc(hDC)) MetaSelectObject(hDC, hObject);
     std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
     if (!dc) return nullptr;
@@ -125,13 +126,13 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
     dc->bitmap = bm;
     dc->hBitmap = FromHandle(hObject);
     return reinterpret_cast<HGDIOBJ>(previous);
-}
+} YXPLAT_CATCH(nullptr)
 
 namespace {
 int SelectClipRgnImpl(HDC hDC, HRGN hRgn);
 } // namespace
 
-YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
+YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) try {
     if (IsMetaDc(hDC)) return ExtSelectClipRgn(hDC, hRgn, RGN_COPY);
     const int type = SelectClipRgnImpl(hDC, hRgn);
     RECT box{};
@@ -141,7 +142,7 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
     LogBlt(YX_GDILOG_SELECTCLIPRGN, hDC, box.left, box.top, span(box.left, box.right), span(box.top, box.bottom), nullptr,
            0, 0, 0, 0, 0, type);
     return type;
-}
+} YXPLAT_CATCH(0)
 
 namespace {
 int SelectClipRgnImpl(HDC hDC, HRGN hRgn) {

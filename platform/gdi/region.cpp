@@ -56,8 +56,15 @@ void Region::AppendRows(int top, int bottom, const int *x, size_t n) {
             return;
         }
     }
-    bands.push_back(Band{top, bottom, static_cast<uint32_t>(xs.size()), static_cast<uint32_t>(n / 2)});
+    // the spans first: a band never names spans that are not there
+    const size_t first = xs.size();
     xs.insert(xs.end(), x, x + n);
+    try {
+        bands.push_back(Band{top, bottom, static_cast<uint32_t>(first), static_cast<uint32_t>(n / 2)});
+    } catch (...) {
+        xs.resize(first);
+        throw;
+    }
 }
 
 void SetRectRegion(Region &r, int left, int top, int right, int bottom) {
@@ -223,8 +230,9 @@ void Sweep(Region &out, const Region &a, const Region &b) {
         if (inB && B->bottom == end) ++ib;
         y = end;
     }
+    std::vector<int> xs(buf.get(), buf.get() + used);
     out.bands.swap(bands);
-    out.xs.assign(buf.get(), buf.get() + used);
+    out.xs.swap(xs);
 }
 
 } // namespace

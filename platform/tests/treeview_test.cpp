@@ -324,5 +324,41 @@ TEST_F(Tree, PaintsSelectionBoxesAndLines) {
     EXPECT_EQ(Pixel(r.right - 2, r.top + 2), window);
 }
 
+
+// The image list is kept for the parent and each item keeps its two image
+// indexes, as inserted or set.
+TEST_F(Tree, KeepsImageListAndImageIndexes) {
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 1);
+    EXPECT_EQ(SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list)), 0);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageA(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), list);
+    TVINSERTSTRUCTA is{};
+    is.hParent = TVI_ROOT;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    is.item.pszText = const_cast<char *>("a");
+    is.item.iImage = 1;
+    is.item.iSelectedImage = 2;
+    auto *a = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+    HTREEITEM b = Add(TVI_ROOT, "b", 0);
+    auto images = [&](HTREEITEM it) {
+        TVITEMA t{};
+        t.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        t.hItem = it;
+        t.iImage = t.iSelectedImage = -7;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&t));
+        return std::make_pair(t.iImage, t.iSelectedImage);
+    };
+    EXPECT_EQ(images(a), std::make_pair(1, 2));
+    EXPECT_EQ(images(b), std::make_pair(0, 0));
+    TVITEMA t{};
+    t.mask = TVIF_IMAGE;
+    t.hItem = b;
+    t.iImage = 3;
+    SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&t));
+    EXPECT_EQ(images(b), std::make_pair(3, 0));
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0)), list);
+    ImageList_Destroy(list);
+}
+
 } // namespace
 } // namespace treeview_test

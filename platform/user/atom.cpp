@@ -1,6 +1,8 @@
 // The global atom table: names (compared without case) counted by their
 // users, numbered from 0xC000 up; "#n" names and MAKEINTATOM values below
 // 0xC000 are integer atoms that stand for themselves.
+#include "../base/guard.h"
+
 #include <yx/yxplatform.h>
 
 #include <algorithm>
@@ -62,7 +64,7 @@ int Find(const std::vector<Entry> &atoms, LPCSTR name) {
 
 } // namespace
 
-YXPLAT_API ATOM GlobalAddAtomA(LPCSTR pszString) {
+YXPLAT_API ATOM GlobalAddAtomA(LPCSTR pszString) try {
     if (!pszString) return 0;
     const int integer = IntegerAtom(pszString);
     if (integer) return integer > 0 ? static_cast<ATOM>(integer) : 0;
@@ -89,7 +91,7 @@ YXPLAT_API ATOM GlobalAddAtomA(LPCSTR pszString) {
     }
     ++t.atoms[static_cast<size_t>(i)].users;
     return static_cast<ATOM>(kFirst + i);
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API ATOM GlobalFindAtomA(LPCSTR pszString) {
     if (!pszString) return 0;

@@ -2,6 +2,7 @@
 // their controls, the dialog procedure behind the dialog class, modal
 // loops that ask the test script when they run out of messages, the dialog
 // keys, the item helpers, and the test hooks that act on dialogs.
+#include "../base/guard.h"
 #include "controls.h"
 #include "../present/present.h"
 
@@ -252,6 +253,9 @@ HFONT TemplateFont(const YxDialogTemplate *tp) {
                        tp->wWeight ? tp->wWeight : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, tp->pszFaceName);
 }
 
+// The dialog's controls, font, default button and WM_INITDIALOG.
+HWND FillDialog(HWND dlg, Dialog *d, HINSTANCE inst, const YxDialogTemplate *tp, LPARAM param);
+
 HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, DLGPROC proc, LPARAM param,
                         bool modal) {
     EnsureControlClasses();
@@ -291,6 +295,16 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
         if (d->owned) DeleteObject(reinterpret_cast<HGDIOBJ>(d->owned));
         return nullptr;
     }
+    try {
+        return FillDialog(dlg, d.get(), inst, tp, param);
+    } catch (...) {
+        // a dialog that could not be made whole does not stay
+        if (IsWindow(dlg)) DestroyWindow(dlg);
+        throw;
+    }
+}
+
+HWND FillDialog(HWND dlg, Dialog *d, HINSTANCE inst, const YxDialogTemplate *tp, LPARAM param) {
     SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(d->font), FALSE);
     for (int i = 0; i < tp->nItems; ++i) {
         const YxDialogItem &it = tp->pItems[i];
@@ -299,8 +313,10 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
                                    it.style | WS_CHILD, c.left, c.top, c.right - c.left, c.bottom - c.top, dlg,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(it.nId)), inst, it.pCreateData);
         if (!ctl) {
+            // the control's own reason (no such class, no memory) stays
+            const DWORD why = GetLastError();
             DestroyWindow(dlg);
-            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+            SetLastError(why == ERROR_NOT_ENOUGH_MEMORY ? why : ERROR_CLASS_DOES_NOT_EXIST);
             return nullptr;
         }
         SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(d->font), FALSE);
@@ -544,7 +560,7 @@ void DropModuleDialogs(HINSTANCE inst) {
 
 using namespace yx::plat;
 
-YXPLAT_API BOOL YxRegisterDialogTemplate(HINSTANCE hInstance, LPCSTR pszName, const YxDialogTemplate *pTemplate) {
+YXPLAT_API BOOL YxRegisterDialogTemplate(HINSTANCE hInstance, LPCSTR pszName, const YxDialogTemplate *pTemplate) try {
     if (!pszName || !pTemplate || pTemplate->nItems < 0 || (pTemplate->nItems > 0 && !pTemplate->pItems)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -564,28 +580,28 @@ YXPLAT_API BOOL YxRegisterDialogTemplate(HINSTANCE hInstance, LPCSTR pszName, co
     std::lock_guard<std::mutex> lock(r.mu);
     r.byName[{hInstance, NameKey(pszName)}] = st;
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API HWND CreateDialogIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate, HWND hWndParent,
-                                           DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+                                           DLGPROC lpDialogFunc, LPARAM dwInitParam) try {
     return CreateFromTemplate(hInstance, pTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
-}
+} YXPLAT_CATCH(nullptr)
 
 YXPLAT_API HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, HWND hWndParent,
-                                   DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+                                   DLGPROC lpDialogFunc, LPARAM dwInitParam) try {
     std::shared_ptr<StoredTemplate> st = FindTemplate(hInstance, pszTemplateName);
     if (!st) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     return CreateFromTemplate(hInstance, &st->t, hWndParent, lpDialogFunc, dwInitParam, false);
-}
+} YXPLAT_CATCH(nullptr)
 
 // The modal loop: messages first; when none is left the windows are painted
 // and the script asked. A script that is done gets the dialog cancelled as
 // by Escape; a dialog that does not end then ends with -1.
 YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate, HWND hWndParent,
-                                           DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+                                           DLGPROC lpDialogFunc, LPARAM dwInitParam) try {
     // a modal dialog is owned by the top-level window of the one given
     while (hWndParent && (StyleOf(hWndParent) & WS_CHILD) && GetParent(hWndParent)) hWndParent = GetParent(hWndParent);
     HWND dlg = CreateFromTemplate(hInstance, pTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
@@ -596,6 +612,16 @@ YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTe
     if (!d->ended) ShowWindow(dlg, SW_SHOW);
     // on a display the dialog is the window the keyboard goes to
     if (!d->ended && Presenting()) SetActiveWindow(dlg);
+    // a loop left by an exception still gives the owner back its input
+    struct Unwind {
+        HWND dlg, owner;
+        bool armed;
+        ~Unwind() {
+            if (!armed) return;
+            if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
+            if (IsWindow(dlg)) DestroyWindow(dlg);
+        }
+    } unwind{dlg, ownerWasEnabled ? hWndParent : nullptr, true};
     bool cancelled = false;
     for (int idle = 0; IsWindow(dlg) && !d->ended;) {
         MSG msg;
@@ -624,22 +650,23 @@ YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTe
         SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
     }
+    unwind.armed = false;
     const INT_PTR result = d->ended ? d->result : -1;
     if (ownerWasEnabled && IsWindow(hWndParent)) EnableWindow(hWndParent, TRUE);
     if (IsWindow(dlg)) DestroyWindow(dlg);
     if (hWndParent && IsWindow(hWndParent)) SetActiveWindow(hWndParent);
     return result;
-}
+} YXPLAT_CATCH(-1)
 
 YXPLAT_API INT_PTR DialogBoxParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, HWND hWndParent,
-                                   DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+                                   DLGPROC lpDialogFunc, LPARAM dwInitParam) try {
     std::shared_ptr<StoredTemplate> st = FindTemplate(hInstance, pszTemplateName);
     if (!st) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;
     }
     return DialogBoxIndirectParamA(hInstance, &st->t, hWndParent, lpDialogFunc, dwInitParam);
-}
+} YXPLAT_CATCH(-1)
 
 YXPLAT_API BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     std::shared_ptr<Dialog> d = Dialogs().Get(hDlg);

@@ -1,5 +1,6 @@
 // Menus: items with strings, flags and submenus; TrackPopupMenu asks the
 // test script which item a person would choose.
+#include "../base/guard.h"
 #include "controls.h"
 #include "user.h"
 #include "../present/present.h"
@@ -401,7 +402,7 @@ void MenuBarKey(HWND h, unsigned char ch) {
 using namespace yx::plat;
 
 YXPLAT_API BOOL YxRegisterMenuResource(HINSTANCE hInstance, LPCSTR pszName, const YxMenuItemTemplate *pItems,
-                                       int nItems) {
+                                       int nItems) try {
     if (!hInstance || !pszName || !pItems || nItems <= 0 || nItems > 4096) return FALSE;
     std::vector<YxMenuItemTemplate> items(pItems, pItems + nItems);
     if (LevelSpan(items, 0, 0) != items.size()) return FALSE;
@@ -414,9 +415,9 @@ YXPLAT_API BOOL YxRegisterMenuResource(HINSTANCE hInstance, LPCSTR pszName, cons
     std::lock_guard<std::mutex> lock(r.mu);
     r.menus[{hInstance, ResourceKey(pszName)}] = {std::move(items), std::move(texts)};
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName) {
+YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName) try {
     std::vector<YxMenuItemTemplate> items;
     std::vector<std::string> texts;
     {
@@ -431,31 +432,36 @@ YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName) {
         texts = it->second.second;
     }
     HMENU bar = Make(false);
-    BuildLevel(bar, items, texts, 0);
+    try {
+        BuildLevel(bar, items, texts, 0);
+    } catch (...) {
+        DestroyMenu(bar);
+        throw;
+    }
     return bar;
-}
+} YXPLAT_CATCH(nullptr)
 
-YXPLAT_API HMENU CreateMenu(void) { return Make(false); }
-YXPLAT_API HMENU CreatePopupMenu(void) { return Make(true); }
+YXPLAT_API HMENU CreateMenu(void) try { return Make(false); } YXPLAT_CATCH(nullptr)
+YXPLAT_API HMENU CreatePopupMenu(void) try { return Make(true); } YXPLAT_CATCH(nullptr)
 
-YXPLAT_API BOOL DestroyMenu(HMENU hMenu) {
+YXPLAT_API BOOL DestroyMenu(HMENU hMenu) try {
     std::shared_ptr<Menu> m = Menus().Remove(reinterpret_cast<uintptr_t>(hMenu));
     if (!m) return FALSE;
     for (const MenuItem &it : m->items)
         if (it.flags & MF_POPUP) DestroyMenu(it.sub);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL IsMenu(HMENU hMenu) { return Get(hMenu) ? TRUE : FALSE; }
 
-YXPLAT_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) {
+YXPLAT_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) try {
     std::shared_ptr<Menu> m = Get(hMenu);
     if (!m || ((uFlags & MF_POPUP) && !Get(reinterpret_cast<HMENU>(uIDNewItem)))) return FALSE;
     m->items.push_back(MakeItem(uFlags, uIDNewItem, pszNewItem));
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) {
+YXPLAT_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) try {
     std::shared_ptr<Menu> m = Get(hMenu);
     if (!m || ((uFlags & MF_POPUP) && !Get(reinterpret_cast<HMENU>(uIDNewItem)))) return FALSE;
     MenuItem it = MakeItem(uFlags, uIDNewItem, pszNewItem);
@@ -467,7 +473,7 @@ YXPLAT_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR u
     if (!FindItem(hMenu, uPosition, uFlags, f)) return FALSE;
     f.menu->items.insert(f.menu->items.begin() + static_cast<ptrdiff_t>(f.index), it);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
     Found f;
@@ -476,22 +482,22 @@ YXPLAT_API BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
     return TRUE;
 }
 
-YXPLAT_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+YXPLAT_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) try {
     Found f;
     if (!FindItem(hMenu, uPosition, uFlags, f)) return FALSE;
     const MenuItem it = f.menu->items[f.index];
     f.menu->items.erase(f.menu->items.begin() + static_cast<ptrdiff_t>(f.index));
     if (it.flags & MF_POPUP) DestroyMenu(it.sub);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) {
+YXPLAT_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) try {
     if ((uFlags & MF_POPUP) && !Get(reinterpret_cast<HMENU>(uIDNewItem))) return FALSE;
     Found f;
     if (!FindItem(hMenu, uPosition, uFlags, f)) return FALSE;
     f.menu->items[f.index] = MakeItem(uFlags, uIDNewItem, pszNewItem);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API int GetMenuItemCount(HMENU hMenu) {
     std::shared_ptr<Menu> m = Get(hMenu);
@@ -523,7 +529,7 @@ YXPLAT_API UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
     return it.flags;
 }
 
-YXPLAT_API int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR pszString, int nMaxCount, UINT uFlags) {
+YXPLAT_API int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR pszString, int nMaxCount, UINT uFlags) try {
     Found f;
     if (!FindItem(hMenu, uIDItem, uFlags, f)) return 0;
     const std::string &t = f.menu->items[f.index].text;
@@ -532,7 +538,7 @@ YXPLAT_API int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR pszString, int nM
     memcpy(pszString, t.data(), n);
     pszString[n] = 0;
     return static_cast<int>(n);
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
     Found f;
@@ -578,7 +584,7 @@ bool ApplyRecord(MenuItem &it, const MENUITEMINFOA *mii) {
 }
 } // namespace
 
-YXPLAT_API BOOL InsertMenuItemA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) {
+YXPLAT_API BOOL InsertMenuItemA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) try {
     std::shared_ptr<Menu> m = Get(hMenu);
     if (!m || !ItemRecordOk(lpmii, true)) return FALSE;
     MenuItem it;
@@ -591,7 +597,7 @@ YXPLAT_API BOOL InsertMenuItemA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCME
     if (!FindItem(hMenu, uItem, fByPosition ? MF_BYPOSITION : MF_BYCOMMAND, f)) return FALSE;
     f.menu->items.insert(f.menu->items.begin() + static_cast<ptrdiff_t>(f.index), std::move(it));
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL GetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPMENUITEMINFOA lpmii) {
     Found f;
@@ -616,23 +622,23 @@ YXPLAT_API BOOL GetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPME
     return TRUE;
 }
 
-YXPLAT_API BOOL SetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) {
+YXPLAT_API BOOL SetMenuItemInfoA(HMENU hMenu, UINT uItem, BOOL fByPosition, LPCMENUITEMINFOA lpmii) try {
     Found f;
     if (!ItemRecordOk(lpmii, true) || !FindItem(hMenu, uItem, fByPosition ? MF_BYPOSITION : MF_BYCOMMAND, f)) return FALSE;
     MenuItem it = f.menu->items[f.index];
     if (!ApplyRecord(it, lpmii)) return FALSE;
     f.menu->items[f.index] = std::move(it);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT *prcRect) {
+YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT *prcRect) try {
     if (!Get(hMenu) || !IsWindow(hWnd)) return FALSE;
     if (!(uFlags & TPM_NONOTIFY)) SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     const UINT choice = AskPopup(hMenu, hWnd, x, y, !(uFlags & TPM_NONOTIFY));
     if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(choice);
     if (choice) PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(choice, 0), 0);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext) {
     MenuScript &s = Script();
@@ -640,7 +646,7 @@ YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext) 
     s.fn = pfnScript, s.ctx = pContext;
 }
 
-YXPLAT_API BOOL SetMenu(HWND hWnd, HMENU hMenu) {
+YXPLAT_API BOOL SetMenu(HWND hWnd, HMENU hMenu) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || (w->style & WS_CHILD) || (hMenu && !Get(hMenu))) return FALSE;
     const SIZE before = ClientSize(*w);
@@ -654,21 +660,21 @@ YXPLAT_API BOOL SetMenu(HWND hWnd, HMENU hMenu) {
     }
     PresentChanged(hWnd);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API HMENU GetMenu(HWND hWnd) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
 }
 
-YXPLAT_API BOOL DrawMenuBar(HWND hWnd) {
+YXPLAT_API BOOL DrawMenuBar(HWND hWnd) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || !BarOf(*w)) return FALSE;
     PresentChanged(hWnd);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT *prcItem) {
+YXPLAT_API BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT *prcItem) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || !prcItem || !hMenu || BarOf(*w) != hMenu) return FALSE;
     const std::vector<RECT> at = BarLayout(hMenu);
@@ -677,9 +683,9 @@ YXPLAT_API BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT *prcIte
     *prcItem = at[uItem];
     OffsetRect(prcItem, o.x, o.y);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API HACCEL CreateAcceleratorTableA(const ACCEL *paccel, int cAccel) {
+YXPLAT_API HACCEL CreateAcceleratorTableA(const ACCEL *paccel, int cAccel) try {
     if (!paccel || cAccel <= 0 || cAccel > 32767) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -687,13 +693,13 @@ YXPLAT_API HACCEL CreateAcceleratorTableA(const ACCEL *paccel, int cAccel) {
     auto t = std::make_shared<AccelTable>();
     t->entries.assign(paccel, paccel + cAccel);
     return reinterpret_cast<HACCEL>(Accels().Insert(std::move(t)));
-}
+} YXPLAT_CATCH(nullptr)
 
 YXPLAT_API BOOL DestroyAcceleratorTable(HACCEL hAccel) {
     return Accels().Remove(reinterpret_cast<uintptr_t>(hAccel)) ? TRUE : FALSE;
 }
 
-YXPLAT_API int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG *lpMsg) {
+YXPLAT_API int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG *lpMsg) try {
     std::shared_ptr<AccelTable> t = Accels().Get(reinterpret_cast<uintptr_t>(hAccTable));
     if (!t || !lpMsg || !IsWindow(hWnd)) return 0;
     const UINT msg = lpMsg->message;
@@ -718,9 +724,9 @@ YXPLAT_API int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG *lpMsg) {
         return 1;
     }
     return 0;
-}
+} YXPLAT_CATCH(0)
 
-YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth) {
+YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     HMENU menu = w ? BarOf(*w) : nullptr;
     if (!menu || !ppPath || nDepth <= 0 || nDepth > 16) return 0;
@@ -738,6 +744,23 @@ YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth
             if (!(it.flags & MF_POPUP)) return 0;
             SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(static_cast<int>(i), FALSE));
             menu = it.sub;
+            // the owner may have rebuilt its bar while the popup opened: the
+            // same path in the new bar
+            if (!Get(menu)) {
+                w = GetWindow(hWnd);
+                menu = w ? BarOf(*w) : nullptr;
+                for (int l = 0; menu && l <= level; ++l) {
+                    std::shared_ptr<Menu> fresh = Get(menu);
+                    HMENU sub = nullptr;
+                    for (const MenuItem &f : fresh ? fresh->items : std::vector<MenuItem>())
+                        if (!(f.flags & MF_SEPARATOR) && (f.flags & MF_POPUP) && Plain(f.text) == Plain(ppPath[l])) {
+                            sub = f.sub;
+                            break;
+                        }
+                    menu = sub;
+                }
+                if (!menu) return 0;
+            }
             continue;
         }
         if (it.flags & MF_POPUP) return 0;
@@ -746,9 +769,9 @@ YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth
         return id;
     }
     return 0;
-}
+} YXPLAT_CATCH(0)
 
-YXPLAT_API BOOL YxTestReadMenuBar(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
+YXPLAT_API BOOL YxTestReadMenuBar(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) try {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     if (!pRGB || !RenderMenuBar(hWnd, px, w, h)) return FALSE;
@@ -760,4 +783,4 @@ YXPLAT_API BOOL YxTestReadMenuBar(HWND hWnd, int x, int y, int nWidth, int nHeig
             o[0] = static_cast<BYTE>(v >> 16), o[1] = static_cast<BYTE>(v >> 8), o[2] = static_cast<BYTE>(v);
         }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)

@@ -1,5 +1,6 @@
 // Message queues, one per thread that asks for one: posted messages, and
 // messages sent from other threads, which wait there for the owner to take them.
+#include "../base/guard.h"
 #include "controls.h"
 #include "user.h"
 
@@ -312,7 +313,7 @@ bool InSentMessage() { return tInSend > 0; }
 using namespace yx::plat;
 
 // A null window posts a thread message to the calling thread.
-YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     DWORD tid;
     if (hWnd) {
         std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -327,15 +328,15 @@ YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     if (!PostToThread(idThread, nullptr, uMsg, wParam, lParam)) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API void PostQuitMessage(int nExitCode) {
     std::shared_ptr<Queue> q = MyQueue();

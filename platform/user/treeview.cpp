@@ -23,6 +23,7 @@ struct TvNode {
     std::string text;
     LPARAM param = 0;
     UINT state = 0;
+    int image = 0, selectedImage = 0;
     bool alive = true;
 };
 struct TvRow {
@@ -38,6 +39,7 @@ struct TreeView {
     int sel = 0;
     int top = 0;
     int indent = 19;
+    HIMAGELIST images = nullptr; // kept for the parent, not drawn
     bool focus = false;
     bool rowsDirty = true;
     std::vector<TvRow> rows;
@@ -288,6 +290,8 @@ int Insert(HWND h, TreeView &v, const TVINSERTSTRUCTA *is) {
     if ((it.mask & TVIF_TEXT) && it.pszText && it.pszText != reinterpret_cast<LPSTR>(-1)) n.text = it.pszText;
     if (it.mask & TVIF_PARAM) n.param = it.lParam;
     if (it.mask & TVIF_STATE) n.state = it.state & it.stateMask & (TVIS_EXPANDED | TVIS_BOLD | TVIS_CUT);
+    if (it.mask & TVIF_IMAGE) n.image = it.iImage;
+    if (it.mask & TVIF_SELECTEDIMAGE) n.selectedImage = it.iSelectedImage;
     size_t at = kids.size();
     if (is->hInsertAfter == TVI_FIRST) {
         at = 0;
@@ -579,6 +583,13 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case TVM_DELETEITEM: return Delete(h, v, reinterpret_cast<HTREEITEM>(l));
     case TVM_EXPAND: return Expand(h, v, Index(v, reinterpret_cast<HTREEITEM>(l)), static_cast<UINT>(w), false, TVC_UNKNOWN);
     case TVM_GETCOUNT: return v.count;
+    case TVM_GETIMAGELIST: return w == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(v.images) : 0;
+    case TVM_SETIMAGELIST: {
+        if (w != TVSIL_NORMAL) return 0;
+        HIMAGELIST old = v.images;
+        v.images = reinterpret_cast<HIMAGELIST>(l);
+        return reinterpret_cast<LRESULT>(old);
+    }
     case TVM_GETINDENT: return v.indent;
     case TVM_SETINDENT:
         v.indent = std::max(static_cast<int>(w), 10);
@@ -609,8 +620,8 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (it->mask & TVIF_PARAM) it->lParam = n.param;
         if (it->mask & TVIF_STATE) it->state = n.state & it->stateMask;
         if (it->mask & TVIF_CHILDREN) it->cChildren = n.kids.empty() ? 0 : 1;
-        if (it->mask & TVIF_IMAGE) it->iImage = 0;
-        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = 0;
+        if (it->mask & TVIF_IMAGE) it->iImage = n.image;
+        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n.selectedImage;
         return TRUE;
     }
     case TVM_SETITEMA: {
@@ -620,6 +631,8 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         TvNode &n = v.nodes[size_t(i)];
         if (it->mask & TVIF_TEXT) n.text = it->pszText && it->pszText != reinterpret_cast<LPSTR>(-1) ? it->pszText : "";
         if (it->mask & TVIF_PARAM) n.param = it->lParam;
+        if (it->mask & TVIF_IMAGE) n.image = it->iImage;
+        if (it->mask & TVIF_SELECTEDIMAGE) n.selectedImage = it->iSelectedImage;
         if (it->mask & TVIF_STATE) {
             const UINT mask = it->stateMask & (TVIS_EXPANDED | TVIS_BOLD | TVIS_CUT);
             n.state = (n.state & ~mask) | (it->state & mask);

@@ -2,6 +2,7 @@
 // region and an erase flag. BeginPaint erases through WM_ERASEBKGND, hands
 // out a DC clipped to the update region and validates it; WM_PAINT comes
 // from UpdateWindow and from the test pump.
+#include "../base/guard.h"
 #include "user.h"
 #include "../gdi/gdi.h"
 #include "../gdi/rows.h"
@@ -210,7 +211,7 @@ LRESULT DefEraseBackground(HWND h, HDC dc) {
 
 using namespace yx::plat;
 
-YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase) {
+YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     const RECT client = ClientRect(*w);
@@ -224,9 +225,9 @@ YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase) {
     SetRectRegion(add, r.left, r.top, r.right, r.bottom);
     AddToUpdate(hWnd, add, bErase != FALSE);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+YXPLAT_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) try {
     if (!hRgn) return InvalidateRect(hWnd, nullptr, bErase);
     Region client, add;
     if (!ClientRegion(hWnd, client)) return FALSE;
@@ -238,9 +239,9 @@ YXPLAT_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
     }
     AddToUpdate(hWnd, add, bErase != FALSE);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL ValidateRect(HWND hWnd, const RECT *pRect) {
+YXPLAT_API BOOL ValidateRect(HWND hWnd, const RECT *pRect) try {
     if (!IsWindow(hWnd)) return FALSE;
     if (!pRect) {
         TakeFromUpdate(hWnd, nullptr);
@@ -250,9 +251,9 @@ YXPLAT_API BOOL ValidateRect(HWND hWnd, const RECT *pRect) {
     SetRectRegion(cut, pRect->left, pRect->top, pRect->right, pRect->bottom);
     TakeFromUpdate(hWnd, &cut);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL ValidateRgn(HWND hWnd, HRGN hRgn) {
+YXPLAT_API BOOL ValidateRgn(HWND hWnd, HRGN hRgn) try {
     if (!IsWindow(hWnd)) return FALSE;
     if (!hRgn) return ValidateRect(hWnd, nullptr);
     std::shared_ptr<Region> r = GetGdiObject<Region>(hRgn, GdiKind::Region);
@@ -264,7 +265,7 @@ YXPLAT_API BOOL ValidateRgn(HWND hWnd, HRGN hRgn) {
     }
     TakeFromUpdate(hWnd, &cut);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL GetUpdateRect(HWND hWnd, RECT *pRect, BOOL bErase) {
     if (!IsWindow(hWnd)) return FALSE;
@@ -276,7 +277,7 @@ YXPLAT_API BOOL GetUpdateRect(HWND hWnd, RECT *pRect, BOOL bErase) {
     return r.right > r.left && r.bottom > r.top;
 }
 
-YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) try {
     std::shared_ptr<Region> dst = GetGdiObject<Region>(hRgn, GdiKind::Region);
     if (!IsWindow(hWnd) || !dst) return 0; // ERROR
     UpdateState &s = State();
@@ -288,9 +289,9 @@ YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
     else
         Clear(*dst);
     return dst->Type();
-}
+} YXPLAT_CATCH(0)
 
-YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
+YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) try {
     if (!pPaint || !IsWindow(hWnd)) return nullptr;
     Region update;
     bool erase = false;
@@ -319,7 +320,7 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
     if (erase && SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) pPaint->fErase = FALSE;
     if (!erase) pPaint->fErase = FALSE;
     return dc;
-}
+} YXPLAT_CATCH(nullptr)
 
 YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint) {
     if (!pPaint) return FALSE;
@@ -378,7 +379,7 @@ std::vector<HWND> ChildrenOf(HWND h) {
 }
 } // namespace
 
-YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
+YXPLAT_API BOOL UpdateWindow(HWND hWnd) try {
     if (!IsWindow(hWnd)) return FALSE;
     if (PaintLocked(hWnd)) return TRUE;
     if (GetUpdateRect(hWnd, nullptr, FALSE) || InternalPaint(hWnd, -1)) {
@@ -386,11 +387,11 @@ YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
         SendMessageA(hWnd, WM_PAINT, 0, 0);
     }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 // The area (the rectangle, else the region, else the client area) in client
 // coordinates; children get it in theirs, clipped to their own client area.
-YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     Region area;
@@ -448,12 +449,12 @@ YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate,
             for (HWND k : ChildrenOf(hWnd)) RedrawWindow(k, nullptr, nullptr, RDW_UPDATENOW);
     }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 // The pixels of the scroll rectangle (within the clip) move on the client
 // surface; the band the move uncovers is invalidated.
 YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
-                              RECT *prcUpdate, UINT flags) {
+                              RECT *prcUpdate, UINT flags) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return 0; // ERROR
     const RECT client = ClientRect(*w);
@@ -505,7 +506,7 @@ YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, 
     if (flags & SW_INVALIDATE) AddToUpdate(hWnd, band, (flags & SW_ERASE) != 0);
     if (moved) PresentDamage(hWnd, &area);
     return Empty(band) ? 1 : 2; // NULLREGION, SIMPLEREGION
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
     if (!IsWindow(hWnd)) return FALSE;

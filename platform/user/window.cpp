@@ -1,6 +1,7 @@
 // Window classes and windows. Messages sent to a window call its procedure
 // directly on the sending thread.
 #include "user.h"
+#include "../base/guard.h"
 #include "../present/present.h"
 
 #include <yx/yxplatform.h>
@@ -53,6 +54,22 @@ std::shared_ptr<WndClass> FindClassLocked(ClassRegistry &r, LPCSTR name, HINSTAN
     return nullptr;
 }
 
+// A window being made counts against its class; the count is given back
+// unless the window comes to be.
+struct ClassUse {
+    std::shared_ptr<WndClass> cls;
+    bool kept = false;
+    ClassUse() = default;
+    ClassUse(const ClassUse &) = delete;
+    ClassUse &operator=(const ClassUse &) = delete;
+    ~ClassUse() {
+        if (!cls || kept) return;
+        ClassRegistry &r = Classes();
+        std::lock_guard<std::mutex> lock(r.mu);
+        --cls->windows;
+    }
+};
+
 void Unlink(uintptr_t h, const std::shared_ptr<Window> &w) {
     if (!WindowTable().Remove(h)) return;
     LiveCounter(Live::Windows)--;
@@ -86,7 +103,7 @@ void ForgetThreadWindows(DWORD tid) {
 
 using namespace yx::plat;
 
-YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
+YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) try {
     if (!pWndClass || !pWndClass->lpfnWndProc || !pWndClass->lpszClassName || IsAtom(pWndClass->lpszClassName) ||
         !*pWndClass->lpszClassName || pWndClass->cbClsExtra < 0 || pWndClass->cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -120,12 +137,18 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    r.byName[{cls->key, cls->instance}] = cls;
-    r.byAtom[cls->atom] = cls;
+    std::shared_ptr<WndClass> &named = r.byName[{cls->key, cls->instance}];
+    try {
+        r.byAtom[cls->atom] = cls;
+    } catch (...) {
+        r.byName.erase({cls->key, cls->instance});
+        throw;
+    }
+    named = cls;
     return cls->atom;
-}
+} YXPLAT_CATCH(0)
 
-YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass) {
+YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass) try {
     if (!pWndClass || pWndClass->cbSize != sizeof(WNDCLASSEXA)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -142,9 +165,9 @@ YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass) {
     wc.lpszMenuName = pWndClass->lpszMenuName;
     wc.lpszClassName = pWndClass->lpszClassName;
     return RegisterClassA(&wc);
-}
+} YXPLAT_CATCH(0)
 
-YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASSA *pWndClass) {
+YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASSA *pWndClass) try {
     if (!pWndClass) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -166,9 +189,9 @@ YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASS
     pWndClass->hbrBackground = cls->background;
     pWndClass->lpszClassName = pszClassName; // the caller's name, as given
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
+YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) try {
     ClassRegistry &r = Classes();
     std::lock_guard<std::mutex> lock(r.mu);
     std::shared_ptr<WndClass> cls = FindClassLocked(r, pszClassName, hInstance);
@@ -183,22 +206,23 @@ YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
     r.byName.erase({cls->key, cls->instance});
     r.byAtom.erase(cls->atom);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 // WM_NCCREATE and WM_CREATE go through the class procedure with the
 // CREATESTRUCTA; FALSE to the first or -1 to the second destroys the window.
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle, int x,
                                 int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                                LPVOID pParam) {
+                                LPVOID pParam) try {
     // a program asked to be shown starts presenting with its first window
     if (!(dwStyle & WS_CHILD)) PresentFromEnvironment();
-    std::shared_ptr<WndClass> cls;
+    ClassUse use;
     {
         ClassRegistry &r = Classes();
         std::lock_guard<std::mutex> lock(r.mu);
-        cls = FindClassLocked(r, pszClassName, hInstance);
-        if (cls) ++cls->windows;
+        use.cls = FindClassLocked(r, pszClassName, hInstance);
+        if (use.cls) ++use.cls->windows;
     }
+    const std::shared_ptr<WndClass> &cls = use.cls;
     if (!cls) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
@@ -221,20 +245,12 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     if (cls->wndExtra > 0) {
         w->extra.reset(new (std::nothrow) uint8_t[static_cast<size_t>(cls->wndExtra)]());
         if (!w->extra) {
-            ClassRegistry &r = Classes();
-            std::lock_guard<std::mutex> lock(r.mu);
-            --cls->windows;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
     }
     if (hWndParent && hWndParent != HWND_MESSAGE) {
-        if (!GetWindow(hWndParent)) {
-            ClassRegistry &r = Classes();
-            std::lock_guard<std::mutex> lock(r.mu);
-            --cls->windows;
-            return nullptr;
-        }
+        if (!GetWindow(hWndParent)) return nullptr;
         w->parent = hWndParent;
         if (!(dwStyle & WS_CHILD)) w->owner = hWndParent;
         else w->id = reinterpret_cast<LONG_PTR>(hMenu);
@@ -242,33 +258,37 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     EnsureQueue();
     uintptr_t v = WindowTable().Insert(w);
     if (!v) {
-        ClassRegistry &r = Classes();
-        std::lock_guard<std::mutex> lock(r.mu);
-        --cls->windows;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    use.kept = true;
     LiveCounter(Live::Windows)++;
     HWND h = reinterpret_cast<HWND>(v);
-    CREATESTRUCTA cs{pParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x, static_cast<LONG>(dwStyle),
-                     pszWindowName, pszClassName, dwExStyle};
-    if (!w->proc(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-        if (IsWindow(h)) {
-            w->destroying = true;
-            w->proc(h, WM_NCDESTROY, 0, 0);
-            Unlink(v, w);
+    try {
+        CREATESTRUCTA cs{pParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x, static_cast<LONG>(dwStyle),
+                         pszWindowName, pszClassName, dwExStyle};
+        if (!w->proc(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+            if (IsWindow(h)) {
+                w->destroying = true;
+                w->proc(h, WM_NCDESTROY, 0, 0);
+                Unlink(v, w);
+            }
+            return nullptr;
         }
-        return nullptr;
+        if (IsWindow(h) && w->proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) DestroyWindow(h);
+        if (!IsWindow(h)) return nullptr;
+        if (dwStyle & WS_VISIBLE) InvalidateRect(h, nullptr, TRUE);
+    } catch (...) {
+        // a window that could not be made whole does not stay
+        if (IsWindow(h)) DestroyWindow(h);
+        throw;
     }
-    if (IsWindow(h) && w->proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) DestroyWindow(h);
-    if (!IsWindow(h)) return nullptr;
-    if (dwStyle & WS_VISIBLE) InvalidateRect(h, nullptr, TRUE);
     return h;
-}
+} YXPLAT_CATCH(nullptr)
 
 // WM_DESTROY, then the children go, then WM_NCDESTROY; only the owning
 // thread may destroy a window.
-YXPLAT_API BOOL DestroyWindow(HWND hWnd) {
+YXPLAT_API BOOL DestroyWindow(HWND hWnd) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     if (w->tid != GetCurrentThreadId()) {
@@ -289,11 +309,11 @@ YXPLAT_API BOOL DestroyWindow(HWND hWnd) {
     if ((w->style & WS_CHILD) && w->parent) PresentChanged(w->parent);
     else PresentWake();
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL IsWindow(HWND hWnd) { return WindowTable().Get(FromHandle(hWnd)) ? TRUE : FALSE; }
 
-YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     switch (uMsg) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
@@ -373,7 +393,7 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
         return 0;
     default: return 0;
     }
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -471,7 +491,7 @@ YXPLAT_API HWND GetParent(HWND hWnd) {
 
 // The direct children first, each followed by its own children, in
 // creation order; stops when the procedure answers FALSE.
-YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) try {
     if (!lpEnumFunc) return FALSE;
     std::vector<std::pair<uint64_t, HWND>> kids;
     for (const auto &kv : WindowTable().Snapshot())
@@ -484,9 +504,9 @@ YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM
         if (!EnumChildWindows(k.second, lpEnumFunc, lParam)) return FALSE;
     }
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
+YXPLAT_API HWND SetParent(HWND hWndChild, HWND hWndNewParent) try {
     std::shared_ptr<Window> w = GetWindow(hWndChild);
     if (!w) return nullptr;
     if (hWndNewParent == HWND_MESSAGE) hWndNewParent = nullptr;
@@ -516,4 +536,4 @@ YXPLAT_API HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
     if (old) PresentChanged(old);
     PresentChanged(hWndChild);
     return old;
-}
+} YXPLAT_CATCH(nullptr)

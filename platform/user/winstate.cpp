@@ -1,5 +1,6 @@
 // Window geometry and state: frames with fixed metrics, client areas,
 // positions, showing, texts, properties, icons and system metrics.
+#include "../base/guard.h"
 #include "controls.h"
 #include "user.h"
 #include "../present/present.h"
@@ -253,7 +254,7 @@ YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint) {
 
 // WM_MOVE and WM_SIZE follow a change; a new client size gets a new surface
 // and is painted again, erased, as a whole.
-YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     RECT r = w->rect;
@@ -304,14 +305,14 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
     }
     if ((moved || sized || !(uFlags & SWP_NOZORDER)) && IsWindow(hWnd)) PresentChanged(hWnd);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) try {
     return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | (bRepaint ? 0 : SWP_NOREDRAW));
-}
+} YXPLAT_CATCH(FALSE)
 
 // Answers whether the window was visible before.
-YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     const BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
@@ -345,7 +346,7 @@ YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         PresentChanged(hWnd);
     }
     return was;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL IsWindowVisible(HWND hWnd) {
     for (int depth = 0; hWnd && depth < 64; ++depth) {
@@ -362,12 +363,12 @@ YXPLAT_API BOOL IsIconic(HWND hWnd) {
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
-YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString) {
+YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString) try {
     if (!IsWindow(hWnd)) return FALSE;
     const BOOL ok = SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszString)) ? TRUE : FALSE;
     PresentChanged(hWnd);
     return ok;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount) {
     if (!pszString || nMaxCount <= 0 || !IsWindow(hWnd)) return 0;
@@ -419,12 +420,12 @@ YXPLAT_API LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT uMsg, 
     return lpPrevWndFunc ? lpPrevWndFunc(hWnd, uMsg, wParam, lParam) : 0;
 }
 
-YXPLAT_API BOOL SetPropA(HWND hWnd, LPCSTR pszString, HANDLE hData) {
+YXPLAT_API BOOL SetPropA(HWND hWnd, LPCSTR pszString, HANDLE hData) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || !pszString) return FALSE;
     w->props[PropKey(pszString)] = hData;
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API HANDLE GetPropA(HWND hWnd, LPCSTR pszString) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -508,9 +509,9 @@ YXPLAT_API BOOL IsZoomed(HWND hWnd) {
     return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
-YXPLAT_API LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YXPLAT_API LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-}
+} YXPLAT_CATCH(0)
 
 namespace {
 // Shows or hides one bar; the client area shrinks or grows by its width.
@@ -646,7 +647,7 @@ YXPLAT_API BOOL GetScrollBarInfo(HWND hWnd, LONG idObject, PSCROLLBARINFO psbi) 
 
 // The client area is painted again: the result equals moving its pixels and
 // painting what the move uncovers.
-YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip) {
+YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip) try {
     (void)dx, (void)dy, (void)prcClip;
     return InvalidateRect(hWnd, prcScroll, TRUE);
-}
+} YXPLAT_CATCH(FALSE)

@@ -139,6 +139,28 @@ void TYORLImgList::CreateWnd() {
   shared_item_.SetControlHandle(w);
 }
 
+// the live window is restyled rather than made again: its items live in it
+void TYORLImgList::Ctl3DChanged() {
+  if (!HandleAllocated() || border_style_ != bsSingle) return;
+  LONG_PTR st = GetWindowLongPtrA(handle_, GWL_STYLE), ex = GetWindowLongPtrA(handle_, GWL_EXSTYLE);
+  if (Ctl3D()) {
+    st &= ~static_cast<LONG_PTR>(WS_BORDER);
+    ex |= WS_EX_CLIENTEDGE;
+  } else {
+    st |= WS_BORDER;
+    ex &= ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE);
+  }
+  SetWindowLongPtrA(handle_, GWL_STYLE, st);
+  SetWindowLongPtrA(handle_, GWL_EXSTYLE, ex);
+  SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// the list draws its texts with the font it was last sent
+void TYORLImgList::FontChanged() {
+  inherited::FontChanged();
+  if (HandleAllocated()) UpdateItemOptions();
+}
+
 uint32_t TYORLImgList::PaintFlags() const {
   uint32_t f = 0;
   if (bitonal_ == btsFavorBlack) f |= 0x40;

@@ -134,6 +134,8 @@ class YXVCL_API TYORLImgList : public vcl::TWinControl {
   void SetItemHorizontalSpacing(int Value);
   int GetItemVerticalSpacing() const { return item_.nVerticalSpacing; }
   void SetItemVerticalSpacing(int Value);
+  /* The 256-level grey palette the control was made with. */
+  HPALETTE GetPalette() const { return palette_; }
   /* The display flags sent before each paint. */
   uint32_t PaintFlags() const;
   void UpdateItemOptions();
@@ -145,6 +147,8 @@ class YXVCL_API TYORLImgList : public vcl::TWinControl {
   void CreateParams(vcl::TCreateParams &Params) override;
   void CreateWnd() override;
   void WndProc(vcl::TMessage &Message) override;
+  void Ctl3DChanged() override;
+  void FontChanged() override;
 
  private:
   HWND ListWindow() { return Handle(); }

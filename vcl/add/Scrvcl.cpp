@@ -6,6 +6,7 @@
 #include <yx/vcl/forms.h>
 #include <yx/vcl/typinfo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -30,6 +31,15 @@ const TYORLScr *g_hot_key_owner = nullptr;
 // the component whose bitmap the running (or waiting) capture writes into
 const TYORLScr *g_capture_owner = nullptr;
 
+// a resource identifier is a name, or a number not above 0xFFFF
+std::string ResIdText(const char *Id) {
+  const auto n = reinterpret_cast<uintptr_t>(Id);
+  if (n > 0xFFFF) return Id;
+  char text[8];
+  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(n));
+  return text;
+}
+
 HCURSOR ScreenCursor(int Index) { return Screen ? Screen->Cursors(Index) : nullptr; }
 }  // namespace
 
@@ -38,6 +48,14 @@ VCL_IMPLEMENT_CLASS(
     {BooleanProp<&TYORLScr::CaptureAreaBitmapWithRegion, &TYORLScr::SetCaptureAreaBitmapWithRegion>(
          "CaptureAreaBitmapWithRegion")
          .Default(1),
+     CursorProp<&TYORLScr::CaptureAreaDrawCursor, &TYORLScr::SetCaptureAreaDrawCursor>("CaptureAreaDrawCursor")
+         .Default(-1),
+     IntegerProp<&TYORLScr::CaptureAreaDrawEllipseHeight, &TYORLScr::SetCaptureAreaDrawEllipseHeight>(
+         "CaptureAreaDrawEllipseHeight")
+         .Default(100),
+     IntegerProp<&TYORLScr::CaptureAreaDrawEllipseWidth, &TYORLScr::SetCaptureAreaDrawEllipseWidth>(
+         "CaptureAreaDrawEllipseWidth")
+         .Default(100),
      ColorProp<&TYORLScr::CaptureAreaDrawLineColor, &TYORLScr::SetCaptureAreaDrawLineColor>("CaptureAreaDrawLineColor")
          .Default(0xFFFFFF),
      EnumProp<&TYORLScr::CaptureAreaDrawLineStyle, &TYORLScr::SetCaptureAreaDrawLineStyle>("CaptureAreaDrawLineStyle",
@@ -46,11 +64,36 @@ VCL_IMPLEMENT_CLASS(
      BooleanProp<&TYORLScr::CaptureAreaEnableKeyboard, &TYORLScr::SetCaptureAreaEnableKeyboard>(
          "CaptureAreaEnableKeyboard")
          .Default(1),
+     ColorProp<&TYORLScr::CaptureAreaFillBackColor, &TYORLScr::SetCaptureAreaFillBackColor>("CaptureAreaFillBackColor")
+         .Default(0xFFFFFF),
+     ColorProp<&TYORLScr::CaptureAreaFillForeColor, &TYORLScr::SetCaptureAreaFillForeColor>("CaptureAreaFillForeColor")
+         .Default(0),
      EnumProp<&TYORLScr::CaptureAreaFillPattern, &TYORLScr::SetCaptureAreaFillPattern>("CaptureAreaFillPattern",
                                                                                       kBrushInfo)
          .Default(0),
      BooleanProp<&TYORLScr::CaptureAreaIncludeCursor, &TYORLScr::SetCaptureAreaIncludeCursor>(
          "CaptureAreaIncludeCursor")
+         .Default(0),
+     BooleanProp<&TYORLScr::CaptureAreaSensitiveInfoWindow, &TYORLScr::SetCaptureAreaSensitiveInfoWindow>(
+         "CaptureAreaSensitiveInfoWindow")
+         .Default(1),
+     BooleanProp<&TYORLScr::CaptureAreaShowAreaSize, &TYORLScr::SetCaptureAreaShowAreaSize>("CaptureAreaShowAreaSize")
+         .Default(1),
+     BooleanProp<&TYORLScr::CaptureAreaShowCursorPosition, &TYORLScr::SetCaptureAreaShowCursorPosition>(
+         "CaptureAreaShowCursorPosition")
+         .Default(1),
+     BooleanProp<&TYORLScr::CaptureAreaShowDrawCursor, &TYORLScr::SetCaptureAreaShowDrawCursor>(
+         "CaptureAreaShowDrawCursor")
+         .Default(1),
+     BooleanProp<&TYORLScr::CaptureAreaShowInfoWindow, &TYORLScr::SetCaptureAreaShowInfoWindow>(
+         "CaptureAreaShowInfoWindow")
+         .Default(1),
+     BooleanProp<&TYORLScr::CaptureAreaShowOpaqueText, &TYORLScr::SetCaptureAreaShowOpaqueText>(
+         "CaptureAreaShowOpaqueText")
+         .Default(1),
+     ColorProp<&TYORLScr::CaptureAreaTextBackColor, &TYORLScr::SetCaptureAreaTextBackColor>("CaptureAreaTextBackColor")
+         .Default(0xFFFFFF),
+     ColorProp<&TYORLScr::CaptureAreaTextForeColor, &TYORLScr::SetCaptureAreaTextForeColor>("CaptureAreaTextForeColor")
          .Default(0),
      BooleanProp<&TYORLScr::CaptureAreaUseCrossLinesCursor, &TYORLScr::SetCaptureAreaUseCrossLinesCursor>(
          "CaptureAreaUseCrossLinesCursor")
@@ -59,6 +102,7 @@ VCL_IMPLEMENT_CLASS(
          .Default(2),
      IntegerProp<&TYORLScr::CaptureCancelKey, &TYORLScr::SetCaptureCancelKey>("CaptureCancelKey").Default(27),
      IntegerProp<&TYORLScr::CaptureCount, &TYORLScr::SetCaptureCount>("CaptureCount").Default(1),
+     CursorProp<&TYORLScr::CaptureCursor, &TYORLScr::SetCaptureCursor>("CaptureCursor").Default(-1),
      IntegerProp<&TYORLScr::CaptureDelay, &TYORLScr::SetCaptureDelay>("CaptureDelay").Default(0),
      IntegerProp<&TYORLScr::CaptureHotKey, &TYORLScr::SetCaptureHotKey>("CaptureHotKey").Default(122),
      IntegerProp<&TYORLScr::CaptureHotKeyModifiers, &TYORLScr::SetCaptureHotKeyModifiers>("CaptureHotKeyModifiers")
@@ -67,7 +111,14 @@ VCL_IMPLEMENT_CLASS(
      IntegerProp<&TYORLScr::CaptureObjectBorderWidth, &TYORLScr::SetCaptureObjectBorderWidth>(
          "CaptureObjectBorderWidth")
          .Default(5),
+     BooleanProp<&TYORLScr::CaptureObjectEnableKeyboard, &TYORLScr::SetCaptureObjectEnableKeyboard>(
+         "CaptureObjectEnableKeyboard")
+         .Default(1),
      BooleanProp<&TYORLScr::CaptureObjectInvert, &TYORLScr::SetCaptureObjectInvert>("CaptureObjectInvert").Default(0),
+     CursorProp<&TYORLScr::CaptureObjectSelectCursor, &TYORLScr::SetCaptureObjectSelectCursor>(
+         "CaptureObjectSelectCursor")
+         .Default(-1),
+     CursorProp<&TYORLScr::CaptureStatusCursor, &TYORLScr::SetCaptureStatusCursor>("CaptureStatusCursor").Default(-1),
      BooleanProp<&TYORLScr::EnableMethodErrors, &TYORLScr::SetEnableMethodErrors>("EnableMethodErrors").Default(1),
      ColorProp<&TYORLScr::TransparentColor, &TYORLScr::SetTransparentColor>("TransparentColor").Default(0xFFFFFF),
      EventProp<&TYORLScr::OnCaptureImage>("OnCaptureImage"),
@@ -200,9 +251,62 @@ void TYORLScr::SetCaptureObjectBorderWidth(int Value) {
   if (Value < 0) Invalid("CaptureObjectBorderWidth");
   object_.nBorderWidth = Value;
 }
-void TYORLScr::SetCaptureAreaDrawLineColor(TColor Value) {
-  line_color_ = Value;
-  area_.crLineColor = static_cast<COLORREF>(ColorToRGB(Value));
+
+int TYORLScr::SetAreaInfo(int32_t &Field, int Value, bool Accepted, const char *Name) {
+  if (!Accepted) return Check(-13, Name);
+  Field = Value;
+  return last_error_ = 1;
+}
+void TYORLScr::SetCaptureAreaInfoLeft(int Value) {
+  SetAreaInfo(area_.nInfoLeft, Value, Value >= CAPTURE_AREA_INFOWND_POS_RIGHT, "CaptureAreaInfoLeft");
+}
+void TYORLScr::SetCaptureAreaInfoTop(int Value) {
+  SetAreaInfo(area_.nInfoTop, Value,
+              Value >= 0 || Value == CAPTURE_AREA_INFOWND_POS_TOP || Value == CAPTURE_AREA_INFOWND_POS_BOTTOM,
+              "CaptureAreaInfoTop");
+}
+void TYORLScr::SetCaptureAreaInfoWidth(int Value) {
+  SetAreaInfo(area_.nInfoWidth, Value, Value != 0 && Value >= CAPTURE_AREA_INFOWND_SIZE_XLARGE, "CaptureAreaInfoWidth");
+}
+void TYORLScr::SetCaptureAreaInfoHeight(int Value) {
+  SetAreaInfo(area_.nInfoHeight, Value, Value != 0 && Value >= CAPTURE_AREA_INFOWND_SIZE_XLARGE,
+              "CaptureAreaInfoHeight");
+}
+
+// the area dialog may have changed colours: the properties follow the record
+void TYORLScr::CaptureAreaOptionsChanged() {
+  const struct {
+    TColor &field;
+    COLORREF rgb;
+  } colours[] = {{line_color_, area_.crLineColor},     {fill_fore_, area_.crFillForeColor},
+                 {fill_back_, area_.crFillBackColor},  {text_fore_, area_.crTextForeColor},
+                 {text_back_, area_.crTextBackColor}};
+  for (const auto &c : colours)
+    if (static_cast<COLORREF>(ColorToRGB(c.field)) != c.rgb) c.field = static_cast<TColor>(c.rgb);
+}
+
+void TYORLScr::PostOptionsChange(TOptionsChangeType Kind) {
+  HCURSOR h = nullptr;
+  TCursor *property = nullptr;
+  YORLCAPTUREOPTION o{};
+  switch (Kind) {
+    case ocCaptureCursor:
+      Y_GetCaptureOption(&o);
+      h = o.hCaptureCursor, property = &capture_cursor_;
+      break;
+    case ocCaptureStatusCursor:
+      Y_GetCaptureOption(&o);
+      h = o.hStatusCursor, property = &status_cursor_;
+      break;
+    case ocCaptureAreaDrawCursor: h = area_.hDrawCursor, property = &draw_cursor_; break;
+    case ocCaptureObjectSelectCursor: h = object_.hSelectCursor, property = &select_cursor_; break;
+  }
+  if (!property) return;
+  for (int i = crHandPoint; i <= crDefault; ++i)
+    if (ScreenCursor(i) == h) {
+      *property = static_cast<TCursor>(i);
+      return;
+    }
 }
 
 void TYORLScr::SetBitmap(struct_YORL_Bitmap *Value) {
@@ -222,13 +326,14 @@ void TYORLScr::PreCapture() {
   counter_ = 0;
   Y_StopCapture();
   g_capture_owner = this;
+  exe_name_[0] = 0;
   YORLCAPTUREOPTION o{};
   Y_GetCaptureOption(&o);
-  o.hCaptureCursor = ScreenCursor(-1);
-  o.hStatusCursor = ScreenCursor(-1);
+  o.hCaptureCursor = ScreenCursor(capture_cursor_);
+  o.hStatusCursor = ScreenCursor(status_cursor_);
   Y_SetCaptureOption(&o);
-  area_.hDrawCursor = ScreenCursor(-1);
-  object_.hSelectCursor = ScreenCursor(-1);
+  area_.hDrawCursor = ScreenCursor(draw_cursor_);
+  object_.hSelectCursor = ScreenCursor(select_cursor_);
   if (bitmap_ && (bitmap_->uFlags & 1)) {
     Y_FreeBitmap(bitmap_);
     Y_InitBitmap(bitmap_, 0, 0, 0);
@@ -244,7 +349,11 @@ int TYORLScr::CaptureBitmapCallBack(struct_YORL_Bitmap *, YORLCAPTUREINFO *Info,
     self->info_ = *Info;
     self->info_.pszExeName = name;
     self->info_.uExeNameSize = size;
+    // the library's name lives only during this call
+    self->res_id_ = ResIdText(Info->pszResID);
+    self->info_.pszResID = nullptr;
   } else {
+    self->res_id_ = ResIdText(nullptr);
     self->info_ = YORLCAPTUREINFO{};
     self->info_.pszExeName = self->exe_name_;
     self->info_.uExeNameSize = sizeof self->exe_name_;
@@ -290,6 +399,29 @@ int TYORLScr::CaptureArea(int Type) {
   if (cross_lines_) area_.hDrawCursor = CAPTURE_AREA_CROSSLINES_CURSOR;
   return Check(Y_CaptureArea(bitmap_, &area_, &info_, &CaptureBitmapCallBack, this), "CaptureArea");
 }
+int TYORLScr::CaptureEXE(const std::string &FileName, int ResType, const char *ResID, bool bResIDIsNumber,
+                         bool bFlag) {
+  const char *id = ResID;
+  if (bResIDIsNumber) {
+    const int n = StrToInt(ResID ? ResID : "");
+    id = reinterpret_cast<const char *>(static_cast<uintptr_t>(static_cast<uint16_t>(n)));
+  }
+  PreCapture();
+  const int s = Y_CaptureFromExe(bitmap_, FileName.c_str(), ResType, id, bFlag ? -1 : 0,
+                                 static_cast<COLORREF>(ColorToRGB(transparent_)), &CaptureBitmapCallBack, this);
+  // the library names no executable for this capture: the buffer gets the file's
+  if (s == 1) std::snprintf(exe_name_, sizeof exe_name_, "%s", FileName.c_str());
+  return Check(s, "CaptureEXE");
+}
+int TYORLScr::CaptureEXEDlg(TWinControl *, const std::string &FileName, int ResType, int DialogType) {
+  PreCapture();
+  COLORREF transparent = static_cast<COLORREF>(transparent_);
+  int s = Y_CaptureFromExeDlg(bitmap_, FileName.c_str(), &transparent, ResType, DialogType, &info_,
+                              &CaptureBitmapCallBack, this);
+  transparent_ = static_cast<TColor>(transparent);
+  if (s == 2) s = -100;
+  return Check(s, "CaptureEXEDlg");
+}
 int TYORLScr::CaptureGetResourceCount(const std::string &FileName, int ResType, int &Count) {
   int32_t n = 0;
   const int s = Y_CaptureGetResCount(FileName.c_str(), ResType, &n);
@@ -317,6 +449,8 @@ int TYORLScr::CaptureOptionDlg(TWinControl *Parent) {
     count_ = o.nCount;
     interval_ = o.nInterval;
   }
+  PostOptionsChange(ocCaptureCursor);
+  PostOptionsChange(ocCaptureStatusCursor);
   return Check(s, "CaptureOptionDlg");
 }
 int TYORLScr::CaptureAreaOptionDlg(TWinControl *Parent) {
@@ -324,12 +458,15 @@ int TYORLScr::CaptureAreaOptionDlg(TWinControl *Parent) {
   if (cross_lines_) area_.hDrawCursor = CAPTURE_AREA_CROSSLINES_CURSOR;
   int s = Y_CaptureAreaOptionDlg(Parent ? Parent->Handle() : nullptr, &area_, 0);
   cross_lines_ = area_.hDrawCursor == CAPTURE_AREA_CROSSLINES_CURSOR;
+  CaptureAreaOptionsChanged();
+  PostOptionsChange(ocCaptureAreaDrawCursor);
   if (s == 2) s = -100;
   return Check(s, "CaptureAreaOptionDlg");
 }
 int TYORLScr::CaptureObjectOptionDlg(TWinControl *Parent) {
   PreCapture();
   int s = Y_CaptureObjectOptionDlg(Parent ? Parent->Handle() : nullptr, &object_, 0);
+  PostOptionsChange(ocCaptureObjectSelectCursor);
   if (s == 2) s = -100;
   return Check(s, "CaptureObjectOptionDlg");
 }

@@ -947,6 +947,38 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   RECT FloaterPos{};        // left, top, width, height
   struct_YORL_Bitmap *FloaterImageBitmap() { return &floater_image_; }
   bool FloaterImageSet = false, FloaterBackgroundSet = false;
+  // the placed floater: its rectangles are client coordinates
+  struct_YORL_Bitmap *GetFloater();
+  void SetFloater(struct_YORL_Bitmap *Source);
+  bool FloaterVisible() const { return floater_visible_; }
+  void SetFloaterVisible(bool Value);
+  int FloaterDstLeft() const { return floater_dst_.left; }
+  int FloaterDstTop() const { return floater_dst_.top; }
+  int FloaterDstWidth() const { return floater_dst_.right - floater_dst_.left; }
+  int FloaterDstHeight() const { return floater_dst_.bottom - floater_dst_.top; }
+  void SetFloaterDstLeft(int Value);
+  void SetFloaterDstTop(int Value);
+  void SetFloaterDstWidth(int Value);
+  void SetFloaterDstHeight(int Value);
+  int FloaterDstClipLeft() const { return floater_clip_.left; }
+  int FloaterDstClipTop() const { return floater_clip_.top; }
+  int FloaterDstClipWidth() const { return floater_clip_.right - floater_clip_.left; }
+  int FloaterDstClipHeight() const { return floater_clip_.bottom - floater_clip_.top; }
+  void SetFloaterDstClipLeft(int Value);
+  void SetFloaterDstClipTop(int Value);
+  void SetFloaterDstClipWidth(int Value);
+  void SetFloaterDstClipHeight(int Value);
+  int SetFloaterDstRect(int Left, int Top, int Width, int Height);
+  int SetFloaterDstClipRect(int Left, int Top, int Width, int Height);
+  int FloaterWidth();
+  int FloaterHeight();
+  HRGN GetFloaterHandle();
+  int CreateFloaterBitmaps();
+  int ShowFloater(HDC DC);
+  int RestoreBackGroundImage();
+  // the geometry members on the floater's image
+  int StartChangeFloater();
+  int EndChangeFloater();
 
   void WndProc(vcl::TMessage &Message) override;
 
@@ -1188,6 +1220,23 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   HRGN floater_rgn_ = nullptr, floater_screen_rgn_ = nullptr;
   HBITMAP floater_work_ = nullptr;
   SIZE floater_work_size_{0, 0};
+  struct_YORL_Bitmap floater_{}, floater_copy_{};
+  bool floater_visible_ = false;
+  RECT floater_dst_{}, floater_clip_{};
+  RECT PlacedClip();
+  void RemoveFloater();
+  void MoveSprite(const RECT &Old, const RECT &Now, const RECT &Clip);
+  void ResizeFloater(const RECT &Dst);
+  void ReclipFloater(const RECT &Clip);
+  void ConvertFloaterBackground(const std::function<int(struct_YORL_Bitmap *)> &Call, bool KeepStatus);
+  void FreeFloaters();
+  // the drag's clean surface: the screen without the floater around its place
+  HBITMAP floater_clean_ = nullptr;
+  SIZE floater_clean_size_{0, 0};
+  POINT floater_clean_at_{0, 0};
+  bool floater_clean_ready_ = false;
+  bool MoveSpriteOverClean(HDC DC, const RECT &Old, const RECT &Now);
+  void AnchorClean(HDC DC, const RECT &Now);
 };
 
 }  // namespace yorlvcl

@@ -46,6 +46,18 @@ int TYORLImage::ColorRes(int BitsPerPixel, int Flags, int Dither, int Colors) {
     if (list_) Y_InsertBitmapListItem(list_, index, &bitmap_);
     RePrepareImage();
     InfoBits = BitsPerPixel;
+    if (FloaterBackgroundSet) {
+      // the background under the floater turned the same way, in place
+      const bool progress = progress_event_;
+      progress_event_ = false;
+      SetStatusCallBack();
+      last_error_ = Y_ColorResBitmap(&floater_background_, &floater_background_, BitsPerPixel, flags,
+                                     (Flags & CRP_USERPALETTE) ? user_palette_ : nullptr, nullptr, Colors,
+                                     &TYORLImage::ColorResCB, this);
+      ResetStatusCallBack();
+      if (last_error_ != 1) FreeRegionBitmaps();
+      progress_event_ = progress;
+    }
     required_ |= yrsNewPalette;
     DatalinkModified();
     RepaintIfAuto();
@@ -69,8 +81,11 @@ int TYORLImage::ColorResCB(struct_YORL_Bitmap *ABitmap, uint8_t *, uint32_t Line
 }
 
 int TYORLImage::GrayScale(int BitsPerPixel) {
-  return Process("GrayScale", ProcessForm::A, [&](struct_YORL_Bitmap *b) { return Y_GrayScaleBitmap(b, BitsPerPixel); },
-                 [&](int) { RePrepareImage(); });
+  const auto call = [&](struct_YORL_Bitmap *b) { return Y_GrayScaleBitmap(b, BitsPerPixel); };
+  return Process("GrayScale", ProcessForm::A, call, [&](int) {
+    RePrepareImage();
+    ConvertFloaterBackground(call, true);
+  });
 }
 
 int TYORLImage::IsGrayScaleBitmap() { return Y_IsGrayScaleBitmap(&bitmap_); }

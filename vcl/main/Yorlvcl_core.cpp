@@ -179,6 +179,7 @@ TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
   if (pan_cursor_handle_) DestroyCursor(pan_cursor_handle_);
   FreeRegionBitmaps();
+  FreeFloaters();
   if (download_ && !download_finished_) StopDownLoading();
   if (download_) download_->Forget();
   download_ = nullptr;
@@ -246,6 +247,17 @@ void TYORLImage::WndProc(TMessage &m) {
       } else {
         if (IsAllocated(&bitmap_) && list_)
           Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
+        // the region and the floater follow the image the dialog changed,
+        // before the one change the application hears of
+        if (auto_floater_) {
+          if (enable_floater_) FreeRegionBitmaps();
+          if (image_present_ && Y_BitmapHasRgn(&bitmap_)) {
+            Y_FreeBitmapRgn(&bitmap_);
+            WriteListItem();
+          }
+        } else if (IsAllocated(&floater_)) {
+          CreateFloaterBitmaps();
+        }
         BitmapChanged();
         DatalinkModified();
       }
@@ -434,6 +446,7 @@ void TYORLImage::OnEndChange(struct_YORL_Bitmap *ABitmap) {
   if (IsAllocated(&backup_)) Y_FreeBitmap(&backup_);
   Y_InitBitmap(&backup_, 0, 0, 0);
   if (last_error_ == 1) DatalinkModified();
+  if (!auto_floater_ && IsAllocated(&floater_)) CreateFloaterBitmaps();
   if (list_) Y_SetBitmapListItem(list_, static_cast<uint32_t>(list_index_), &bitmap_);
   required_ |= yrsNewPalette;
   control_state_ &= ~ycsInProcess;
@@ -519,6 +532,7 @@ void TYORLImage::SetBitmap(struct_YORL_Bitmap *Value) {
 
 int TYORLImage::AssignBitmap(struct_YORL_Bitmap *Source) {
   if (PanWindow) ShowWindow(PanWindow, SW_HIDE);
+  if (image_present_ && enable_floater_ && Y_BitmapHasRgn(&bitmap_)) FreeRegionBitmaps();
   const bool wanted = Source && Source->nWidth != 0 && Source->nHeight != 0;
   // the control's own image given back: nothing moves and nothing is zeroed
   if (wanted && image_present_ &&

@@ -22,6 +22,9 @@ int TYORLImage::ImmediateTicks() { return g_immediate_ticks; }
 
 int TYORLImage::PrepareNewBitmapList() {
   IsProcessValid();
+  // the floater goes with the image it stood on
+  if (IsAllocated(&floater_)) RemoveFloater();
+  FreeRegionBitmaps();
   if (feed_) {
     Y_StopFeedLoad(feed_);
     feed_ = nullptr;
@@ -106,6 +109,7 @@ void TYORLImage::SetBitmapListIndex(uint32_t Value) {
     throw ERangeError::CreateFmt("%s \nSetBitmapListIndex:  Index out of range.", {CtlName()});
   }
   SetBitmapInList();
+  if (enable_floater_ && Y_BitmapHasRgn(&bitmap_)) FreeRegionBitmaps();
   SetBitmapError("BitmapListIndex", UpdateListIndexTo(Value));
 }
 

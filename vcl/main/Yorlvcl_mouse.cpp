@@ -66,7 +66,7 @@ RECT TYORLImage::HitRect() {
 
 void TYORLImage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomPanel::MouseDown(Button, Shift, X, Y);
-  if (Button == mbRight || MarkingRefused(Shift)) return;
+  if (Button == mbRight || MarkingRefused(Shift) || IsPtInFloater(X, Y)) return;
   const RECT hit = HitRect();
   Tracking = false;
   if (CanFocus()) SetFocus();

@@ -98,6 +98,7 @@ void TYORLImage::UpdateViewState() {
       dst_.top = -vpos_;
     }
     if (auto_set_rects_) dst_clip_ = dst_;
+    if (!auto_floater_ && IsAllocated(&floater_)) CreateFloaterBitmaps();
   }
   control_state_ &= ~ycsUpdateView;
   UpdatePanWindow();
@@ -219,11 +220,16 @@ int TYORLImage::DeviceBitsPerPixel(HDC DC) {
 }
 
 void TYORLImage::FillInner(HDC dc, const RECT &inner, const RECT *exclude) {
+  style_ |= csOpaque;
+  // a paint of a part of the image has nothing of the background to fill
+  RECT box;
+  if (exclude && GetClipBox(dc, &box) != NULLREGION && box.left >= exclude->left && box.top >= exclude->top &&
+      box.right <= exclude->right && box.bottom <= exclude->bottom)
+    return;
   const int saved = SaveDC(dc);
   if (exclude) ExcludeClipRect(dc, exclude->left, exclude->top, exclude->right, exclude->bottom);
   yorlvcl::Fill(dc, inner, back_color_);
   RestoreDC(dc, saved);
-  style_ |= csOpaque;
 }
 
 // ---- the paint road ----
@@ -392,6 +398,7 @@ void TYORLImage::Paint() {
   if (notify) OnPaint(this);
   DefWindowProcA(wnd, WM_NCPAINT, 1, 0);
   if (flags) InvalidateWindowsDC(flags, &update, dc);
+  ShowFloater(dc);
 }
 
 // ---- transparency ----

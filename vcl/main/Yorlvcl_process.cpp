@@ -34,19 +34,37 @@ int TYORLImage::Process(const char *Name, ProcessForm Form, const std::function<
   return SetBitmapError(Name, status);
 }
 
-/* The geometry members change the operation bitmap: the whole image until
- * the floater takes part. */
+/* The geometry members change the operation bitmap: the floater's image
+ * when the floater is on and the image has a region, which is then put back
+ * centred on its old place; the whole image otherwise. */
 int TYORLImage::ProcessGeometry(const char *Name, const std::function<int(struct_YORL_Bitmap *)> &Call,
                                 const std::function<void(int)> &OnSuccess) {
   IsProcessValid();
   last_error_ = 1;
   if (!image_present_) ImageNotAllocated(Name);
-  operation_bitmap_ = &bitmap_;
+  const bool floater = enable_floater_ && Y_BitmapHasRgn(&bitmap_);
+  if (floater) StartChangeFloater();
+  operation_bitmap_ = floater ? &floater_image_ : &bitmap_;
   struct Reset {
     struct_YORL_Bitmap *&op;
     ~Reset() { op = nullptr; }
   } reset{operation_bitmap_};
-  return Process(Name, ProcessForm::A, Call, OnSuccess);
+  struct_YORL_Bitmap *target = operation_bitmap_;
+  OnStartChange(target);
+  int status = 0;
+  try {
+    status = Call(target);
+    last_error_ = status;
+    if (status == 1 && !OperationStopped() && OnSuccess) OnSuccess(status);
+  } catch (...) {
+    OnEndChange(target);
+    throw;
+  }
+  OnEndChange(target);
+  if (floater && enable_floater_ && Y_BitmapHasRgn(&floater_image_)) last_error_ = EndChangeFloater();
+  if (status == 1) UpdateRgnBounds();
+  else last_error_ = status;
+  return SetBitmapError(Name, last_error_);
 }
 
 // ---- the members with nothing beyond the call ----
@@ -129,6 +147,8 @@ int TYORLImage::Combine(int XDst, int YDst, int Width, int Height, struct_YORL_B
 
 int TYORLImage::ContourFilter(int Threshold, int DeltaDirection, int MaximumError, int Option) {
   IsProcessValid();
+  RestoreFloaterBackGround();
+  if (enable_floater_) FreeRegionBitmaps();
   return Process(
       "ContourFilter", ProcessForm::A,
       [&](struct_YORL_Bitmap *b) {
@@ -145,6 +165,8 @@ int TYORLImage::Deskew() {
 }
 
 int TYORLImage::FastRotate(double Angle) {
+  // the view of an image whose region floats cannot turn under it
+  if (enable_floater_ && Y_BitmapHasRgn(&bitmap_)) RaiseBitmapError("FastRotate", -16);
   const int degrees = static_cast<int>(Angle);
   return Process("FastRotate", ProcessForm::B,
                  [&](struct_YORL_Bitmap *b) { return Y_RotateBitmapViewPerspective(b, degrees); }, [&](int) {
@@ -191,9 +213,15 @@ int TYORLImage::Shear(int Angle, bool Horizontal, uint32_t FillColor) {
 }
 
 int TYORLImage::Size(int Width, int Height, int Flags) {
-  const int old_w = BITMAPWIDTH(OperationBitmap()), old_h = BITMAPHEIGHT(OperationBitmap());
+  int old_w = 0, old_h = 0;
   return ProcessGeometry(
-      "Size", [&](struct_YORL_Bitmap *b) { return Y_SizeBitmap(b, Width, Height, static_cast<uint32_t>(Flags)); },
+      "Size",
+      [&](struct_YORL_Bitmap *b) {
+        // the size as viewed before the change, of the image or the floater
+        old_w = BITMAPWIDTH(b);
+        old_h = BITMAPHEIGHT(b);
+        return Y_SizeBitmap(b, Width, Height, static_cast<uint32_t>(Flags));
+      },
       [&](int) {
         ScrollChildren(-hpos_, -vpos_);
         hpos_ = vpos_ = 0;
@@ -222,9 +250,32 @@ int TYORLImage::Trim(int Left, int Top, int Width, int Height) {
 }
 
 int TYORLImage::Halftone(int Type, int Angle) {
-  return Process("Halftone", ProcessForm::A,
-                 [&](struct_YORL_Bitmap *b) { return Y_HalfToneBitmapExt(b, static_cast<uint32_t>(Type), Angle); },
-                 [&](int) { RePrepareImage(); });
+  const auto call = [&](struct_YORL_Bitmap *b) { return Y_HalfToneBitmapExt(b, static_cast<uint32_t>(Type), Angle); };
+  return Process("Halftone", ProcessForm::A, call, [&](int) {
+    RePrepareImage();
+    ConvertFloaterBackground(call, false);
+  });
+}
+
+/* A conversion of the whole image done to the floater's background as well,
+ * quietly, so that the background fits the image it is pasted back into. */
+void TYORLImage::ConvertFloaterBackground(const std::function<int(struct_YORL_Bitmap *)> &Call, bool KeepStatus) {
+  if (!enable_floater_ || !FloaterBackgroundSet || OperationStopped()) return;
+  const bool set = status_set_, progress = progress_event_;
+  status_set_ = true;
+  progress_event_ = false;
+  int s = 0;
+  try {
+    s = Call(&floater_background_);
+  } catch (...) {
+    status_set_ = set;
+    progress_event_ = progress;
+    throw;
+  }
+  status_set_ = set;
+  progress_event_ = progress;
+  if (KeepStatus) last_error_ = s;
+  if (s != 1) FreeRegionBitmaps();
 }
 
 }  // namespace yorlvcl

@@ -290,11 +290,16 @@ void TYORLImage::ScrollImage(int DX, int DY) {
                   dst_.top + frame_width_ + dst_.bottom};
   RECT cut;
   if (!IntersectRect(&cut, &area, &client)) cut = RECT{0, 0, 0, 0};
+  // a shown placed floater stays where it is: off for the move, on again over the new view
+  const bool floater_shown = IsAllocated(&floater_) && floater_visible_;
+  if (floater_shown) SetFloaterVisible(false);
   MoveWindowPixels(w, -DX, -DY, &cut, &cut);
   SetScrollPos(w, SB_HORZ, hpos_, TRUE);
   SetScrollPos(w, SB_VERT, vpos_, TRUE);
   ScrollChildren(DX, DY);
   UpdateWindow(w);
+  if (floater_shown) SetFloaterVisible(true);
+  else if (IsAllocated(&floater_)) CreateFloaterBitmaps();
 }
 
 void TYORLImage::ScrollChildren(int DX, int DY) {

@@ -23,6 +23,7 @@ using namespace dicomdemo;
 namespace edit {
 
 using demokit::Files;
+using demokit::Frame;
 using demokit::Shell;
 
 void Walk(vcl::TTreeNode *n, std::vector<vcl::TTreeNode *> &out) {
@@ -36,23 +37,8 @@ std::vector<vcl::TTreeNode *> AllNodes(vcl::TTreeView *tree) {
   return out;
 }
 
-class Editing : public ::testing::Test {
+class Editing : public demokit::DemoTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(Files().empty());
-    YxTestUserLogClear();
-    vcl::Application->CreateForm(main);
-    vcl::Application->CreateForm(InsertModule_Frm);
-    vcl::Application->CreateForm(EditValue_Frm);
-    vcl::Application->CreateForm(InsertElement_Frm);
-    main->Show();
-  }
-  void TearDown() override {
-    delete InsertElement_Frm;
-    delete EditValue_Frm;
-    delete InsertModule_Frm;
-    delete main;
-  }
   // a fresh copy of one of the run's files, opened in the low-level view
   std::string Open(const std::string &name, bool lowLevel = true) {
     const std::string copy = Files() + "/edit-" + name;
@@ -71,8 +57,6 @@ class Editing : public ::testing::Test {
     EXPECT_EQ(main->YORLDicom1->SaveDS(out, 0), 1);
     return Shell("dcmdump -q '" + out + "'");
   }
-  TMainFrm *main = nullptr;
-  vcl::testing::TRobot robot;
 };
 
 // A date typed into the value list is what dcmdump reads back; the form
@@ -343,14 +327,6 @@ TEST_F(Editing, DeletesKeepTheTreeInStep) {
   EXPECT_EQ(main->CountModuleNodes(), modules - 1);
   EXPECT_EQ(main->TreeView1->Selected(), prev);
   EXPECT_EQ(main->YORLDicom1->ModuleCount(), modules - 1);
-}
-
-// dcm2pnm's picture of a 1-based frame, as netpbm's plain numbers
-std::string Frame(const std::string &file, int frame) {
-  const std::string pnm = file + ".f" + std::to_string(frame) + ".pgm";
-  if (std::system(("dcm2pnm --write-raw-pnm +F " + std::to_string(frame) + " '" + file + "' '" + pnm + "'").c_str()) != 0)
-    return std::string();
-  return Shell("pnmtoplainpnm '" + pnm + "'");
 }
 
 // For frames, Edit Value asks for an image file and replaces only the shown

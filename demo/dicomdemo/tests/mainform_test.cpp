@@ -19,20 +19,10 @@ using namespace dicomdemo;
 namespace mainform {
 
 using demokit::Files;
+using demokit::Frame;
 using demokit::Shell;
 
-class MainForm : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(Files().empty());
-    YxTestUserLogClear();
-    vcl::Application->CreateForm(main);
-    main->Show();
-  }
-  void TearDown() override { delete main; }
-  TMainFrm *main = nullptr;
-  vcl::testing::TRobot robot;
-};
+class MainForm : public demokit::DemoTest {};
 
 TEST_F(MainForm, StartsWithNoDataSetAndTheDefaults) {
   EXPECT_FALSE(main->File_Save->Enabled());
@@ -112,20 +102,11 @@ TEST_F(MainForm, ANonDicomFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(main->Caption(), main->SavedCaption);
 }
 
-vcl::TTreeNode *PixelNode(TMainFrm *main) {
-  for (int i = 0; i < main->TreeView1->Items()->RootCount(); ++i) {
-    vcl::TTreeNode *n = main->TreeView1->Items()->Root(i);
-    main->YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(n->Data()));
-    if (main->YORLDicom1->CurrentElement()->Tag() == 0x7FE00010) return n;
-  }
-  return nullptr;
-}
-
 TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
   const std::string file = Files() + "/gray8.dcm";
   main->OpenDataSet(file);
   main->View_LowLevelClick(nullptr);
-  vcl::TTreeNode *px = PixelNode(main);
+  vcl::TTreeNode *px = PixelNode();
   ASSERT_TRUE(px);
   main->TreeView1->SetSelected(px);
   ASSERT_TRUE(main->YORLImage1->GetBitmap());
@@ -165,7 +146,7 @@ TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
 TEST_F(MainForm, MultiFrameFillsTheBitmapListAndShowsFrameZero) {
   main->OpenDataSet(Files() + "/frames10.dcm");
   main->View_LowLevelClick(nullptr);
-  vcl::TTreeNode *px = PixelNode(main);
+  vcl::TTreeNode *px = PixelNode();
   ASSERT_TRUE(px);
   main->TreeView1->SetSelected(px);
   EXPECT_EQ(main->YORLImage1->BitmapListCount(), 10u);
@@ -190,24 +171,8 @@ TEST_F(MainForm, CloseForgetsTheDataSet) {
 
 namespace mainform {
 
-// dcm2pnm's picture of a 1-based frame, as netpbm's plain numbers
-std::string Frame(const std::string &file, int frame, bool invert = false) {
-  const std::string pnm = file + ".f" + std::to_string(frame) + ".pgm";
-  if (std::system(("dcm2pnm --write-raw-pnm +F " + std::to_string(frame) + " '" + file + "' '" + pnm + "'").c_str()) != 0)
-    return std::string();
-  return Shell((invert ? "pnminvert '" + pnm + "' | pnmtoplainpnm" : "pnmtoplainpnm '" + pnm + "'"));
-}
-
 class Frames : public MainForm {
  protected:
-  void Open(const std::string &name) {
-    main->OpenDataSet(Files() + "/" + name);
-    main->View_LowLevelClick(nullptr);
-    vcl::TTreeNode *px = PixelNode(main);
-    ASSERT_TRUE(px);
-    main->TreeView1->SetSelected(px);
-    ASSERT_TRUE(main->YORLImage1->GetBitmap());
-  }
   std::vector<bool> FrameItems() {
     main->ImageMenuClick(nullptr);
     return {main->Image_FirstFrame->Visible(), main->Image_PreviousFrame->Visible(), main->Image_NextFrame->Visible(),
@@ -216,11 +181,11 @@ class Frames : public MainForm {
 };
 
 TEST_F(Frames, TheImageMenuOffersWhatTheFramesAllow) {
-  Open("gray8.dcm");
+  OpenFrames("gray8.dcm");
   EXPECT_EQ(FrameItems(), std::vector<bool>({false, false, false, false}));
   EXPECT_FALSE(main->Image_Animation->Visible());
   EXPECT_FALSE(main->Image_N7->Visible());
-  Open("frames10.dcm");
+  OpenFrames("frames10.dcm");
   main->Image_NextFrameClick(nullptr);
   EXPECT_EQ(main->YORLImage1->GetBitmapListIndex(), 1u);
   EXPECT_EQ(FrameItems(), std::vector<bool>({true, true, true, true}));
@@ -236,7 +201,7 @@ TEST_F(Frames, TheImageMenuOffersWhatTheFramesAllow) {
 }
 
 TEST_F(Frames, ZoomThenFitLeavesOnlyFitChecked) {
-  Open("gray8.dcm");
+  OpenFrames("gray8.dcm");
   main->Image_ZoomIn2xClick(nullptr);
   EXPECT_TRUE(main->Image_ZoomIn->Checked());
   EXPECT_TRUE(main->Image_ZoomIn2x->Checked());
@@ -252,7 +217,7 @@ TEST_F(Frames, ZoomThenFitLeavesOnlyFitChecked) {
 }
 
 TEST_F(Frames, AnInvertedFrameWrittenBackReplacesOnlyThatFrame) {
-  Open("frames10.dcm");
+  OpenFrames("frames10.dcm");
   main->YORLImage1->SetBitmapListIndex(2);
   main->Processing_InvertClick(nullptr);
   EXPECT_TRUE(robot.BoxTexts().empty());

@@ -59,18 +59,22 @@ ds.PatientID = "7"
 ds.save_as(out + "/nomodules.dcm", write_like_original=False)
 
 
+def grey(ds, rows, columns, bits):
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.Rows = rows
+    ds.Columns = columns
+    ds.BitsAllocated = bits
+    ds.BitsStored = bits
+    ds.HighBit = bits - 1
+    ds.PixelRepresentation = 0
+
+
 def image(frames, name):
     ds = base("1.2.840.10008.5.1.4.1.1.7")
     ds.PatientName = "Frames^%d" % frames
     ds.Modality = "OT"
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
-    ds.Rows = 48
-    ds.Columns = 64
-    ds.BitsAllocated = 8
-    ds.BitsStored = 8
-    ds.HighBit = 7
-    ds.PixelRepresentation = 0
+    grey(ds, 48, 64, 8)
     if frames > 1:
         ds.NumberOfFrames = frames
     data = bytearray()
@@ -85,3 +89,39 @@ def image(frames, name):
 
 image(1, "gray8.dcm")
 image(10, "frames10.dcm")
+
+# a 16-bit CT slice
+ds = base("1.2.840.10008.5.1.4.1.1.2")
+ds.PatientName = "CT^Slice"
+ds.Modality = "CT"
+grey(ds, 64, 64, 16)
+ds.RescaleIntercept = "-1024"
+ds.RescaleSlope = "1"
+ds.PixelData = b"".join(((((x - 32) ** 2 + (y - 32) ** 2) * 3 + 200) & 0xFFFF).to_bytes(2, "little")
+                        for y in range(64) for x in range(64))
+ds.save_as(out + "/ct16.dcm", write_like_original=False)
+
+# a colour picture through img2dcm
+import subprocess
+with open(out + "/colour.ppm", "wb") as f:
+    f.write(b"P6 40 30 255\n" + bytes(((x * 6) & 0xFF, (y * 8) & 0xFF, ((x + y) * 3) & 0xFF)[c]
+                                      for y in range(30) for x in range(40) for c in range(3)))
+subprocess.run("ppmtobmp %s/colour.ppm > %s/colour.bmp 2>/dev/null" % (out, out), shell=True, check=True)
+subprocess.run(["img2dcm", "-q", "-i", "BMP", out + "/colour.bmp", out + "/colour.dcm"], check=True)
+
+# planted faults for the conformance test: a wrong VR, too few values, a tag of
+# no name, and one element with two findings at once
+with open(out + "/faults.dump", "w") as f:
+    f.write("""(0002,0001) OB 00\\01
+(0002,0002) UI =SecondaryCaptureImageStorage
+(0002,0003) UI [1.2.3.4.5.6]
+(0002,0010) UI =LittleEndianExplicit
+(0008,0008) CS [ORIGINAL]
+(0008,0016) UI =SecondaryCaptureImageStorage
+(0008,0018) UI [1.2.3.4.5.6]
+(0009,1001) LO [two findings at once]
+(0010,0010) PN [Faulty^Set]
+(0010,0020) SH [42]
+(0019,1001) UN 01\\02
+""")
+subprocess.run(["dump2dcm", "-q", out + "/faults.dump", out + "/faults.dcm"], check=True)

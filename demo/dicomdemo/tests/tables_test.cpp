@@ -23,37 +23,21 @@ namespace tables {
 using demokit::Files;
 using demokit::OnSmallStack;
 
-class Tables : public ::testing::Test {
+class Tables : public demokit::DemoTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(Files().empty());
-    YxTestUserLogClear();
-    vcl::Application->CreateForm(main);
-    vcl::Application->CreateForm(IOD_Frm);
-    vcl::Application->CreateForm(Tag_Frm);
-    vcl::Application->CreateForm(UID_Frm);
-    vcl::Application->CreateForm(VR_Frm);
-    main->Show();
-  }
   void TearDown() override {
     // the tables are the process's: every test starts from the built-in ones
     main->YORLDicom1->DefaultTag();
     main->YORLDicom1->DefaultUID();
     main->YORLDicom1->DefaultVR();
     main->YORLDicom1->DefaultIOD();
-    delete VR_Frm;
-    delete UID_Frm;
-    delete Tag_Frm;
-    delete IOD_Frm;
-    delete main;
+    DemoTest::TearDown();
   }
   vcl::TListItem *ItemOf(TTableFrm *f, const std::string &caption) {
     for (int i = 0; i < f->ListView1->ItemCount(); ++i)
       if (f->ListView1->Item(i)->Caption() == caption) return f->ListView1->Item(i);
     return nullptr;
   }
-  TMainFrm *main = nullptr;
-  vcl::testing::TRobot robot;
 };
 
 // Set Name in the tag form renames the engine's tag: the list's column and,

@@ -68,6 +68,8 @@ struct YorlMagData {
     // beyond the documented fields
     struct_YORL_Bitmap *pCaller; // turned back at stop
     int32_t bDrawn;              // a glass is on the window (rcGlass holds it)
+    HBITMAP hSurface;            // the glass's drawing surface, kept between moves
+    int32_t nSurfaceWidth, nSurfaceHeight;
 };
 
 LRESULT MagWndProc(HWND h, UINT m, WPARAM w, LPARAM l);
@@ -239,8 +241,12 @@ void DrawAt(HWND h, YorlMagData *g, int x, int y) {
     // 5. a memory DC of the glass size
     HDC wdc = GetDC(h);
     HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP surf = CreateCompatibleBitmap(wdc, g->nWidth, g->nHeight);
-    HGDIOBJ oldSurf = SelectObject(mem, Obj(surf));
+    if (!g->hSurface || g->nSurfaceWidth != g->nWidth || g->nSurfaceHeight != g->nHeight) {
+        DeleteGdi(Obj(g->hSurface));
+        g->hSurface = CreateCompatibleBitmap(wdc, g->nWidth, g->nHeight);
+        g->nSurfaceWidth = g->nWidth, g->nSurfaceHeight = g->nHeight;
+    }
+    HGDIOBJ oldSurf = SelectObject(mem, Obj(g->hSurface));
     const uint32_t savedMode = Y_GetDisplayMode();
     if (g->uPaintFlags) Y_SetDisplayMode(0xFFFFFFFFu, g->uPaintFlags);
     HPALETTE pal = Y_CreatePaintPalette(mem, b), oldPal = nullptr;
@@ -249,7 +255,6 @@ void DrawAt(HWND h, YorlMagData *g, int x, int y) {
         RealizePalette(mem);
     }
     RECT whole{0, 0, g->nWidth, g->nHeight};
-    FillRect(mem, &whole, g->hBackBrush);
 
     // 6. the centring shift
     const int sw = src.right - src.left, sh = src.bottom - src.top;
@@ -259,6 +264,13 @@ void DrawAt(HWND h, YorlMagData *g, int x, int y) {
     const bool shiftY = g->bCenter ? sh % 2 == 0 : sh % 2 != 0;
     const int dx = -glass.left - (shiftX ? hs : 0), dy = -glass.top - (shiftY ? vs : 0);
     mag.left += dx, mag.right += dx, mag.top += dy, mag.bottom += dy;
+    // the background shows only where the paint leaves pixels: a source
+    // inside the bitmap painted over the whole glass, without a region,
+    // leaves none
+    const bool covered = sw > 0 && sh > 0 && !b->pRgn && src.left >= 0 && src.top >= 0 && src.right <= b->nWidth &&
+                         src.bottom <= b->nHeight && mag.left <= 0 && mag.top <= 0 && mag.right >= g->nWidth &&
+                         mag.bottom >= g->nHeight;
+    if (!covered) FillRect(mem, &whole, g->hBackBrush);
 
     // 7. the paint, only inside the glass's region when it has one
     if (sw > 0 && sh > 0) {
@@ -285,7 +297,6 @@ void DrawAt(HWND h, YorlMagData *g, int x, int y) {
         DeleteGdi(Obj(clip));
     }
     SelectObject(mem, oldSurf);
-    DeleteGdi(Obj(surf));
     DeleteDC(mem);
     ReleaseDC(h, wdc);
     g->nLastX = x, g->nLastY = y;
@@ -383,6 +394,8 @@ void FreeParts(YorlMagData *g) {
     DeleteGdi(Obj(g->hCrossPen));
     DeleteGdi(Obj(g->hBackBrush));
     DeleteGdi(Obj(g->hCustomRgn));
+    DeleteGdi(Obj(g->hSurface));
+    g->hSurface = nullptr;
     if (g->pMaskColors) Y_OsFree(g->pMaskColors);
     if (g->pPointRing) Y_OsFree(g->pPointRing);
     if (g->pMsgRing) Y_OsFree(g->pMsgRing);

@@ -281,6 +281,9 @@ class YXVCL_API TWinControl : public TControl {
    * children. */
   virtual void PaintWindow(HDC dc);
   void PaintControls(HDC dc);
+  /* Ctl3D changed: the window is made again, unless the control restyles
+   * the live one itself. */
+  virtual void Ctl3DChanged();
   HWND handle_ = nullptr;
   WNDPROC default_proc_ = nullptr;
 

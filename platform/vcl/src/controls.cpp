@@ -537,6 +537,10 @@ void TWinControl::SetFocus() {
 void TWinControl::SetCtl3D(bool v) {
   if (v == ctl3d_) return;
   ctl3d_ = v;
+  Ctl3DChanged();
+}
+
+void TWinControl::Ctl3DChanged() {
   if (handle_) RecreateWnd();
 }
 

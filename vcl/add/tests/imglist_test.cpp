@@ -171,6 +171,56 @@ TEST_F(ImgListTest, SettingsAndRanges) {
   }
 }
 
+// Ctl3D swaps the border of the live window without making it again (the
+// items stay); a font change sends the item options with the new font.
+TEST_F(ImgListTest, Ctl3DFontAndPaletteOfTheLiveWindow) {
+  struct_YORL_Bitmap b{};
+  imagekit::MakeBitmap(&b, 12, 9);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(list->Insert(&b, "i", i), 1);
+  Y_FreeBitmap(&b);
+  HWND h = list->Handle();
+  auto styles = [&] {
+    return std::make_pair((GetWindowLongPtrA(h, GWL_STYLE) & WS_BORDER) != 0,
+                          (GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0);
+  };
+  EXPECT_EQ(styles(), std::make_pair(false, true));
+  list->SetCtl3D(false);
+  EXPECT_EQ(list->Handle(), h);
+  EXPECT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(styles(), std::make_pair(true, false));
+  list->SetCtl3D(true);
+  EXPECT_EQ(styles(), std::make_pair(false, true));
+  EXPECT_EQ(list->GetCount(), 3);
+  // without a border there is nothing to swap
+  list->SetBorderStyle(bsNone);
+  list->SetCtl3D(false);
+  EXPECT_EQ(styles(), std::make_pair(false, true));
+  list->SetCtl3D(true);
+
+  auto sent_font = [&] {
+    ::YILITEMOPTION o{};
+    o.uStructSize = sizeof o;
+    SendMessageA(h, YIL_GETITEMOPTION, 0, reinterpret_cast<LPARAM>(&o));
+    return o.hFont;
+  };
+  const HFONT before = sent_font();
+  list->Font()->SetSize(21);
+  EXPECT_NE(sent_font(), before);
+  EXPECT_EQ(sent_font(), list->Font()->Handle());
+
+  // the grey ramp, one handle for the control's life
+  HPALETTE pal = list->GetPalette();
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(list->GetPalette(), pal);
+  PALETTEENTRY e[256] = {};
+  ASSERT_EQ(GetPaletteEntries(pal, 0, 256, e), 256u);
+  for (int i : {0, 1, 128, 255}) {
+    EXPECT_EQ(e[i].peRed, i);
+    EXPECT_EQ(e[i].peGreen, i);
+    EXPECT_EQ(e[i].peBlue, i);
+  }
+}
+
 // Both builds put the three components on the page; the selection style
 // offers two values in the VCL 5 build and three in the VCL 4 one.
 int CheckBuild(const char *v, size_t styles) {

@@ -206,6 +206,15 @@ TEST_F(ScanTest, IsisPagesIntoFilesEqualScanimage) {
     twain_standin::ExpectSame(b, want, n);
     Y_FreeBitmap(&b);
   }
+  // and as libtiff compares them with the TIFF scanimage writes of the page
+  if (pnm_oracle::Run("command -v tiffcmp >/dev/null")) {
+    ASSERT_TRUE(pnm_oracle::Run(ScanImageCommand("-d test --test-picture 'Color pattern' --resolution 50 --mode Color "
+                                                 "--depth 8 --format=tiff") +
+                                " > " + sane + ".tif"));
+    // the engine marks each page as a page of a document (subfile type 2)
+    for (const std::string &n : {out.File("page0001.tif"), out.File("page0002.tif")})
+      EXPECT_EQ(Capture("tiffcmp " + sane + ".tif " + n + " 2>&1; echo rc=$?"), "SubFileType: 0 2\nrc=0\n") << n;
+  }
   // the handler stops the scan after its page
   YxIsisSetPages(3, 1, YXIS_PAGES_SANE);
   names.clear();

@@ -40,9 +40,7 @@ void TTableFrm::FormCreate(TObject *) {
 
 TListItem *TTableFrm::AddRow() {
   const std::vector<std::string> row = Row();
-  TListItem *it = ListView1->AddItem(row[0]);
-  for (size_t c = 1; c < row.size(); ++c) it->AddSubItem(row[c]);
-  return it;
+  return ListView1->AddItem(row[0], std::vector<std::string>(row.begin() + 1, row.end()));
 }
 
 void TTableFrm::FillList() {

@@ -171,6 +171,8 @@ class YXVCL_API TListView : public TWinControl {
   TListItem *AddItem(const std::string &Caption);
   /* A new item at Index (0 to ItemCount); the ones from there move down. */
   TListItem *InsertItem(int Index, const std::string &Caption);
+  /* A new last item with the texts of the other columns, in one step. */
+  TListItem *AddItem(const std::string &Caption, const std::vector<std::string> &SubItems);
   void DeleteItem(int Index);
   void ClearItems();
   TListItem *Selected() const;

@@ -27,29 +27,7 @@ struct Inputs {
     dir = t;
     elements = dir + "/elements.dcm";
     frame = dir + "/frame.dcm";
-    // 400 items of 4 elements under one sequence, with the header: 2,000 and more
-    const std::string py =
-        "import pydicom\n"
-        "from pydicom.dataset import Dataset, FileMetaDataset\n"
-        "from pydicom.sequence import Sequence\n"
-        "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
-        "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
-        "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
-        "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
-        "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
-        "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
-        "ds.PatientName = 'Bench^Mark'; ds.PatientID = '2000'; ds.Modality = 'OT'\n"
-        "items = []\n"
-        "for i in range(400):\n"
-        "    it = Dataset(); it.CodeValue = 'C%d' % i; it.CodeMeaning = 'meaning %d' % i\n"
-        "    it.ReferencedFrameNumber = [i, i + 1]; it.SliceThickness = '%d.5' % i\n"
-        "    items.append(it)\n"
-        "ds.ContentSequence = Sequence(items)\n"
-        "ds.save_as('" + elements + "', write_like_original=False)\n";
-    FILE *p = popen("/usr/bin/python3 -", "w");
-    if (!p) return;
-    std::fwrite(py.data(), 1, py.size(), p);
-    ok = pclose(p) == 0 && MakeDicomSeries(frame, 16, 12, 1);
+    ok = MakeDicomElements(elements) && MakeDicomSeries(frame, 16, 12, 1);
   }
   ~Inputs() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };

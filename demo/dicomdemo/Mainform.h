@@ -160,6 +160,21 @@ class TMainFrm : public vcl::TForm {
   // stores the shown frame into the current element; answers the last status
   int WriteFramesBack();
 
+  // the DataSet menu's editing commands
+  void DataSet_EditValueClick(vcl::TObject *Sender);
+  void DataSet_InsertElementClick(vcl::TObject *Sender);
+  void DataSet_DeleteElementClick(vcl::TObject *Sender);
+  void DataSet_InsertModuleClick(vcl::TObject *Sender);
+  void DataSet_DeleteModuleClick(vcl::TObject *Sender);
+  int CountModuleNodes() const;
+  // a modal form with the component's method errors off
+  void ShowModalQuietly(vcl::TCustomForm *Form);
+  // the Tables menu
+  void Table_ElementTagClick(vcl::TObject *Sender);
+  void Table_UniqueIdentifiersClick(vcl::TObject *Sender);
+  void Table_ValueRepresentationsClick(vcl::TObject *Sender);
+  void Table_InformationObjectDefinitionsClick(vcl::TObject *Sender);
+
   // shared routines
   void ClearValuePanel();
   void ShowDataSetMenus(bool Visible);

@@ -6,9 +6,16 @@
 #include <string>
 
 #include "About.h"
+#include "Edvl_frm.h"
+#include "Elem_frm.h"
+#include "Iod_form.h"
 #include "Ldop_frm.h"
 #include "Mainform.h"
+#include "Mdul_frm.h"
 #include "Svop_frm.h"
+#include "Tag_form.h"
+#include "Uid_form.h"
+#include "Vr_form.h"
 
 using namespace vcl;
 
@@ -16,13 +23,16 @@ namespace dicomdemo {
 
 void CreateForms() {
   Application->CreateForm(MainFrm);
-  // The data-set editing and dictionary table forms are created in their
-  // places among these: TInsertModule_Frm after the main window,
-  // TEditValue_Frm, TInsertElement_Frm and TIOD_Frm after the about box,
-  // TTag_Frm, TUID_Frm and TVR_Frm last.
+  Application->CreateForm(InsertModule_Frm);
   Application->CreateForm(AboutFrm);
+  Application->CreateForm(EditValue_Frm);
+  Application->CreateForm(InsertElement_Frm);
+  Application->CreateForm(IOD_Frm);
   Application->CreateForm(LoadOptions_Frm);
   Application->CreateForm(SaveOptions_Frm);
+  Application->CreateForm(Tag_Frm);
+  Application->CreateForm(UID_Frm);
+  Application->CreateForm(VR_Frm);
 }
 
 int TMainFrm::SaveFlags() const {

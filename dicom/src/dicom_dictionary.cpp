@@ -146,11 +146,8 @@ template <typename Row> Row *RowAt(const YDicomTree &t, uint32_t n) {
     return reinterpret_cast<Row *>(l);
 }
 
-template <typename Row> int RowExists(const YDicomTree &t, Row *r) {
-    for (DICOMLINK *l = t.m_pFirst; l; l = l->pNext)
-        if (l == &r->Link) return 1;
-    return 0;
-}
+// the tables' rows are all on the top level: a live link is a row
+template <typename Row> int RowExists(const YDicomTree &t, Row *r) { return t.Exists(&r->Link); }
 
 int Rename(char *&pszField, const char *pszName) {
     if (!pszName) return 0;

@@ -2,18 +2,27 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <yxplat_testing.h>
 #include <yxvcl_testing.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "About.h"
+#include "Edvl_frm.h"
+#include "Elem_frm.h"
+#include "Iod_form.h"
 #include "Ldop_frm.h"
 #include "Mainform.h"
+#include "Mdul_frm.h"
 #include "Svop_frm.h"
+#include "Tag_form.h"
+#include "Uid_form.h"
+#include "Vr_form.h"
 
 namespace demokit {
 
@@ -43,6 +52,21 @@ inline const std::string &Files() {
   return dir;
 }
 
+// Runs f on a thread whose stack is Bytes long.
+inline void OnSmallStack(size_t Bytes, std::function<void()> f) {
+  pthread_attr_t a;
+  pthread_attr_init(&a);
+  pthread_attr_setstacksize(&a, Bytes);
+  pthread_t t;
+  auto run = [](void *p) -> void * {
+    (*static_cast<std::function<void()> *>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &a, run, &f), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&a);
+}
+
 // dcm2pnm's picture of a 1-based frame, as netpbm's plain numbers
 inline std::string Frame(const std::string &file, int frame, bool invert = false) {
   const std::string pnm = file + ".f" + std::to_string(frame) + ".pgm";
@@ -62,9 +86,16 @@ class DemoTest : public ::testing::Test {
     main->Show();
   }
   void TearDown() override {
+    delete dicomdemo::VR_Frm;
+    delete dicomdemo::UID_Frm;
+    delete dicomdemo::Tag_Frm;
     delete dicomdemo::SaveOptions_Frm;
     delete dicomdemo::LoadOptions_Frm;
+    delete dicomdemo::IOD_Frm;
+    delete dicomdemo::InsertElement_Frm;
+    delete dicomdemo::EditValue_Frm;
     delete dicomdemo::AboutFrm;
+    delete dicomdemo::InsertModule_Frm;
     delete main;
     dicomdemo::MainFrm = nullptr;
   }

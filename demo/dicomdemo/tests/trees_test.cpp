@@ -20,22 +20,8 @@ using namespace dicomdemo;
 namespace trees {
 
 using demokit::Files;
+using demokit::OnSmallStack;
 using demokit::Shell;
-
-// Runs f on a thread whose stack is Bytes long.
-void OnSmallStack(size_t Bytes, std::function<void()> f) {
-  pthread_attr_t a;
-  pthread_attr_init(&a);
-  pthread_attr_setstacksize(&a, Bytes);
-  pthread_t t;
-  auto run = [](void *p) -> void * {
-    (*static_cast<std::function<void()> *>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&t, &a, run, &f), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&a);
-}
 
 void PreOrder(vcl::TTreeNode *n, std::vector<vcl::TTreeNode *> &out) {
   out.push_back(n);

@@ -143,6 +143,8 @@ class YXVCL_API TListItem {
   int Index() const;
   bool Selected() const;
   void SetSelected(bool v);
+  /* Scrolls the view until the item is wholly shown. */
+  void MakeVisible();
 
  private:
   friend class TListView;
@@ -167,6 +169,10 @@ class YXVCL_API TListView : public TWinControl {
   int ItemCount() const { return static_cast<int>(items_.size()); }
   TListItem *Item(int Index) const;
   TListItem *AddItem(const std::string &Caption);
+  /* A new item at Index (0 to ItemCount); the ones from there move down. */
+  TListItem *InsertItem(int Index, const std::string &Caption);
+  /* A new last item with the texts of the other columns, in one step. */
+  TListItem *AddItem(const std::string &Caption, const std::vector<std::string> &SubItems);
   void DeleteItem(int Index);
   void ClearItems();
   TListItem *Selected() const;

@@ -278,6 +278,11 @@ void TListItem::SetSelected(bool v) {
   SendMessageA(view_->Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
 }
 
+void TListItem::MakeVisible() {
+  if (view_ && view_->HandleAllocated())
+    SendMessageA(view_->Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(Index()), FALSE);
+}
+
 void TListItem::Update() {
   if (!view_ || !view_->HandleAllocated()) return;
   const int i = Index();
@@ -321,16 +326,45 @@ TListItem *TListView::Item(int i) const {
   return items_[static_cast<size_t>(i)].get();
 }
 
-TListItem *TListView::AddItem(const std::string &caption) {
+TListItem *TListView::AddItem(const std::string &caption) { return InsertItem(ItemCount(), caption); }
+
+TListItem *TListView::AddItem(const std::string &caption, const std::vector<std::string> &subItems) {
+  auto it = std::make_unique<TListItem>();
+  it->caption_ = caption;
+  it->sub_ = subItems;
+  it->view_ = this;
+  TListItem *raw = it.get();
+  items_.push_back(std::move(it));
+  if (HandleAllocated()) {
+    const int index = ItemCount() - 1;
+    LVITEMA li{};
+    li.mask = LVIF_TEXT | LVIF_PARAM;
+    li.iItem = index;
+    li.pszText = raw->caption_.data();
+    li.lParam = reinterpret_cast<LPARAM>(raw);
+    SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&li));
+    for (size_t c = 0; c < raw->sub_.size(); ++c) {
+      LVITEMA sub{};
+      sub.iSubItem = static_cast<int>(c + 1);
+      sub.pszText = raw->sub_[c].data();
+      SendMessageA(handle_, LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&sub));
+    }
+  }
+  return raw;
+}
+
+TListItem *TListView::InsertItem(int index, const std::string &caption) {
+  if (index < 0 || index > ItemCount()) throw EListError::CreateFmt("List index out of bounds (%d)", {index});
   auto it = std::make_unique<TListItem>();
   it->caption_ = caption;
   it->view_ = this;
-  items_.push_back(std::move(it));
-  TListItem *raw = items_.back().get();
+  TListItem *raw = it.get();
+  items_.insert(items_.begin() + index, std::move(it));
+  if (selected_ >= index) ++selected_;
   if (HandleAllocated()) {
     LVITEMA li{};
     li.mask = LVIF_TEXT | LVIF_PARAM;
-    li.iItem = ItemCount() - 1;
+    li.iItem = index;
     li.pszText = raw->caption_.data();
     li.lParam = reinterpret_cast<LPARAM>(raw);
     SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&li));

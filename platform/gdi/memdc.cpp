@@ -146,6 +146,29 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) try {
 } YXPLAT_CATCH(0)
 
 namespace {
+// Whether r lies within (0, 0, w, h) and is stored as a combine stores its
+// result: bands in order, none empty, spans ordered and not empty, no two
+// touching bands with the same spans, the spans packed band after band.
+bool InsideAsCut(const Region &r, int w, int h) {
+    uint32_t at = 0;
+    const Region::Band *prev = nullptr;
+    for (const Region::Band &b : r.bands) {
+        if (b.top >= b.bottom || b.count == 0 || b.first != at || b.top < 0 || b.bottom > h) return false;
+        if (prev && prev->bottom > b.top) return false;
+        const int *x = r.xs.data() + b.first;
+        const uint32_t n = 2 * b.count;
+        if (static_cast<size_t>(b.first) + n > r.xs.size() || x[0] < 0 || x[n - 1] > w) return false;
+        for (uint32_t i = 0; i < n; i += 2)
+            if (x[i] >= x[i + 1] || (i + 2 < n && x[i + 1] > x[i + 2])) return false;
+        if (prev && prev->bottom == b.top && prev->count == b.count &&
+            std::equal(x, x + n, r.xs.data() + prev->first))
+            return false;
+        at += n;
+        prev = &b;
+    }
+    return at == r.xs.size();
+}
+
 int SelectClipRgnImpl(HDC hDC, HRGN hRgn) {
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return RGN_ERROR;
@@ -159,8 +182,9 @@ int SelectClipRgnImpl(HDC hDC, HRGN hRgn) {
     std::lock_guard<std::mutex> lock(dc->mu);
     dc->clip = copy;
     if (!copy) return SIMPLEREGION;
-    // The clip as the DC sees it: within the bitmap.
-    if (dc->bitmap) {
+    // The clip as the DC sees it: within the bitmap. A region already inside
+    // it, in the form an intersection gives, is that intersection itself.
+    if (dc->bitmap && !InsideAsCut(*copy, dc->bitmap->width, dc->bitmap->height)) {
         Region bitmapRect;
         SetRectRegion(bitmapRect, 0, 0, dc->bitmap->width, dc->bitmap->height);
         CombineRegion(*copy, *copy, bitmapRect, RGN_AND);

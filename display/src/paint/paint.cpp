@@ -566,6 +566,34 @@ int ScaledEngine(PaintCall &c) {
         return YX_OK;
     };
 
+    if (!turned && direct) {
+        // Each band row is a stored row as it lies: where the rows sit bytes
+        // per line apart in memory they are copied straight from there.
+        const bool fromBuf = rows->buf != nullptr;
+        const int loRow = fromBuf ? rows->row0 : 0, hiRow = fromBuf ? rows->row0 + rows->rows - 1 : H - 1;
+        const uint8_t *base = rows->Peek(loRow, cminA, fetchBytes);
+        if (base && !rows->Peek(hiRow, cminA, fetchBytes)) base = nullptr;
+        const size_t bpl = static_cast<size_t>(bm->nBytesPerLine), n = static_cast<size_t>(fetchBytes);
+        int inBand = 0;
+        const bool unscaledY = sh == DH;
+        for (int Y = vis.bottom - 1; Y >= vis.top; --Y) {
+            const int y = unscaledY ? std::clamp<int>(static_cast<int>(sD.bottom - d.bottom + Y), sD.top, sD.bottom - 1) : dispY(Y);
+            const int sr = vm.Row(anyX, y);
+            uint8_t *out = band.get() + bandStride * static_cast<size_t>(inBand);
+            if (base) {
+                std::memcpy(out, base + bpl * static_cast<size_t>(std::clamp(sr, loRow, hiRow) - loRow), n);
+            } else {
+                const int rc = rows->Fetch(sr, cminA, fetchBytes, out);
+                if (rc != YX_OK) return rc;
+            }
+            if (++inBand == bandLines || Y == vis.top) {
+                const int rc = paintBand(band.get(), vis.left, Y, visW, inBand, first, outW);
+                if (rc != YX_OK) return rc;
+                inBand = 0;
+            }
+        }
+        return YX_OK;
+    }
     if (!turned) {
         int inBand = 0;
         uint8_t *prev = nullptr;

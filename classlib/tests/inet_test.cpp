@@ -42,18 +42,8 @@ class Loaded : public ::testing::Environment {
 const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
 
 bool PumpUntil(const std::function<bool()> &done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-    }
-    return true;
+    auto fn = [](void *p) -> BOOL { return (*static_cast<const std::function<bool()> *>(p))() ? TRUE : FALSE; };
+    return YxTestPumpMessages(fn, const_cast<std::function<bool()> *>(&done), static_cast<DWORD>(ms)) != 0;
 }
 
 // The peer's description once its hello has arrived (the cached text is

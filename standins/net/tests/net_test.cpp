@@ -10,6 +10,8 @@
 
 #include "flt_test_util.h"
 
+#include <yxplat_testing.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -124,18 +126,8 @@ int OnResponse(HINET h, int cmd, uint32_t id, int, int status, uint32_t n, tagPA
 
 // Pumps this thread's messages until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()> &done, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG m;
-        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-    }
-    return true;
+    auto fn = [](void *p) -> BOOL { return (*static_cast<const std::function<bool()> *>(p))() ? TRUE : FALSE; };
+    return YxTestPumpMessages(fn, const_cast<std::function<bool()> *>(&done), static_cast<DWORD>(ms)) != 0;
 }
 
 std::string Text(HINET h, int kind) {

@@ -29,6 +29,7 @@ namespace {
 
 using yxctl::Ansi;
 using yxctl::Member;
+using yxctl::Out;
 using yxctl::Wide;
 
 const yxctl::ControlClass kControlClass{&CLSID_YorlCap, &IID_IYorlCap};
@@ -741,11 +742,6 @@ protected:
     void OnSizeChanged() override { m_scale.Rederive(ControlSize()); }
 
 private:
-    template <class T> static HRESULT Out(T *p, T v) {
-        if (!p) return E_POINTER;
-        *p = v;
-        return S_OK;
-    }
     static int StatusProc(char *text, void *user) { return CapStatusCallback(text, user); }
     static int RecordProc(waveData *p, void *user) { return AudioRecordCallback(p, user); }
     static int FeedProc(void *h, unsigned int msg, void *user) { return FeedSoundCallback(h, msg, user); }

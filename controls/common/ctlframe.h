@@ -79,6 +79,13 @@ private:
     yxcom::HandOverBlock m_block;
 };
 
+// A property get's out-parameter: E_POINTER for a null one.
+template <class T> HRESULT Out(T *p, T v) {
+    if (!p) return E_POINTER;
+    *p = v;
+    return S_OK;
+}
+
 // A property put: asks first where the property must (fonts, pictures),
 // stores, marks the control dirty and notifies the property's DISPID.
 // False when a sink refused the edit (nothing changed).

@@ -48,6 +48,7 @@ const yxctl::MapEntry kPropertyMap[] = {
 
 using yxctl::Ansi;
 using yxctl::Translate;
+using yxctl::Out;
 using yxctl::Wide;
 
 // 16 to 400, or 0 or -1 (the library's own size)
@@ -430,11 +431,6 @@ protected:
 
 private:
     static int32_t Wide32(VARIANT_BOOL v) { return int32_t(v); }
-    template <class T> static HRESULT Out(T *p, T v) {
-        if (!p) return E_POINTER;
-        *p = v;
-        return S_OK;
-    }
     template <class T> HRESULT RunTimeOut(T *p, T v) {
         if (HRESULT hr = yxctl::RunTimeOnly(*this, kControlClass, Member::Get); FAILED(hr)) return hr;
         return Out(p, v);

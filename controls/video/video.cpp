@@ -23,6 +23,7 @@ namespace {
 
 using yxctl::Ansi;
 using yxctl::Member;
+using yxctl::Out;
 using yxctl::Wide;
 
 const yxctl::ControlClass kControlClass{&CLSID_YorlVid, &IID_IYorlVid};
@@ -616,11 +617,6 @@ protected:
     void OnSizeChanged() override { m_scale.Rederive(ControlSize()); }
 
 private:
-    template <class T> static HRESULT Out(T *p, T v) {
-        if (!p) return E_POINTER;
-        *p = v;
-        return S_OK;
-    }
     void Changed(DISPID id) {
         SetModified();
         PropertyChanged(id);

@@ -1,4 +1,5 @@
-// The converter over a small markup file: every text form, RTF and HTML.
+// The converter over a small markup file: every text form, the RTF forms
+// and HTML (the other forms are read back by outside readers in ocr_test).
 #include "ocrconv.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,20 @@ TEST_F(Converter, RtfAndHtml) {
     EXPECT_NE(rtf.find("wor- ld"), std::string::npos);  // the paragraph flows
     EXPECT_NE(rtf.find("\\'e4"), std::string::npos);
     EXPECT_NE(rtf.find("\\fs36 A&B<c>\\tab x\\\\\\{y\\}"), std::string::npos);
+    // the Mac's character set, and the header Word 6.0 wrote (no code page)
+    const struct {
+        int code;
+        const char *head, *a;  // the header's start, the a-umlaut
+        const char *also;
+    } forms[] = {{115, "{\\rtf1\\ansi\\ansicpg1252\\", "\\'e4", "\\fonttbl"},
+                 {116, "{\\rtf1\\mac\\deff0", "\\'8a", "\\fonttbl"},
+                 {129, "{\\rtf1\\ansi\\deff0\\deftab720", "\\'e4", "{\\stylesheet{\\fs24\\lang1033 \\snext0 Normal;}}\n{\\info{\\title My <Doc>}}"}};
+    for (const auto &f : forms) {
+        const std::string r = Convert(f.code);
+        EXPECT_EQ(r.rfind(f.head, 0), 0u) << r;
+        EXPECT_NE(r.find(std::string("\"a-b") + f.a + "\\par"), std::string::npos) << r;
+        EXPECT_NE(r.find(f.also), std::string::npos) << r;
+    }
     std::string html = Convert(133);
     EXPECT_NE(html.find("<title>My &lt;Doc&gt;</title>"), std::string::npos);
     EXPECT_NE(html.find("<p>A&amp;B&lt;c&gt; x\\{y}</p>"), std::string::npos);
@@ -89,10 +104,10 @@ TEST_F(Converter, EditedLineEndsReadAsTheEngines) {
 }
 
 TEST_F(Converter, OtherCodesWriteNothing) {
-    for (int code : {0, 102, 116, 129, 141, 240}) {
+    for (int code : {0, 102, 107, 136, 141, 240}) {
         int rc = 0;
         EXPECT_EQ(Convert(code, &rc), "<none>");
-        EXPECT_NE(rc, 0);
+        EXPECT_EQ(rc, 3) << code; // a form it does not write
         struct stat st;
         EXPECT_NE(stat((dir + "/out").c_str(), &st), 0);
     }

@@ -1,5 +1,5 @@
 // The document converter: the recognized markup into text, RTF, HTML,
-// PostScript and dBase IV of our own, and into Word 97 and Excel 97 through
+// PostScript, dBase IV and Excel 5.0 of our own, and into Word 97 and Excel 97 through
 // LibreOffice's headless converter.
 #include "ocrconv.h"
 #include "files.h"
@@ -441,6 +441,131 @@ std::string AsCells(const std::vector<Piece> &doc) {
     return out;
 }
 
+// ---- Excel 5.0 of our own: BIFF5 records in a compound file ----
+
+void Put16(std::string &o, uint32_t v) { o += char(v & 0xFF), o += char((v >> 8) & 0xFF); }
+void Put32(std::string &o, uint32_t v) { Put16(o, v & 0xFFFF), Put16(o, v >> 16); }
+
+void Record(std::string &o, uint16_t type, const std::string &body) {
+    Put16(o, type);
+    Put16(o, uint32_t(body.size()));
+    o += body;
+}
+
+std::string Bof(uint16_t kind) {
+    std::string b;
+    Put16(b, 0x0500); // BIFF5
+    Put16(b, kind);
+    Put16(b, 0x0DBB), Put16(b, 0x07CC); // build and year, as Excel 5.0 wrote them
+    return b;
+}
+
+// One worksheet "Page": a row a line, a cell between tabs, the text in
+// Windows' Western code page; cells hold at most 255 characters, so a longer
+// one goes on in the cells to its right. False when the lines do not fit a
+// BIFF5 sheet (16384 rows, 256 columns).
+bool AsExcel5Book(const std::vector<Piece> &doc, std::string &book) {
+    std::string cells;
+    uint32_t rows = 0, cols = 0;
+    bool first = true;
+    for (const auto &lines : PageLines(doc)) {
+        if (!first) ++rows; // a blank row between pages
+        first = false;
+        for (const std::string &l : lines) {
+            uint32_t col = 0;
+            size_t start = 0;
+            for (;;) {
+                const size_t tab = l.find('\t', start);
+                std::string cell = l.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+                do {
+                    const std::string part = cell.substr(0, 255);
+                    cell.erase(0, part.size());
+                    if (!part.empty()) {
+                        if (rows >= 16384 || col >= 256) return false;
+                        std::string b;
+                        Put16(b, rows), Put16(b, col), Put16(b, 0), Put16(b, uint32_t(part.size()));
+                        Record(cells, 0x0204, b + part); // LABEL
+                    }
+                    ++col;
+                } while (!cell.empty());
+                cols = std::max(cols, col);
+                if (tab == std::string::npos) break;
+                start = tab + 1;
+            }
+            ++rows;
+        }
+    }
+    if (rows > 16384 || cols > 256) return false;
+    std::string globals;
+    Record(globals, 0x0809, Bof(0x0005));
+    std::string cp;
+    Put16(cp, 1252);
+    Record(globals, 0x0042, cp); // CODEPAGE
+    const std::string name = "Page";
+    std::string sheetAt;
+    // BOUNDSHEET: the sheet's offset is known once the globals' size is
+    const size_t boundAt = globals.size() + 4;
+    Put32(sheetAt, 0), Put16(sheetAt, 0), sheetAt += char(name.size()), sheetAt += name;
+    Record(globals, 0x0085, sheetAt);
+    Record(globals, 0x000A, "");
+    const uint32_t offset = uint32_t(globals.size());
+    for (int i = 0; i < 4; ++i) globals[boundAt + size_t(i)] = char((offset >> (8 * i)) & 0xFF);
+    std::string sheet;
+    Record(sheet, 0x0809, Bof(0x0010));
+    std::string dim;
+    Put16(dim, 0), Put16(dim, rows), Put16(dim, 0), Put16(dim, cols), Put16(dim, 0);
+    Record(sheet, 0x0000, dim); // DIMENSIONS
+    sheet += cells;
+    Record(sheet, 0x000A, "");
+    book = globals + sheet;
+    return true;
+}
+
+// A compound file (version 3, 512-byte sectors) holding one stream, "Book",
+// of at least 4096 bytes so that it needs no short-stream table: the data,
+// then the directory, then the allocation table. False when it would need
+// more table sectors than the header lists.
+bool CompoundFile(std::string stream, std::string &out) {
+    const uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSector = 0xFFFFFFFD;
+    if (stream.size() < 4096) stream.append(4096 - stream.size(), '\0');
+    const uint32_t size = uint32_t(stream.size());
+    const uint32_t data = (size + 511) / 512;
+    uint32_t fats = 1;
+    while ((data + 1 + fats + 127) / 128 > fats) ++fats;
+    if (fats > 109) return false;
+    const uint32_t dirAt = data, fatAt = data + 1;
+    std::string h;
+    h += "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    h.append(16, '\0');
+    Put16(h, 0x003E), Put16(h, 0x0003), Put16(h, 0xFFFE), Put16(h, 9), Put16(h, 6);
+    h.append(6, '\0');
+    Put32(h, 0), Put32(h, fats), Put32(h, dirAt), Put32(h, 0), Put32(h, 4096);
+    Put32(h, kEnd), Put32(h, 0), Put32(h, kEnd), Put32(h, 0);
+    for (uint32_t i = 0; i < 109; ++i) Put32(h, i < fats ? fatAt + i : kFree);
+    stream.append(size_t(data) * 512 - size, '\0');
+    auto entry = [](const char *name, uint8_t type, uint32_t child, uint32_t start, uint32_t bytes) {
+        std::string e;
+        size_t n = 0;
+        for (; name[n]; ++n) e += name[n], e += '\0';
+        e.append(64 - e.size(), '\0');
+        Put16(e, n ? uint32_t(2 * n + 2) : 0);
+        e += char(type), e += char(type ? 1 : 0); // black
+        Put32(e, 0xFFFFFFFF), Put32(e, 0xFFFFFFFF), Put32(e, child);
+        e.append(16 + 4 + 16, '\0'); // class, state, times
+        Put32(e, start), Put32(e, bytes), Put32(e, 0);
+        return e;
+    };
+    std::string dir = entry("Root Entry", 5, 1, kEnd, 0) + entry("Book", 2, 0xFFFFFFFF, 0, size) +
+                      entry("", 0, 0xFFFFFFFF, 0, 0) + entry("", 0, 0xFFFFFFFF, 0, 0);
+    std::string fat;
+    for (uint32_t i = 0; i < data; ++i) Put32(fat, i + 1 < data ? i + 1 : kEnd);
+    Put32(fat, kEnd);
+    for (uint32_t i = 0; i < fats; ++i) Put32(fat, kFatSector);
+    while (fat.size() < size_t(fats) * 512) Put32(fat, kFree);
+    out = h + stream + dir + fat;
+    return true;
+}
+
 // ---- LibreOffice's converter for the Office formats ----
 
 int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
@@ -603,6 +728,11 @@ extern "C" int cventry(const char *pszBase, const char *pszOutput, const int32_t
     case 135:
         if (!Office(AsRtf(doc, RtfForm::Windows, title), "rtf", "doc", "MS Word 97", nullptr, out)) return 5;
         break;
+    case 136: {
+        std::string book;
+        if (!AsExcel5Book(doc, book) || !CompoundFile(book, out)) return 6;
+        break;
+    }
     case 137:
         // tab-separated, quoted, UTF-8, from the first line; quoted cells as text
         if (!Office(AsCells(doc), "csv", "xls", "MS Excel 97", "CSV:9,34,76,1,,1033,true,false", out)) return 5;

@@ -264,7 +264,7 @@ TEST_F(OcrPages, SavedFormsHoldTheSameText) {
 }
 
 // Every other format a recognized page is saved in, each file read back by
-// an outside reader: LibreOffice for the RTF forms, Word 97 and Excel 97,
+// an outside reader: LibreOffice for the RTF forms, Word 97 and both Excels,
 // GDAL for dBase IV, Ghostscript for PostScript, `file` and olefile for what
 // they are. Formats nothing here writes answer -5 with a text naming them.
 TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
@@ -295,6 +295,9 @@ TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
         {FILE_WORD_OFFICE97, "page.doc",
          "$O'txt:Text (encoded):UTF8' --outdir $D $F >/dev/null 2>&1 && cat $D/page.txt",
          "Composite Document File V2 Document", "WordDocument"},
+        {FILE_EXCEL_50, "book.xls",
+         "$O'csv:Text - txt - csv (StarCalc):44,34,76' --outdir $D $F >/dev/null 2>&1 && tr -d '\"' < $D/book.csv",
+         "CDFV2 Microsoft Excel", "Book"},
         {FILE_EXCEL_OFFICE97, "page.xls",
          "$O'csv:Text - txt - csv (StarCalc):44,34,76' --outdir $D $F >/dev/null 2>&1 && tr -d '\"' < $D/page.csv",
          "Composite Document File V2 Document", "Workbook"},
@@ -312,7 +315,8 @@ TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
         if (cmd.find("soffice") != std::string::npos) cmd += noBom;
         EXPECT_EQ(Words(Capture(cmd)), words) << cmd;
         EXPECT_EQ(Capture("file -b '" + file + "'").rfind(c.kind, 0), 0u) << Capture("file -b '" + file + "'");
-        const std::string bytes = c.format == FILE_WORD_OFFICE97 || c.format == FILE_EXCEL_OFFICE97
+        const std::string bytes = c.format == FILE_WORD_OFFICE97 || c.format == FILE_EXCEL_OFFICE97 ||
+                                          c.format == FILE_EXCEL_50
                                       ? Capture("/usr/bin/python3 -c \"import olefile, sys; "
                                                 "print(olefile.OleFileIO(sys.argv[1]).listdir())\" '" + file + "'")
                                       : Slurp(file);
@@ -320,7 +324,8 @@ TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
     }
     // the rest: -5, no file, and the format named
     const std::vector<int> written = {FILE_ASCII_SMART,     FILE_ASCII_STANDARD, FILE_ASCII_STANDARD_DOS,
-                                      FILE_ASCII_STRIPPED,  FILE_DBASE_IV_10,    FILE_EXCEL_OFFICE97,
+                                      FILE_ASCII_STRIPPED,  FILE_DBASE_IV_10,    FILE_EXCEL_50,
+                                      FILE_EXCEL_OFFICE97,
                                       FILE_HTML_20,         FILE_HTML_EDITOR_20, FILE_HTML_NETSCAPE_20,
                                       FILE_POSTSCRIPT,      FILE_RTF,            FILE_RTF_MAC,
                                       FILE_RTF_WORD_60,     FILE_WORD_OFFICE97,  FILE_XDOC};
@@ -335,11 +340,11 @@ TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
         ASSERT_NE(yxocr::SaveRefusal(), nullptr);
         ++refused;
     }
-    EXPECT_EQ(refused, 26);
+    EXPECT_EQ(refused, 25);
     ASSERT_EQ(Y_SaveDoc((dir + "/none.out").c_str(), &doc, FILE_AMI_PRO_20), YX_ERR_WRITE);
     EXPECT_STREQ(yxocr::SaveRefusal(), "FILE_AMI_PRO_20 (Ami Pro 2.0) files cannot be written");
-    ASSERT_EQ(Y_SaveDoc((dir + "/none.out").c_str(), &doc, FILE_EXCEL_50), YX_ERR_WRITE);
-    EXPECT_STREQ(yxocr::SaveRefusal(), "FILE_EXCEL_50 (Excel 5.0) files cannot be written");
+    ASSERT_EQ(Y_SaveDoc((dir + "/none.out").c_str(), &doc, FILE_WORDSTAR_WINDOWS_1X), YX_ERR_WRITE);
+    EXPECT_STREQ(yxocr::SaveRefusal(), "FILE_WORDSTAR_WINDOWS_1X (WordStar for Windows 1.x) files cannot be written");
 }
 
 TEST_F(OcrPages, EmptyAndEditedDocumentsSave) {

@@ -103,8 +103,37 @@ TEST_F(Converter, EditedLineEndsReadAsTheEngines) {
     EXPECT_NE(Convert(115).find("\\fs24 Hello wor- ld\\par"), std::string::npos) << Convert(115);
 }
 
+// Our own writers at their limits: a dBase line longer than its field goes
+// on in the next record; an Excel 5.0 cell longer than 255 characters goes
+// on to its right, and more lines than a sheet's rows write nothing.
+TEST_F(Converter, OwnWritersAtTheirLimits) {
+    const std::string head = "[a;\"X\";P;\"Y\"]\n[d;\"\"]\n[p;P;2100;2970;300;300]\n";
+    std::ofstream(base + ".xdc", std::ios::binary) << head << std::string(300, 'w') << "[N;H]x[N;H]";
+    const std::string dbf = Convert(106);
+    ASSERT_GT(dbf.size(), 32u);
+    EXPECT_EQ(uint8_t(dbf[4]) | uint8_t(dbf[5]) << 8, 3);  // records
+    EXPECT_EQ(uint8_t(dbf[10]) | uint8_t(dbf[11]) << 8, 259);  // record size
+    EXPECT_EQ(dbf.size(), 97u + 3 * 259 + 1);
+    EXPECT_EQ(dbf.substr(97 + 259, 5 + 46), "    1" + std::string(46, 'w'));
+    const std::string xls = Convert(136);
+    // a LABEL record: type, size, row, column, format, length, then the text
+    auto label = [](int col, int n) {
+        const int size = 8 + n;
+        const char h[12] = {4, 2, char(size & 0xFF), char(size >> 8), 0, 0, char(col), 0, 0, 0, char(n), 0};
+        return std::string(h, sizeof h) + std::string(size_t(n), 'w');
+    };
+    EXPECT_NE(xls.find(label(0, 255) + label(1, 45)), std::string::npos);
+    std::string many = head;
+    for (int i = 0; i < 16385; ++i) many += "a[N;H]";
+    std::ofstream(base + ".xdc", std::ios::binary) << many;
+    int rc = 0;
+    EXPECT_EQ(Convert(136, &rc), "<none>");
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(Convert(106), "<none>");
+}
+
 TEST_F(Converter, OtherCodesWriteNothing) {
-    for (int code : {0, 102, 107, 136, 141, 240}) {
+    for (int code : {0, 102, 107, 112, 141, 240}) {
         int rc = 0;
         EXPECT_EQ(Convert(code, &rc), "<none>");
         EXPECT_EQ(rc, 3) << code; // a form it does not write

@@ -132,6 +132,26 @@ TEST_F(Converter, OwnWritersAtTheirLimits) {
     EXPECT_NE(Convert(106), "<none>");
 }
 
+// Without LibreOffice on the PATH the Office forms fail cleanly: no output
+// and nothing left in the temporary folder.
+TEST_F(Converter, OfficeFormsWithoutTheConverterWriteNothing) {
+    const std::string tmp = dir + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const char *oldPath = getenv("PATH"), *oldTmp = getenv("TMPDIR");
+    const std::string path = oldPath ? oldPath : "", tmpdir = oldTmp ? oldTmp : "";
+    setenv("PATH", (dir + "/nothing").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    for (int code : {135, 137}) {
+        int rc = 0;
+        EXPECT_EQ(Convert(code, &rc), "<none>") << code;
+        EXPECT_NE(rc, 0);
+    }
+    setenv("PATH", path.c_str(), 1);
+    if (oldTmp) setenv("TMPDIR", tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(rmdir(tmp.c_str()), 0); // empty
+}
+
 TEST_F(Converter, OtherCodesWriteNothing) {
     for (int code : {0, 102, 107, 112, 141, 240}) {
         int rc = 0;

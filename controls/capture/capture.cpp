@@ -237,7 +237,9 @@ public:
     HRESULT get_CapTimeLimit(SHORT *p) override { return Out(p, m_timeLimit); }
     HRESULT put_CapTimeLimit(SHORT v) override {
         if (!m_connected) return S_FALSE;
-        if (v == m_timeLimit) return S_OK;
+        // the driver's own limit may be held with its flag off: then the same
+        // value still has to switch the limit on
+        if (v == m_timeLimit && (m_options.fLimitEnabled != 0) == (v > 0)) return S_OK;
         tagCAPTUREOPTIONS o = m_options;
         o.wTimeLimit = v;
         o.fLimitEnabled = v > 0;

@@ -103,6 +103,8 @@ bool SameCode(const BARCODEDATA &a, const BARCODEDATA &b) {
             std::memcmp(a.pszBarCodeData, b.pszBarCodeData, size_t(a.nSizeofBarCodeData)) == 0);
 }
 
+constexpr uint32_t kVertical = BARCODE_DIR_TOP_TO_BOTTOM | BARCODE_DIR_BOTTOM_TO_TOP;
+
 // the directions of a found code, from its orientation in degrees
 uint32_t DirectionOf(int degrees) {
     const int d = ((degrees % 360) + 360 + 45) % 360 / 90;
@@ -112,21 +114,52 @@ uint32_t DirectionOf(int degrees) {
 }
 
 // zxing-cpp gives the scan line a linear code was read on: the code is the
-// band of rows around it that match that line (the bars run down), leaving
-// out guard bars and the text under them.
-RECT Band(const std::vector<uint8_t> &gray, int w, int h, const RECT &line) {
-    const int scan = (line.top + line.bottom) / 2, n = line.right - line.left;
-    auto same = [&](int y) {
-        int differ = 0;
-        for (int x = line.left; x < line.right; ++x)
-            differ += (gray[size_t(y) * size_t(w) + size_t(x)] < 128) != (gray[size_t(scan) * size_t(w) + size_t(x)] < 128);
-        return differ * 20 <= n; // within 5%
-    };
+// band of lines beside it that match that line (rows around a horizontal
+// scan line, columns around a vertical one), leaving out guard bars and the
+// text beside them.
+RECT Band(const std::vector<uint8_t> &gray, int w, int h, const RECT &line, bool vertical) {
+    auto dark = [&](int x, int y) { return gray[size_t(y) * size_t(w) + size_t(x)] < 128; };
     RECT r = line;
-    while (r.top > 0 && same(r.top - 1)) --r.top;
-    while (r.bottom < h && same(r.bottom)) ++r.bottom;
+    if (!vertical) {
+        const int scan = (line.top + line.bottom) / 2, n = line.right - line.left;
+        auto same = [&](int y) {
+            int differ = 0;
+            for (int x = line.left; x < line.right; ++x) differ += dark(x, y) != dark(x, scan);
+            return differ * 20 <= n; // within 5%
+        };
+        while (r.top > 0 && same(r.top - 1)) --r.top;
+        while (r.bottom < h && same(r.bottom)) ++r.bottom;
+    } else {
+        const int scan = (line.left + line.right) / 2, n = line.bottom - line.top;
+        auto same = [&](int x) {
+            int differ = 0;
+            for (int y = line.top; y < line.bottom; ++y) differ += dark(x, y) != dark(scan, y);
+            return differ * 20 <= n;
+        };
+        while (r.left > 0 && same(r.left - 1)) --r.left;
+        while (r.right < w && same(r.right)) ++r.right;
+    }
     return r;
 }
+
+// Rectangles and positions are the picture's as it is seen (top left first),
+// whatever order its rows are stored in.
+struct Seen {
+    explicit Seen(struct_YORL_Bitmap *b) : bitmap(b) {
+        RECT r{0, 0, b->nWidth, b->nHeight};
+        Y_RectFromBitmap(b, TOP_LEFT, &r);
+        width = r.right - r.left, height = r.bottom - r.top;
+    }
+    // the stored row and column of a seen point
+    void Stored(int x, int y, int *row, int *col) const {
+        Y_PointToBitmap(bitmap, TOP_LEFT, &x, &y);
+        *row = y, *col = x;
+    }
+    // seen rows are stored rows, in the same or the reverse order
+    bool RowsWhole() const { return bitmap->nViewPerspective == TOP_LEFT || bitmap->nViewPerspective == BOTTOM_LEFT; }
+    struct_YORL_Bitmap *bitmap;
+    int width = 0, height = 0;
+};
 
 } // namespace
 
@@ -166,8 +199,8 @@ int Y_BarCodeWrite(struct_YORL_Bitmap *pBitmap, BARCODEDATA *pData, BARCODECOLOR
     const RECT r = pData->rcBarCodeRect;
     if (r.right <= r.left) return ERROR_BARCODE_WIDTH;
     if (r.bottom <= r.top) return ERROR_BARCODE_HEIGHT;
-    if (r.left < 0 || r.top < 0 || r.right > pBitmap->nWidth || r.bottom > pBitmap->nHeight)
-        return ERROR_BARCODE_LOCATION;
+    const Seen view(pBitmap);
+    if (r.left < 0 || r.top < 0 || r.right > view.width || r.bottom > view.height) return ERROR_BARCODE_LOCATION;
     uint32_t align = 0;
     if (p1D) o.text = p1D->bOutShowText != 0, o.checkDigit = p1D->bErrorCheck != 0;
     if (symbol == Symbol::Pdf417 && pWritePDF) {
@@ -203,7 +236,9 @@ int Y_BarCodeWrite(struct_YORL_Bitmap *pBitmap, BARCODEDATA *pData, BARCODECOLOR
         for (int x = 0; x < w; ++x) {
             const bool dark = m.dark[size_t(my) * size_t(m.width) + size_t(x / sx)];
             if (!dark && transparent) continue;
-            Y_PutPixelColor(pBitmap, y0 + y, x0 + x, dark ? bar : space);
+            int row, col;
+            view.Stored(x0 + x, y0 + y, &row, &col);
+            Y_PutPixelColor(pBitmap, row, col, dark ? bar : space);
         }
     }
     return 1;
@@ -217,15 +252,18 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
     if (!HasImage(pBitmap)) return -2;
     if (nUnits < 0 || nUnits > 2) return ERROR_BARCODE_UNITS;
     if (nMaxCount < 1 || nMaxCount > 255) return ERROR_BARCODE_MULTIPLEMAXCOUNT;
-    RECT area{0, 0, pBitmap->nWidth, pBitmap->nHeight};
+    const Seen view(pBitmap);
+    RECT area{0, 0, view.width, view.height};
     const bool inRegion = !pSearch && pBitmap->pRgn;
     if (pSearch) {
         area = *pSearch;
-        if (area.left < 0 || area.top < 0 || area.right > pBitmap->nWidth || area.bottom > pBitmap->nHeight ||
+        if (area.left < 0 || area.top < 0 || area.right > view.width || area.bottom > view.height ||
             area.right <= area.left || area.bottom <= area.top)
             return ERROR_BARCODE_LOCATION;
-    } else if (inRegion && Y_GetBitmapRgnBounds(pBitmap, nullptr, &area) != 1) {
-        return ERROR_BARCODE_LOCATION;
+    } else if (inRegion) {
+        // the region lies on the stored rows
+        if (Y_GetBitmapRgnBounds(pBitmap, nullptr, &area) != 1) return ERROR_BARCODE_LOCATION;
+        Y_RectFromBitmap(pBitmap, TOP_LEFT, &area);
     }
     ZXing::BarcodeFormats formats;
     const uint32_t any = ulSearchType == 0 ? 0xFFFFFFFFu : ulSearchType;
@@ -239,10 +277,16 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
         Pixels px(pBitmap);
         for (int y = 0; y < h; ++y) {
             uint8_t *row = &gray[size_t(y) * size_t(w)];
-            px.Row(area.top + y, area.left, w, row);
-            if (inRegion)
-                for (int x = 0; x < w; ++x)
-                    if (Y_IsPtInBitmapRgn(pBitmap, area.top + y, area.left + x) != 1) row[x] = 255;
+            int storedRow, storedCol;
+            if (view.RowsWhole()) {
+                view.Stored(area.left, area.top + y, &storedRow, &storedCol);
+                px.Row(storedRow, area.left, w, row);
+            }
+            for (int x = 0; x < w && (inRegion || !view.RowsWhole()); ++x) {
+                view.Stored(area.left + x, area.top + y, &storedRow, &storedCol);
+                if (!view.RowsWhole()) row[x] = px.Gray(storedRow, storedCol);
+                if (inRegion && Y_IsPtInBitmapRgn(pBitmap, storedRow, storedCol) != 1) row[x] = 255;
+            }
         }
     }
     uint32_t dirs1D = p1D ? p1D->ulDirection & 15 : 0, dirsPDF = pReadPDF ? pReadPDF->ulDirection & 15 : 0;
@@ -281,7 +325,8 @@ int Y_BarCodeRead(struct_YORL_Bitmap *pBitmap, const RECT *pSearch, uint32_t ulS
             l = std::clamp(l, 0, w - 1), rr = std::clamp(rr, 0, w - 1);
             t = std::clamp(t, 0, h - 1), b = std::clamp(b, 0, h - 1);
             RECT box{l, t, rr + 1, b + 1};
-            if (res.format() != ZXing::BarcodeFormat::PDF417) box = Band(original, w, h, box);
+            if (res.format() != ZXing::BarcodeFormat::PDF417)
+                box = Band(original, w, h, box, (DirectionOf(res.orientation()) & kVertical) != 0);
             // blank the code with a margin, whatever it is
             const RECT blank{std::max(0, box.left - 8), std::max(0, box.top - 8), std::min(w, box.right + 8),
                              std::min(h, box.bottom + 8)};

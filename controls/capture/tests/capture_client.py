@@ -334,6 +334,25 @@ def main():
             hr, res, _, _ = d.invoke(getter, cc.DISPATCH_METHOD, 0, line, b)
             cc.check((res.u.iVal, bc.value) == (0, -1), f'{getter} True')
 
+        # ---- a fresh control: the driver's limit of 1 second is held with its flag
+        # off, and 1 second still limits the capture (the capture's clock is
+        # its frames, so the counts are exact) ----
+        hr, d2 = c.create('YorlCap.YorlCapCtrl.121')
+        cc.check(hr == cc.S_OK and d2.call('CapConnect', 0)[:2] == (cc.S_OK, 0), 'a second control connects')
+        cc.check(d2.call('CapTimeLimit')[1] == 1, 'the driver\'s time limit')
+        cc.check(d2.put('CapWorkFile', os.path.join(work, 'limit.avi')) == cc.S_OK and
+                 d2.put('CapCaptureAudio', 0) == cc.S_OK and d2.put('CapFramesPerSec', 10.0) == cc.S_OK,
+                 'work file, no sound, 10 frames a second')
+        for seconds in (1, 2, 1):
+            cc.check(d2.put('CapTimeLimit', seconds) == cc.S_OK, f'CapTimeLimit {seconds}')
+            cc.check(d2.call('CapStartCapture')[:2] == (cc.S_OK, 0), f'a capture of {seconds} s')
+            d2.call('CapGetStatusInfo')
+            frames = d2.call('CapInfoNumFrames')[1]
+            cc.check(frames == 10 * seconds, f'{seconds} s at 10 fps: {frames} frames')
+            cc.check(probe(os.path.join(work, 'limit.avi')) == f'rawvideo,320,240,10/1,{10 * seconds}\n',
+                     f'ffprobe of {seconds} s: {probe(os.path.join(work, "limit.avi"))!r}')
+        cc.check(d2.release() == 0, 'the second control released')
+
         sink.disconnect()
         cc.check(d.release() == 0, 'last release')
         c.lib.CoFreeUnusedLibraries()

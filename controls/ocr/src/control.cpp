@@ -290,7 +290,9 @@ public:
 
     // ---- methods ----
     HRESULT SaveDoc(BSTR file, SHORT format, SHORT *r) override {
-        return Result(Y_SaveDoc(Narrow(file).c_str(), &m_doc, format), r);
+        const int status = Y_SaveDoc(Narrow(file).c_str(), &m_doc, format);
+        const char *refusal = status == YX_ERR_WRITE ? yxocr::SaveRefusal() : nullptr;
+        return Result(status, r, refusal ? std::string("Yorl Error: ") + refusal : std::string());
     }
     HRESULT EditDoc(SHORT *r) override { return Result(Y_EditDoc(&m_doc), r); }
     HRESULT ClearDoc() override {
@@ -371,7 +373,7 @@ protected:
 private:
     // A status as the method's result: 0 for success, else 20000 - status,
     // raised as an error when EnableMethodErrors is on.
-    HRESULT Result(int status, SHORT *r) {
+    HRESULT Result(int status, SHORT *r, const std::string &detail = std::string()) {
         if (status == 1) {
             if (r) *r = 0;
             return S_OK;
@@ -379,7 +381,8 @@ private:
         const long long number = 20000LL - status;
         if (r) *r = SHORT(uint16_t(number & 0xFFFF));
         if (!m_methodErrors) return S_OK;
-        std::string text = status >= -245 && status <= -180 ? yxcom::MethodErrorText(status)
+        std::string text = !detail.empty() ? detail
+                           : status >= -245 && status <= -180 ? yxcom::MethodErrorText(status)
                                                               : "Yorl Error: Internal Error " +
                                                                     std::to_string(number) + " - call Yorl";
         const std::u16string desc(text.begin(), text.end());

@@ -141,6 +141,10 @@ int RunEditDialog(_OCRDOC &doc, const std::string &rtf, int width);
 // The built-in verification callback (the verification dialog).
 int VerifyCallback(RECOGNIZEDATA *pData, struct_YORL_Bitmap *pBitmap, char *pszText, char *pszMask, void *pUserData);
 
+// After a Y_SaveDoc on this thread that answered -5 because no converter
+// here writes the format: a text naming the format; otherwise null.
+const char *SaveRefusal();
+
 // A private folder in the temporary folder, removed with what it holds.
 class ScratchFolder {
 public:

@@ -29,6 +29,31 @@ const int kConverterCodes[40] = {102, 101, 104, 103, 127, 105, 106, 107, 108, 11
                                  109, 132, 134, 133, 110, 111, 138, 117, 118, 119, 120, 140, 115, 116,
                                  129, 122, 123, 130, 135, 124, 125, 128, 131, 141, 126, 139};
 
+// The formats 200-239 by their constants' names and what they are.
+const char *const kFormatNames[40] = {
+    "FILE_AMI_PRO_20 (Ami Pro 2.0)", "FILE_AMI_PRO_30 (Ami Pro 3.0)", "FILE_ASCII_SMART (text, lines joined)",
+    "FILE_ASCII_STANDARD (text)", "FILE_ASCII_STANDARD_DOS (DOS text)", "FILE_ASCII_STRIPPED (text without layout)",
+    "FILE_DBASE_IV_10 (dBase IV)", "FILE_DCA_RFT (DCA RFT)", "FILE_DCA_RFT_DW_5 (DCA RFT for DisplayWrite 5)",
+    "FILE_EXCEL_MAC (Excel for the Mac)", "FILE_EXCEL_30 (Excel 3.0)", "FILE_EXCEL_40 (Excel 4.0)",
+    "FILE_EXCEL_50 (Excel 5.0)", "FILE_EXCEL_OFFICE97 (Excel 97)", "FILE_FRAMEMAKER (FrameMaker)",
+    "FILE_HTML_20 (HTML 2.0)", "FILE_HTML_EDITOR_20 (HTML 2.0 for editors)",
+    "FILE_HTML_NETSCAPE_20 (HTML 2.0 for Netscape)", "FILE_INTERLEAF (Interleaf)", "FILE_LOTUS123 (Lotus 1-2-3)",
+    "FILE_LOTUS_WORD_PRO (Lotus Word Pro)", "FILE_MULTIMATE_ADV_II (MultiMate Advantage II)",
+    "FILE_POSTSCRIPT (PostScript)", "FILE_PROFESSIONAL_WRITE_20 (Professional Write 2.0)",
+    "FILE_PROFESSIONAL_WRITE_22 (Professional Write 2.2)", "FILE_QUATTRA_PRO (Quattro Pro)", "FILE_RTF (RTF)",
+    "FILE_RTF_MAC (RTF for the Mac)", "FILE_RTF_WORD_60 (RTF for Word 6.0)", "FILE_WINDOWS_WRITE (Windows Write)",
+    "FILE_WORD_WINDOWS_2X (Word for Windows 2.x)", "FILE_WORD_WINDOWS_60 (Word for Windows 6.0)",
+    "FILE_WORD_OFFICE97 (Word 97)", "FILE_WORDPERFECT_DOS_42 (WordPerfect 4.2 for DOS)",
+    "FILE_WORDPERFECT_WINDOWS (WordPerfect for Windows)", "FILE_WORDPERFECT_WINDOWS_60 (WordPerfect 6.0 for Windows)",
+    "FILE_WORDPERFECT_WINDOWS_61 (WordPerfect 6.1 for Windows)",
+    "FILE_WORDPERFECT_WINDOWS_7X (WordPerfect 7 for Windows)", "FILE_WORDSTAR_WINDOWS_1X (WordStar for Windows 1.x)",
+    "FILE_WORKS (Works)"};
+
+// The converter's answer for a format it does not write.
+constexpr int kNotWritten = 3;
+
+thread_local std::string t_refusal;
+
 using ConvertEntry = int (*)(const char *, const char *, const int32_t *);
 
 ConvertEntry Converter() {
@@ -77,11 +102,14 @@ ScratchFolder::~ScratchFolder() {
     rmdir(path_.c_str());
 }
 
+const char *SaveRefusal() { return t_refusal.empty() ? nullptr : t_refusal.c_str(); }
+
 }  // namespace yxocr
 
 using namespace yxocr;
 
 YX_OCR_API int Y_SaveDoc(const char *pszFile, HOCRDOC *phDoc, int nFormat) try {
+    t_refusal.clear();
     int status = CheckDoc(phDoc, false);
     if (status != 1) return status;
     if (!pszFile) return -14;
@@ -103,7 +131,10 @@ YX_OCR_API int Y_SaveDoc(const char *pszFile, HOCRDOC *phDoc, int nFormat) try {
     ConvertEntry convert = Converter();
     if (!convert) return YX_ERR_WRITE;
     const int32_t code = kConverterCodes[nFormat - FILE_AMI_PRO_20];
-    return convert(folder.File(kBase).c_str(), pszFile, &code) != 0 ? YX_ERR_WRITE : 1;
+    const int answer = convert(folder.File(kBase).c_str(), pszFile, &code);
+    if (answer == kNotWritten)
+        t_refusal = std::string(kFormatNames[nFormat - FILE_AMI_PRO_20]) + " files cannot be written";
+    return answer != 0 ? YX_ERR_WRITE : 1;
 } YX_CATCH(-1)
 
 YX_OCR_API int Y_EditDoc(HOCRDOC *phDoc) try {

@@ -134,6 +134,11 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     EXPECT_EQ(std::u16string(host.LastException().bstrDescription), u"Yorl Error: Internal Error 20002 - call Yorl");
     EXPECT_EQ(host.Call(u"InfoPage", {I2(3), out[0]}, &r), DISP_E_EXCEPTION);
     EXPECT_EQ(std::u16string(host.LastException().bstrDescription), u"Yorl Error: Invalid page");
+    // a format nothing here writes: the converter's failure, its text naming the format
+    EXPECT_EQ(host.Call(u"SaveDoc", {s.Str(dir + "/x.rft"), I2(207)}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(uint32_t(host.LastException().scode), 0x800A0000u + 20005);
+    EXPECT_EQ(std::u16string(host.LastException().bstrDescription),
+              u"Yorl Error: FILE_DCA_RFT (DCA RFT) files cannot be written");
     // options go to the document: the language reads 1 while none is loaded
     EXPECT_EQ(Long(u"Language"), 1);
     ASSERT_EQ(host.Put(u"VerifierMode", I4(3)), S_OK);

@@ -208,7 +208,8 @@ def control(c, ocr_so, ocx_so, pbm, tmp, words):
     # raised errors carry the number and the text
     cc.check(d.put('EnableMethodErrors', True) == cc.S_OK, 'errors on')
     hr, _, text = d.call('SaveDoc', os.path.join(tmp, 'x.doc'), FILE_AMI_PRO_20)
-    cc.check(hr == cc.DISP_E_EXCEPTION and text == 'Yorl Error: Internal Error 20005 - call Yorl', f'raised: {text}')
+    cc.check(hr == cc.DISP_E_EXCEPTION and text == 'Yorl Error: FILE_AMI_PRO_20 (Ami Pro 2.0) files cannot be written',
+             f'raised: {text}')
     zones = C.c_int16(0)
     out_arg = cc.VARIANT()
     out_arg.vt, out_arg.u.p = cc.VT_I2 | cc.VT_BYREF, C.addressof(zones)

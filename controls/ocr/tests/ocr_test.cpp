@@ -261,13 +261,90 @@ TEST_F(OcrPages, SavedFormsHoldTheSameText) {
     std::vector<std::string> htmlWords = Words(Capture("tr '\\n' ' ' < '" + out +
                                                        "' | sed -e 's/.*<body>//' -e 's/<[^>]*>/ /g'"));
     EXPECT_EQ(htmlWords, words);
-    // formats the converter does not write: -5 and no file
-    for (int f : {FILE_AMI_PRO_20, FILE_WORKS, FILE_RTF_MAC, FILE_EXCEL_50}) {
-        std::string none = dir + "/none.out";
-        EXPECT_EQ(Y_SaveDoc(none.c_str(), &doc, f), YX_ERR_WRITE) << f;
-        struct stat st;
-        EXPECT_NE(stat(none.c_str(), &st), 0) << f;
+}
+
+// Every other format a recognized page is saved in, each file read back by
+// an outside reader: LibreOffice for the RTF forms, Word 97 and both Excels,
+// GDAL for dBase IV, Ghostscript for PostScript, `file` and olefile for what
+// they are. Formats nothing here writes answer -5 with a text naming them.
+TEST_F(OcrPages, EveryFormatWrittenOrRefused) {
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_LANGUAGE, OCRLNG_ENGLISH_GERMAN, nullptr), 1);
+    ASSERT_EQ(Recognize("mixed"), 1);
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_DOCUMENT_NAME, 0, "Weather"), 1);
+    const std::vector<std::string> words = Words(Saved(FILE_ASCII_STANDARD));
+    ASSERT_NE(std::find(words.begin(), words.end(), "Größe"), words.end());
+    const std::string office = "soffice -env:UserInstallation=file://" + dir + "/reader --headless --convert-to ";
+    const std::string noBom = " | sed '1s/^\\xef\\xbb\\xbf//'"; // LibreOffice's text starts with one
+    const struct {
+        int format;
+        const char *name;   // the saved file's name
+        const char *read;   // a reader's text of $F (then $D/<name less extension>.<ext> where it writes one)
+        const char *kind;   // what `file -b` says, from the start
+        const char *inside; // a text the file's bytes hold, or the OLE streams olefile lists
+    } cases[] = {
+        {FILE_RTF_MAC, "mac.rtf", "$O'txt:Text (encoded):UTF8' --outdir $D $F >/dev/null 2>&1 && cat $D/mac.txt",
+         "Rich Text Format data, version 1, Apple Macintosh", "Gr\\'9a\\'a7e"},
+        {FILE_RTF_WORD_60, "word6.rtf",
+         "$O'txt:Text (encoded):UTF8' --outdir $D $F >/dev/null 2>&1 && cat $D/word6.txt",
+         "Rich Text Format data, version 1, ANSI", "{\\stylesheet"},
+        {FILE_POSTSCRIPT, "page.ps", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- $F",
+         "PostScript document text conforming DSC level 3.0", "%%Pages: 1"},
+        {FILE_DBASE_IV_10, "lines.dbf",
+         "ogr2ogr -f CSV /vsistdout/ $F 2>/dev/null | tail -n +2 | cut -d, -f2- | tr -d '\"'",
+         "FoxBase+/dBase III DBF", "TEXT"},
+        {FILE_WORD_OFFICE97, "page.doc",
+         "$O'txt:Text (encoded):UTF8' --outdir $D $F >/dev/null 2>&1 && cat $D/page.txt",
+         "Composite Document File V2 Document", "WordDocument"},
+        {FILE_EXCEL_50, "book.xls",
+         "$O'csv:Text - txt - csv (StarCalc):44,34,76' --outdir $D $F >/dev/null 2>&1 && tr -d '\"' < $D/book.csv",
+         "CDFV2 Microsoft Excel", "Book"},
+        {FILE_EXCEL_OFFICE97, "page.xls",
+         "$O'csv:Text - txt - csv (StarCalc):44,34,76' --outdir $D $F >/dev/null 2>&1 && tr -d '\"' < $D/page.csv",
+         "Composite Document File V2 Document", "Workbook"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "/" + c.name;
+        unlink(file.c_str());
+        ASSERT_EQ(Y_SaveDoc(file.c_str(), &doc, c.format), 1);
+        EXPECT_EQ(yxocr::SaveRefusal(), nullptr);
+        std::string cmd = c.read;
+        for (auto [from, to] : {std::pair<std::string, std::string>{"$O", office}, {"$F", "'" + file + "'"},
+                                {"$D", "'" + dir + "'"}})
+            for (size_t at; (at = cmd.find(from)) != std::string::npos;) cmd.replace(at, from.size(), to);
+        if (cmd.find("soffice") != std::string::npos) cmd += noBom;
+        EXPECT_EQ(Words(Capture(cmd)), words) << cmd;
+        EXPECT_EQ(Capture("file -b '" + file + "'").rfind(c.kind, 0), 0u) << Capture("file -b '" + file + "'");
+        const std::string bytes = c.format == FILE_WORD_OFFICE97 || c.format == FILE_EXCEL_OFFICE97 ||
+                                          c.format == FILE_EXCEL_50
+                                      ? Capture("/usr/bin/python3 -c \"import olefile, sys; "
+                                                "print(olefile.OleFileIO(sys.argv[1]).listdir())\" '" + file + "'")
+                                      : Slurp(file);
+        EXPECT_NE(bytes.find(c.inside), std::string::npos) << bytes.substr(0, 400);
     }
+    // the rest: -5, no file, and the format named
+    const std::vector<int> written = {FILE_ASCII_SMART,     FILE_ASCII_STANDARD, FILE_ASCII_STANDARD_DOS,
+                                      FILE_ASCII_STRIPPED,  FILE_DBASE_IV_10,    FILE_EXCEL_50,
+                                      FILE_EXCEL_OFFICE97,
+                                      FILE_HTML_20,         FILE_HTML_EDITOR_20, FILE_HTML_NETSCAPE_20,
+                                      FILE_POSTSCRIPT,      FILE_RTF,            FILE_RTF_MAC,
+                                      FILE_RTF_WORD_60,     FILE_WORD_OFFICE97,  FILE_XDOC};
+    int refused = 0;
+    for (int f = FILE_AMI_PRO_20; f < FILE_XDOC; ++f) {
+        if (std::find(written.begin(), written.end(), f) != written.end()) continue;
+        SCOPED_TRACE(f);
+        const std::string none = dir + "/none.out";
+        EXPECT_EQ(Y_SaveDoc(none.c_str(), &doc, f), YX_ERR_WRITE);
+        struct stat st;
+        EXPECT_NE(stat(none.c_str(), &st), 0);
+        ASSERT_NE(yxocr::SaveRefusal(), nullptr);
+        ++refused;
+    }
+    EXPECT_EQ(refused, 25);
+    ASSERT_EQ(Y_SaveDoc((dir + "/none.out").c_str(), &doc, FILE_AMI_PRO_20), YX_ERR_WRITE);
+    EXPECT_STREQ(yxocr::SaveRefusal(), "FILE_AMI_PRO_20 (Ami Pro 2.0) files cannot be written");
+    ASSERT_EQ(Y_SaveDoc((dir + "/none.out").c_str(), &doc, FILE_WORDSTAR_WINDOWS_1X), YX_ERR_WRITE);
+    EXPECT_STREQ(yxocr::SaveRefusal(), "FILE_WORDSTAR_WINDOWS_1X (WordStar for Windows 1.x) files cannot be written");
 }
 
 TEST_F(OcrPages, EmptyAndEditedDocumentsSave) {

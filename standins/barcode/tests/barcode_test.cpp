@@ -23,10 +23,17 @@ namespace {
 
 using cltest::Sh;
 
+// Pictures are seen top row first; a bottom-up bitmap stores the last seen
+// row first. The mapping is written out here rather than asked of the kernel.
+int StoredRow(const struct_YORL_Bitmap *b, int seenRow) {
+    return b->nViewPerspective == BOTTOM_LEFT ? b->nHeight - 1 - seenRow : seenRow;
+}
+uint32_t Seen(struct_YORL_Bitmap *b, int row, int col) { return Y_GetPixelColor(b, StoredRow(b, row), col); }
+
 struct Bitmap {
     struct_YORL_Bitmap b{};
-    Bitmap(int w, int h) {
-        EXPECT_EQ(Y_CreateBitmap(&b, 1, w, h, 24, 0, nullptr, 2, nullptr, 0), 1);
+    Bitmap(int w, int h, int perspective = BOTTOM_LEFT) {
+        EXPECT_EQ(Y_CreateBitmap(&b, 1, w, h, 24, 0, nullptr, perspective, nullptr, 0), 1);
         EXPECT_EQ(Y_FillBitmap(&b, 0xFFFFFF), 1);
     }
     Bitmap() = default;
@@ -48,21 +55,21 @@ protected:
         Y_BarCodeExit();
         std::system(("rm -rf '" + dir + "'").c_str());
     }
-    // the bitmap as a binary PPM
+    // the bitmap as seen, as a binary PPM
     std::string SavePpm(struct_YORL_Bitmap *b, const std::string &name) {
         const std::string path = dir + "/" + name;
         std::ofstream f(path, std::ios::binary);
         f << "P6\n" << b->nWidth << " " << b->nHeight << "\n255\n";
         for (int y = 0; y < b->nHeight; ++y)
             for (int x = 0; x < b->nWidth; ++x) {
-                const uint32_t c = Y_GetPixelColor(b, y, x);
+                const uint32_t c = Seen(b, y, x);
                 const char px[3] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF)};
                 f.write(px, 3);
             }
         return path;
     }
-    // a PPM made by an outside tool into a 24-bit bitmap
-    bool LoadPpm(const std::string &path, Bitmap *out) {
+    // a PPM made by an outside tool into a 24-bit bitmap that shows it
+    bool LoadPpm(const std::string &path, Bitmap *out, int perspective = BOTTOM_LEFT) {
         std::ifstream f(path, std::ios::binary);
         // header tokens, with the comment lines Ghostscript writes
         auto token = [&f]() {
@@ -74,12 +81,12 @@ protected:
         const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str()), max = std::atoi(token().c_str());
         f.get();
         if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return false;
-        if (Y_CreateBitmap(&out->b, 1, w, h, 24, 0, nullptr, 2, nullptr, 0) != 1) return false;
+        if (Y_CreateBitmap(&out->b, 1, w, h, 24, 0, nullptr, perspective, nullptr, 0) != 1) return false;
         std::vector<unsigned char> row(size_t(w) * 3);
         for (int y = 0; y < h; ++y) {
             if (!f.read(reinterpret_cast<char *>(row.data()), std::streamsize(row.size()))) return false;
             for (int x = 0; x < w; ++x)
-                Y_PutPixelColor(&out->b, y, x, row[size_t(x) * 3] | row[size_t(x) * 3 + 1] << 8 | row[size_t(x) * 3 + 2] << 16);
+                Y_PutPixelColor(&out->b, StoredRow(&out->b, y), x, row[size_t(x) * 3] | row[size_t(x) * 3 + 1] << 8 | row[size_t(x) * 3 + 2] << 16);
         }
         return true;
     }
@@ -193,6 +200,71 @@ TEST_F(BarCode, ZintPicturesReadAtZxingPositions) {
     }
 }
 
+// A code turned a quarter at a time, in a top-down and a bottom-up bitmap:
+// found where zxing-cpp finds it in the picture as seen (an upright code as
+// wide as its bars are long), in the direction of its turn.
+TEST_F(BarCode, TurnedCodesInBothRowOrdersAtZxingPositions) {
+    const struct {
+        int degrees;   // clockwise
+        uint32_t dir;  // the way the code reads
+    } turns[] = {{0, BARCODE_DIR_LEFT_TO_RIGHT},
+                 {90, BARCODE_DIR_TOP_TO_BOTTOM},
+                 {180, BARCODE_DIR_RIGHT_TO_LEFT},
+                 {270, BARCODE_DIR_BOTTOM_TO_TOP}};
+    for (const auto &t : turns) {
+        const std::string png = dir + "/t.png", ppm = dir + "/t" + std::to_string(t.degrees) + ".ppm";
+        ASSERT_EQ(Sh("zint -b 20 --scale=2 --height=60 --whitesp=10 --vwhitesp=10 -d 'TURN-128' -o '" + png +
+                     "' && convert '" + png + "' -background white -flatten -rotate " + std::to_string(t.degrees) +
+                     " -gravity northwest -splice 70x40 -extent 700x700 '" + ppm + "' && echo ok"),
+                  "ok\n");
+        std::istringstream z(Zxing(ppm));
+        std::string format, text, box;
+        std::getline(z, format, '|');
+        std::getline(z, text, '|');
+        std::getline(z, box);
+        ASSERT_EQ(format + "|" + text, "Code128|TURN-128");
+        int l, tp, r, bo;
+        ASSERT_EQ(std::sscanf(box.c_str(), "%d|%d|%d|%d", &l, &tp, &r, &bo), 4) << box;
+        for (int perspective : {TOP_LEFT, BOTTOM_LEFT}) {
+            SCOPED_TRACE(std::to_string(t.degrees) + " degrees, perspective " + std::to_string(perspective));
+            Bitmap b;
+            ASSERT_TRUE(LoadPpm(ppm, &b, perspective));
+            ASSERT_EQ(Read(&b.b, nullptr), 1);
+            ASSERT_EQ(Total(), 1);
+            EXPECT_STREQ(result[0].pszBarCodeData, "TURN-128");
+            const RECT &got = result[0].rcBarCodeRect;
+            // zxing-cpp's box is the whole band of bars, upright ones too
+            EXPECT_LE(std::abs(got.left - l), 3);
+            EXPECT_LE(std::abs(got.top - tp), 3);
+            EXPECT_LE(std::abs(got.right - 1 - r), 3);
+            EXPECT_LE(std::abs(got.bottom - 1 - bo), 3);
+            // read only in the direction it reads, it is found; in the others not
+            linear.ulDirection = t.dir;
+            EXPECT_EQ(Read(&b.b, nullptr), 1);
+            linear.ulDirection = 15 & ~t.dir;
+            EXPECT_EQ(Read(&b.b, nullptr), ERROR_BARCODE_NOTFOUND);
+            linear.ulDirection = 0;
+        }
+    }
+}
+
+// Written into a top-down and a bottom-up bitmap, a code shows the same,
+// the right way up, where it was asked for.
+TEST_F(BarCode, WrittenTheRightWayUpInBothRowOrders) {
+    for (int perspective : {TOP_LEFT, BOTTOM_LEFT}) {
+        SCOPED_TRACE(perspective);
+        Bitmap b(500, 300, perspective);
+        ASSERT_EQ(Write(&b.b, BARCODE_1D_CODE_128, "UPRIGHT", RECT{60, 20, 440, 120}), 1);
+        const std::string ppm = SavePpm(&b.b, "w" + std::to_string(perspective) + ".ppm");
+        EXPECT_EQ(Sh("/usr/bin/python3 -c \"import sys, zxingcpp\nfrom PIL import Image\n"
+                     "for r in zxingcpp.read_barcodes(Image.open(sys.argv[1])):\n"
+                     "  p = r.position; print(r.text, r.orientation, min(p.top_left.y, p.top_right.y) >= 20, "
+                     "max(p.bottom_left.y, p.bottom_right.y) < 120)\" '" + ppm + "' 2>&1"),
+                  "UPRIGHT 0 True True\n");
+        for (int x = 0; x < 500; ++x) ASSERT_EQ(Seen(&b.b, 200, x), 0xFFFFFFu) << x; // below it nothing
+    }
+}
+
 // Pictures of GNU barcode's PostScript drawn by Ghostscript read back with
 // their types and zbarimg's data (with the check characters GNU barcode
 // adds; zxing-cpp's Python reader aborts on some of these pages).
@@ -252,7 +324,9 @@ TEST_F(BarCode, CountsDuplicatesAndRegion) {
     ASSERT_EQ(Total(), 1);
     EXPECT_STREQ(result[0].pszBarCodeData, "SECOND");
     EXPECT_GE(result[0].rcBarCodeRect.left, 460);
-    ASSERT_EQ(Y_SetBitmapRgnEllipse(&b.b, nullptr, &right, Y_RGN_SET), 1);
+    // the region given as seen; it is kept on the stored rows
+    RGNXFORM seen{TOP_LEFT, 1, 1, 1, 1, 0, 0};
+    ASSERT_EQ(Y_SetBitmapRgnEllipse(&b.b, &seen, &right, Y_RGN_SET), 1);
     ASSERT_EQ(Read(&b.b, nullptr), 1);
     ASSERT_EQ(Total(), 1);
     EXPECT_STREQ(result[0].pszBarCodeData, "SECOND");
@@ -267,19 +341,19 @@ TEST_F(BarCode, ColoursJustificationAndCodeOne) {
     ASSERT_EQ(Write(&b.b, BARCODE_1D_CODE_128, "C", RECT{0, 0, 400, 100}, BARCODE_USECOLORS), 1);
     bool bar = false, space = false;
     for (int x = 0; x < 400; ++x) {
-        const uint32_t c = Y_GetPixelColor(&b.b, 50, x);
+        const uint32_t c = Seen(&b.b, 50, x);
         bar |= c == 0x800000;
         space |= c == 0x0000FF;
         ASSERT_TRUE(c == 0x800000 || c == 0x0000FF || c == 0x00FF00) << std::hex << c;
     }
     EXPECT_TRUE(bar && space);
     ASSERT_EQ(Write(&b.b, BARCODE_1D_CODE_128, "C", RECT{0, 100, 400, 200}, BARCODE_TRANSPARENT), 1);
-    for (int x = 0; x < 400; ++x) ASSERT_NE(Y_GetPixelColor(&b.b, 150, x), 0xFFFFFFu);
+    for (int x = 0; x < 400; ++x) ASSERT_NE(Seen(&b.b, 150, x), 0xFFFFFFu);
     pdfWrite.ulAlign = BARCODE_JUSTIFY_RIGHT | BARCODE_JUSTIFY_BOTTOM;
     ASSERT_EQ(Y_FillBitmap(&b.b, 0xFFFFFF), 1);
     ASSERT_EQ(Write(&b.b, BARCODE_PDF417, "justified", RECT{0, 0, 400, 300}), 1);
-    EXPECT_EQ(Y_GetPixelColor(&b.b, 0, 0), 0xFFFFFFu);
-    EXPECT_EQ(Y_GetPixelColor(&b.b, 299, 399), 0u); // the stop pattern's last bar, bottom right
+    EXPECT_EQ(Seen(&b.b, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(Seen(&b.b, 299, 399), 0u); // the stop pattern's last bar, bottom right
     Bitmap c(300, 300);
     ASSERT_EQ(Write(&c.b, BARCODE_CODEONE_A << 1, "CODE ONE 1", RECT{10, 10, 290, 290}), 1);
     int dark = 0;

@@ -1,4 +1,5 @@
-// The converter over a small markup file: every text form, RTF and HTML.
+// The converter over a small markup file: every text form, the RTF forms
+// and HTML (the other forms are read back by outside readers in ocr_test).
 #include "ocrconv.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,20 @@ TEST_F(Converter, RtfAndHtml) {
     EXPECT_NE(rtf.find("wor- ld"), std::string::npos);  // the paragraph flows
     EXPECT_NE(rtf.find("\\'e4"), std::string::npos);
     EXPECT_NE(rtf.find("\\fs36 A&B<c>\\tab x\\\\\\{y\\}"), std::string::npos);
+    // the Mac's character set, and the header Word 6.0 wrote (no code page)
+    const struct {
+        int code;
+        const char *head, *a;  // the header's start, the a-umlaut
+        const char *also;
+    } forms[] = {{115, "{\\rtf1\\ansi\\ansicpg1252\\", "\\'e4", "\\fonttbl"},
+                 {116, "{\\rtf1\\mac\\deff0", "\\'8a", "\\fonttbl"},
+                 {129, "{\\rtf1\\ansi\\deff0\\deftab720", "\\'e4", "{\\stylesheet{\\fs24\\lang1033 \\snext0 Normal;}}\n{\\info{\\title My <Doc>}}"}};
+    for (const auto &f : forms) {
+        const std::string r = Convert(f.code);
+        EXPECT_EQ(r.rfind(f.head, 0), 0u) << r;
+        EXPECT_NE(r.find(std::string("\"a-b") + f.a + "\\par"), std::string::npos) << r;
+        EXPECT_NE(r.find(f.also), std::string::npos) << r;
+    }
     std::string html = Convert(133);
     EXPECT_NE(html.find("<title>My &lt;Doc&gt;</title>"), std::string::npos);
     EXPECT_NE(html.find("<p>A&amp;B&lt;c&gt; x\\{y}</p>"), std::string::npos);
@@ -88,11 +103,60 @@ TEST_F(Converter, EditedLineEndsReadAsTheEngines) {
     EXPECT_NE(Convert(115).find("\\fs24 Hello wor- ld\\par"), std::string::npos) << Convert(115);
 }
 
+// Our own writers at their limits: a dBase line longer than its field goes
+// on in the next record; an Excel 5.0 cell longer than 255 characters goes
+// on to its right, and more lines than a sheet's rows write nothing.
+TEST_F(Converter, OwnWritersAtTheirLimits) {
+    const std::string head = "[a;\"X\";P;\"Y\"]\n[d;\"\"]\n[p;P;2100;2970;300;300]\n";
+    std::ofstream(base + ".xdc", std::ios::binary) << head << std::string(300, 'w') << "[N;H]x[N;H]";
+    const std::string dbf = Convert(106);
+    ASSERT_GT(dbf.size(), 32u);
+    EXPECT_EQ(uint8_t(dbf[4]) | uint8_t(dbf[5]) << 8, 3);  // records
+    EXPECT_EQ(uint8_t(dbf[10]) | uint8_t(dbf[11]) << 8, 259);  // record size
+    EXPECT_EQ(dbf.size(), 97u + 3 * 259 + 1);
+    EXPECT_EQ(dbf.substr(97 + 259, 5 + 46), "    1" + std::string(46, 'w'));
+    const std::string xls = Convert(136);
+    // a LABEL record: type, size, row, column, format, length, then the text
+    auto label = [](int col, int n) {
+        const int size = 8 + n;
+        const char h[12] = {4, 2, char(size & 0xFF), char(size >> 8), 0, 0, char(col), 0, 0, 0, char(n), 0};
+        return std::string(h, sizeof h) + std::string(size_t(n), 'w');
+    };
+    EXPECT_NE(xls.find(label(0, 255) + label(1, 45)), std::string::npos);
+    std::string many = head;
+    for (int i = 0; i < 16385; ++i) many += "a[N;H]";
+    std::ofstream(base + ".xdc", std::ios::binary) << many;
+    int rc = 0;
+    EXPECT_EQ(Convert(136, &rc), "<none>");
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(Convert(106), "<none>");
+}
+
+// Without LibreOffice on the PATH the Office forms fail cleanly: no output
+// and nothing left in the temporary folder.
+TEST_F(Converter, OfficeFormsWithoutTheConverterWriteNothing) {
+    const std::string tmp = dir + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const char *oldPath = getenv("PATH"), *oldTmp = getenv("TMPDIR");
+    const std::string path = oldPath ? oldPath : "", tmpdir = oldTmp ? oldTmp : "";
+    setenv("PATH", (dir + "/nothing").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    for (int code : {135, 137}) {
+        int rc = 0;
+        EXPECT_EQ(Convert(code, &rc), "<none>") << code;
+        EXPECT_NE(rc, 0);
+    }
+    setenv("PATH", path.c_str(), 1);
+    if (oldTmp) setenv("TMPDIR", tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(rmdir(tmp.c_str()), 0); // empty
+}
+
 TEST_F(Converter, OtherCodesWriteNothing) {
-    for (int code : {0, 102, 116, 129, 141, 240}) {
+    for (int code : {0, 102, 107, 112, 141, 240}) {
         int rc = 0;
         EXPECT_EQ(Convert(code, &rc), "<none>");
-        EXPECT_NE(rc, 0);
+        EXPECT_EQ(rc, 3) << code; // a form it does not write
         struct stat st;
         EXPECT_NE(stat((dir + "/out").c_str(), &st), 0);
     }

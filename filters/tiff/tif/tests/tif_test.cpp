@@ -869,6 +869,23 @@ TEST_F(Tif, DirectoryChainsThatLoopAreRefused) {
     EXPECT_EQ(fi.TotalPages, 1);
 }
 
+// Deflate is not among the compressions read: libtiff's Deflate pages, under
+// both tag values, are refused as a format this plug-in does not take.
+TEST_F(Tif, DeflatePagesAreRefused) {
+    Make("tiffcp -c zip $D/rgb.tif $D/zip8.tif && tiffcp -c zip $D/bits.tif $D/zip32946.tif && "
+         "tiffset -s 259 32946 $D/zip32946.tif");
+    for (const auto &[name, tag] : {std::pair<const char *, const char *>{"zip8.tif", "AdobeDeflate"},
+                                    {"zip32946.tif", "Deflate"}}) {
+        SCOPED_TRACE(name);
+        Make("tiffinfo $D/" + std::string(name) + " > $D/info.txt 2>/dev/null");
+        const std::vector<uint8_t> info = ReadFile(P("info.txt"));
+        EXPECT_NE(std::string(info.begin(), info.end()).find(std::string("Compression Scheme: ") + tag + "\n"),
+                  std::string::npos);
+        Img got;
+        EXPECT_EQ(LoadImg(P(name), got), YX_ERR_FORMAT);
+    }
+}
+
 TEST_F(Tif, JpegPagesAreLeftToTheCodecAndSiblingPagesAnswer) {
     Tiff j = Tiff::Page(4, 4, {8}, 1, std::vector<uint8_t>(16, 5));
     j.Set(259, 7);

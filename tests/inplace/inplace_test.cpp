@@ -1,0 +1,121 @@
+// Every control class of the build in a container, as a page or a form host
+// uses it: created by ProgID, activated in place, deactivated, closed and
+// released. Each control's own window teardown must run (drop targets
+// revoked, timers and helper windows gone), so that neither objects of the
+// layer nor windows are left behind; leaked objects stay reachable, so only
+// these counts show them.
+#include "yxcom_testing.h"
+#include "yxcom_testkit.h"
+#include "yxplat_testing.h"
+
+#include <dlfcn.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ServerFiles() {
+    std::vector<std::string> out;
+    std::stringstream s(YX_INPLACE_SERVERS);
+    for (std::string f; std::getline(s, f, ':');)
+        if (!f.empty()) out.push_back(f);
+    return out;
+}
+
+std::u16string Wide(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+
+// The ProgIDs of the classes the registry marks as controls.
+std::vector<std::string> ControlProgIds(const YxComRegistryKeys &keys) {
+    const std::string root = "HKEY_CLASSES_ROOT\\CLSID\\";
+    std::set<std::string> ids;
+    for (const auto &kv : keys) {
+        const std::string &k = kv.first;
+        if (k.compare(0, root.size(), root) != 0 || k.size() < 8 || k.substr(k.size() - 8) != "\\Control") continue;
+        const std::string clsid = k.substr(root.size(), k.size() - 8 - root.size());
+        auto p = keys.find(root + clsid + "\\ProgID");
+        if (p == keys.end()) continue;
+        auto v = p->second.find("@");
+        if (v == p->second.end()) continue;
+        std::string id = v->second;
+        if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
+        ids.insert(id);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+class InPlace : public YxComKit {
+protected:
+    // Registers every server of the build; answers the control ProgIDs.
+    std::vector<std::string> RegisterAll() {
+        for (const std::string &f : ServerFiles()) {
+            void *m = Module(f);
+            if (!m || !dlsym(m, "DllRegisterServer")) continue;
+            EXPECT_EQ(RegisterServer(f), S_OK) << f;
+        }
+        return ControlProgIds(YxComParseRegistry(RegistryText()));
+    }
+};
+
+// Whether the class is an OLE object a container can activate.
+bool Embeddable(const std::u16string &progId) {
+    CLSID clsid;
+    IUnknown *u = nullptr;
+    if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&u))))
+        return true;
+    IOleObject *o = nullptr;
+    const bool ole = SUCCEEDED(u->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&o)));
+    if (o) o->Release();
+    u->Release();
+    return ole;
+}
+
+VARIANT Bool(bool b) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+TEST_F(InPlace, EveryControlLeavesNothingBehindWhenDeactivated) {
+    const std::vector<std::string> controls = RegisterAll();
+    // the registry as the build has it: the main control, the view, the
+    // vector, DICOM and companion controls at least
+    ASSERT_GE(controls.size(), 10u);
+    YxLiveCounts before{};
+    YxTestLiveCounts(&before);
+    for (const std::string &id : controls) {
+        SCOPED_TRACE(id);
+        const std::u16string wide = Wide(id);
+        for (int drop = 0; drop < 2; ++drop) {
+            {
+                YxComTestHost host;
+                const HRESULT hr = host.Create(wide.c_str(), "YxInPlaceHost", 320, 240);
+                if (hr == E_NOINTERFACE && !Embeddable(wide)) break; // an object a control hands out
+                ASSERT_EQ(hr, S_OK);
+                // the drop target a dropping control registers for its window
+                if (drop) host.Put(u"OleDropAllowed", Bool(true));
+                host.PumpUntil([] { return false; }, 0);
+                IOleInPlaceObject *ip = nullptr;
+                ASSERT_EQ(host.Control()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void **>(&ip)), S_OK);
+                EXPECT_EQ(ip->InPlaceDeactivate(), S_OK);
+                // the window went through its own destruction
+                HWND w = nullptr;
+                EXPECT_NE(ip->GetWindow(&w), S_OK);
+                ip->Release();
+                host.Destroy();
+            }
+            YxTestPump();
+            EXPECT_EQ(YxComLiveObjects(), 0) << (drop ? "with OleDropAllowed" : "");
+            YxLiveCounts after{};
+            YxTestLiveCounts(&after);
+            EXPECT_EQ(after.nWindows, before.nWindows) << (drop ? "with OleDropAllowed" : "");
+        }
+    }
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // Every control class of the build in a container, as a page or a form host
-// uses it: created by ProgID, activated in place, deactivated, closed and
-// released. Each control's own window teardown must run (drop targets
+// uses it: its registration (which claim to be safe for pages), and created
+// by ProgID, activated in place, deactivated, closed and released. Each control's own window teardown must run (drop targets
 // revoked, timers and helper windows gone), so that neither objects of the
 // layer nor windows are left behind; leaked objects stay reachable, so only
 // these counts show them.
@@ -116,6 +116,50 @@ TEST_F(InPlace, EveryControlLeavesNothingBehindWhenDeactivated) {
             EXPECT_EQ(after.nWindows, before.nWindows) << (drop ? "with OleDropAllowed" : "");
         }
     }
+}
+
+// The controls a page's script may drive and initialise claim the two
+// safety categories; those whose members read or write files at a path the
+// script names (capture and work files, lists and databases, folders,
+// documents, media, the main control) claim neither. Unregistering takes the
+// claims off with the class.
+TEST_F(InPlace, OnlyControlsWithoutFileMembersClaimToBeSafe) {
+    const std::set<std::string> safe = {"YorlBarCode.YorlBarCode.121", "YorlToolBar.YorlToolBarCtrl.121",
+                                        "YorlNet.YorlNetCtrl.121"};
+    const std::vector<std::string> controls = RegisterAll();
+    YxComRegistryKeys keys = YxComParseRegistry(RegistryText());
+    const std::string scripting = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}",
+                      initializing = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+    auto clsidOf = [](const std::string &progId) {
+        CLSID c{};
+        const std::u16string w = Wide(progId);
+        EXPECT_EQ(CLSIDFromProgID(w.c_str(), &c), S_OK) << progId;
+        OLECHAR t[39];
+        StringFromGUID2(c, t, 39);
+        return std::string(t, t + 38);
+    };
+    size_t found = 0;
+    std::vector<std::string> classes;
+    for (const std::string &id : controls) {
+        SCOPED_TRACE(id);
+        const std::string base = "HKEY_CLASSES_ROOT\\CLSID\\" + clsidOf(id) + "\\Implemented Categories";
+        classes.push_back(base);
+        const bool marked = safe.count(id) != 0;
+        found += marked;
+        EXPECT_EQ(keys.count(base + "\\" + initializing), marked ? 1u : 0u);
+        EXPECT_EQ(keys.count(base + "\\" + scripting), marked ? 1u : 0u);
+    }
+    EXPECT_EQ(found, safe.size());
+    const std::string cats = "HKEY_CLASSES_ROOT\\Component Categories\\";
+    EXPECT_EQ(keys[cats + initializing]["\"409\""], "\"Controls safely initializable from persistent data!\"");
+    EXPECT_EQ(keys[cats + scripting]["\"409\""], "\"Controls safely scriptable!\"");
+    for (const std::string &f : ServerFiles()) {
+        void *m = Module(f);
+        if (m && dlsym(m, "DllUnregisterServer")) EXPECT_EQ(UnregisterServer(f), S_OK) << f;
+    }
+    keys = YxComParseRegistry(RegistryText());
+    for (const std::string &base : classes)
+        for (const auto &kv : keys) EXPECT_NE(kv.first.compare(0, base.size(), base), 0) << kv.first;
 }
 
 } // namespace

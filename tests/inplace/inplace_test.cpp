@@ -162,4 +162,146 @@ TEST_F(InPlace, OnlyControlsWithoutFileMembersClaimToBeSafe) {
         for (const auto &kv : keys) EXPECT_NE(kv.first.compare(0, base.size(), base), 0) << kv.first;
 }
 
+// An icon picture of its own (16 x 16, a pattern in it), owned by the picture.
+IDispatch *IconPicture(BYTE seed) {
+    std::vector<BYTE> mask(32 * 16, 0), colour(16 * 16 * 4);
+    for (size_t i = 0; i < colour.size(); ++i) colour[i] = static_cast<BYTE>(i * 7 + seed);
+    ICONINFO ii{};
+    ii.fIcon = TRUE;
+    ii.hbmMask = CreateBitmap(16, 16, 1, 1, mask.data());
+    ii.hbmColor = CreateBitmap(16, 16, 1, 32, colour.data());
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmMask));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmColor));
+    PICTDESC pd{};
+    pd.cbSizeofstruct = sizeof pd;
+    pd.picType = PICTYPE_ICON;
+    pd.icon.hicon = icon;
+    IDispatch *pic = nullptr;
+    EXPECT_EQ(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+    return pic;
+}
+
+// What a picture saves: the bytes of its file form.
+std::string PictureBytes(IDispatch *d) {
+    if (!d) return {};
+    IPicture *pic = nullptr;
+    if (FAILED(d->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return "not a picture";
+    IStream *stm = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stm);
+    LONG size = 0;
+    pic->SaveAsFile(stm, TRUE, &size);
+    pic->Release();
+    HGLOBAL g = nullptr;
+    GetHGlobalFromStream(stm, &g);
+    std::string out(static_cast<const char *>(GlobalLock(g)), static_cast<size_t>(size));
+    GlobalUnlock(g);
+    stm->Release();
+    return out;
+}
+
+VARIANT Dispatch(IDispatch *d) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = d;
+    return v;
+}
+
+// Pictures, fonts and pointers that controls keep: saved to a stream and to
+// a property bag, loaded into a new instance, read back the same; and the
+// multimedia control's pointer is the cursor over its window.
+TEST_F(InPlace, PicturesFontsAndPointersPersist) {
+    RegisterAll();
+    struct Case {
+        const char16_t *progId;
+        std::vector<const char16_t *> pictures;
+        bool font;
+    };
+    const Case cases[] = {
+        {u"YorlVid.YorlVidCtrl.121", {u"MouseIcon"}, false},
+        {u"YorlImgList.YorlImgListCtrl.121", {u"MouseIcon"}, true},
+        {u"YorlScr.YorlScrCtrl.121",
+         {u"CaptureCursor", u"CaptureStatusCursor", u"CaptureAreaDrawCursor", u"CaptureObjectSelectCursor"}, false},
+    };
+    for (const Case &c : cases)
+        for (const auto from : {YxComTestHost::Saved::Stream, YxComTestHost::Saved::Bag}) {
+            SCOPED_TRACE(std::string(c.progId, c.progId + std::char_traits<char16_t>::length(c.progId)) +
+                         (from == YxComTestHost::Saved::Bag ? " bag" : " stream"));
+            YxComTestHost host;
+            ASSERT_EQ(host.Create(c.progId, "YxInPlaceHost", 200, 150), S_OK);
+            std::vector<std::string> want;
+            BYTE seed = 1;
+            for (const char16_t *name : c.pictures) {
+                IDispatch *pic = IconPicture(seed++);
+                ASSERT_EQ(host.Put(name, Dispatch(pic)), S_OK);
+                pic->Release();
+                VARIANT got;
+                VariantInit(&got);
+                ASSERT_EQ(host.Get(name, &got), S_OK);
+                want.push_back(PictureBytes(got.vt == VT_DISPATCH ? got.pdispVal : nullptr));
+                EXPECT_GT(want.back().size(), 40u);
+                VariantClear(&got);
+            }
+            if (c.font) {
+                FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Liberation Serif"), {}, 700, 0, TRUE, FALSE, FALSE};
+                fd.cySize.int64 = 180000;
+                IDispatch *font = nullptr;
+                ASSERT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void **>(&font)), S_OK);
+                EXPECT_EQ(host.Put(u"Font", Dispatch(font)), S_OK);
+                font->Release();
+            }
+            if (from == YxComTestHost::Saved::Bag) ASSERT_EQ(host.SaveBag(), S_OK);
+            else ASSERT_EQ(host.SaveStream(), S_OK);
+            host.Destroy();
+            ASSERT_EQ(host.Create(c.progId, "YxInPlaceHost", 200, 150, nullptr, from), S_OK);
+            for (size_t i = 0; i < c.pictures.size(); ++i) {
+                VARIANT got;
+                VariantInit(&got);
+                ASSERT_EQ(host.Get(c.pictures[i], &got), S_OK);
+                EXPECT_EQ(PictureBytes(got.vt == VT_DISPATCH ? got.pdispVal : nullptr), want[i])
+                    << "picture " << i;
+                VariantClear(&got);
+            }
+            if (c.font) {
+                VARIANT got;
+                VariantInit(&got);
+                ASSERT_EQ(host.Get(u"Font", &got), S_OK);
+                IFont *f = nullptr;
+                ASSERT_TRUE(got.vt == VT_DISPATCH && got.pdispVal &&
+                            SUCCEEDED(got.pdispVal->QueryInterface(IID_IFont, reinterpret_cast<void **>(&f))));
+                BSTR name = nullptr;
+                CY size{};
+                BOOL italic = FALSE;
+                SHORT weight = 0;
+                f->get_Name(&name);
+                f->get_Size(&size);
+                f->get_Italic(&italic);
+                f->get_Weight(&weight);
+                EXPECT_EQ(std::u16string(name ? name : u""), u"Liberation Serif");
+                EXPECT_EQ(size.int64, 180000);
+                EXPECT_TRUE(italic);
+                EXPECT_EQ(weight, 700);
+                SysFreeString(name);
+                f->Release();
+                VariantClear(&got);
+            }
+            host.Destroy();
+        }
+    // the multimedia control's pointer over its client area, at run time
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(u"YorlVid.YorlVidCtrl.121", "YxInPlaceHost", 200, 150), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = 2;
+    ASSERT_EQ(host.Put(u"MousePointer", v), S_OK);
+    HWND w = host.ControlWindow();
+    ASSERT_NE(w, nullptr);
+    SetCursor(nullptr);
+    EXPECT_EQ(SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+    host.Destroy();
+}
+
 } // namespace

@@ -1,0 +1,258 @@
+// The data-set control's dictionary members as a script drives them, by
+// name: the VR, UID and tag tables through one table of the member family
+// they share (walk, find, insert, rename, delete, reset, default), and the
+// IOD tree's walk and editing. The tables are the process's, so every case
+// leaves them as the engine's defaults.
+#include "yxcomdicom.h"
+
+#include <yx/yxdic.h>
+
+#include "yxcom_testing.h"
+#include "yxcom_testkit.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace dicom_members {
+
+VARIANT I2(SHORT v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I2;
+    r.iVal = v;
+    return r;
+}
+VARIANT I4(LONG v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I4;
+    r.lVal = v;
+    return r;
+}
+VARIANT Bool(bool v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_BOOL;
+    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return r;
+}
+// A BSTR argument; the caller's list owns it until it is cleared.
+VARIANT Str(const char *s) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_BSTR;
+    const std::u16string w(s, s + std::char_traits<char>::length(s));
+    r.bstrVal = SysAllocString(w.c_str());
+    return r;
+}
+std::string Narrow(const VARIANT &v) {
+    if (v.vt != VT_BSTR || !v.bstrVal) return "<not a text>";
+    return std::string(v.bstrVal, v.bstrVal + SysStringLen(v.bstrVal));
+}
+
+class DicomMembers : public YxComKit {
+protected:
+    void SetUp() override {
+        YxComKit::SetUp();
+        ASSERT_EQ(RegisterServer(YX_COMDICOM_SO), S_OK);
+        VARIANT user = Bool(true);
+        host.SetAmbient(-709, user);
+        ASSERT_EQ(host.Create(u"YorlDICOM.YorlDICOMCtrl.121", "dicom members host", 64, 64), S_OK);
+        // the codes in pRet, as a script with errors off reads them
+        ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    }
+    void TearDown() override {
+        host.Destroy();
+        YxComKit::TearDown();
+    }
+    // A method by name: its short or long answer.
+    LONG Call(const char16_t *name, std::initializer_list<VARIANT> args = {}) {
+        VARIANT r;
+        VariantInit(&r);
+        const HRESULT hr = host.Call(name, args, &r);
+        for (VARIANT v : args) VariantClear(&v);
+        EXPECT_EQ(hr, S_OK) << std::string(name, name + std::char_traits<char16_t>::length(name));
+        LONG out = -999999;
+        if (SUCCEEDED(VariantChangeType(&r, &r, 0, VT_I4))) out = r.lVal;
+        VariantClear(&r);
+        return out;
+    }
+    // A field of the table's current item (VT_EMPTY without one).
+    VARIANT Field(const char16_t *current, const char16_t *field) {
+        VARIANT item, out;
+        VariantInit(&item);
+        VariantInit(&out);
+        EXPECT_EQ(host.Get(current, &item), S_OK);
+        if (item.vt == VT_DISPATCH && item.pdispVal)
+            EXPECT_EQ(YxComCallByName(item.pdispVal, field, DISPATCH_PROPERTYGET, {}, &out), S_OK);
+        VariantClear(&item);
+        return out;
+    }
+    LONG Number(const char16_t *current, const char16_t *field) {
+        VARIANT v = Field(current, field);
+        LONG out = -999999;
+        if (v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) out = v.lVal;
+        VariantClear(&v);
+        return out;
+    }
+    std::string Name(const char16_t *current) {
+        VARIANT v = Field(current, u"Name");
+        std::string s = Narrow(v);
+        VariantClear(&v);
+        return s;
+    }
+    YxComTestHost host;
+};
+
+constexpr LONG kNotFound = 20000, kNoCurrent = 20013, kTrue = -1;
+
+// The flat tables share one family of members; each row names them and
+// gives a row to insert and the key that finds it.
+TEST_F(DicomMembers, FlatDictionariesWalkFindEditResetAndRestore) {
+    struct Table {
+        const char16_t *current, *count, *first, *last, *prev, *next, *find, *findIndex, *insert, *remove, *rename,
+            *reset, *restore;
+        std::vector<VARIANT> (*row)();
+        VARIANT (*key)();
+        const char *inserted;
+    };
+    const Table tables[] = {
+        {u"CurrentVR", u"GetVRCount", u"MoveFirstVR", u"MoveLastVR", u"MovePrevVR", u"MoveNextVR", u"FindVR",
+         u"FindIndexVR", u"InsertVR", u"DeleteVR", u"SetVRName", u"ResetVR", u"DefaultVR",
+         [] { return std::vector<VARIANT>{I2('Z' * 256 + 'Z'), Str("Test VR"), I4(64), I2(DICOM_VR_MAXIMUM | DICOM_VR_STRING), I2(1)}; },
+         [] { return I2('Z' * 256 + 'Z'); }, "Test VR"},
+        {u"CurrentUID", u"GetUIDCount", u"MoveFirstUID", u"MoveLastUID", u"MovePrevUID", u"MoveNextUID", u"FindUID",
+         u"FindIndexUID", u"InsertUID", u"DeleteUID", u"SetUIDName", u"ResetUID", u"DefaultUID",
+         [] { return std::vector<VARIANT>{Str("1.2.826.0.1.3680043.9.7777.42"), Str("Test UID"), I4(DICOM_UID_TYPE_CLASS)}; },
+         [] { return Str("1.2.826.0.1.3680043.9.7777.42"); }, "Test UID"},
+        {u"CurrentTag", u"GetTagCount", u"MoveFirstTag", u"MoveLastTag", u"MovePrevTag", u"MoveNextTag", u"FindTag",
+         u"FindIndexTag", u"InsertTag", u"DeleteTag", u"SetTagName", u"ResetTag", u"DefaultTag",
+         [] { return std::vector<VARIANT>{I4(0x00091001), I4(static_cast<LONG>(0xFFFFFFFF)), Str("Test Tag"), I2(VR_LO), I4(1), I4(1), I4(1)}; },
+         [] { return I4(0x00091001); }, "Test Tag"},
+    };
+    for (const Table &t : tables) {
+        SCOPED_TRACE(std::string(t.current, t.current + std::char_traits<char16_t>::length(t.current)));
+        const LONG n = Call(t.count);
+        ASSERT_GT(n, 10);
+        // no current row: rename and delete refuse, the item is null
+        ASSERT_EQ(host.Put(t.current, I2(0)), S_OK);
+        VARIANT none = Field(t.current, u"Name");
+        EXPECT_EQ(none.vt, VT_EMPTY);
+        EXPECT_EQ(Call(t.rename, {Str("x")}), kNoCurrent);
+        EXPECT_EQ(Call(t.remove), kNoCurrent);
+        // a current row other than none cannot be put
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Put(t.current, I2(3)), S_OK) << "refused quietly with errors off";
+        // the last row, then nothing after it, then the one before
+        EXPECT_EQ(Call(t.last), 0);
+        const std::string last = Name(t.current);
+        EXPECT_EQ(Call(t.next), kNotFound);
+        EXPECT_EQ(Name(t.current), last) << "the current row stays";
+        EXPECT_EQ(Call(t.prev), 0);
+        EXPECT_NE(Name(t.current), last);
+        EXPECT_EQ(Call(t.findIndex, {I4(n - 1)}), 0);
+        EXPECT_EQ(Name(t.current), last);
+        EXPECT_EQ(Call(t.findIndex, {I4(n)}), kNotFound);
+        EXPECT_EQ(Call(t.findIndex, {I4(-1)}), kNotFound);
+        // a new row is current and found; renamed; deleted
+        std::vector<VARIANT> row = t.row();
+        VARIANT args[8];
+        for (size_t i = 0; i < row.size(); ++i) args[i] = row[i];
+        LONG inserted = -1;
+        {
+            VARIANT res;
+            VariantInit(&res);
+            ASSERT_EQ(host.Invoke(t.insert, DISPATCH_METHOD, args, static_cast<UINT>(row.size()), &res), S_OK);
+            VariantChangeType(&res, &res, 0, VT_I4);
+            inserted = res.lVal;
+            for (VARIANT &v : row) VariantClear(&v);
+        }
+        EXPECT_EQ(inserted, 0);
+        EXPECT_EQ(Name(t.current), t.inserted);
+        EXPECT_EQ(Call(t.count), n + 1);
+        ASSERT_EQ(host.Put(t.current, I2(0)), S_OK);
+        EXPECT_EQ(Call(t.find, {t.key()}), 0);
+        EXPECT_EQ(Name(t.current), t.inserted);
+        EXPECT_EQ(Call(t.rename, {Str("Renamed")}), kTrue);
+        EXPECT_EQ(Name(t.current), "Renamed");
+        EXPECT_EQ(Call(t.remove), 0);
+        EXPECT_NE(Name(t.current), "Renamed") << "a neighbour is current";
+        EXPECT_EQ(Call(t.count), n);
+        EXPECT_EQ(Call(t.find, {t.key()}), kNotFound);
+        // reset empties the table for the process; the default comes back
+        Call(t.reset);
+        EXPECT_EQ(Call(t.count), 0);
+        EXPECT_EQ(Call(t.first), kNotFound);
+        Call(t.restore);
+        EXPECT_EQ(Call(t.count), n);
+        EXPECT_EQ(Call(t.first), 0);
+    }
+}
+
+// The IOD tree: a class, its modules below it and back, a module inserted
+// below the class and edited, deleted; reset and default; the codes of
+// members that need a current row.
+TEST_F(DicomMembers, IodTreeWalksAndEdits) {
+    EXPECT_EQ(Call(u"FindClassIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE)}), 0);
+    const LONG ct = Number(u"CurrentIOD", u"Code");
+    EXPECT_EQ(ct, DICOM_CLASS_CT_IMAGE_STORAGE);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Type"), DICOM_IOD_TYPE_CLASS);
+    EXPECT_EQ(Call(u"MoveChildIOD"), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Type"), DICOM_IOD_TYPE_MODULE);
+    const LONG firstModule = Number(u"CurrentIOD", u"Code");
+    // a module's root is its class
+    EXPECT_EQ(Call(u"MoveRootIOD"), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), ct);
+    EXPECT_EQ(Call(u"MoveChildIOD"), 0);
+    // along the class's modules: last, back, first
+    EXPECT_EQ(Call(u"MoveLastIOD", {Bool(true)}), 0);
+    const LONG lastModule = Number(u"CurrentIOD", u"Code");
+    EXPECT_EQ(Call(u"MoveNextIOD", {Bool(true)}), kNotFound);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), lastModule);
+    EXPECT_EQ(Call(u"MovePrevIOD", {Bool(true)}), 0);
+    EXPECT_EQ(Call(u"MoveFirstIOD", {Bool(true)}), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), firstModule);
+    EXPECT_EQ(Call(u"FindModuleIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE), I4(lastModule)}), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), lastModule);
+    // the whole tree depth first: the next row after a class is its first module
+    EXPECT_EQ(Call(u"MoveParentIOD"), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), ct);
+    EXPECT_EQ(Call(u"MoveNextIOD", {Bool(false)}), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), firstModule);
+    EXPECT_EQ(Call(u"FindIOD", {I4(lastModule), I2(DICOM_IOD_TYPE_MODULE), Bool(true)}), 0);
+    EXPECT_EQ(Call(u"FindIOD", {I4(0x7FFF), I2(DICOM_IOD_TYPE_MODULE), Bool(true)}), kNotFound);
+    // a module of our own below the class
+    EXPECT_EQ(Call(u"FindClassIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE)}), 0);
+    EXPECT_EQ(Call(u"InsertIOD", {Bool(true), I2(DICOM_IOD_TYPE_MODULE), I4(0x6001), Str("Test Module"),
+                                  I2(DICOM_IOD_USAGE_U), Str("a test")}),
+              0);
+    EXPECT_EQ(Name(u"CurrentIOD"), "Test Module");
+    EXPECT_EQ(Number(u"CurrentIOD", u"Usage"), DICOM_IOD_USAGE_U);
+    EXPECT_EQ(Call(u"SetIODName", {Str("Renamed Module")}), kTrue);
+    EXPECT_EQ(Call(u"SetIODDescription", {Str("described")}), kTrue);
+    VARIANT d = Field(u"CurrentIOD", u"Description");
+    EXPECT_EQ(Narrow(d), "described");
+    VariantClear(&d);
+    EXPECT_EQ(Call(u"MoveParentIOD"), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), ct);
+    EXPECT_EQ(Call(u"FindModuleIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE), I4(0x6001)}), 0);
+    EXPECT_EQ(Name(u"CurrentIOD"), "Renamed Module");
+    EXPECT_EQ(Call(u"DeleteIOD"), 0);
+    EXPECT_EQ(Call(u"FindModuleIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE), I4(0x6001)}), kNotFound);
+    // without a current row
+    ASSERT_EQ(host.Put(u"CurrentIOD", I2(0)), S_OK);
+    EXPECT_EQ(Call(u"SetIODName", {Str("x")}), kNoCurrent);
+    EXPECT_EQ(Call(u"SetIODDescription", {Str("x")}), kNoCurrent);
+    EXPECT_EQ(Call(u"DeleteIOD"), kNoCurrent);
+    // reset and default, for the whole process
+    Call(u"ResetIOD");
+    EXPECT_EQ(Call(u"FindClassIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE)}), kNotFound);
+    Call(u"DefaultIOD");
+    EXPECT_EQ(Call(u"FindClassIOD", {I4(DICOM_CLASS_CT_IMAGE_STORAGE)}), 0);
+    EXPECT_EQ(Call(u"MoveChildIOD"), 0);
+    EXPECT_EQ(Number(u"CurrentIOD", u"Code"), firstModule);
+}
+
+} // namespace dicom_members

@@ -255,4 +255,173 @@ TEST_F(DicomMembers, IodTreeWalksAndEdits) {
     EXPECT_EQ(Number(u"CurrentIOD", u"Code"), firstModule);
 }
 
+// A text a program printed.
+std::string Printed(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The typed value arrays by name: each array filled through its count and
+// items, written into a new element of its VR, read back through its Get
+// member, range-checked, and the saved file read by pydicom shows the values.
+TEST_F(DicomMembers, TypedValuesWriteReadAndReachPydicom) {
+    char dir[] = "/tmp/yxdicommembersXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    VARIANT temp = Str(dir);
+    ASSERT_EQ(host.Put(u"DSTempPath", temp), S_OK);
+    VariantClear(&temp);
+    struct Numbers {
+        const char16_t *count, *values, *set, *get;
+        LONG tag;
+        SHORT vr;
+        std::vector<double> v;
+        const char *pydicom; // the value as pydicom prints it
+    };
+    const Numbers numbers[] = {
+        // an even number of bytes: OB values are padded to an even length
+        {u"CharValueCount", u"CharValues", u"SetCharValue", u"GetCharValue", 0x00091011, VR_OB, {-1, 2, -3, 4},
+         "b'\\xff\\x02\\xfd\\x04'"},
+        {u"ShortValueCount", u"ShortValues", u"SetShortValue", u"GetShortValue", 0x00091012, VR_SS, {-5, 7, 300},
+         "[-5, 7, 300]"},
+        {u"LongValueCount", u"LongValues", u"SetLongValue", u"GetLongValue", 0x00091013, VR_SL, {-70000, 1, 123456},
+         "[-70000, 1, 123456]"},
+        {u"FloatValueCount", u"FloatValues", u"SetFloatValue", u"GetFloatValue", 0x00091014, VR_FL,
+         {1.5, -2.25, 1e10}, "[1.5, -2.25, 10000000000.0]"},
+        {u"DoubleValueCount", u"DoubleValues", u"SetDoubleValue", u"GetDoubleValue", 0x00091015, VR_FD,
+         {3.141592653589793, -1e-300, 2.5}, "[3.141592653589793, -1e-300, 2.5]"},
+    };
+    auto insert = [&](LONG tag, SHORT vr) {
+        EXPECT_EQ(Call(u"InsertElement", {Bool(false), I4(tag), I2(vr), Bool(false), I4(0)}), 0) << std::hex << tag;
+    };
+    auto put = [&](const char16_t *name, LONG index, VARIANT value) {
+        VARIANT args[2] = {I4(index), value};
+        EXPECT_EQ(host.Invoke(name, DISPATCH_PROPERTYPUT, args, 2, nullptr), S_OK);
+        VariantClear(&args[1]);
+    };
+    auto get = [&](const char16_t *name, LONG index) {
+        VARIANT r, args[1] = {I4(index)};
+        VariantInit(&r);
+        EXPECT_EQ(host.Invoke(name, DISPATCH_PROPERTYGET, args, 1, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_R8);
+        return r.dblVal;
+    };
+    insert(0x00090010, VR_LO);
+    ASSERT_EQ(host.Put(u"StringValueCount", I4(1)), S_OK);
+    put(u"StringValues", 0, Str("YORVEX"));
+    EXPECT_EQ(Call(u"SetStringValue", {I4(1)}), 0);
+    for (const Numbers &n : numbers) {
+        SCOPED_TRACE(std::string(n.values, n.values + std::char_traits<char16_t>::length(n.values)));
+        insert(n.tag, n.vr);
+        const LONG k = static_cast<LONG>(n.v.size());
+        ASSERT_EQ(host.Put(n.count, I4(k)), S_OK);
+        for (LONG i = 0; i < k; ++i) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_R8;
+            v.dblVal = n.v[i];
+            put(n.values, i, v);
+        }
+        EXPECT_EQ(Call(n.set, {I4(k + 1)}), kNoCurrent) << "more than the array holds";
+        EXPECT_EQ(Call(n.set, {I4(k)}), 0);
+        EXPECT_EQ(Call(u"GetValueCount"), k);
+        ASSERT_EQ(host.Put(n.count, I4(0)), S_OK);
+        EXPECT_EQ(Call(n.get, {I4(1), I4(2)}), 0);
+        VARIANT c;
+        VariantInit(&c);
+        EXPECT_EQ(host.Get(n.count, &c), S_OK);
+        VariantChangeType(&c, &c, 0, VT_I4);
+        EXPECT_EQ(c.lVal, 2) << "the read replaces the array";
+        EXPECT_EQ(get(n.values, 0), n.v[1]);
+        EXPECT_EQ(get(n.values, 1), n.v[2]);
+        EXPECT_EQ(Call(n.get, {I4(1), I4(k)}), kNoCurrent) << "past the values";
+        EXPECT_EQ(Call(n.get, {I4(0), I4(k)}), 0);
+        EXPECT_EQ(get(n.values, 0), n.v[0]);
+    }
+    // dates, times and date-times through their items
+    struct Item {
+        const char16_t *field;
+        LONG value;
+    };
+    struct Structured {
+        const char16_t *count, *values, *set, *get;
+        LONG tag;
+        SHORT vr;
+        std::vector<std::vector<Item>> slots;
+        const char *pydicom;
+    };
+    const Structured structured[] = {
+        {u"DateValueCount", u"DateValues", u"SetDateValue", u"GetDateValue", 0x00091016, VR_DA,
+         {{{u"Year", 2024}, {u"Month", 2}, {u"Day", 29}}, {{u"Year", 1999}, {u"Month", 12}, {u"Day", 31}}},
+         "['20240229', '19991231']"},
+        {u"TimeValueCount", u"TimeValues", u"SetTimeValue", u"GetTimeValue", 0x00091017, VR_TM,
+         {{{u"Hours", 23}, {u"Minutes", 59}, {u"Seconds", 58}, {u"Fractions", 123456}},
+          {{u"Hours", 7}, {u"Minutes", 5}, {u"Seconds", 0}, {u"Fractions", 0}}},
+         nullptr},
+        {u"DateTimeValueCount", u"DateTimeValues", u"SetDateTimeValue", u"GetDateTimeValue", 0x00091018, VR_DT,
+         {{{u"Year", 2026}, {u"Month", 12}, {u"Day", 31}, {u"Hours", 1}, {u"Minutes", 2}, {u"Seconds", 3},
+           {u"Fractions", 0}, {u"Offset", 0}}},
+         nullptr},
+    };
+    for (const Structured &st : structured) {
+        SCOPED_TRACE(std::string(st.values, st.values + std::char_traits<char16_t>::length(st.values)));
+        insert(st.tag, st.vr);
+        const LONG n = static_cast<LONG>(st.slots.size());
+        ASSERT_EQ(host.Put(st.count, I4(n)), S_OK);
+        for (LONG i = 0; i < n; ++i) {
+            VARIANT item, args[1] = {I4(i)};
+            VariantInit(&item);
+            ASSERT_EQ(host.Invoke(st.values, DISPATCH_PROPERTYGET, args, 1, &item), S_OK);
+            ASSERT_EQ(item.vt, VT_DISPATCH);
+            for (const Item &f : st.slots[i])
+                EXPECT_EQ(YxComCallByName(item.pdispVal, f.field, DISPATCH_PROPERTYPUT, {I4(f.value)}), S_OK);
+            VariantClear(&item);
+        }
+        EXPECT_EQ(Call(st.set, {I4(n + 1)}), kNoCurrent);
+        EXPECT_EQ(Call(st.set, {I4(n)}), 0);
+        EXPECT_EQ(Call(u"GetValueCount"), n);
+        ASSERT_EQ(host.Put(st.count, I4(0)), S_OK);
+        EXPECT_EQ(Call(st.get, {I4(0), I4(n)}), 0);
+        for (LONG i = 0; i < n; ++i) {
+            VARIANT item, args[1] = {I4(i)};
+            VariantInit(&item);
+            ASSERT_EQ(host.Invoke(st.values, DISPATCH_PROPERTYGET, args, 1, &item), S_OK);
+            ASSERT_EQ(item.vt, VT_DISPATCH);
+            for (const Item &f : st.slots[i]) {
+                VARIANT got;
+                VariantInit(&got);
+                EXPECT_EQ(YxComCallByName(item.pdispVal, f.field, DISPATCH_PROPERTYGET, {}, &got), S_OK);
+                VariantChangeType(&got, &got, 0, VT_I4);
+                EXPECT_EQ(got.lVal, f.value) << i;
+            }
+            VariantClear(&item);
+        }
+        EXPECT_EQ(Call(st.get, {I4(1), I4(n)}), kNoCurrent);
+    }
+    // the file as pydicom reads it
+    const std::string file = std::string(dir) + "/typed.dcm";
+    EXPECT_EQ(Call(u"SaveDS", {Str(file.c_str()), I2(DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR)}),
+              0);
+    const std::string printed = Printed("/usr/bin/python3 -c \"import pydicom,sys\nds = pydicom.dcmread(sys.argv[1])\n"
+                                    "for e in ds:\n print('%08x %s %r' % (int(e.tag), e.VR, e.value))\" '" +
+                                    file + "' 2>&1");
+    for (const Numbers &n : numbers) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(n.tag));
+        const size_t at = printed.find(tag);
+        ASSERT_NE(at, std::string::npos) << printed;
+        const std::string line = printed.substr(at, printed.find('\n', at) - at);
+        EXPECT_NE(line.find(n.pydicom), std::string::npos) << line;
+    }
+    EXPECT_NE(printed.find("00091016 DA ['20240229', '19991231']"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("00091017 TM ['235958.123456', '070500"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("00091018 DT '20261231010203"), std::string::npos) << printed;
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 } // namespace dicom_members

@@ -424,4 +424,149 @@ TEST_F(DicomMembers, TypedValuesWriteReadAndReachPydicom) {
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
+// Walks over the element tree, the keys of a directory and the modules of a
+// class, by name: each step's code and where the cursor is after it.
+TEST_F(DicomMembers, ElementKeyAndModuleWalks) {
+    char dir[] = "/tmp/yxdicomwalksXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    VARIANT temp = Str(dir);
+    ASSERT_EQ(host.Put(u"DSTempPath", temp), S_OK);
+    VariantClear(&temp);
+    // A, a sequence S of two items each holding two elements, then B
+    const std::string dump = std::string(dir) + "/walk.txt", file = std::string(dir) + "/walk.dcm";
+    {
+        FILE *f = std::fopen(dump.c_str(), "w");
+        std::fputs("(0008,0060) CS [OT]\n(0008,1140) SQ (Sequence with explicit length #=2)\n"
+                   "  (fffe,e000) na (Item with explicit length #=2)\n"
+                   "    (0008,1150) UI [1.2.840.10008.5.1.4.1.1.7]\n    (0008,1155) UI [1.2.3.1]\n"
+                   "  (fffe,e00d) na (ItemDelimitationItem for re-encoding)\n"
+                   "  (fffe,e000) na (Item with explicit length #=2)\n"
+                   "    (0008,1150) UI [1.2.840.10008.5.1.4.1.1.7]\n    (0008,1155) UI [1.2.3.2]\n"
+                   "  (fffe,e00d) na (ItemDelimitationItem for re-encoding)\n"
+                   "(fffe,e0dd) na (SequenceDelimitationItem for re-encod.)\n(0010,0010) PN [B^B]\n",
+                   f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+    EXPECT_EQ(Call(u"LoadDS", {Str(file.c_str()), I2(0)}), 0);
+    auto tag = [&] { return Number(u"CurrentElement", u"Tag"); };
+    const LONG item = static_cast<LONG>(0xFFFEE000);
+    const struct Step {
+        const char16_t *member;
+        std::vector<VARIANT> (*args)();
+        LONG code, tag; // the answer, the cursor's tag after it
+        LONG level;     // GetElementLevel after it, -1 not checked
+    } steps[] = {
+        {u"FindFirstElement", [] { return std::vector<VARIANT>{I4(0x00081155), Bool(false)}; }, 0, 0x00081155, 2},
+        {u"FindNextElement", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, 0x00081155, 2},
+        {u"FindNextElement", [] { return std::vector<VARIANT>{Bool(false)}; }, kNotFound, 0x00081155, 2},
+        {u"FindPrevElement", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, 0x00081155, 2},
+        {u"FindLastElement", [] { return std::vector<VARIANT>{I4(0x00081150), Bool(false)}; }, 0, 0x00081150, 2},
+        {u"MoveParentElement", [] { return std::vector<VARIANT>{}; }, 0, item, 1},
+        {u"MoveChildElement", [] { return std::vector<VARIANT>{}; }, 0, 0x00081150, 2},
+        {u"MoveNextElement", [] { return std::vector<VARIANT>{Bool(true)}; }, 0, 0x00081155, 2},
+        {u"MoveChildElement", [] { return std::vector<VARIANT>{}; }, kNotFound, 0x00081155, 2},
+        {u"MoveRootElement", [] { return std::vector<VARIANT>{}; }, 0, 0x00081140, 0},
+        {u"MoveNextElement", [] { return std::vector<VARIANT>{Bool(true)}; }, 0, 0x00100010, 0},
+        {u"MoveParentElement", [] { return std::vector<VARIANT>{}; }, kNotFound, 0x00100010, 0},
+        {u"FindLastElement", [] { return std::vector<VARIANT>{I4(0x00081155), Bool(false)}; }, 0, 0x00081155, 2},
+        {u"FindNextElement", [] { return std::vector<VARIANT>{Bool(false)}; }, kNotFound, 0x00081155, 2},
+        {u"FindFirstElement", [] { return std::vector<VARIANT>{I4(0x7FE00010), Bool(false)}; }, kNotFound, 0x00081155, 2},
+    };
+    ASSERT_EQ(host.Put(u"CurrentElement", I2(0)), S_OK);
+    int k = 0;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << k++);
+        std::vector<VARIANT> a = st.args();
+        VARIANT res;
+        VariantInit(&res);
+        ASSERT_EQ(host.Invoke(st.member, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &res), S_OK);
+        VariantChangeType(&res, &res, 0, VT_I4);
+        EXPECT_EQ(res.lVal, st.code);
+        EXPECT_EQ(tag(), st.tag);
+        if (st.level >= 0) EXPECT_EQ(Call(u"GetElementLevel"), st.level);
+    }
+    // the second item's UID is the one FindLastElement reached
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(Call(u"GetConvertValue"), 0);
+    VARIANT idx[1] = {I4(0)};
+    ASSERT_EQ(host.Invoke(u"StringValues", DISPATCH_PROPERTYGET, idx, 1, &v), S_OK);
+    EXPECT_EQ(Narrow(v), "1.2.3.2");
+    VariantClear(&v);
+
+    // a directory's keys: a patient with two studies, one with a series
+    Call(u"InitDS", {I4(DICOM_CLASS_BASIC_DIRECTORY), I2(0)});
+    EXPECT_EQ(Call(u"InsertKey", {Str("PATIENT"), Bool(false)}), 0);
+    EXPECT_EQ(Call(u"InsertKey", {Str("STUDY"), Bool(false)}), 0);
+    EXPECT_EQ(Call(u"InsertKey", {Str("SERIES"), Bool(false)}), 0);
+    EXPECT_EQ(Call(u"MoveParentKey"), 0);
+    EXPECT_EQ(Call(u"MoveParentKey"), 0);
+    EXPECT_EQ(Call(u"InsertKey", {Str("STUDY"), Bool(false)}), 0);
+    auto key = [&] {
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Call(u"GetKeyValue", {}, &r), S_OK);
+        std::string out = Narrow(r);
+        VariantClear(&r);
+        return out;
+    };
+    const struct KeyStep {
+        const char16_t *member;
+        std::vector<VARIANT> (*args)();
+        LONG code;
+        const char *key;
+    } keys[] = {
+        {u"MoveRootKey", [] { return std::vector<VARIANT>{}; }, 0, "PATIENT"},
+        {u"MoveFirstKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "PATIENT"},
+        {u"MoveNextKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "STUDY"},
+        {u"MoveNextKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "SERIES"},
+        {u"MoveNextKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "STUDY"},
+        {u"MoveNextKey", [] { return std::vector<VARIANT>{Bool(false)}; }, kNotFound, "STUDY"},
+        {u"MovePrevKey", [] { return std::vector<VARIANT>{Bool(true)}; }, 0, "STUDY"},
+        {u"MoveLastKey", [] { return std::vector<VARIANT>{Bool(true)}; }, 0, "STUDY"},
+        {u"FindPrevKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "STUDY"},
+        {u"FindPrevKey", [] { return std::vector<VARIANT>{Bool(false)}; }, kNotFound, "STUDY"},
+        {u"FindNextKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "STUDY"},
+        {u"FindLastKey", [] { return std::vector<VARIANT>{Str("SERIES"), Bool(false)}; }, 0, "SERIES"},
+        {u"MoveLastKey", [] { return std::vector<VARIANT>{Bool(false)}; }, 0, "STUDY"},
+        {u"DeleteKey", [] { return std::vector<VARIANT>{}; }, 0, ""},
+        {u"FindLastKey", [] { return std::vector<VARIANT>{Str("STUDY"), Bool(false)}; }, 0, "STUDY"},
+        {u"MoveChildKey", [] { return std::vector<VARIANT>{}; }, 0, "SERIES"},
+    };
+    k = 0;
+    for (const KeyStep &st : keys) {
+        SCOPED_TRACE(::testing::Message() << "key step " << k++);
+        std::vector<VARIANT> a = st.args();
+        VARIANT res;
+        VariantInit(&res);
+        ASSERT_EQ(host.Invoke(st.member, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &res), S_OK);
+        for (VARIANT &x : a) VariantClear(&x);
+        VariantChangeType(&res, &res, 0, VT_I4);
+        EXPECT_EQ(res.lVal, st.code);
+        EXPECT_EQ(key(), st.key);
+    }
+
+    // a class's modules: those present counted, found by number and by
+    // position, one deleted and inserted again
+    Call(u"InitDS", {I4(DICOM_CLASS_SC_IMAGE_STORAGE), I2(0)});
+    const LONG present = Call(u"GetModuleCount");
+    ASSERT_GT(present, 1);
+    EXPECT_EQ(Call(u"FindModule", {I4(DICOM_MODULE_PATIENT)}), 0);
+    EXPECT_EQ(Number(u"CurrentModule", u"Module"), DICOM_MODULE_PATIENT);
+    EXPECT_GT(Number(u"CurrentModule", u"ElementCount"), 0);
+    EXPECT_NE(Number(u"CurrentModule", u"hModule"), 0);
+    EXPECT_EQ(Call(u"FindIndexModule", {I4(present - 1)}), 0);
+    EXPECT_EQ(Call(u"FindIndexModule", {I4(present)}), kNotFound);
+    EXPECT_EQ(Call(u"DeleteModule", {I4(DICOM_MODULE_PATIENT)}), 0);
+    VARIANT none = Field(u"CurrentModule", u"Module");
+    EXPECT_EQ(none.vt, VT_EMPTY) << "deleting clears the current module";
+    EXPECT_EQ(Call(u"GetModuleCount"), present - 1);
+    EXPECT_EQ(Call(u"FindModule", {I4(DICOM_MODULE_PATIENT)}), kNotFound);
+    EXPECT_EQ(Call(u"InsertModule", {I4(DICOM_MODULE_PATIENT), Bool(false)}), 0);
+    EXPECT_EQ(Number(u"CurrentModule", u"Module"), DICOM_MODULE_PATIENT);
+    EXPECT_EQ(Call(u"GetModuleCount"), present);
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
 } // namespace dicom_members

@@ -569,4 +569,134 @@ TEST_F(DicomMembers, ElementKeyAndModuleWalks) {
     std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
+// Frames and what the control says of them, by name, against pydicom: the
+// image information item of a monochrome and a palette picture field by
+// field, the data set's class and flags, and the frames moved through the
+// bitmap list (read, deleted, inserted, set) as pydicom reads them back.
+TEST_F(DicomMembers, ImageInformationAndFramesThroughTheList) {
+    char dir[] = "/tmp/yxdicomimagesXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string made = Printed(
+        "/usr/bin/python3 - '" + d + "' <<'EOF'\n"
+        "import sys, numpy as np, pydicom\n"
+        "from pydicom.dataset import Dataset, FileMetaDataset\n"
+        "from pydicom.uid import ExplicitVRLittleEndian, SecondaryCaptureImageStorage, generate_uid\n"
+        "def base():\n"
+        "    m = FileMetaDataset(); m.MediaStorageSOPClassUID = SecondaryCaptureImageStorage\n"
+        "    m.MediaStorageSOPInstanceUID = generate_uid(); m.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+        "    ds = Dataset(); ds.file_meta = m; ds.SOPClassUID = m.MediaStorageSOPClassUID\n"
+        "    ds.SOPInstanceUID = m.MediaStorageSOPInstanceUID; ds.is_little_endian = True; ds.is_implicit_VR = False\n"
+        "    return ds\n"
+        "ds = base(); f = np.arange(3 * 12 * 16, dtype=np.uint16).reshape(3, 12, 16) * 3 + 5\n"
+        "ds.Rows, ds.Columns, ds.NumberOfFrames, ds.SamplesPerPixel = 12, 16, 3, 1\n"
+        "ds.PhotometricInterpretation = 'MONOCHROME2'; ds.BitsAllocated, ds.BitsStored, ds.HighBit = 16, 12, 11\n"
+        "ds.PixelRepresentation = 0; ds.SmallestImagePixelValue = 5; ds.LargestImagePixelValue = 1732\n"
+        "ds.PixelData = f.tobytes(); ds.save_as(sys.argv[1] + '/mono.dcm', write_like_original=False)\n"
+        "ds = base(); ds.Rows, ds.Columns, ds.SamplesPerPixel = 8, 8, 1\n"
+        "ds.PhotometricInterpretation = 'PALETTE COLOR'; ds.BitsAllocated, ds.BitsStored, ds.HighBit = 8, 8, 7\n"
+        "ds.PixelRepresentation = 0\n"
+        "for c in ('Red', 'Green', 'Blue'):\n"
+        "    setattr(ds, c + 'PaletteColorLookupTableDescriptor', [256, 0, 16])\n"
+        "    setattr(ds, c + 'PaletteColorLookupTableData', (np.arange(256, dtype=np.uint16) * 257).tobytes())\n"
+        "ds.PixelData = np.arange(64, dtype=np.uint8).tobytes(); ds.save_as(sys.argv[1] + '/palette.dcm', write_like_original=False)\n"
+        "print('made')\n"
+        "EOF\n");
+    ASSERT_NE(made.find("made"), std::string::npos) << made;
+    VARIANT temp = Str(dir);
+    ASSERT_EQ(host.Put(u"DSTempPath", temp), S_OK);
+    VariantClear(&temp);
+    auto info = [&](const char16_t *field) { return Number(u"ImageInfo", field); };
+    // the monochrome picture
+    EXPECT_EQ(Call(u"LoadDS", {Str((d + "/mono.dcm").c_str()), I2(0)}), 0);
+    EXPECT_EQ(Call(u"GetInfoDS"), 0);
+    VARIANT cls;
+    VariantInit(&cls);
+    ASSERT_EQ(host.Get(u"InfoClass", &cls), S_OK);
+    VariantChangeType(&cls, &cls, 0, VT_I4);
+    EXPECT_EQ(cls.lVal, DICOM_CLASS_SC_IMAGE_STORAGE);
+    VARIANT flags;
+    VariantInit(&flags);
+    EXPECT_EQ(host.Get(u"InfoFlags", &flags), S_OK);
+    EXPECT_EQ(Call(u"FindFirstElement", {I4(0x7FE00010), Bool(false)}), 0);
+    EXPECT_EQ(Call(u"GetBitmapCount"), 3);
+    EXPECT_EQ(Call(u"GetImageInformation", {I4(0)}), 0);
+    const struct {
+        const char16_t *field;
+        LONG want;
+    } mono[] = {{u"Compression", DICOM_IMAGE_COMPRESSION_NONE}, {u"Photometric", DICOM_IMAGE_PHOTOMETRIC_MONOCHROME2},
+                {u"Rows", 12}, {u"Columns", 16}, {u"BitsAllocated", 16}, {u"BitsStored", 12}, {u"HighBit", 11},
+                {u"PixelRepresentation", 0}, {u"SamplesPerPixel", 1}, {u"Frames", 3},
+                {u"SmallestImagePixelValue", 5}, {u"SmallestImagePixelValueFlag", -1},
+                {u"LargestImagePixelValue", 1732}, {u"LargestImagePixelValueFlag", -1}, {u"Gray", -1},
+                {u"PlanarConfiguration", 0}};
+    for (const auto &m : mono) EXPECT_EQ(info(m.field), m.want) << std::string(m.field, m.field + std::char_traits<char16_t>::length(m.field));
+    VARIANT ph = Field(u"ImageInfo", u"PhotometricString");
+    EXPECT_EQ(Narrow(ph).substr(0, 11), "MONOCHROME2");
+    VariantClear(&ph);
+    EXPECT_GT(info(u"BitsPerPixel"), 8);
+    EXPECT_GE(info(u"ResolutionX"), 0);
+    EXPECT_GE(info(u"ResolutionY"), 0);
+    // frames through the list: read all three, drop the middle one, put the list's three back in front, then set the three alone
+    EXPECT_EQ(Call(u"GetBitmapListValue", {I4(0), I4(3), I2(0), I2(ORDER_GRAY)}), 0);
+    VARIANT count;
+    VariantInit(&count);
+    ASSERT_EQ(host.Get(u"BitmapListCount", &count), S_OK);
+    VariantChangeType(&count, &count, 0, VT_I4);
+    EXPECT_EQ(count.lVal, 3);
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(host.Get(u"BitmapList", &list), S_OK);
+    VariantChangeType(&list, &list, 0, VT_I4);
+    ASSERT_NE(list.lVal, 0);
+    EXPECT_EQ(Call(u"DeleteBitmapValue", {I4(1), I4(1)}), 0);
+    EXPECT_EQ(Call(u"GetBitmapCount"), 2);
+    EXPECT_EQ(Call(u"InsertBitmapListValue", {I4(list.lVal), I4(0), I4(DICOM_IMAGE_COMPRESSION_NONE),
+                                              I4(DICOM_IMAGE_PHOTOMETRIC_MONOCHROME2), I2(16), I2(0)}),
+              0);
+    EXPECT_EQ(Call(u"GetBitmapCount"), 5);
+    const std::string five = d + "/five.dcm";
+    EXPECT_EQ(Call(u"SaveDS", {Str(five.c_str()), I2(DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR)}), 0);
+    {
+        // no list: raised whatever EnableMethodErrors says
+        VARIANT r;
+        VariantInit(&r);
+        EXPECT_EQ(host.Call(u"InsertBitmapListValue", {I4(0), I4(0), I4(0), I4(1), I2(16), I2(0)}, &r),
+                  DISP_E_EXCEPTION);
+        EXPECT_EQ(host.LastException().scode, static_cast<SCODE>(0x800A0000u + 20013));
+        VariantClear(&r);
+    }
+    EXPECT_EQ(Call(u"SetBitmapListValue", {I4(DICOM_IMAGE_COMPRESSION_NONE), I4(DICOM_IMAGE_PHOTOMETRIC_MONOCHROME2),
+                                           I2(16), I2(0)}),
+              0);
+    EXPECT_EQ(Call(u"GetBitmapCount"), 3);
+    const std::string three = d + "/three.dcm";
+    EXPECT_EQ(Call(u"SaveDS", {Str(three.c_str()), I2(DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR)}), 0);
+    // pydicom: the frames in the order the list moves made, each equal to the original's
+    const std::string frames = Printed(
+        "/usr/bin/python3 - '" + d + "' <<'EOF'\n"
+        "import sys, numpy as np, pydicom\n"
+        "o = pydicom.dcmread(sys.argv[1] + '/mono.dcm').pixel_array\n"
+        "for name in ('five', 'three'):\n"
+        "    a = pydicom.dcmread(sys.argv[1] + '/' + name + '.dcm').pixel_array\n"
+        "    print(name, [next((j for j in range(3) if np.array_equal(f & 0xFFF, o[j])), -1) for f in a])\n"
+        "EOF\n");
+    EXPECT_NE(frames.find("five [0, 1, 2, 0, 2]"), std::string::npos) << frames;
+    EXPECT_NE(frames.find("three [0, 1, 2]"), std::string::npos) << frames;
+    // the palette picture's descriptors
+    EXPECT_EQ(Call(u"LoadDS", {Str((d + "/palette.dcm").c_str()), I2(0)}), 0);
+    EXPECT_EQ(Call(u"FindFirstElement", {I4(0x7FE00010), Bool(false)}), 0);
+    EXPECT_EQ(Call(u"GetImageInformation", {I4(0)}), 0);
+    EXPECT_EQ(info(u"Photometric"), DICOM_IMAGE_PHOTOMETRIC_PALETTE_COLOR);
+    for (const char16_t *c : {u"Red", u"Green", u"Blue"}) {
+        const std::u16string base(c);
+        EXPECT_EQ(info((base + u"Entries").c_str()), 256);
+        EXPECT_EQ(info((base + u"First").c_str()), 0);
+        EXPECT_EQ(info((base + u"Bits").c_str()), 16);
+    }
+    EXPECT_EQ(info(u"Gray"), 0);
+    EXPECT_EQ(Call(u"GetImageInformation", {I4(1)}), 20010) << "one frame only: the engine's image code";
+    std::system(("rm -rf '" + d + "'").c_str());
+}
+
 } // namespace dicom_members

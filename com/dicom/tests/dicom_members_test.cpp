@@ -116,20 +116,23 @@ TEST_F(DicomMembers, FlatDictionariesWalkFindEditResetAndRestore) {
         std::vector<VARIANT> (*row)();
         VARIANT (*key)();
         const char *inserted;
+        std::vector<std::pair<const char16_t *, LONG>> fields; // of the inserted row's item
     };
     const Table tables[] = {
         {u"CurrentVR", u"GetVRCount", u"MoveFirstVR", u"MoveLastVR", u"MovePrevVR", u"MoveNextVR", u"FindVR",
          u"FindIndexVR", u"InsertVR", u"DeleteVR", u"SetVRName", u"ResetVR", u"DefaultVR",
          [] { return std::vector<VARIANT>{I2('Z' * 256 + 'Z'), Str("Test VR"), I4(64), I2(DICOM_VR_MAXIMUM | DICOM_VR_STRING), I2(1)}; },
-         [] { return I2('Z' * 256 + 'Z'); }, "Test VR"},
+         [] { return I2('Z' * 256 + 'Z'); }, "Test VR",
+         {{u"Code", 'Z' * 256 + 'Z'}, {u"Length", 64}, {u"Restrict", DICOM_VR_MAXIMUM | DICOM_VR_STRING}, {u"UnitSize", 1}}},
         {u"CurrentUID", u"GetUIDCount", u"MoveFirstUID", u"MoveLastUID", u"MovePrevUID", u"MoveNextUID", u"FindUID",
          u"FindIndexUID", u"InsertUID", u"DeleteUID", u"SetUIDName", u"ResetUID", u"DefaultUID",
          [] { return std::vector<VARIANT>{Str("1.2.826.0.1.3680043.9.7777.42"), Str("Test UID"), I4(DICOM_UID_TYPE_CLASS)}; },
-         [] { return Str("1.2.826.0.1.3680043.9.7777.42"); }, "Test UID"},
+         [] { return Str("1.2.826.0.1.3680043.9.7777.42"); }, "Test UID", {{u"Type", DICOM_UID_TYPE_CLASS}}},
         {u"CurrentTag", u"GetTagCount", u"MoveFirstTag", u"MoveLastTag", u"MovePrevTag", u"MoveNextTag", u"FindTag",
          u"FindIndexTag", u"InsertTag", u"DeleteTag", u"SetTagName", u"ResetTag", u"DefaultTag",
          [] { return std::vector<VARIANT>{I4(0x00091001), I4(static_cast<LONG>(0xFFFFFFFF)), Str("Test Tag"), I2(VR_LO), I4(1), I4(1), I4(1)}; },
-         [] { return I4(0x00091001); }, "Test Tag"},
+         [] { return I4(0x00091001); }, "Test Tag",
+         {{u"Code", 0x00091001}, {u"Mask", -1}, {u"VR", VR_LO}, {u"MinVM", 1}, {u"MaxVM", 1}, {u"DivideVM", 1}}},
     };
     for (const Table &t : tables) {
         SCOPED_TRACE(std::string(t.current, t.current + std::char_traits<char16_t>::length(t.current)));
@@ -171,6 +174,9 @@ TEST_F(DicomMembers, FlatDictionariesWalkFindEditResetAndRestore) {
         }
         EXPECT_EQ(inserted, 0);
         EXPECT_EQ(Name(t.current), t.inserted);
+        for (const auto &f : t.fields)
+            EXPECT_EQ(Number(t.current, f.first), f.second)
+                << std::string(f.first, f.first + std::char_traits<char16_t>::length(f.first));
         EXPECT_EQ(Call(t.count), n + 1);
         ASSERT_EQ(host.Put(t.current, I2(0)), S_OK);
         EXPECT_EQ(Call(t.find, {t.key()}), 0);

@@ -306,7 +306,9 @@ int LoadInto(HWND h, Record *r, const char *file, _LOADFILEOPTION *options) {
     (void)h;
     FreeBitmap(r);
     r->nHPos = r->nVPos = 0;
-    const int order = (r->uStyle & BWS_ORDERRGB) ? ORDER_RGB : ORDER_BGR;
+    // the "or gray" orders keep 12- and 16-bit gray pictures gray: the plain
+    // colour orders would take their 16-bit pixels as 5-5-5 colour
+    const int order = (r->uStyle & BWS_ORDERRGB) ? ORDER_RGBORGRAY : ORDER_BGRORGRAY;
     int status = Y_LoadBitmap(file, &r->bitmap, 0, order, options, nullptr);
     if (status == YX_OK && (r->uStyle & BWS_DITHERLOAD) && r->bitmap.nBitsPerPixel <= 8) {
         r->bitmap.nDitheringMethod = CRD_FLOYDSTEINDITHERING;

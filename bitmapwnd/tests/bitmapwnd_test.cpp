@@ -711,3 +711,31 @@ TEST_F(BitmapWnd, MinimizedWindowFitsTheDisplayAndRestores) {
 }
 
 } // namespace
+
+namespace {
+// Gray ramps deeper than eight bits, as netpbm writes them, stay gray in the
+// window's bitmap with every level they hold (read as colour they would come
+// out as 5-5-5 pixels with 32 levels).
+TEST_F(BitmapWnd, DeepGrayPicturesKeepEveryLevel) {
+    for (const int maxval : {4095, 65535}) {
+        SCOPED_TRACE(maxval);
+        const std::string pgm = dir.File("ramp.pgm");
+        ASSERT_TRUE(pnm_oracle::Run("pgmramp -lr -maxval " + std::to_string(maxval) + " 1024 3 > '" + pgm + "'"));
+        HWND c = Child(0, 200, 100);
+        ASSERT_EQ(Load(c, pgm), 1);
+        auto *b = reinterpret_cast<struct_YORL_Bitmap *>(SendMessageA(c, BWM_GETBITMAP, 0, 0));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->nOrder, ORDER_GRAY);
+        ASSERT_GT(b->nBitsPerPixel, 8);
+        ASSERT_EQ(b->nWidth, 1024);
+        std::vector<uint8_t> row(b->nBytesPerLine);
+        ASSERT_EQ(Y_GetBitmapRow(b, row.data(), 0, static_cast<uint32_t>(row.size())), static_cast<int>(row.size()));
+        std::vector<uint16_t> levels;
+        for (int x = 0; x < 1024; ++x) levels.push_back(static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
+        // the ramp rises across the row, one new level per column
+        EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end()));
+        EXPECT_EQ(std::unique(levels.begin(), levels.end()) - levels.begin(), 1024);
+        DestroyWindow(c);
+    }
+}
+} // namespace

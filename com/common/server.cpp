@@ -109,6 +109,7 @@ ServerFrame::ServerFrame(const ServerDesc &desc) {
     m_server.typelib = desc.typelib;
     m_server.classes = m_classes.data();
     m_server.extra = nullptr;
+    m_server.safeClass = desc.safeControl;
     m_server.flags = YXCOMREG_CLASSES_FIRST |
                      (desc.unregistration == Unregistration::KeepTypeLib ? YXCOMREG_KEEP_TYPELIB : 0u);
 }

@@ -110,6 +110,8 @@ struct ServerDesc {
     const ServerClass *classes;
     const YxComTypeLibData *typelib; // or null
     Unregistration unregistration;
+    // the control marked safe for initializing and for scripting, or null
+    const CLSID *safeControl = nullptr;
 };
 
 // The layer's registration of a server, made from its description once.

@@ -575,7 +575,8 @@ const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlBarCode, Create
                                        {&kPdfWriteRow, &CLSID_PDFWrite, CreateItem<PdfWriteItem>},
                                        {&kCodeOneRow, &CLSID_CodeOneWrite, CreateItem<CodeOneItem>},
                                        {nullptr, nullptr, nullptr}};
-const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YxBARLib, yxcom::Unregistration::TypeLibToo};
+const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YxBARLib, yxcom::Unregistration::TypeLibToo,
+                                   &CLSID_YorlBarCode};
 
 } // namespace
 

@@ -732,7 +732,8 @@ protected:
             SetWindowPos(m_host, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *) override {
+    bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *r) override {
+        if (m == WM_SETCURSOR) return m_look.SetCursorMessage(*this, l, r);
         if (m == WM_SIZE) {
             m_scale.Rederive(ControlSize());
             _DIYorlCapFire::OnSize(Events());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ctlframe.h"
+#include "cursor.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     StockLook &operator=(const StockLook &) = delete;
     ~StockLook() {
         if (m_icon) m_icon->Release();
+        if (m_made) DestroyCursor(m_made);
     }
     SHORT Appearance() const { return m_appearance; }
     HRESULT GetAppearance(SHORT *p) const { return p ? (*p = m_appearance, S_OK) : E_POINTER; }
@@ -34,7 +36,18 @@ public:
     HRESULT PutPointer(YxComControl &c, const MethodErrors &errors, LONG v) {
         if (v < 0 || v > 99) return errors.Return(-13);
         PutProperty<LONG>(c, m_pointer, v == 16 ? 99 : v, -521);
+        // at once when the mouse is over the window
+        POINT at{};
+        if (HWND w = c.Window(); w && c.AmbientUserMode() && GetCursorPos(&at) && WindowFromPoint(at) == w)
+            yxcom::SetPointerCursor(m_pointer, m_icon, &m_made);
         return S_OK;
+    }
+    // WM_SETCURSOR over the client area at run time: the pointer's cursor.
+    bool SetCursorMessage(YxComControl &c, LPARAM l, LRESULT *result) {
+        if (LOWORD(l) != HTCLIENT || !c.AmbientUserMode()) return false;
+        if (!yxcom::SetPointerCursor(m_pointer, m_icon, &m_made)) return false;
+        *result = TRUE;
+        return true;
     }
     HRESULT PutIcon(YxComControl &c, IDispatch *pic) {
         if (!c.RequestEdit(-522)) return S_FALSE;
@@ -56,6 +69,7 @@ private:
     SHORT m_appearance = 1;
     LONG m_pointer = 0;
     IDispatch *m_icon = nullptr;
+    HCURSOR m_made = nullptr; // the cursor made from the icon
 };
 
 struct Choice {

@@ -98,9 +98,42 @@ int BitmapOwner::Callback(int code, BITMAPHANDOVER *, void *owner) {
 
 // ---- property map ----------------------------------------------------------------
 
+namespace {
+void ExchangePicture(IDispatch *self, const MapEntry &e, YxPropExchange &px) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT cur;
+    VariantInit(&cur);
+    IDispatch *pic = nullptr;
+    if (SUCCEEDED(self->Invoke(e.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &cur, nullptr,
+                               nullptr)) &&
+        cur.vt == VT_DISPATCH && cur.pdispVal) {
+        pic = cur.pdispVal;
+        pic->AddRef();
+    }
+    VariantClear(&cur);
+    if (px.Picture(e.name, &pic) && px.Loading() && pic) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_DISPATCH;
+        v.pdispVal = pic;
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS dp{&v, &named, 1, 1};
+        // by reference where the property has that form, else by value
+        if (FAILED(self->Invoke(e.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUTREF, &dp, nullptr, nullptr,
+                                nullptr)))
+            self->Invoke(e.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr);
+    }
+    if (pic) pic->Release();
+}
+} // namespace
+
 void ExchangeMap(IDispatch *self, const MapEntry *map, size_t count, YxPropExchange &px) {
     for (size_t i = 0; i < count; ++i) {
         const MapEntry &e = map[i];
+        if (e.vt == VT_DISPATCH) {
+            ExchangePicture(self, e, px);
+            continue;
+        }
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         VARIANT cur;
         VariantInit(&cur);

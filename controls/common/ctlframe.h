@@ -100,7 +100,8 @@ template <class T> bool PutProperty(YxComControl &control, T &slot, const T &val
 // Persistence from a property map: each entry's value is read through the
 // object's dispatch interface when saving and put back through it when
 // loading, so every rule of the put applies while loading. Types: VT_BOOL,
-// VT_I2, VT_I4, VT_UI4, VT_R4, VT_BSTR.
+// VT_I2, VT_I4, VT_UI4, VT_R4, VT_BSTR, and VT_DISPATCH for a picture (put
+// back by reference; none stored leaves the current one).
 struct MapEntry {
     const OLECHAR *name; // the persisted name, case as written
     DISPID id;

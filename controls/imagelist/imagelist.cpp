@@ -35,9 +35,13 @@ const yxctl::MapEntry kPropertyMap[] = {
     {u"ItemHeight", 12, VT_R4},          {u"ItemVerticalSpacing", 13, VT_R4},
     {u"ItemHorizontalSpacing", 14, VT_R4}, {u"ScrollStyle", 15, VT_I2}, {u"DisplayItemText", 18, VT_BOOL},
     {u"SelectionColor", 9, VT_I4},       {u"ItemBackgroundColor", 10, VT_I4}, {u"BackColor", -501, VT_I4},
-    {u"BorderColor", -503, VT_I4},       {u"BorderStyle", -504, VT_I4}, {u"ForeColor", -513, VT_I4},
-    {u"Apprearnace", -520, VT_I4},       {u"MousePointer", -521, VT_I4}, {u"EnableKeyboard", 36, VT_BOOL},
-    {u"PaintDither", 39, VT_I2},         {u"BitonalScaling", 38, VT_I2},
+    {u"BorderColor", -503, VT_I4},       {u"BorderStyle", -504, VT_I4},
+};
+// after the font
+const yxctl::MapEntry kPropertyMapRest[] = {
+    {u"ForeColor", -513, VT_I4},         {u"Apprearnace", -520, VT_I4}, {u"MousePointer", -521, VT_I4},
+    {u"MouseIcon", -522, VT_DISPATCH},   {u"EnableKeyboard", 36, VT_BOOL}, {u"PaintDither", 39, VT_I2},
+    {u"BitonalScaling", 38, VT_I2},
 };
 
 using yxctl::Ansi;
@@ -817,6 +821,12 @@ protected:
             YxComControl::SetExtent(DVASPECT_CONTENT, &s);
         }
         yxctl::ExchangeMap(static_cast<IYorlImgList *>(this), kPropertyMap, px);
+        ExchangeFont(px);
+        if (px.Loading() && m_list) {
+            AttachFont();
+            SendLayout();
+        }
+        yxctl::ExchangeMap(static_cast<IYorlImgList *>(this), kPropertyMapRest, px);
     }
     std::vector<CLSID> PropertyPages() override { return {CLSID_YxLstOCXProp, CLSID_StockColorPage, CLSID_StockFontPage}; }
     bool OnGetDisplayString(DISPID id, std::u16string *out) override {

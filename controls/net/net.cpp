@@ -1053,7 +1053,7 @@ const yxcom::ClassRow kPacketRow =
 const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlNet, CreateControl},
                                        {&kPacketRow, &CLSID_YxInetPacket, CreatePacket},
                                        {nullptr, nullptr, nullptr}};
-const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YorlNetLib, yxcom::Unregistration::TypeLibToo};
+const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YorlNetLib, yxcom::Unregistration::TypeLibToo, &CLSID_YorlNet};
 
 } // namespace
 

@@ -523,7 +523,8 @@ const yxcom::ClassRow kButtonRow =
 const yxcom::ServerClass kClasses[] = {{&kControlRow, &CLSID_YorlToolBar, CreateControl},
                                        {&kButtonRow, &CLSID_YxToolBarButton, CreateButton},
                                        {nullptr, nullptr, nullptr}};
-const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YxTLBLib, yxcom::Unregistration::TypeLibToo};
+const yxcom::ServerDesc kServer = {kClasses, &YxComLib_YxTLBLib, yxcom::Unregistration::TypeLibToo,
+                                   &CLSID_YorlToolBar};
 
 } // namespace
 

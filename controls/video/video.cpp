@@ -34,7 +34,8 @@ const YxComControl::Info kInfo = {&CLSID_YorlVid, &YxComCoClass_YorlVid, &IID_IY
 const yxctl::MapEntry kPropertyMap[] = {
     {u"EnableMethodErrors", 6, VT_I4}, {u"EnableProgressEvent", 38, VT_I4}, {u"Appearance", -520, VT_I2},
     {u"ScaleMode", 1, VT_I2},          {u"ControlMode", 9, VT_I2},          {u"MMEditFlag", 20, VT_I2},
-    {u"AutoResizeControl", 36, VT_I4}, {u"MousePointer", -521, VT_I4},      {u"AspectRatio", 75, VT_I2},
+    {u"AutoResizeControl", 36, VT_I4}, {u"MousePointer", -521, VT_I4},      {u"MouseIcon", -522, VT_DISPATCH},
+    {u"AspectRatio", 75, VT_I2},
     {u"FrameRate", 73, VT_I2},         {u"Profile", 76, VT_I2},             {u"Level", 77, VT_I2},
     {u"ChromaFormat", 78, VT_I2},      {u"VideoFormat", 79, VT_I2},         {u"IntraDcPrecision", 80, VT_I2},
     {u"BitRate", 81, VT_I4},           {u"Constrained", 71, VT_BOOL},       {u"FieldPic", 72, VT_BOOL},
@@ -605,7 +606,8 @@ protected:
     }
     // Mouse and keys go out as this control's own events, positions in
     // ScaleMode units.
-    bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *) override {
+    bool OnWindowMessage(UINT m, WPARAM w, LPARAM l, LRESULT *r) override {
+        if (m == WM_SETCURSOR) return m_look.SetCursorMessage(*this, l, r);
         if (m == WM_SIZE) {
             m_scale.Rederive(ControlSize());
             _DIYorlVidFire::OnSize(Events());

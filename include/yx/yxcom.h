@@ -447,6 +447,8 @@ YX_DEFINE_GUID_EXTERN(IID_ISupportErrorInfo)
 YX_DEFINE_GUID_EXTERN(IID_IPropertyNotifySink)
 YX_DEFINE_GUID_EXTERN(IID_ICatRegister)
 YX_DEFINE_GUID_EXTERN(CLSID_StdComponentCategoriesMgr)
+YX_DEFINE_GUID_EXTERN(CATID_SafeForScripting)
+YX_DEFINE_GUID_EXTERN(CATID_SafeForInitializing)
 YX_DEFINE_GUID_EXTERN(IID_IStream)
 YX_DEFINE_GUID_EXTERN(IID_IStorage)
 YX_DEFINE_GUID_EXTERN(IID_ILockBytes)
@@ -978,6 +980,11 @@ YXPLAT_API HRESULT YxComRunRegistryScript(const char *script, const YxComRegToke
  *   step that fails ends it with its own HRESULT (what went in stays);
  * - YXCOMREG_KEEP_TYPELIB: unregistering runs every script, leaves the type
  *   library registered and answers S_OK whatever failed.
+ * With safeClass set, registering then registers the component categories
+ * "safe for initializing" and "safe for scripting" (locale 0x409) and marks
+ * that class as implementing them, in that order; unregistering takes the
+ * two marks off the class after the rest (the categories stay, other
+ * classes may claim them). The first failing step answers.
  * YX_COM_DEFINE_REGISTRATION(server) defines the two entry points over it. */
 struct YxComTypeLibData;
 typedef struct tagYxComServerClass {
@@ -992,6 +999,7 @@ typedef struct tagYxComServer {
     const YxComServerClass *classes;
     const YxComRegToken *extra; /* more tokens, or null */
     DWORD flags;                /* YXCOMREG_* */
+    const CLSID *safeClass;     /* the class marked safe, or null */
 } YxComServer;
 YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister);
 #define YX_COM_DEFINE_REGISTRATION(server)                                                                       \

@@ -1095,6 +1095,9 @@ protected:
     virtual void OnDataPathError(YxComDataPath *, HRESULT) {}
     // Resets after InitNew (persisted properties are already at defaults).
     virtual void OnResetState() {}
+    // The font alone as ExchangeStockProps keeps it: its parts in a group;
+    // a load makes the control's font anew without telling anyone.
+    void ExchangeFont(YxPropExchange &px);
 
 private:
     friend class YxComDataPath;
@@ -1105,7 +1108,6 @@ private:
     HWND NotifyWindow();
     void DrawBackground(HDC hdc, const RECT &rc);
     void SelectAmbientPalette(HDC hdc);
-    void ExchangeFont(YxPropExchange &px);
     HRESULT PutFrameStyle(SHORT v, SHORT *slot, DISPID id, int index, LONG_PTR bit, void (YxComControl::*changed)());
     void SendViewChange();
     SHORT ShiftState() const;

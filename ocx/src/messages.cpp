@@ -69,8 +69,6 @@ LRESULT CYorlCtrl::OnQueryNewPalette() { return m_core.QueryNewPalette(false); }
 void CYorlCtrl::OnPaletteChanged(HWND changer) { m_core.PaletteChanged(changer); }
 
 // ---- destruction ---------------------------------------------------------------------------------
-void CYorlCtrl::OnDeactivated() { OnDestroyMessage(); }
-
 bool CYorlCtrl::OnDestroyMessage() {
     HWND w = Window();
     if (m_mag.running) {

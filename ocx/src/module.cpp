@@ -218,7 +218,7 @@ const YxComServerClass kScripts[] = {{&CLSID_Yorl, kControlScript, nullptr},
                                      {&CLSID_AnnToolbar, kToolbarScript, nullptr},
                                      {&CLSID_AnnMenu, kMenuScript, nullptr},
                                      {nullptr, nullptr, nullptr}};
-const YxComServer kServer = {&YxComLib_YorlLib, kScripts, nullptr, 0};
+const YxComServer kServer = {&YxComLib_YorlLib, kScripts, nullptr, 0, nullptr};
 
 } // namespace
 

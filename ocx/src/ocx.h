@@ -159,7 +159,6 @@ protected:
     void OnActivated() override;
     // the framework takes the window down without a WM_DESTROY reaching the
     // control: the same steps run here
-    void OnDeactivated() override;
     std::vector<CLSID> PropertyPages() override;
     bool OnGetDisplayString(DISPID id, std::u16string *out) override;
     bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;

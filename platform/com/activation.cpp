@@ -505,6 +505,10 @@ YXPLAT_API HRESULT LoadRegTypeLib(const IID &rguid, WORD wVerMajor, WORD wVerMin
 }
 
 // ---- servers registered from their description -------------------------------------------
+namespace {
+HRESULT MarkSafe(const CLSID &clsid, bool mark);
+} // namespace
+
 YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister) {
     if (!server) return E_INVALIDARG;
     HMODULE m = YxModuleFromAddress(server);
@@ -555,6 +559,10 @@ YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister
     }
     if (classesFirst) {
         const HRESULT hr = typelib();
+        if (FAILED(hr) && result == S_OK) result = hr;
+    }
+    if (server->safeClass && (result == S_OK || !bRegister)) {
+        const HRESULT hr = MarkSafe(*server->safeClass, bRegister != FALSE);
         if (FAILED(hr) && result == S_OK) result = hr;
     }
     return keepLib && !bRegister ? S_OK : result;
@@ -637,5 +645,34 @@ protected:
 };
 
 HRESULT CatManagerObject(const IID &iid, void **ppv) { return YxComCreate<CatFactory>(nullptr, iid, ppv); }
+
+// The two safety categories, registered and claimed by the class one after
+// the other; unmarking takes the class's claims off only.
+HRESULT MarkSafe(const CLSID &clsid, bool mark) {
+    ICatRegister *cats = nullptr;
+    HRESULT hr = YxComCreate<CatManager>(nullptr, IID_ICatRegister, reinterpret_cast<void **>(&cats));
+    if (FAILED(hr)) return hr;
+    const struct {
+        const GUID *catid;
+        const char *text;
+    } kinds[] = {{&CATID_SafeForInitializing, "Controls safely initializable from persistent data!"},
+                 {&CATID_SafeForScripting, "Controls safely scriptable!"}};
+    for (const auto &k : kinds) {
+        GUID id = *k.catid;
+        if (mark) {
+            CATEGORYINFO info{};
+            info.catid = id;
+            info.lcid = 0x409;
+            for (size_t i = 0; k.text[i] && i < 127; ++i) info.szDescription[i] = static_cast<OLECHAR>(k.text[i]);
+            hr = cats->RegisterCategories(1, &info);
+            if (SUCCEEDED(hr)) hr = cats->RegisterClassImplCategories(clsid, 1, &id);
+        } else {
+            hr = cats->UnRegisterClassImplCategories(clsid, 1, &id);
+        }
+        if (FAILED(hr)) break;
+    }
+    cats->Release();
+    return hr;
+}
 
 } // namespace

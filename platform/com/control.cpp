@@ -303,12 +303,11 @@ HRESULT YxComControl::InPlaceDeactivate() {
     UIDeactivate();
     OnDeactivated();
     m_inPlace = false;
-    if (m_hwnd) {
-        HWND w = m_hwnd;
-        m_hwnd = nullptr;
-        SetWindowLongPtrA(w, GWLP_USERDATA, 0);
-        DestroyWindow(w);
-    }
+    // The window goes with the control still reachable from it: the
+    // control's own WM_DESTROY work (drop targets, timers, captured mice,
+    // the pan window) runs; WM_NCDESTROY detaches the two.
+    if (m_hwnd) DestroyWindow(m_hwnd);
+    m_hwnd = nullptr;
     IOleInPlaceSite *ip = m_ipSite;
     m_ipSite = nullptr;
     if (ip) {
@@ -1007,6 +1006,12 @@ LRESULT YxComControl::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         YxComControl *c;
         ~Hold() { c->Release(); }
     } hold{this};
+    if (msg == WM_NCDESTROY) {
+        OnWindowMessage(msg, wp, lp, &result);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        if (m_hwnd == hwnd) m_hwnd = nullptr;
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    }
     if (OnWindowMessage(msg, wp, lp, &result)) return result;
     const LONG x = static_cast<SHORT>(lp & 0xFFFF), y = static_cast<SHORT>((lp >> 16) & 0xFFFF);
     switch (msg) {

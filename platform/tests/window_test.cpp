@@ -1320,6 +1320,86 @@ TEST_F(Stacked, TransparentWindowsPaintAfterTheOnesBelow) {
     EXPECT_LT(at(high), at(inner));
 }
 
+// Painted windows for the composition table: an opaque one fills its client
+// area with its colour (kept in GWLP_USERDATA); a transparent one paints
+// only a 4 x 4 square at its corner and shows what lies below elsewhere.
+LRESULT CALLBACK ColouredProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_ERASEBKGND) return 1;
+    if (m != WM_PAINT) return DefWindowProcA(h, m, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    if (GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT) r = RECT{0, 0, 4, 4};
+    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(h, GWLP_USERDATA)));
+    FillRect(dc, &r, b);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    EndPaint(h, &ps);
+    return 0;
+}
+
+// The tree as read back is the screen's picture: siblings from the bottom
+// of the z-order up, whatever order they were made in, and a transparent
+// child over the siblings below it (and under those above it), for every
+// order SetWindowPos makes.
+TEST_F(Stacked, TreeComposesSiblingsInZOrderWithTransparentOnesOverWhatIsBelow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ColouredProc;
+    wc.hInstance = Instance(12);
+    wc.lpszClassName = "YxColoured";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const COLORREF white = RGB(255, 255, 255), red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255);
+    auto make = [&](HWND p, DWORD style, int x, int y, int w, int h, COLORREF c) {
+        HWND k = CreateWindowExA(0, "YxColoured", "", style, x, y, w, h, p, nullptr, Instance(12), nullptr);
+        SetWindowLongPtrA(k, GWLP_USERDATA, static_cast<LONG_PTR>(c));
+        return k;
+    };
+    HWND top = make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 120, 120, white);
+    HWND a = make(top, WS_CHILD | WS_VISIBLE, 10, 10, 60, 60, red);
+    HWND b = make(top, WS_CHILD | WS_VISIBLE, 30, 30, 60, 60, green);
+    HWND c = make(top, WS_CHILD | WS_VISIBLE, 50, 50, 60, 60, blue);
+    const RECT place[] = {{10, 10, 70, 70}, {30, 30, 90, 90}, {50, 50, 110, 110}};
+    const HWND wins[] = {a, b, c};
+    const COLORREF colour[] = {red, green, blue};
+    // points in one, two and three windows, and on the corner squares
+    const POINT points[] = {{5, 5}, {15, 15}, {40, 40}, {75, 75}, {55, 55}, {100, 100}, {31, 31}, {51, 51}, {11, 11}};
+    const struct {
+        std::vector<int> order; // top first
+        bool byBottom;          // made with HWND_BOTTOM rather than HWND_TOP
+    } orders[] = {{{0, 1, 2}, false}, {{2, 1, 0}, false}, {{1, 0, 2}, false},
+                  {{1, 2, 0}, true},  {{0, 2, 1}, true},  {{2, 0, 1}, false}};
+    for (const auto &o : orders)
+        for (int transparent = -1; transparent < 3; ++transparent) {
+            SCOPED_TRACE(::testing::Message() << "order " << o.order[0] << o.order[1] << o.order[2] << " transparent "
+                                              << transparent);
+            for (int i = 0; i < 3; ++i)
+                SetWindowLongPtrA(wins[i], GWL_EXSTYLE, i == transparent ? WS_EX_TRANSPARENT : 0);
+            if (o.byBottom)
+                for (int i : o.order) SetWindowPos(wins[i], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            else
+                for (auto it = o.order.rbegin(); it != o.order.rend(); ++it)
+                    SetWindowPos(wins[*it], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            ASSERT_EQ(GetWindow(top, GW_CHILD), wins[o.order[0]]);
+            RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            YxTestPump();
+            for (const POINT &pt : points) {
+                COLORREF want = white;
+                for (int i : o.order) {
+                    const RECT &r = place[i];
+                    if (pt.x < r.left || pt.y < r.top || pt.x >= r.right || pt.y >= r.bottom) continue;
+                    if (i == transparent && (pt.x >= r.left + 4 || pt.y >= r.top + 4)) continue;
+                    want = colour[i];
+                    break;
+                }
+                BYTE px[3] = {};
+                ASSERT_TRUE(YxTestReadWindowTree(top, pt.x, pt.y, 1, 1, px));
+                EXPECT_EQ(RGB(px[0], px[1], px[2]), want) << "at " << pt.x << "," << pt.y;
+            }
+        }
+    DestroyWindow(top);
+    EXPECT_TRUE(UnregisterClassA("YxColoured", Instance(12)));
+}
+
 // The request's area in each window's own client coordinates: children by
 // default and for RDW_ALLCHILDREN, none for RDW_NOCHILDREN or a parent that
 // clips them; validation takes the area away; erase and paint at once.

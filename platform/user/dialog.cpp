@@ -413,9 +413,13 @@ LRESULT DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DialogDefault(h, m, w, l);
 }
 
+} // namespace
+
 // Draws a window's client area with its visible children over it into a
-// buffer of its client size (3 bytes a pixel).
-bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt) {
+// buffer of its client size (3 bytes a pixel): the children from the bottom
+// of the z-order up, as the screen shows them. With below set, only what
+// lies under that child of h is drawn: h and the siblings below the child.
+bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below) {
     RECT c;
     if (!GetClientRect(h, &c)) return false;
     w = c.right, hgt = c.bottom;
@@ -426,7 +430,11 @@ bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt) {
         if (x < 0 || y < 0 || x >= w || y >= hgt) return;
         memcpy(&out[(static_cast<size_t>(y) * w + x) * 3], px, 3);
     };
-    for (HWND k : Children(h)) {
+    const HWND top = GetWindow(h, GW_CHILD);
+    std::vector<HWND> kids = top ? Siblings(top) : std::vector<HWND>{};
+    std::reverse(kids.begin(), kids.end());
+    for (HWND k : kids) {
+        if (k == below) break;
         if (!(StyleOf(k) & WS_VISIBLE)) continue;
         RECT wr;
         GetWindowRect(k, &wr);
@@ -450,14 +458,34 @@ bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt) {
         }
         std::vector<BYTE> sub;
         int sw = 0, sh = 0;
-        if (!Compose(k, sub, sw, sh)) continue;
+        if (!Compose(k, sub, sw, sh, nullptr)) continue;
         for (int y = 0; y < sh; ++y)
             for (int x = 0; x < sw; ++x) put(co.x + x, co.y + y, &sub[(static_cast<size_t>(y) * sw + x) * 3]);
     }
     return true;
 }
 
-} // namespace
+bool ComposeBelow(HWND child, std::vector<BYTE> &out, int &w, int &hgt) {
+    const HWND parent = GetParent(child);
+    if (!parent || !(StyleOf(child) & WS_CHILD)) return false;
+    std::vector<BYTE> all;
+    int pw = 0, ph = 0;
+    if (!Compose(parent, all, pw, ph, child)) return false;
+    RECT c;
+    if (!GetClientRect(child, &c)) return false;
+    POINT co{0, 0};
+    ClientToScreen(child, &co);
+    ScreenToClient(parent, &co);
+    w = c.right, hgt = c.bottom;
+    out.assign(static_cast<size_t>(std::max(w, 0)) * std::max(hgt, 0) * 3, 0);
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int px = co.x + x, py = co.y + y;
+            if (px < 0 || py < 0 || px >= pw || py >= ph) continue;
+            memcpy(&out[(static_cast<size_t>(y) * w + x) * 3], &all[(static_cast<size_t>(py) * pw + px) * 3], 3);
+        }
+    return true;
+}
 
 void RegisterDialogClass() {
     WNDCLASSA wc{};
@@ -900,7 +928,7 @@ YXPLAT_API BOOL YxTestDlgHold(HWND hDlg, int nId, int nTicks, DWORD nTickMs) {
 YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
     std::vector<BYTE> all;
     int w = 0, h = 0;
-    if (!pRGB || !Compose(hWnd, all, w, h)) return FALSE;
+    if (!pRGB || !Compose(hWnd, all, w, h, nullptr)) return FALSE;
     if (x < 0 || y < 0 || nWidth <= 0 || nHeight <= 0 || x + nWidth > w || y + nHeight > h) return FALSE;
     for (int r = 0; r < nHeight; ++r)
         memcpy(pRGB + static_cast<size_t>(r) * nWidth * 3, &all[(static_cast<size_t>(y + r) * w + x) * 3],

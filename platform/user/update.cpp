@@ -291,6 +291,33 @@ YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) try {
     return dst->Type();
 } YXPLAT_CATCH(0)
 
+namespace {
+// A transparent child has no background of its own: before it paints, what
+// lies under it (its parent and the siblings below it) is put in its
+// surface, so it draws over them as it does on the screen.
+void ShowThroughBelow(HWND h, HDC dc) {
+    std::vector<BYTE> rgb;
+    int w = 0, hgt = 0;
+    if (!ComposeBelow(h, rgb, w, hgt) || w <= 0 || hgt <= 0) return;
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
+    std::vector<BYTE> bits(stride * hgt);
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE *s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            BYTE *d = &bits[stride * y + static_cast<size_t>(x) * 3];
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -hgt;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, w, hgt, 0, 0, 0, hgt, bits.data(), &bi, DIB_RGB_COLORS);
+}
+} // namespace
+
 YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) try {
     if (!pPaint || !IsWindow(hWnd)) return nullptr;
     Region update;
@@ -313,6 +340,8 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) try {
     }
     SelectClipRgn(dc, clip);
     DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+    if (std::shared_ptr<Window> w = GetWindow(hWnd); w && (w->exStyle & WS_EX_TRANSPARENT) && (w->style & WS_CHILD))
+        ShowThroughBelow(hWnd, dc);
     *pPaint = PAINTSTRUCT{};
     pPaint->hdc = dc;
     pPaint->rcPaint = update.Bounds();

@@ -61,6 +61,13 @@ std::vector<HWND> Siblings(HWND h);
 // window with WS_EX_TRANSPARENT (with what lies inside it) comes after the
 // others, lower transparent siblings before higher ones.
 std::vector<HWND> PaintOrder(const std::vector<HWND> &windows);
+// A window's client area with its visible children composed over it, from
+// the bottom of the z-order up, as RGB rows (dialog.cpp); with below, only
+// the window and its children under that one.
+bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below = nullptr);
+// What lies under a child window's client area: its parent and the siblings
+// below it, composed at the child's client size.
+bool ComposeBelow(HWND child, std::vector<BYTE> &out, int &w, int &hgt);
 int CaptionHeight(DWORD style, DWORD exStyle = 0);
 // Client size of a window, and its client origin in screen coordinates.
 SIZE ClientSize(const Window &w);

@@ -1317,7 +1317,7 @@ const char kScript[] = "HKCR\n"
                        "  }\n"
                        "}\n";
 const YxComServerClass kClasses[] = {{&CLSID_YxOleDbSqlite, kScript, nullptr}, {nullptr, nullptr, nullptr}};
-const YxComServer kServer = {nullptr, kClasses, nullptr, 0};
+const YxComServer kServer = {nullptr, kClasses, nullptr, 0, nullptr};
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1646,3 +1647,192 @@ TEST_F(DicomNet, StorescuSeesTheResultsTheHandlerSet) {
 }
 
 } // namespace
+
+namespace {
+// A script's argument list: shorts, longs and texts as VARIANTs, freed at the end.
+struct Args {
+    std::vector<VARIANT> v;
+    Args() = default;
+    Args(const Args &) = delete;
+    Args &operator=(const Args &) = delete;
+    ~Args() {
+        for (VARIANT &x : v) VariantClear(&x);
+    }
+    Args &S(SHORT n) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_I2;
+        x.iVal = n;
+        v.push_back(x);
+        return *this;
+    }
+    Args &L(LONG n) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_I4;
+        x.lVal = n;
+        v.push_back(x);
+        return *this;
+    }
+    Args &T(const std::string &s) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_BSTR;
+        x.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
+        for (size_t i = 0; i < s.size(); ++i) x.bstrVal[i] = static_cast<OLECHAR>(static_cast<unsigned char>(s[i]));
+        v.push_back(x);
+        return *this;
+    }
+};
+
+// Calls a member by name with the arguments in declared order; the short it
+// answers, or the failure (a raised error as the exception's code, as a
+// script sees it).
+HRESULT ByName(IDispatch *d, const OLECHAR *name, const Args &args, SHORT *ret) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0x409, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> rev(args.v.rbegin(), args.v.rend());
+    DISPPARAMS dp{rev.empty() ? nullptr : rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+    VARIANT r;
+    VariantInit(&r);
+    EXCEPINFO ei{};
+    hr = d->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &r, &ei, nullptr);
+    if (ret) *ret = r.vt == VT_I2 ? r.iVal : -32768;
+    VariantClear(&r);
+    SysFreeString(ei.bstrSource);
+    SysFreeString(ei.bstrDescription);
+    SysFreeString(ei.bstrHelpFile);
+    return hr == DISP_E_EXCEPTION ? ei.scode : hr;
+}
+} // namespace
+
+// The retrieve and normalized services a script drives by name: each
+// request reaches the other control's request event with every argument,
+// the response sent from inside that event reaches the requester's response
+// event with its own, a data set travels where one is given; and each send
+// member refuses a connection handle of 0.
+TEST_F(DicomNet, RetrieveAndNormalizedServicesRoundTripByName) {
+    const uint16_t port = StartListening(a);
+    LONG client = 0;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT r = 0;
+        if (id == 2) EXPECT_EQ(a->Accept(&r), S_OK);
+        if (id == 6) {
+            client = L(v[0]);
+            AcceptAll(a, client, L(v[1]));
+        }
+    };
+    Propose(b, {{kPrinter, kImplicitLE}}, "SCP", "SCU");
+    ASSERT_TRUE(Associate(b, port));
+    const LONG hNet = b.Net();
+    ASSERT_NE(client, 0);
+    // a data set of one element, as a request or response carries it
+    const std::string dump = dir + "/ds.txt", file = dir + "/ds.dcm";
+    std::ofstream(dump) << "(0010,0010) PN [DOE^JOHN]\n(0010,0020) LO [PID77]\n";
+    ASSERT_EQ(std::system(("dump2dcm -q '" + dump + "' '" + file + "'").c_str()), 0);
+    IDispatch *ds = DataSet();
+    ASSERT_EQ(Load(ds, file), S_OK);
+    const LONG hDS = Token(ds);
+    const std::string cls = kPrinter, inst = kPrinterInstance;
+    const SHORT pending = static_cast<SHORT>(0xFF00);
+
+    struct Service {
+        const char16_t *request, *response;
+        DISPID requestEvent, responseEvent;
+        bool instance;      // the N-services name an instance
+        bool counters;      // C-GET and C-MOVE answer with sub-operation counts
+        SHORT typeId;       // event or action type, 0 for none
+        bool requestData, responseData;
+        const char *moveAE; // C-MOVE's destination, else null
+    };
+    const Service services[] = {
+        {u"SendCGetRequest", u"SendCGetResponse", 17, 18, false, true, 0, true, false, nullptr},
+        {u"SendCMoveRequest", u"SendCMoveResponse", 19, 20, false, true, 0, true, false, "DESTINATION"},
+        {u"SendNSetRequest", u"SendNSetResponse", 28, 29, true, false, 0, true, true, nullptr},
+        {u"SendNActionRequest", u"SendNActionResponse", 30, 31, true, false, 7, true, true, nullptr},
+        {u"SendNCreateRequest", u"SendNCreateResponse", 32, 33, true, false, 0, true, true, nullptr},
+        {u"SendNDeleteRequest", u"SendNDeleteResponse", 34, 35, true, false, 0, false, false, nullptr},
+    };
+    SHORT message = 300;
+    for (const Service &s : services) {
+        SCOPED_TRACE(std::string(s.request, s.request + std::char_traits<char16_t>::length(s.request)));
+        ++message;
+        // request: hNet, context, message, class, then priority (C) or instance (N), ...
+        auto request = [&](LONG net) {
+            auto args = std::make_unique<Args>();
+            args->L(net).S(1).S(message).T(cls);
+            if (s.instance) args->T(inst);
+            else args->S(COMMAND_PRIORITY_HIGH);
+            if (s.moveAE) args->T(s.moveAE);
+            if (s.typeId) args->S(s.typeId);
+            if (s.request != std::u16string(u"SendNDeleteRequest")) args->L(s.requestData ? hDS : 0);
+            return args;
+        };
+        auto response = [&](LONG net, SHORT ctx, SHORT msg) {
+            auto args = std::make_unique<Args>();
+            args->L(net).S(ctx).S(msg).T(cls);
+            if (s.instance) args->T(inst);
+            args->S(s.counters ? pending : SHORT(0));
+            if (s.counters) args->S(3).S(2).S(1).S(4);
+            if (s.typeId) args->S(s.typeId);
+            if (s.responseEvent != 35) args->L(s.responseData ? hDS : 0);
+            return args;
+        };
+        SHORT answered = -1;
+        a.sink.Clear();
+        b.sink.Clear();
+        a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+            if (id != s.requestEvent) return;
+            EXPECT_EQ(L(v[0]), client);
+            auto args = response(L(v[0]), static_cast<SHORT>(I(v[1])), static_cast<SHORT>(I(v[2])));
+            EXPECT_EQ(ByName(a.c, s.response, *args, &answered), S_OK);
+        };
+        bool heard = false;
+        b.on = [&](DISPID id, const std::vector<VARIANT> &) { heard |= id == s.responseEvent; };
+        SHORT r = -1;
+        auto args = request(hNet);
+        ASSERT_EQ(ByName(b.c, s.request, *args, &r), S_OK);
+        EXPECT_EQ(r, 0);
+        PumpUntil([&] { return heard; });
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(answered, 0);
+        // the request event's arguments
+        const auto *rq = a.Last(s.requestEvent);
+        ASSERT_NE(rq, nullptr);
+        size_t k = 1;
+        EXPECT_EQ(I(rq->args[k++]), 1);
+        EXPECT_EQ(I(rq->args[k++]), message);
+        EXPECT_EQ(T(rq->args[k++]), cls);
+        if (s.instance) EXPECT_EQ(T(rq->args[k++]), inst);
+        else EXPECT_EQ(I(rq->args[k++]), COMMAND_PRIORITY_HIGH);
+        if (s.moveAE) EXPECT_EQ(T(rq->args[k++]), s.moveAE);
+        if (s.typeId) EXPECT_EQ(I(rq->args[k++]), s.typeId);
+        if (s.requestEvent != 34) EXPECT_EQ(L(rq->args[k++]) != 0, s.requestData) << "the data set";
+        EXPECT_EQ(k, rq->args.size());
+        // the response event's
+        const auto *rs = b.Last(s.responseEvent);
+        ASSERT_NE(rs, nullptr);
+        k = 0;
+        EXPECT_EQ(L(rs->args[k++]), hNet);
+        EXPECT_EQ(I(rs->args[k++]), 1);
+        EXPECT_EQ(I(rs->args[k++]), message);
+        EXPECT_EQ(T(rs->args[k++]), cls);
+        if (s.instance) EXPECT_EQ(T(rs->args[k++]), inst);
+        EXPECT_EQ(I(rs->args[k++]), s.counters ? pending : 0);
+        if (s.counters)
+            for (int want : {3, 2, 1, 4}) EXPECT_EQ(I(rs->args[k++]), want);
+        if (s.typeId) EXPECT_EQ(I(rs->args[k++]), s.typeId);
+        if (s.responseEvent != 35) EXPECT_EQ(L(rs->args[k++]) != 0, s.responseData) << "the data set";
+        EXPECT_EQ(k, rs->args.size());
+        // no connection: status 9, raised
+        auto none = request(0);
+        EXPECT_EQ(ByName(b.c, s.request, *none, &r), kRaised(20009));
+        auto noneBack = response(0, 1, message);
+        EXPECT_EQ(ByName(a.c, s.response, *noneBack, &r), kRaised(20009));
+    }
+    a.on = nullptr;
+    b.on = nullptr;
+    Release(b);
+}

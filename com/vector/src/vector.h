@@ -406,7 +406,6 @@ protected:
     void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
     bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
     void OnActivated() override;
-    void OnDeactivated() override;
     void OnSizeChanged() override;
     bool OnGetDisplayString(DISPID id, std::u16string *s) override;
     bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;

@@ -45,9 +45,7 @@ void CYorlVector::OnActivated() {
     }
 }
 
-// The window goes: the drawing is freed (and left empty) and detached. The
-// frame's deactivation destroys the window without passing WM_DESTROY on,
-// so it comes here first.
+// The window goes: the drawing is freed (and left empty) and detached.
 void CYorlVector::Detach() {
     if (!m_attached) return;
     // the OpenGL engine keeps the drawing locked while attached, and a
@@ -56,8 +54,6 @@ void CYorlVector::Detach() {
     Y_VecFree(&m_vec);
     m_attached = false;
 }
-
-void CYorlVector::OnDeactivated() { Detach(); }
 
 void CYorlVector::OnSizeChanged() {
     HWND w = Window();

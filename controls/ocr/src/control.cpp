@@ -477,7 +477,7 @@ const char kScript[] = R"(HKCR
 )";
 const YxComServerClass kScripts[] = {
     {&CLSID_YorlOCR, kScript, nullptr}, {&CLSID_YorlOcrPropPage, kOcrPropPageScript, nullptr}, {nullptr, nullptr, nullptr}};
-const YxComServer kServer = {&YxComLib_YorlOCRLib, kScripts, nullptr, 0};
+const YxComServer kServer = {&YxComLib_YorlOCRLib, kScripts, nullptr, 0, nullptr};
 
 }  // namespace
 

@@ -25,7 +25,10 @@ def main():
         text = registry.text().decode('utf-8')
         cc.check('[HKEY_CLASSES_ROOT\\YorlToolBar.YorlToolBarCtrl\\CurVer]\n@="YorlToolBar.YorlToolBarCtrl.121"'
                  in text, 'the control\'s CurVer')
-        cc.check('Implemented Categories' not in text, 'no category is claimed')
+        # the control, and only the control, is safe for a page's script and data
+        claims = [line for line in text.splitlines() if 'Implemented Categories\\{' in line]
+        cc.check(len(claims) == 2 and all('{7DD9580' in line for line in claims),
+                 'the control claims safety for scripting and initializing')
         cc.check(c.lib.CoInitializeEx(None, 2) == cc.S_OK, 'CoInitializeEx')
         for progid in ('YorlToolBar.YorlToolBarCtrl', 'YxToolBarButton.YxToolBarButton'):
             hr, d = c.create(progid)

@@ -693,7 +693,7 @@ const std::u16string g_ctlClsid = GuidText(CLSID_YxComTestCtl), g_misc = [] {
 }();
 const YxComRegToken kExtra[] = {{u"CTLCLSID", g_ctlClsid.c_str()}, {u"MISC", g_misc.c_str()}, {nullptr, nullptr}};
 const YxComServerClass kScripts[] = {{&CLSID_YxComTest, kScript, nullptr}, {nullptr, nullptr, nullptr}};
-const YxComServer kServer = {&YxComLib_YxComTest, kScripts, kExtra, 0};
+const YxComServer kServer = {&YxComLib_YxComTest, kScripts, kExtra, 0, nullptr};
 
 } // namespace
 

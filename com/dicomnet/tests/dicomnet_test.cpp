@@ -1832,7 +1832,187 @@ TEST_F(DicomNet, RetrieveAndNormalizedServicesRoundTripByName) {
         auto noneBack = response(0, 1, message);
         EXPECT_EQ(ByName(a.c, s.response, *noneBack, &r), kRaised(20009));
     }
-    a.on = nullptr;
+    // the provider answers the release at once
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT rr = 0;
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &rr);
+    };
     b.on = nullptr;
+    Release(b);
+}
+
+namespace {
+// A member by name with VARIANT arguments in declared order: its result,
+// and the failure (a raised error as the exception's code).
+HRESULT ByNameV(IDispatch *d, const OLECHAR *name, std::vector<VARIANT> args, VARIANT *result) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0x409, &id);
+    if (SUCCEEDED(hr)) {
+        std::vector<VARIANT> rev(args.rbegin(), args.rend());
+        DISPPARAMS dp{rev.empty() ? nullptr : rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+        EXCEPINFO ei{};
+        VariantInit(result);
+        hr = d->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, result, &ei, nullptr);
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrHelpFile);
+        if (hr == DISP_E_EXCEPTION) hr = ei.scode;
+    }
+    for (VARIANT &v : args) VariantClear(&v);
+    return hr;
+}
+VARIANT VI2(SHORT v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I2;
+    r.iVal = v;
+    return r;
+}
+VARIANT VI4(LONG v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I4;
+    r.lVal = v;
+    return r;
+}
+VARIANT VB(bool v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_BOOL;
+    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return r;
+}
+VARIANT VS(const std::string &s) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_BSTR;
+    r.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
+    for (size_t i = 0; i < s.size(); ++i) r.bstrVal[i] = static_cast<OLECHAR>(static_cast<unsigned char>(s[i]));
+    return r;
+}
+// A result as text, for comparing any type.
+std::string Shown(VARIANT &v) {
+    if (v.vt == VT_BSTR) return Narrow(v.bstrVal);
+    if (v.vt == (VT_ARRAY | VT_UI1)) {
+        std::string s;
+        for (uint8_t b : FromBytes(v)) s += std::to_string(b) + ",";
+        return s;
+    }
+    VARIANT c;
+    VariantInit(&c);
+    if (FAILED(VariantChangeType(&c, &v, 0, VT_I4))) return "<" + std::to_string(v.vt) + ">";
+    return std::to_string(c.lVal);
+}
+} // namespace
+
+// The association's members by name: each setter, then its getter reading
+// back what it set, on the control's own request; the presence tests raise
+// status 9 for an item that is not there; every member refuses a handle of
+// 0; and the items set reach the provider in the request it receives.
+TEST_F(DicomNet, AssociationMembersSetAndReadBackByName) {
+    const uint16_t port = StartListening(a);
+    Propose(b, {{kVerification, kImplicitLE}}, "SCP", "SCU");
+    const LONG h = b.Pdu();
+    ASSERT_NE(h, 0);
+    IDispatch *d = b.c;
+    VARIANT r;
+    // absent items first: status 9, raised
+    for (const char16_t *test : {u"IsImplementVersion", u"IsAsyncOperations"})
+        EXPECT_EQ(ByNameV(d, test, {VI4(h)}, &r), kRaised(20009));
+    const char *app = "1.2.840.10008.3.1.1.1", *impl = "1.2.826.0.1.3680043.9.7777.162";
+    const struct Row {
+        const char16_t *setter;
+        std::vector<VARIANT> (*set)(LONG h);
+        const char16_t *getter;
+        std::vector<VARIANT> (*get)(LONG h);
+        std::string want;
+    } rows[] = {
+        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(false)}; }, u"IsRequest",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "0"},
+        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true)}; }, u"IsRequest",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
+        {u"SetVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, u"GetVersion",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
+        {u"SetApplication", [](LONG h) { return std::vector<VARIANT>{VI4(h), VS("1.2.840.10008.3.1.1.1")}; },
+         u"GetApplication", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, app},
+        {u"SetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VS(kVerification)}; },
+         u"GetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, kVerification},
+        {u"SetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0), VS(kImplicitLE)}; },
+         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; }, kImplicitLE},
+        {u"SetMaxLength", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VI4(16384)}; }, u"GetMaxLength",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "16384"},
+        {u"SetImplementClass",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VS("1.2.826.0.1.3680043.9.7777.162")}; },
+         u"GetImplementClass", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, impl},
+        {u"SetImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VS("YORVEX_162")}; },
+         u"GetImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "YORVEX_162"},
+        {u"SetAsyncOperations", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VI2(3), VI2(0x105)}; },
+         u"GetInvokedOperationsCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "3"},
+        {nullptr, nullptr, u"GetPerformedOperationsCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; },
+         "5"}, // the low 8 bits
+        {nullptr, nullptr, u"IsImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
+        {nullptr, nullptr, u"IsAsyncOperations", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
+        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(0x60), Bytes({1, 2, 3}), VI2(3)}; },
+         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
+        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(0x61), Bytes({7, 8}), VI2(2)}; },
+         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "2"},
+        {u"DeleteUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI4(0)}; }, u"GetUserInfoData",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h), VI4(0)}; }, "7,8,"},
+        {u"AddTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VS(kExplicitLE)}; },
+         u"GetTransferCount", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, "2"},
+        {u"DeleteTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; },
+         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; }, kExplicitLE},
+        {u"AddPresentation", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(3), VI2(0), VS(kPrinter)}; },
+         u"GetPresentationCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "2"},
+        {u"DeletePresentation", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(3)}; }, u"GetPresentationCount",
+         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
+    };
+    int k = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << k++);
+        if (row.setter) {
+            EXPECT_EQ(ByNameV(d, row.setter, row.set(h), &r), S_OK);
+            VariantClear(&r);
+            // no association: status 9, raised
+            EXPECT_EQ(ByNameV(d, row.setter, row.set(0), &r), kRaised(20009));
+            VariantClear(&r);
+        }
+        ASSERT_EQ(ByNameV(d, row.getter, row.get(h), &r), S_OK);
+        EXPECT_EQ(Shown(r), row.want);
+        VariantClear(&r);
+    }
+    // what the provider receives in the request
+    std::string gotVersion, gotClass;
+    LONG gotMax = 0;
+    SHORT gotInvoked = 0, gotPerformed = 0;
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT rr = 0;
+        if (id == 2) EXPECT_EQ(a->Accept(&rr), S_OK);
+        if (id != 6) return;
+        const LONG req = L(v[1]);
+        BSTR t = nullptr;
+        a->GetImplementVersion(req, &t);
+        gotVersion = Narrow(t);
+        SysFreeString(t);
+        t = nullptr;
+        a->GetImplementClass(req, &t);
+        gotClass = Narrow(t);
+        SysFreeString(t);
+        a->GetMaxLength(req, &gotMax);
+        a->GetInvokedOperationsCount(req, &gotInvoked);
+        a->GetPerformedOperationsCount(req, &gotPerformed);
+        AcceptAll(a, L(v[0]), req);
+    };
+    ASSERT_TRUE(Associate(b, port));
+    EXPECT_EQ(gotVersion, "YORVEX_162");
+    EXPECT_EQ(gotClass, impl);
+    EXPECT_EQ(gotMax, 16384);
+    EXPECT_EQ(gotInvoked, 3);
+    EXPECT_EQ(gotPerformed, 5);
+    a.on = [&](DISPID id, const std::vector<VARIANT> &v) {
+        SHORT rr = 0;
+        if (id == 10) a->SendReleaseResponse(L(v[0]), &rr);
+    };
     Release(b);
 }

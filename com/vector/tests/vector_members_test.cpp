@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -578,6 +579,52 @@ TEST_F(HostedMembers, EachEventFiredOnce) {
         if (e.name == u"VectorVertices") xs.push_back(e.args[0].dblVal);
     EXPECT_EQ(xs.size(), 4u) << "two lines, unbound: four vertices";
     EXPECT_NE(std::find(xs.begin(), xs.end(), 1000.0), xs.end());
+}
+
+// A feed load ends painted: the window shows what a file load shows, and
+// the drawing's repaint word is clear (the engine's picture is current).
+TEST_F(HostedMembers, FeedLoadEndsPaintedLikeLoad) {
+    Load("flat.dxf", hosted);
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    host.PumpUntil([] { return false; }, 50);
+    std::vector<BYTE> loaded(size_t(kViewW) * kViewH * 3), fed(loaded.size());
+    ASSERT_TRUE(host.ReadPixels(0, 0, kViewW, kViewH, loaded.data()));
+    ASSERT_GT(Ink(loaded), 100);
+
+    std::string bytes;
+    {
+        std::FILE *f = std::fopen(File("flat.dxf").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+    }
+    SHORT r = -1;
+    ASSERT_EQ(hosted->StartFeedLoad(&r), S_OK);
+    ASSERT_EQ(r, 0);
+    for (size_t at = 0; at < bytes.size(); at += 700) {
+        const ULONG n = ULONG(std::min<size_t>(700, bytes.size() - at));
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_UI1;
+        v.parray = SafeArrayCreateVector(VT_UI1, 0, n);
+        void *d = nullptr;
+        ASSERT_EQ(SafeArrayAccessData(v.parray, &d), S_OK);
+        std::memcpy(d, bytes.data() + at, n);
+        SafeArrayUnaccessData(v.parray);
+        EXPECT_EQ(hosted->FeedLoad(&v, LONG(n), &r), S_OK);
+        VariantClear(&v);
+    }
+    ASSERT_EQ(hosted->StopFeedLoad(&r), S_OK);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Drawing(hosted)->dwRepaint & 1u, 0u) << "painted when the feed stopped";
+    const RECT view{0, 0, kViewW, kViewH};
+    ASSERT_EQ(Y_VecSetViewport(Drawing(hosted), &view), 1); // as Load's helper does
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    host.PumpUntil([] { return false; }, 50);
+    ASSERT_TRUE(host.ReadPixels(0, 0, kViewW, kViewH, fed.data()));
+    EXPECT_EQ(fed, loaded);
+    EXPECT_EQ(Drawing(hosted)->dwRepaint & 1u, 0u);
 }
 
 } // namespace vecmembers

@@ -771,20 +771,17 @@ TEST_F(RasterTest, AlphaIsABareRecord) {
 TEST_F(RasterTest, AnimationFieldsAndWindowLevelByName) {
     IYorlRaster *r = New();
     IDispatch *d = r;
-    auto I2 = [](SHORT v) {
+    // an argument of the type the member declares
+    auto As = [](VARTYPE vt, double v) {
         VARIANT x;
         VariantInit(&x);
-        x.vt = VT_I2;
-        x.iVal = v;
+        x.vt = VT_R8;
+        x.dblVal = v;
+        VariantChangeType(&x, &x, 0, vt);
         return x;
     };
-    auto R4 = [](float v) {
-        VARIANT x;
-        VariantInit(&x);
-        x.vt = VT_R4;
-        x.fltVal = v;
-        return x;
-    };
+    auto I2 = [&](SHORT v) { return As(VT_I2, v); };
+    auto R4 = [&](float v) { return As(VT_R4, v); };
     auto raised = [&](const OLECHAR *name, WORD flags, std::initializer_list<VARIANT> args) {
         EXCEPINFO ei{};
         VARIANT out;

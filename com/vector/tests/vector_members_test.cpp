@@ -627,4 +627,167 @@ TEST_F(HostedMembers, FeedLoadEndsPaintedLikeLoad) {
     EXPECT_EQ(Drawing(hosted)->dwRepaint & 1u, 0u);
 }
 
+// ---- the wrappers and helpers, by name ----------------------------------------------------
+
+// A wrapper's member by name: S_OK, or the code it raised.
+HRESULT ByName(IDispatch *d, const OLECHAR *name, WORD flags, std::initializer_list<VARIANT> args, VARIANT *out) {
+    EXCEPINFO ex{};
+    VariantInit(out);
+    const HRESULT hr = YxComCallByName(d, name, flags, args, out, &ex);
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrDescription);
+    SysFreeString(ex.bstrHelpFile);
+    return hr == DISP_E_EXCEPTION ? ex.scode : hr;
+}
+
+// Each put read back through the get (a byte field keeps its low byte, a
+// flag reads True for any non-zero value); a property of another kind 20506.
+struct FieldRow {
+    const OLECHAR *name;
+    VARIANT value;
+    double back;
+};
+void PutAndRead(IDispatch *d, const FieldRow *rows, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        VARIANT out;
+        EXPECT_EQ(ByName(d, rows[i].name, DISPATCH_PROPERTYPUT, {rows[i].value}, &out), S_OK) << Name(rows[i].name);
+        EXPECT_EQ(ByName(d, rows[i].name, DISPATCH_PROPERTYGET, {}, &out), S_OK) << Name(rows[i].name);
+        EXPECT_EQ(Num(out), rows[i].back) << Name(rows[i].name);
+        VariantClear(&out);
+    }
+}
+
+TEST_F(HostedMembers, ObjectWrapperFieldsByName) {
+    IYorlVectorObject *text = nullptr, *clone = nullptr, *line = nullptr, *poly = nullptr;
+    ASSERT_EQ(hosted->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_TEXT), &text), S_OK);
+    ASSERT_EQ(hosted->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_CLONE), &clone), S_OK);
+    ASSERT_EQ(hosted->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_LINE), &line), S_OK);
+    ASSERT_EQ(hosted->AddNewObject(static_cast<tagVectorObjectType>(VECTOR_POLYDRAW), &poly), S_OK);
+    const FieldRow textRows[] = {
+        {u"FontHeight", I4(20), 20},       {u"FontWidth", I4(7), 7},
+        {u"FontEscapement", I4(900), 900}, {u"FontOrientation", I4(450), 450},
+        {u"FontWeight", I4(700), 700},     {u"FontUnderline", I4(1), -1},
+        {u"FontStrikeOut", I4(2), -1},     {u"FontQuality", I2(2), 2},
+        {u"FontClipPrecision", I2(3), 3},  {u"FontOutPrecision", I2(4), 4},
+        {u"FontPitchAndFamily", I2(0x22), 0x22}, {u"CharWidth", R8(5.5), 5.5},
+    };
+    PutAndRead(text, textRows, sizeof textRows / sizeof textRows[0]);
+    const FieldRow cloneRows[] = {{u"ScaleY", R8(2.5), 2.5}, {u"ScaleZ", R8(3), 3}};
+    PutAndRead(clone, cloneRows, 2);
+    VARIANT out;
+    for (const OLECHAR *name : {u"ScaleY", u"ScaleZ", u"FontWeight", u"CharWidth"})
+        EXPECT_EQ(ByName(line, name, DISPATCH_PROPERTYGET, {}, &out), Err(20506)) << Name(name);
+    // a line has two points: z of either, no third
+    ASSERT_EQ(ByName(line, u"Z", DISPATCH_PROPERTYPUT, {I4(1), R8(4.5)}, &out), S_OK);
+    ASSERT_EQ(ByName(line, u"Z", DISPATCH_PROPERTYGET, {I4(1)}, &out), S_OK);
+    EXPECT_EQ(Num(out), 4.5);
+    EXPECT_EQ(ByName(line, u"Z", DISPATCH_PROPERTYGET, {I4(2)}, &out), Err(20013));
+    EXPECT_EQ(ByName(line, u"Z", DISPATCH_PROPERTYGET, {I4(-1)}, &out), Err(20013));
+    // point types: a poly-draw path's only, within its points
+    EXPECT_EQ(ByName(poly, u"PointType", DISPATCH_PROPERTYGET, {I4(0)}, &out), Err(20013)) << "no points yet";
+    EXPECT_EQ(ByName(line, u"PointType", DISPATCH_PROPERTYGET, {I4(0)}, &out), Err(20506));
+    for (IYorlVectorObject *o : {text, clone, line, poly}) o->Release();
+}
+
+// Explode turns ezdxf's four-point polyline into its three lines; a group's
+// DeleteClones removes the two insertions of its block.
+TEST_F(HostedMembers, ExplodeAndDeleteClonesByName) {
+    Load("drawing.dxf", hosted);
+    auto objects = [&](int kind) {
+        std::vector<IDispatch *> found;
+        host.ClearEvents();
+        VARIANT r;
+        EXPECT_EQ(host.Call(u"EnumObjects", {I2(0)}, &r), S_OK);
+        for (const auto &e : host.Events()) {
+            if (e.name != u"VectorObjects" || e.args.empty() || e.args[0].vt != VT_DISPATCH) continue;
+            VARIANT type;
+            if (ByName(e.args[0].pdispVal, u"Type", DISPATCH_PROPERTYGET, {}, &type) == S_OK && type.lVal == kind) {
+                e.args[0].pdispVal->AddRef();
+                found.push_back(e.args[0].pdispVal);
+            }
+        }
+        host.ClearEvents();
+        return found;
+    };
+    auto count = [&](int kind) {
+        std::vector<IDispatch *> list = objects(kind);
+        for (IDispatch *d : list) d->Release();
+        return list.size();
+    };
+    const size_t lines = count(VECTOR_LINE);
+    std::vector<IDispatch *> polylines = objects(VECTOR_POLYLINE);
+    IDispatch *four = nullptr;
+    for (IDispatch *d : polylines) {
+        VARIANT n;
+        if (!four && ByName(d, u"PointCount", DISPATCH_PROPERTYGET, {}, &n) == S_OK && n.lVal == 4) four = d;
+    }
+    ASSERT_NE(four, nullptr) << "the open polyline of four points";
+    VARIANT r;
+    ASSERT_EQ(ByName(four, u"Explode", DISPATCH_METHOD, {}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    for (IDispatch *d : polylines) d->Release();
+    EXPECT_EQ(count(VECTOR_LINE), lines + 3);
+    EXPECT_EQ(count(VECTOR_POLYLINE), polylines.size() - 1);
+
+    EXPECT_EQ(count(VECTOR_CLONE), 2u);
+    IYorlVectorGroup *group = nullptr;
+    BSTR mark = Text("MARK");
+    ASSERT_EQ(hosted->GetGroupByName(mark, &group), S_OK);
+    SysFreeString(mark);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(ByName(group, u"DeleteClones", DISPATCH_METHOD, {I4(0)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    EXPECT_EQ(count(VECTOR_CLONE), 0u);
+    group->Release();
+}
+
+// The container's limits and handles, and the automation's font, with the
+// automation on.
+TEST_F(HostedMembers, ContainerAndAutomationFieldsByName) {
+    Load("flat.dxf", hosted);
+    ASSERT_EQ(host.Put(u"VectorUserMode", I4(VECTOR_USERMODE_AUTO)), S_OK);
+    COLORREF window = 0;
+    ASSERT_EQ(OleTranslateColor(0x80000005u, nullptr, &window), S_OK);
+    IYxVectorContainer *c = nullptr;
+    ASSERT_EQ(hosted->get_AutoContainer(&c), S_OK);
+    ASSERT_NE(c, nullptr);
+    const FieldRow containerRows[] = {
+        {u"LimitTop", I4(5), 5},          {u"LimitHeight", I4(50), 50},
+        {u"BorderColor", I4(LONG(0x80000005u)), double(window)},
+        {u"HandleWidth", I4(6), 6},       {u"HandleHeight", I4(7), 7},
+        {u"EnableHandles", I4(0), 0},     {u"EnableHandles", I4(5), -1},
+    };
+    PutAndRead(c, containerRows, sizeof containerRows / sizeof containerRows[0]);
+    // the top moved alone: the height stays what it was set to
+    VARIANT out;
+    ASSERT_EQ(ByName(c, u"LimitTop", DISPATCH_PROPERTYPUT, {I4(9)}, &out), S_OK);
+    ASSERT_EQ(ByName(c, u"LimitHeight", DISPATCH_PROPERTYGET, {}, &out), S_OK);
+    EXPECT_EQ(out.lVal, 46) << "the bottom edge stays where it was";
+    c->Release();
+
+    IYxVectorAutomation *a = nullptr;
+    ASSERT_EQ(hosted->get_AutomationProps(&a), S_OK);
+    ASSERT_NE(a, nullptr);
+    VARIANT weight;
+    ASSERT_EQ(ByName(a, u"FontWeight", DISPATCH_PROPERTYGET, {}, &weight), S_OK);
+    EXPECT_EQ(weight.lVal, 0) << "fresh";
+    const FieldRow fontRows[] = {
+        {u"FontHeight", I4(20), 20},        {u"FontWidth", I4(6), 6},
+        {u"FontEscapement", I4(10), 10},    {u"FontOrientation", I4(10), 10},
+        {u"FontWeight", I4(700), 700},      {u"FontUnderline", I4(1), -1},
+        {u"FontStrikeOut", I4(3), -1},
+        {u"FontPitchAndFamily", I2(0x122), 0x22}, {u"FontQuality", I2(0x1FF), 255},
+        {u"FontClipPrecision", I2(2), 2},   {u"FontOutPrecision", I2(3), 3},
+    };
+    PutAndRead(a, fontRows, sizeof fontRows / sizeof fontRows[0]);
+    // a flag keeps the low byte of what the client gives (a script's True
+    // is -1 already, so this one comes through the interface)
+    ASSERT_EQ(a->put_FontStrikeOut(static_cast<VARIANT_BOOL>(0x100)), S_OK);
+    VARIANT_BOOL struck = VARIANT_TRUE;
+    ASSERT_EQ(a->get_FontStrikeOut(&struck), S_OK);
+    EXPECT_EQ(struck, VARIANT_FALSE);
+    a->Release();
+    ASSERT_EQ(host.Put(u"VectorUserMode", I4(VECTOR_USERMODE_MANUAL)), S_OK);
+}
+
 } // namespace vecmembers

@@ -26,14 +26,6 @@ namespace vecmembers {
 
 using namespace veckit;
 
-VARIANT R8(double v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R8;
-    r.dblVal = v;
-    return r;
-}
-
 // A result as a double (booleans -1 or 0), NaN when it is none.
 double Num(const VARIANT &v) {
     VARIANT d;

@@ -702,6 +702,23 @@ HRGN YBitmapWindow::GetScreenFloaterRgn() {
     return area;
 }
 
+// The floater's own transform is put back whatever the type asked for.
+HRGN YBitmapWindow::GetFloaterRgn(UINT uType, _RGNXFORM *pXForm) {
+    YBitmapRgn *own = RegionOf(m_Floater);
+    if (!m_bFloater || !own || uType > 2 || (uType == 2 && !pXForm)) return nullptr;
+    _RGNXFORM saved{};
+    const bool had = own->GetRgnXForm(&saved) != 0;
+    HRGN area = nullptr;
+    if (uType == 1) {
+        area = FloaterClientRgn();
+    } else {
+        own->SetRgnXForm(uType == 2 ? pXForm : nullptr);
+        area = own->GetRgnHandle();
+    }
+    own->SetRgnXForm(had ? &saved : nullptr);
+    return area;
+}
+
 // ---- the clipboard ---------------------------------------------------------------------------
 
 int YBitmapWindow::CopyFromClipboard(HWND hWnd) {

@@ -946,6 +946,71 @@ TEST_F(Window, RegionToolsAndTheFloater) {
     EXPECT_EQ(cursor.hCapture, nullptr);
 }
 
+// The window with its floater's own region object in reach.
+struct FloaterPeek : YBitmapWindow {
+    YBitmapRgn *FloaterRegion() { return static_cast<YBitmapRgn *>(m_Floater.Region()); }
+};
+
+TEST_F(Window, FloaterRegionInEachSpaceLeavesItsTransform) {
+    const std::string file = Convert("-size 100x80 xc:gray50 -type TrueColor", "g.bmp", "BMP3:");
+    FloaterPeek bw;
+    const HWND w = bw.CreateWnd(parent, 7, WS_VISIBLE, 0, 0, 100, 80);
+    ASSERT_NE(w, nullptr);
+    std::string name = file;
+    ASSERT_EQ(bw.Load(name.data(), 24, ORDER_BGR, 0, nullptr), 1);
+    YxTestPump();
+    RGNXFORM half{0, 1, 2, 1, 2, 5, 6};
+    for (UINT type : {0u, 1u, 2u}) EXPECT_EQ(bw.GetFloaterRgn(type, &half), nullptr) << "no floater yet";
+    bw.SetToolType(3);
+    bw.SetRegionType(1);
+    Drag(w, {10, 12}, {40, 50});
+    ASSERT_EQ(bw.HasFloater(), 1u);
+    ASSERT_NE(bw.FloaterRegion(), nullptr);
+    // a transform of the floater's own, which every call must leave alone
+    RGNXFORM own{0, 3, 1, 3, 1, 7, 7};
+    bw.FloaterRegion()->SetRgnXForm(&own);
+    struct Case {
+        UINT type;
+        RGNXFORM *xform;
+        bool made;
+        RECT box;
+    } cases[] = {
+        {0, nullptr, true, {0, 0, 30, 38}},   // the floater's own pixels
+        {0, &half, true, {0, 0, 30, 38}},     // the transform is only for type 2
+        {1, nullptr, true, {10, 12, 40, 50}}, // the client area
+        {2, &half, true, {5, 6, 20, 25}},     // through the caller's transform
+        {2, nullptr, false, {}},
+        {3, &half, false, {}},
+    };
+    for (const Case &c : cases) {
+        HRGN r = bw.GetFloaterRgn(c.type, c.xform);
+        EXPECT_EQ(r != nullptr, c.made) << c.type;
+        if (r) {
+            RECT box{};
+            GetRgnBox(r, &box);
+            EXPECT_EQ(box.left, c.box.left) << c.type;
+            EXPECT_EQ(box.top, c.box.top) << c.type;
+            EXPECT_EQ(box.right, c.box.right) << c.type;
+            EXPECT_EQ(box.bottom, c.box.bottom) << c.type;
+            DeleteObject(reinterpret_cast<HGDIOBJ>(r));
+        }
+        RGNXFORM after{};
+        EXPECT_EQ(bw.FloaterRegion()->GetRgnXForm(&after), 1) << c.type;
+        EXPECT_EQ(std::memcmp(&after, &own, sizeof own), 0) << c.type;
+    }
+    // the client region is the one the screen call gives, before clipping
+    bw.FloaterRegion()->SetRgnXForm(nullptr);
+    HRGN screen = bw.GetScreenFloaterRgn();
+    HRGN client = bw.GetFloaterRgn(1, nullptr);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(EqualRgn(screen, client));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(screen));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(client));
+    RGNXFORM after{};
+    EXPECT_EQ(bw.FloaterRegion()->GetRgnXForm(&after), 0) << "no transform of its own stays none";
+}
+
 TEST_F(Window, ClipboardWithAndWithoutTheFloater) {
     const std::string file = Convert("-size 60x40 gradient:white-black -type TrueColor", "cb.bmp", "BMP3:");
     auto bw = Shown(file, 60, 40);

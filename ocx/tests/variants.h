@@ -27,6 +27,13 @@ inline VARIANT R4(float v) {
     r.fltVal = v;
     return r;
 }
+inline VARIANT R8(double v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_R8;
+    r.dblVal = v;
+    return r;
+}
 inline VARIANT Bool(bool v) {
     VARIANT r;
     VariantInit(&r);

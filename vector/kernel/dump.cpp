@@ -885,8 +885,7 @@ int LoadOwners(const Node &root, uint32_t at, int kind, _VECTORARRAY *out) {
 }
 
 // Every reference of every object must name a live entry; the use counts
-// of vertices and bitmaps are taken from the objects, not from the file
-// (pens, brushes and fonts keep theirs: the pools never count their users).
+// are taken from the objects, not from the file.
 int CheckReferences(_VECTORHANDLE *h) {
     _VECTORGEOMETRY &g = h->Geometry;
     auto zero = [](_VECTORARRAY &a, size_t countAt) {
@@ -894,11 +893,13 @@ int CheckReferences(_VECTORHANDLE *h) {
             if (SlotLive(a, i)) std::memset(SlotAt(a, i) + countAt, 0, 4);
     };
     zero(g.Vertices, offsetof(_VECTORPOINT, nRefCount));
+    zero(g.Pens, offsetof(PenEntry, nRefCount));
+    zero(g.Brushes, offsetof(BrushEntry, nRefCount));
+    zero(g.Fonts, offsetof(FontEntry, nRefCount));
     zero(g.Bitmaps, offsetof(BitmapEntry, nRefCount));
     auto bump = [](_VECTORARRAY &a, int32_t i, size_t countAt, bool optional) {
         if (optional && i == -1) return true;
         if (!SlotLive(a, i)) return false;
-        if (countAt == SIZE_MAX) return true;
         int32_t c;
         std::memcpy(&c, SlotAt(a, i) + countAt, 4);
         ++c;
@@ -916,8 +917,9 @@ int CheckReferences(_VECTORHANDLE *h) {
                 RefsOf(rec, &r);
                 for (int32_t v : r.vertices)
                     if (!bump(g.Vertices, v, offsetof(_VECTORPOINT, nRefCount), false)) return YX_ERR_FORMAT;
-                if (!bump(g.Pens, r.pen, SIZE_MAX, true) || !bump(g.Brushes, r.brush, SIZE_MAX, true) ||
-                    !bump(g.Fonts, r.font, SIZE_MAX, true))
+                if (!bump(g.Pens, r.pen, offsetof(PenEntry, nRefCount), true) ||
+                    !bump(g.Brushes, r.brush, offsetof(BrushEntry, nRefCount), true) ||
+                    !bump(g.Fonts, r.font, offsetof(FontEntry, nRefCount), true))
                     return YX_ERR_FORMAT;
                 if (TypeOfStored(rec) == VECTOR_RASTER &&
                     !bump(g.Bitmaps, r.bitmap, offsetof(BitmapEntry, nRefCount), false))

@@ -272,16 +272,21 @@ void RemoveEntry(_VECTORHANDLE *h, int pool, int32_t i) {
     }
 }
 
+// Pen, brush and font entries count their users, but an unused one stays
+// in its pool (count 0) until the pools are freed with the drawing, so that
+// the next object with the same attribute finds it again.
+template <class Entry> void AddToCount(_VECTORARRAY &a, int32_t i, int32_t delta) {
+    int32_t n;
+    std::memcpy(&n, SlotAt(a, i) + offsetof(Entry, nRefCount), 4);
+    n = n + delta < 0 ? 0 : n + delta;
+    std::memcpy(SlotAt(a, i) + offsetof(Entry, nRefCount), &n, 4);
+}
+
 template <class Entry> int ReleaseCounted(_VECTORHANDLE *h, int pool, int32_t i, int err) {
     if (i == -1 || h == g_tearingDown) return YX_OK;
     _VECTORARRAY &a = ArrayOf(h, pool);
     if (!SlotLive(a, i)) return err;
-    Entry e;
-    std::memcpy(&e, SlotAt(a, i), sizeof e);
-    const int32_t before = e.nRefCount;
-    e.nRefCount = before - 1;
-    std::memcpy(SlotAt(a, i) + offsetof(Entry, nRefCount), &e.nRefCount, 4);
-    if (before == 1) RemoveEntry(h, pool, i);
+    AddToCount<Entry>(a, i, -1);
     return YX_OK;
 }
 
@@ -293,14 +298,13 @@ int AcquireShared(_VECTORHANDLE *h, int pool, int32_t docSize, const void *value
     e.nSize = docSize;
     std::memcpy(reinterpret_cast<uint8_t *>(&e) + 4, value, bytes);
     e.nRefCount = 0;
-    const int32_t found = FindEqual(h, pool, reinterpret_cast<const uint8_t *>(&e));
-    if (found >= 0) {
-        *out = found;
-        return YX_OK;
+    int32_t slot = FindEqual(h, pool, reinterpret_cast<const uint8_t *>(&e));
+    if (slot < 0) {
+        slot = AddEntry(h, pool, &e, sizeof e);
+        if (slot < 0) return slot;
     }
-    const int r = AddEntry(h, pool, &e, sizeof e);
-    if (r < 0) return r;
-    *out = r;
+    AddToCount<Entry>(ArrayOf(h, pool), slot, 1);
+    *out = slot;
     return YX_OK;
 }
 

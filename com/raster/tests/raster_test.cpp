@@ -765,6 +765,113 @@ TEST_F(RasterTest, AlphaIsABareRecord) {
 
 // GetMinMaxVal takes the pair a gray bitmap stores unless it is the
 // default (0 and 0, or 0 and the full range), else it computes and stores it.
+// The animation fields and the window-level members, by name as a script
+// calls them: each needs a bitmap (20002 without one), each value is kept in
+// the bitmap's own fields.
+TEST_F(RasterTest, AnimationFieldsAndWindowLevelByName) {
+    IYorlRaster *r = New();
+    IDispatch *d = r;
+    // an argument of the type the member declares
+    auto As = [](VARTYPE vt, double v) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_R8;
+        x.dblVal = v;
+        VariantChangeType(&x, &x, 0, vt);
+        return x;
+    };
+    auto I2 = [&](SHORT v) { return As(VT_I2, v); };
+    auto R4 = [&](float v) { return As(VT_R4, v); };
+    auto raised = [&](const OLECHAR *name, WORD flags, std::initializer_list<VARIANT> args) {
+        EXCEPINFO ei{};
+        VARIANT out;
+        VariantInit(&out);
+        const HRESULT hr = YxComCallByName(d, name, flags, args, &out, &ei);
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrHelpFile);
+        VariantClear(&out);
+        return hr == DISP_E_EXCEPTION ? ei.scode : hr;
+    };
+    auto get = [&](const OLECHAR *name) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(YxComCallByName(d, name, DISPATCH_PROPERTYGET, {}, &out), S_OK);
+        VariantChangeType(&out, &out, 0, VT_R8);
+        return out.dblVal;
+    };
+    const OLECHAR *const needing[] = {u"BitmapLeft", u"BitmapTop", u"BitmapDelay", u"BitmapDisposalMethod",
+                                      u"BitmapTransparentColor", u"LevelLowBit", u"LevelHighBit"};
+    for (const OLECHAR *name : needing) EXPECT_EQ(raised(name, DISPATCH_PROPERTYGET, {}), Mapped(-2));
+    EXPECT_EQ(raised(u"WindowLevelFillLUT",
+                     DISPATCH_METHOD, {YxComLongArg(0), YxComLongArg(0xFFFFFF), YxComLongArg(0), YxComLongArg(255),
+                                       I2(0), I2(7), YxComLongArg(0), YxComLongArg(255), I2(0)}),
+              Mapped(-2));
+
+    SHORT ret = 0;
+    ASSERT_EQ(r->CreateBitmap(8, 6, 8, &ret), S_OK);
+    ASSERT_EQ(YxComCallByName(d, u"ScaleMode", DISPATCH_PROPERTYPUT, {YxComLongArg(SCALEMODE_PIXEL)}), S_OK);
+    struct Row {
+        const OLECHAR *name;
+        VARIANT value;
+        double back;
+    } rows[] = {{u"BitmapLeft", R4(3), 3},
+                {u"BitmapTop", R4(4), 4},
+                {u"BitmapDelay", YxComLongArg(120), 120},
+                {u"BitmapDisposalMethod", YxComLongArg(2), 2},
+                {u"BitmapTransparentColor", YxComLongArg(0x00102030), double(0x00102030)}};
+    for (Row &row : rows) {
+        ASSERT_EQ(YxComCallByName(d, row.name, DISPATCH_PROPERTYPUT, {row.value}), S_OK)
+            << std::string(row.name, row.name + 10);
+        EXPECT_EQ(get(row.name), row.back) << std::string(row.name, row.name + 10);
+    }
+    const struct_YORL_Bitmap *bm = Current(r);
+    ASSERT_NE(bm, nullptr);
+    EXPECT_EQ(bm->nLeft, 3);
+    EXPECT_EQ(bm->nTop, 4);
+    EXPECT_EQ(bm->nDelay, 120);
+    EXPECT_EQ(bm->nDisposalMethod, 2);
+
+    // an 8-bit gray bitmap: its level bits, a filled table, the bits found
+    struct_YORL_Bitmap *gray = Current(r);
+    gray->nOrder = ORDER_GRAY;
+    r->PutInList(&ret);
+    ASSERT_EQ(r->put_Pixel(1, 1, RGB(200, 200, 200)), S_OK);
+    EXPECT_EQ(get(u"LevelLowBit"), double(Current(r)->nLowBit));
+    EXPECT_EQ(get(u"LevelHighBit"), double(Current(r)->nHighBit));
+    // without a table the fill has nothing to fill
+    const HRESULT tableless = raised(u"WindowLevelFillLUT", DISPATCH_METHOD,
+                                     {YxComLongArg(0), YxComLongArg(0xFFFFFF), YxComLongArg(0), YxComLongArg(255),
+                                      I2(0), I2(7), YxComLongArg(0), YxComLongArg(255), I2(0)});
+    EXPECT_EQ(tableless, Mapped(-13));
+    // a table made by its first entry, then filled from black to white
+    ASSERT_EQ(YxComCallByName(d, u"LevelLUT", DISPATCH_PROPERTYPUT, {YxComLongArg(0), YxComLongArg(0x123456)}), S_OK);
+    VARIANT out, inside;
+    VariantInit(&out);
+    VariantInit(&inside);
+    inside.vt = VT_BOOL;
+    inside.boolVal = VARIANT_TRUE;
+    ASSERT_EQ(YxComCallByName(d, u"WindowLevelFillLUT", DISPATCH_METHOD,
+                              {YxComLongArg(0), YxComLongArg(0xFFFFFF), YxComLongArg(0), YxComLongArg(255), I2(0),
+                               I2(7), YxComLongArg(0), YxComLongArg(255), inside},
+                              &out),
+              S_OK);
+    EXPECT_EQ(out.iVal, 0);
+    OLE_COLOR c = 1;
+    EXPECT_EQ(r->get_LevelLUT(0, &c), S_OK);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(r->get_LevelLUT(128, &c), S_OK);
+    EXPECT_EQ(c, 0x808080u);
+    EXPECT_EQ(r->get_LevelLUT(255, &c), S_OK);
+    EXPECT_EQ(c, 0xFFFFFFu);
+    EXPECT_EQ(get(u"MaxBit"), 0.0) << "none found yet";
+    VariantInit(&out);
+    ASSERT_EQ(YxComCallByName(d, u"GetMinMaxBits", DISPATCH_METHOD, {}, &out), S_OK);
+    EXPECT_EQ(out.iVal, 0);
+    EXPECT_GT(get(u"MaxBit"), 0.0);
+    EXPECT_GE(get(u"MaxBit"), get(u"MinBit"));
+}
+
 TEST_F(RasterTest, ValueRangesOfGrayBitmaps) {
     IYorlRaster *r = New();
     SHORT ret = 0;

@@ -88,7 +88,7 @@ CYorlVector::CYorlVector(IUnknown *outer) : YxComControl(outer, kInfo), m_path(t
     std::memset(&m_vec, 0, sizeof m_vec);
     m_vec.nSize = 737;
     Y_VecInit(&m_vec);
-    Y_VecSetEventCallback(&m_vec, &CYorlVector::EventCB, this, &m_prevCB, &m_prevUser);
+    Y_VecSetEventCallback(&m_vec, &VectorEventCB, this, &m_prevCB, &m_prevUser);
     m_camera.nSize = 60;
     m_camera.Distance = 1.0;
     m_camera.UsePerspective = 1;
@@ -507,3 +507,7 @@ bool CYorlVector::OnMapPropertyToPage(DISPID id, CLSID *clsid) {
 }
 
 } // namespace yxvector
+
+int VectorEventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user) {
+    return user && ev ? yxvector::CYorlVector::EventCB(vec, level, ev, user) : 1;
+}

@@ -220,6 +220,30 @@ public:
     HRESULT put_AmbientColor(OLE_COLOR v) override;
     HRESULT get_VertexBindMode(SHORT *p) override;
     HRESULT put_VertexBindMode(SHORT v) override;
+    HRESULT get_MarkerPenStyle(LONG *p) override;
+    HRESULT put_MarkerPenStyle(LONG v) override;
+    HRESULT get_MarkerPenWidth(LONG *p) override;
+    HRESULT put_MarkerPenWidth(LONG v) override;
+    HRESULT get_MarkerPenColor(OLE_COLOR *p) override;
+    HRESULT put_MarkerPenColor(OLE_COLOR v) override;
+    HRESULT get_MarkerBrushStyle(LONG *p) override;
+    HRESULT put_MarkerBrushStyle(LONG v) override;
+    HRESULT get_MarkerBrushColor(OLE_COLOR *p) override;
+    HRESULT put_MarkerBrushColor(OLE_COLOR v) override;
+    HRESULT get_MarkerBrushHatch(LONG *p) override;
+    HRESULT put_MarkerBrushHatch(LONG v) override;
+    HRESULT get_ParallelogramMinX(DOUBLE *p) override;
+    HRESULT put_ParallelogramMinX(DOUBLE v) override;
+    HRESULT get_ParallelogramMinY(DOUBLE *p) override;
+    HRESULT put_ParallelogramMinY(DOUBLE v) override;
+    HRESULT get_ParallelogramMinZ(DOUBLE *p) override;
+    HRESULT put_ParallelogramMinZ(DOUBLE v) override;
+    HRESULT get_ParallelogramMaxX(DOUBLE *p) override;
+    HRESULT put_ParallelogramMaxX(DOUBLE v) override;
+    HRESULT get_ParallelogramMaxY(DOUBLE *p) override;
+    HRESULT put_ParallelogramMaxY(DOUBLE v) override;
+    HRESULT get_ParallelogramMaxZ(DOUBLE *p) override;
+    HRESULT put_ParallelogramMaxZ(DOUBLE v) override;
     HRESULT get_HitTestFlags(LONG *p) override;
     HRESULT put_HitTestFlags(LONG v) override;
     HRESULT get_HitTestDistance(LONG *p) override;
@@ -444,6 +468,12 @@ private:
     HRESULT CameraGet(int field, DOUBLE *p);
     HRESULT OriginPut(int axis, double v, DISPID id);
     HRESULT HitTestPut(LONG v, bool distance, DISPID id);
+    // field 0-2 the pen's style, width and colour, 3-5 the brush's style,
+    // colour and hatch
+    HRESULT MarkerPut(int field, LONG v, DISPID id);
+    HRESULT MarkerGet(int field, LONG *p);
+    HRESULT ParallelogramPut(bool max, int axis, double v);
+    HRESULT ParallelogramGet(bool max, int axis, DOUBLE *p);
     HRESULT ViewportPut(int which, double v);
     HRESULT PanPut(bool x, LONG v, DISPID id);
     HRESULT TransformGet(const _VECTORPOINT &pt, int axis, DOUBLE *p);

@@ -389,6 +389,95 @@ HRESULT CYorlVector::put_VertexBindMode(SHORT v) {
     return S_OK;
 }
 
+// ---- parallelogram (the copy pattern, repainting only) -----------------------
+
+HRESULT CYorlVector::ParallelogramPut(bool max, int axis, double v) {
+    SetAxis(max ? m_paraMax : m_paraMin, axis, v);
+    const int status = Y_VecSetParallelogram(&m_vec, &m_paraMin, &m_paraMax);
+    if (status == 1) {
+        Repaint();
+        return S_OK;
+    }
+    Y_VecGetParallelogram(&m_vec, &m_paraMin, &m_paraMax);
+    return Report(status, nullptr);
+}
+// An empty drawing has no parallelogram of its own to read: the control's
+// copy answers.
+HRESULT CYorlVector::ParallelogramGet(bool max, int axis, DOUBLE *p) {
+    YXV_DESIGN_GET(p);
+    if (!Y_VecIsEmpty(&m_vec)) {
+        const int status = Y_VecGetParallelogram(&m_vec, &m_paraMin, &m_paraMax);
+        if (status != 1) return Report(status, nullptr);
+    }
+    *p = Axis(max ? m_paraMax : m_paraMin, axis);
+    return S_OK;
+}
+HRESULT CYorlVector::get_ParallelogramMinX(DOUBLE *p) { return ParallelogramGet(false, 0, p); }
+HRESULT CYorlVector::get_ParallelogramMinY(DOUBLE *p) { return ParallelogramGet(false, 1, p); }
+HRESULT CYorlVector::get_ParallelogramMinZ(DOUBLE *p) { return ParallelogramGet(false, 2, p); }
+HRESULT CYorlVector::get_ParallelogramMaxX(DOUBLE *p) { return ParallelogramGet(true, 0, p); }
+HRESULT CYorlVector::get_ParallelogramMaxY(DOUBLE *p) { return ParallelogramGet(true, 1, p); }
+HRESULT CYorlVector::get_ParallelogramMaxZ(DOUBLE *p) { return ParallelogramGet(true, 2, p); }
+HRESULT CYorlVector::put_ParallelogramMinX(DOUBLE v) { return ParallelogramPut(false, 0, v); }
+HRESULT CYorlVector::put_ParallelogramMinY(DOUBLE v) { return ParallelogramPut(false, 1, v); }
+HRESULT CYorlVector::put_ParallelogramMinZ(DOUBLE v) { return ParallelogramPut(false, 2, v); }
+HRESULT CYorlVector::put_ParallelogramMaxX(DOUBLE v) { return ParallelogramPut(true, 0, v); }
+HRESULT CYorlVector::put_ParallelogramMaxY(DOUBLE v) { return ParallelogramPut(true, 1, v); }
+HRESULT CYorlVector::put_ParallelogramMaxZ(DOUBLE v) { return ParallelogramPut(true, 2, v); }
+
+// ---- vertex markers (the copy pattern) ---------------------------------------
+
+HRESULT CYorlVector::MarkerPut(int field, LONG v, DISPID id) {
+    const auto u = static_cast<uint32_t>(v);
+    switch (field) {
+    case 0: m_marker.Pen.LogPen.lopnStyle = u; break;
+    case 1: m_marker.Pen.LogPen.lopnWidth.x = v; break;
+    case 2: m_marker.Pen.LogPen.lopnColor = u; break;
+    case 3: m_marker.Brush.LogBrush.lbStyle = u; break;
+    case 4: m_marker.Brush.LogBrush.lbColor = u; break;
+    default: m_marker.Brush.LogBrush.lbHatch = u; break;
+    }
+    const int status = Y_VecSetMarker(&m_vec, &m_marker);
+    if (status == 1) {
+        Repaint();
+        Changed(id);
+        return S_OK;
+    }
+    Y_VecGetMarker(&m_vec, &m_marker);
+    return Report(status, nullptr);
+}
+HRESULT CYorlVector::MarkerGet(int field, LONG *p) {
+    YXV_DESIGN_GET(p);
+    uint32_t u = 0;
+    switch (field) {
+    case 0: u = m_marker.Pen.LogPen.lopnStyle; break;
+    case 1: u = static_cast<uint32_t>(m_marker.Pen.LogPen.lopnWidth.x); break;
+    case 2: u = m_marker.Pen.LogPen.lopnColor; break;
+    case 3: u = m_marker.Brush.LogBrush.lbStyle; break;
+    case 4: u = m_marker.Brush.LogBrush.lbColor; break;
+    default: u = static_cast<uint32_t>(m_marker.Brush.LogBrush.lbHatch); break;
+    }
+    *p = static_cast<LONG>(u);
+    return S_OK;
+}
+static LONG Rgb(OLE_COLOR c) {
+    COLORREF cr = 0;
+    OleTranslateColor(c, nullptr, &cr);
+    return static_cast<LONG>(cr);
+}
+HRESULT CYorlVector::get_MarkerPenStyle(LONG *p) { return MarkerGet(0, p); }
+HRESULT CYorlVector::put_MarkerPenStyle(LONG v) { return MarkerPut(0, v, 127); }
+HRESULT CYorlVector::get_MarkerPenWidth(LONG *p) { return MarkerGet(1, p); }
+HRESULT CYorlVector::put_MarkerPenWidth(LONG v) { return MarkerPut(1, v, 128); }
+HRESULT CYorlVector::get_MarkerPenColor(OLE_COLOR *p) { return MarkerGet(2, reinterpret_cast<LONG *>(p)); }
+HRESULT CYorlVector::put_MarkerPenColor(OLE_COLOR v) { return MarkerPut(2, Rgb(v), 129); }
+HRESULT CYorlVector::get_MarkerBrushStyle(LONG *p) { return MarkerGet(3, p); }
+HRESULT CYorlVector::put_MarkerBrushStyle(LONG v) { return MarkerPut(3, v, 130); }
+HRESULT CYorlVector::get_MarkerBrushColor(OLE_COLOR *p) { return MarkerGet(4, reinterpret_cast<LONG *>(p)); }
+HRESULT CYorlVector::put_MarkerBrushColor(OLE_COLOR v) { return MarkerPut(4, Rgb(v), 131); }
+HRESULT CYorlVector::get_MarkerBrushHatch(LONG *p) { return MarkerGet(5, p); }
+HRESULT CYorlVector::put_MarkerBrushHatch(LONG v) { return MarkerPut(5, v, 132); }
+
 // ---- hit testing and conversions ---------------------------------------------
 
 HRESULT CYorlVector::HitTestPut(LONG v, bool distance, DISPID id) {

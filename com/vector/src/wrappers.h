@@ -28,6 +28,9 @@ void PutName(char (&out)[41], BSTR name);
 
 } // namespace yxvector
 
+// The kernel's event callback of every control's drawing (the control is the
+// user data).
+YX_EXTERN_C YX_EXPORT int VectorEventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user);
 YX_EXTERN_C YX_EXPORT int EnumObjectCB(_VECTORHANDLE *vec, _VECTOROBJECT *obj, void *user);
 YX_EXTERN_C YX_EXPORT int EnumLayerCB(_VECTORHANDLE *vec, _VECTORLAYER *layer, void *user);
 YX_EXTERN_C YX_EXPORT int EnumGroupCB(_VECTORHANDLE *vec, _VECTORGROUP *group, void *user);

@@ -57,6 +57,7 @@ public:
     HRESULT Constructed() const { return m_constructed; }
 
     HRESULT Unbuilt(bool property, SHORT *code) override;
+    HRESULT AboutBox() override;
     // GetRasterViewParam through Invoke takes an array of at least 14 longs
     HRESULT Invoke(DISPID id, const IID &riid, LCID lcid, WORD flags, DISPPARAMS *dp, VARIANT *result, EXCEPINFO *ei,
                    UINT *argErr) override;

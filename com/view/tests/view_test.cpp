@@ -2224,4 +2224,235 @@ TEST_F(View, MagnifierReportsItsPlaneAndChecksTheBuffers) {
     for (VARIANT *v : {&shortColours, &colours, &plane, &shortPlane, &longs}) VariantClear(v);
 }
 
+// ---- members by name ---------------------------------------------------------------------
+
+// The About box shows the control's name and closes on OK.
+TEST_F(View, AboutBoxShowsTheControlsName) {
+    YxComTestHost &host = Host(320, 240);
+    struct Seen {
+        std::string title, text;
+        int dialogs = 0;
+    } seen;
+    YxTestSetDialogScript(
+        [](HWND dlg, void *ctx) -> BOOL {
+            auto *s = static_cast<Seen *>(ctx);
+            char buf[128] = {};
+            GetWindowTextA(dlg, buf, sizeof buf);
+            s->title = buf;
+            GetDlgItemTextA(dlg, 101, buf, sizeof buf);
+            s->text = buf;
+            ++s->dialogs;
+            return YxTestDlgClick(dlg, IDOK) && FALSE;
+        },
+        &seen);
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(host.Call(u"AboutBox", {}, &r), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(seen.dialogs, 1);
+    EXPECT_EQ(seen.title, "About YorlRasterView");
+    EXPECT_EQ(seen.text, "Yorl Raster View Control (12.1)");
+}
+
+// The painting, transition and pan window settings no other test calls: each
+// value kept as given (colours translated), each value outside its range
+// refused with 20013 and the old value kept.
+TEST_F(View, PaintAndPanSettingsByName) {
+    YxComTestHost &host = Host(320, 240);
+    COLORREF window = 0;
+    ASSERT_EQ(OleTranslateColor(0x80000005u, nullptr, &window), S_OK);
+    constexpr double kNone = -99999;
+    // no paint runs meanwhile: the delays below would hold it up
+    ASSERT_EQ(host.Put(u"EnablePaint", Bool(false)), S_OK);
+    struct Row {
+        const char16_t *name;
+        double put, back, bad;
+    } rows[] = {
+        {u"BitonalScaling", 2, 2, 3},
+        {u"PaintPalette", 3, 3, 4},
+        {u"PaintIntensity", -1000, -1000, 1001},
+        {u"PaintScaling", 2, 2, 3},
+        {u"FrameOuterStyle", 1, 1, 2},
+        {u"FrameOuterHiliteColor", double(0x80000005u), double(window), kNone},
+        {u"FrameOuterShadowColor", double(0x00102030), double(0x00102030), kNone},
+        {u"TransitionStyle", 2, 2, 3},
+        {u"TransitionEffect", 2000, 2000, 114},
+        {u"GradientStartColor", double(0x00123456), double(0x00123456), kNone},
+        {u"GradientEndColor", double(0x80000005u), double(window), kNone},
+        {u"PatternStyle", 7, 7, 8},
+        {u"PatternForeColor", double(0x00010203), double(0x00010203), kNone},
+        {u"PatternBackColor", double(0x00FFFFFE), double(0x00FFFFFE), kNone},
+        {u"EffectGrain", 256, 256, 257},
+        {u"EffectGrain", 1, 1, 0},
+        {u"EffectDelay", 32767, 32767, -1},
+        {u"WandSize", 3, 3, -1},
+        {u"WandColor", double(0x000000FF), double(0x000000FF), kNone},
+        {u"PaintNotificationDelay", 10, 10, -1},
+        {u"TransitionDelay", 100, 100, -1},
+        {u"PaintTransitionMaxPasses", 8, 8, 65},
+        {u"PaintTransitionPass", 8, 8, 9},
+        {u"PaintTransitionMaxPasses", 1, 1, 0},
+        {u"AutoSetRects", 0, 0, kNone},
+        {u"EnableZoomInRect", 0, 0, kNone},
+        {u"PanWinHeight", 120, 120, kNone},
+        {u"PanWinRectColor", double(0x00332211), double(0x00332211), kNone},
+        {u"PanWinSysMenu", 0, 0, kNone},
+        {u"PanWinBitonalScaling", 1, 1, 3},
+        {u"PanWinPaintScaling", 2, 2, 3},
+    };
+    for (const Row &r : rows) {
+        const std::string name(r.name, r.name + std::char_traits<char16_t>::length(r.name));
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_R8;
+        v.dblVal = r.put;
+        if (name.find("Color") != std::string::npos) v = I4(LONG(uint32_t(r.put)));
+        ASSERT_EQ(host.Put(r.name, v), S_OK) << name;
+        EXPECT_EQ(F(host, r.name), float(r.back)) << name;
+        if (r.bad == kNone) continue;
+        v.dblVal = r.bad;
+        EXPECT_EQ(host.Put(r.name, v), DISP_E_EXCEPTION) << name;
+        EXPECT_EQ(host.LastException().scode, static_cast<HRESULT>(0x800A0000 | 20013)) << name;
+        EXPECT_EQ(F(host, r.name), float(r.back)) << name << " kept";
+    }
+    // a new pass count starts the passes again and tells both
+    const size_t before = host.Changed().size();
+    ASSERT_EQ(host.Put(u"PaintTransitionMaxPasses", I2(4)), S_OK);
+    EXPECT_EQ(F(host, u"PaintTransitionPass"), 1.0f);
+    EXPECT_EQ(std::vector<DISPID>(host.Changed().begin() + static_cast<std::ptrdiff_t>(before), host.Changed().end()),
+              (std::vector<DISPID>{171, 172}));
+
+    // the title is a copy; the pictures are none until one is given, then copies
+    ScriptStrings text;
+    ASSERT_EQ(host.Put(u"PanWinTitle", text.Str("Overview")), S_OK);
+    VARIANT got;
+    VariantInit(&got);
+    ASSERT_EQ(host.Get(u"PanWinTitle", &got), S_OK);
+    EXPECT_EQ(BstrText(got), "Overview");
+    VariantClear(&got);
+    PICTDESC d{};
+    d.cbSizeofstruct = sizeof d;
+    d.picType = PICTYPE_ICON;
+    d.icon.hicon = LoadIconA(nullptr, IDI_APPLICATION);
+    IDispatch *icon = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&d, IID_IPictureDisp, FALSE, reinterpret_cast<void **>(&icon)), S_OK);
+    for (const char16_t *name : {u"PanWinIcon", u"PanWinCursor"}) {
+        ASSERT_EQ(host.Get(name, &got), S_OK);
+        EXPECT_TRUE(got.vt == VT_EMPTY || (got.vt == VT_DISPATCH && !got.pdispVal));
+        VariantClear(&got);
+        VARIANT pic;
+        VariantInit(&pic);
+        pic.vt = VT_DISPATCH;
+        pic.pdispVal = icon;
+        ASSERT_EQ(host.Put(name, pic), S_OK);
+        ASSERT_EQ(host.Get(name, &got), S_OK);
+        ASSERT_EQ(got.vt, VT_DISPATCH);
+        EXPECT_NE(got.pdispVal, nullptr);
+        EXPECT_NE(got.pdispVal, icon) << "a copy";
+        VariantClear(&got);
+    }
+    icon->Release();
+}
+
+// The rectangle setters, the repaint of a rectangle, the inverse conversion,
+// the magnifier's shape and the scale and window members, by name.
+TEST_F(View, RectanglesConversionsAndScaleByName) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    // without a bitmap the conversion answers -2
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Call(u"BitmapToClient", {R4(1), R4(1)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 20002);
+    EXPECT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    GiveDib(raster, "-size 80x60 xc:red");
+    raster->Release();
+    ASSERT_EQ(host.Put(u"ScaleMode", I4(3)), S_OK); // pixels
+
+    struct Rect {
+        const char16_t *method;
+        const char16_t *left, *top, *width, *height;
+        float l, t, w, h;
+    } rects[] = {
+        {u"SetSrcRect", u"SrcLeft", u"SrcTop", u"SrcWidth", u"SrcHeight", 10, 5, 40, 30},
+        {u"SetSrcClipRect", u"SrcClipLeft", u"SrcClipTop", u"SrcClipWidth", u"SrcClipHeight", 12, 6, 20, 10},
+        {u"SetDstClipRect", u"DstClipLeft", u"DstClipTop", u"DstClipWidth", u"DstClipHeight", 3, 4, 100, 50},
+        {u"SetRubberBandRect", u"RubberBandLeft", u"RubberBandTop", u"RubberBandWidth", u"RubberBandHeight", 7, 8,
+         30, 20},
+        {u"SetFloaterDstClipRect", u"FloaterDstClipLeft", u"FloaterDstClipTop", u"FloaterDstClipWidth",
+         u"FloaterDstClipHeight", 2, 3, 60, 40},
+    };
+    for (const Rect &x : rects) {
+        const std::string name(x.method, x.method + std::char_traits<char16_t>::length(x.method));
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(x.method, {R4(x.l), R4(x.t), R4(x.w), R4(x.h)}, &r), S_OK) << name;
+        EXPECT_EQ(r.iVal, 0) << name;
+        EXPECT_EQ(F(host, x.left), x.l) << name;
+        EXPECT_EQ(F(host, x.top), x.t) << name;
+        EXPECT_EQ(F(host, x.width), x.w) << name;
+        EXPECT_EQ(F(host, x.height), x.h) << name;
+    }
+    // the source now 40 x 30 from (10, 5) shown in the destination as it stands
+    const float dl = F(host, u"DstLeft"), dt = F(host, u"DstTop"), dw = F(host, u"DstWidth"),
+                dh = F(host, u"DstHeight");
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"BitmapToClient", {R4(30), R4(20)}, &r), S_OK);
+    EXPECT_EQ(r.iVal, 0);
+    EXPECT_EQ(F(host, u"ConvertX"), std::trunc((30 - 10) * dw / 40 + dl));
+    EXPECT_EQ(F(host, u"ConvertY"), std::trunc((20 - 5) * dh / 30 + dt));
+    // and back
+    ASSERT_EQ(host.Call(u"ClientToBitmap", {R4(F(host, u"ConvertX")), R4(F(host, u"ConvertY"))}, &r), S_OK);
+    EXPECT_NEAR(F(host, u"ConvertX"), 30, 1);
+    EXPECT_NEAR(F(host, u"ConvertY"), 20, 1);
+
+    // a repaint of a rectangle, with and without erasing, answers 0
+    for (bool erase : {false, true}) {
+        VariantInit(&r);
+        ASSERT_EQ(host.Call(u"RepaintRect", {R4(50), R4(40), R4(-20), R4(-10), Bool(erase)}, &r), S_OK);
+        EXPECT_EQ(r.iVal, 0);
+    }
+    // the magnifier's shape needs a running magnifier
+    VariantInit(&r);
+    EXPECT_EQ(host.Call(u"UpdateMagGlassShape", {I2(1), I4(0)}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, static_cast<HRESULT>(0x800A0000 | 20013));
+
+    // the window handle, and the user scale the two setters make
+    VARIANT w;
+    VariantInit(&w);
+    ASSERT_EQ(host.Get(u"Window", &w), S_OK);
+    EXPECT_EQ(HWND(intptr_t(w.lVal)), host.ControlWindow());
+    const size_t before = host.Changed().size();
+    ASSERT_EQ(host.Put(u"ScaleLeft", R4(-10)), S_OK);
+    ASSERT_EQ(host.Put(u"ScaleHeight", R4(24)), S_OK);
+    EXPECT_EQ(F(host, u"ScaleMode"), 0.0f) << "user scale";
+    EXPECT_EQ(F(host, u"ScaleLeft"), -10.0f);
+    EXPECT_EQ(F(host, u"ScaleHeight"), 24.0f);
+    const std::vector<DISPID> told(host.Changed().begin() + static_cast<std::ptrdiff_t>(before), host.Changed().end());
+    EXPECT_NE(std::find(told.begin(), told.end(), 7), told.end());
+    EXPECT_NE(std::find(told.begin(), told.end(), 8), told.end());
+}
+
+// Resize on every resize of the window, DblClick on a double click in the
+// image area.
+TEST_F(View, ResizeAndDblClickFireOnce) {
+    YxComTestHost &host = Host(320, 240);
+    IYorlRaster *raster = Raster(host);
+    ASSERT_NE(raster, nullptr);
+    GiveDib(raster, "-size 80x60 xc:red");
+    raster->Release();
+    host.ClearEvents();
+    HWND w = host.ControlWindow();
+    SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOMOVE);
+    YxTestMouse(w, WM_LBUTTONDBLCLK, 20, 20, MK_LBUTTON);
+    int resized = 0, doubled = 0;
+    for (const auto &e : host.Events()) {
+        resized += e.name == u"Resize";
+        doubled += e.name == u"DblClick";
+    }
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(doubled, 1);
+}
+
 } // namespace

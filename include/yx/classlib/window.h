@@ -304,6 +304,10 @@ public:
     // The floater's region in client coordinates, clipped to the client
     // area; the caller deletes it.
     HRGN GetScreenFloaterRgn();
+    // The floater's region, type 0 in its own pixels, 1 in client
+    // coordinates, 2 through pXForm; null without a floater, for another type
+    // or for type 2 without a transform. The caller deletes it.
+    HRGN GetFloaterRgn(UINT uType, _RGNXFORM *pXForm);
     void CreateFloaterPalette();
     void SetRgnFrameType(UINT uType);
     UINT GetRgnFrameType();

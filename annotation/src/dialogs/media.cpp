@@ -333,6 +333,8 @@ BOOL InitPlayer(HWND dlg, Player *p) {
     if (video.right > video.left && video.bottom > video.top && M().setPlayExt)
         M().setPlayExt(st.media, dlg, video.left, video.top, video.right - video.left, video.bottom - video.top,
                        0x54000000u);
+    // the frame goes under the video window made inside it
+    SetWindowPos(GetDlgItem(dlg, kFrame), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     int v = 0;
     double rate = 1.0;
     SendDlgItemMessageA(dlg, kBalance, TBM_SETRANGE, TRUE, MAKELPARAM(static_cast<WORD>(-100), 100));

@@ -166,13 +166,15 @@ for h in "$prefix"/include/yx/*.h; do
   "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror -I"$prefix/include" -c "$work/headers/$n.cpp" \
     -o "$work/headers/$n.o" 2>"$work/headers/$n.cpp.log" || { cat "$work/headers/$n.cpp.log"; fail "yx/$n.h as C++17"; }
 done
-# the VCL packages' unit headers, through the flags of their .pc files
+# the VCL packages' unit headers, through the flags of their .pc files, with
+# the build's own warnings (the component layer's headers name the parameters
+# of their empty virtual handlers)
 vclflags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags yxvcladd_d5 yxvclannotate_d5 yxvcldicom_d5 yxvclscan_d5)
 for h in "$prefix"/include/yx/vclpkg/*.h; do
   n=$(basename "$h" .h)
   printf '#include <%s.h>\nint main() { return 0; }\n' "$n" >"$work/headers/vcl_$n.cpp"
   # shellcheck disable=SC2086 # the flags are words
-  "$cxx" -std=c++20 -Wall -Wextra -Werror $vclflags -c "$work/headers/vcl_$n.cpp" -o "$work/headers/vcl_$n.o" \
+  "$cxx" -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror $vclflags -c "$work/headers/vcl_$n.cpp" -o "$work/headers/vcl_$n.o" \
     2>"$work/headers/vcl_$n.log" || { cat "$work/headers/vcl_$n.log"; fail "yx/vclpkg/$n.h as C++20"; }
 done
 
@@ -317,7 +319,8 @@ registry=$work/registry
 rm -rf "$registry"
 servers=()
 for so in "$lib"/*.so; do
-  readelf --dyn-syms -W "$so" | grep -q ' DllRegisterServer$' || continue
+  # (grep reads all: -q would leave readelf a broken pipe, a failure under pipefail)
+  readelf --dyn-syms -W "$so" | grep ' DllRegisterServer$' >/dev/null || continue
   before=$(grep -c '^\[HKEY_CLASSES_ROOT\\CLSID\\{[^\\]*}\]$' "$registry/registry.reg" 2>/dev/null || true)
   out=$(YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$so" 2>&1) || fail "yxregsvr $(basename "$so"): $out"
   after=$(grep -c '^\[HKEY_CLASSES_ROOT\\CLSID\\{[^\\]*}\]$' "$registry/registry.reg")

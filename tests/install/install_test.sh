@@ -98,6 +98,15 @@ for built in "$build"/out/yxf*.sig; do
   [ -e "$built" ] || continue
   cmp -s "$built" "$lib/$(basename "$built")" || fail "signature $(basename "$built") is not installed beside its plug-in"
 done
+# The stand-ins the libraries load by name, from their own folder; the
+# scanner managers stay in the build tree (the README says why).
+for f in avifil32.so awview32.so awdenc32.so pcdlib32.so yxfpxlib.so yxgsdll.so yxgshelper libyxocrengine.so \
+         libyxocrconv.so urlmon.dll yxbrowserplugin.so; do
+  [ -f "$lib/$f" ] || fail "$f is not installed beside the libraries that load it"
+done
+for f in TWAIN_32.DLL PIXDFLTN.DLL; do
+  [ ! -e "$lib/$f" ] || fail "$f is installed, but the README leaves it out of the installed tree"
+done
 [ -f "$lib/yxfbmp.so" ] || fail "the BMP plug-in is not installed"
 [ -f "$lib/yxfpnm.so" ] || fail "the PNM plug-in is not installed"
 

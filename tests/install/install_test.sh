@@ -31,6 +31,7 @@ while [ $# -gt 0 ]; do
 done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+docs=$source/../../docs
 for tool in ppmtobmp pnmfile pnmtoplainpnm pgmramp pnmdepth pgmtoppm pkg-config readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
@@ -315,6 +316,18 @@ for tool in "$prefix/$bindir"/*; do
   # asked for, the usage goes to standard output
   out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>"$work/help.err") || fail "$(basename "$tool") --help: $(cat "$work/help.err")"
   case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage on standard output: $out" ;; esac
+  # its row in the tools table of docs/libraries.md names the pages that
+  # describe it, and they name every long option its --help gives
+  name=$(basename "$tool")
+  row=$(awk -v t="| \`$name\` |" '/^## Tools/ { on = 1; next } on && index($0, t) == 1' "$docs/libraries.md")
+  [ -n "$row" ] || fail "$name has no row in the tools table of docs/libraries.md"
+  pages=$(printf '%s\n' "$row" | grep -o '([a-z-]*\.md' | tr -d '(' | sort -u)
+  for opt in $(printf '%s\n' "$out" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    case $opt in --help | --version) continue ;; esac
+    # shellcheck disable=SC2046 # one word a page
+    grep -qw -- "$opt" $(for pg in $pages; do echo "$docs/$pg"; done) ||
+      fail "$name --help names $opt, which its docs page ($pages) does not"
+  done
   tools=$((tools + 1))
 done
 for want in yxconvert yxmpegenc yxcomsh yxregsvr yxnphost yxdicomscu yxdicomscp; do

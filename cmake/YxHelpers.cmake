@@ -26,10 +26,11 @@ function(yx_python_client)
   set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "LD_PRELOAD=${asan}:${ubsan};ASAN_OPTIONS=detect_leaks=0")
 endfunction()
 
-# yx_add_library(NAME SOURCES... [LINKS libs...]): a shared C library libNAME.so
-# exporting only what YX_API marks; installed versioned (cmake/YxInstall.cmake).
+# yx_add_library(NAME SOURCES... [LINKS libs...] [HEADERS_IN folders...]): a
+# shared C library libNAME.so exporting only what YX_API marks; installed
+# versioned (cmake/YxInstall.cmake).
 function(yx_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;HEADERS_IN" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
@@ -39,7 +40,7 @@ function(yx_add_library name)
     target_link_libraries(${name} PUBLIC ${A_LINKS})
   endif()
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  yx_install_library(${name} LINKS ${A_LINKS})
+  yx_install_library(${name} LINKS ${A_LINKS} HEADERS_IN ${A_HEADERS_IN})
 endfunction()
 
 # yx_test_program(TARGET TEST...): TARGET is a test program and TEST runs it.

@@ -16,16 +16,36 @@ file(RELATIVE_PATH YX_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDI
 set(YX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Yorvex)
 set(YX_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# yx_install_library(NAME [UNVERSIONED] [LINKS public links...]): versioned,
+# yx_install_library(NAME [UNVERSIONED] [LINKS public links...]
+#                    [HEADERS_IN folders below include/...]): versioned,
 # exported as Yorvex::<NAME without "yx">, with NAME.pc requiring the public
 # yx links. UNVERSIONED is for a library that is also a module loaded by its
-# file name (yxdic.so): it keeps that one name, NAME.pc links it by it, and
-# its target is made by YorvexConfig.cmake (an exported one would drag the
-# plug-ins it links into the export set).
+# file name (yxdic.so, the stand-ins the controls link): it keeps that one
+# name and NAME.pc links it by it. HEADERS_IN: folders below include/ its
+# headers need as well.
 function(yx_install_library name)
-  cmake_parse_arguments(A "UNVERSIONED" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(A "UNVERSIONED" "" "LINKS;HEADERS_IN" ${ARGN})
   string(REGEX REPLACE "^yx" "" export_name ${name})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${export_name} BUILD_WITH_INSTALL_RPATH ON)
+  # the source tree's folders are for the build; the installed target has include/
+  get_target_property(includes ${name} INTERFACE_INCLUDE_DIRECTORIES)
+  if(includes)
+    set(wrapped "")
+    foreach(i IN LISTS includes)
+      if(i MATCHES "^\\$<")
+        list(APPEND wrapped "${i}")
+      else()
+        list(APPEND wrapped "$<BUILD_INTERFACE:${i}>")
+      endif()
+    endforeach()
+    set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${wrapped}")
+  endif()
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  set(YX_PC_CFLAGS "-I\${includedir}")
+  foreach(h IN LISTS A_HEADERS_IN)
+    string(APPEND YX_PC_CFLAGS " -I\${includedir}/${h}")
+    target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${h}>)
+  endforeach()
   if(A_UNVERSIONED)
     set(YX_PC_LINK "-l:${name}.so")
     set(YX_PC_FILE "${name}.so")
@@ -34,14 +54,10 @@ function(yx_install_library name)
     set(YX_PC_LINK "-l${name}")
     set(YX_PC_FILE "lib${name}.so")
   endif()
-  if(A_UNVERSIONED)
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  else()
-    install(TARGETS ${name} EXPORT YorvexTargets
-      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  install(TARGETS ${name} EXPORT YorvexTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   set(requires "")
   foreach(l IN LISTS A_LINKS)
@@ -71,10 +87,18 @@ function(yx_install_library name)
   install(FILES ${pc} DESTINATION ${YX_INSTALL_PKGCONFIGDIR})
 endfunction()
 
-# yx_install_plugin(TARGET): a format plug-in, into the engine's folder.
+# yx_install_plugin(TARGET [EXPORTED]): a format plug-in, into the engine's
+# folder. EXPORTED: a library links it too (the DICOM engine the CMP codec),
+# so the package knows it, as Yorvex::plugin_<TARGET>, without a .pc file.
 function(yx_install_plugin target)
+  cmake_parse_arguments(A "EXPORTED" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(A_EXPORTED)
+    set_target_properties(${target} PROPERTIES EXPORT_NAME plugin_${target})
+    install(TARGETS ${target} EXPORT YorvexTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  else()
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
 endfunction()
 
 # yx_install_program(TARGET): a program in bin/ that finds lib/ by RUNPATH;

@@ -1,7 +1,5 @@
-/* example IN OUT: loads IN in any format a plug-in reads, converts it to
- * 24 bits per pixel and saves it as a binary PPM. ORDER_BGRORGRAY keeps
- * 12- and 16-bit gray pictures gray (ORDER_BGR would read them as 5-5-5
- * colour). */
+/* example IN OUT: loads IN (any format a plug-in reads), converts it to 24 bits
+ * per pixel and saves a binary PPM; ORDER_BGRORGRAY keeps deep gray gray. */
 #include <yx/yxfile.h>
 
 int main(int argc, char **argv) {

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs a build into a scratch prefix, checks the installed tree, then
-# builds the consumer programs against it (find_package and pkg-config) and
-# runs each on a BMP made by netpbm: every PPM they write must hold the
-# BMP's pixels exactly.
+# Installs a build into a scratch prefix, checks the installed tree against
+# the README's table of libraries, then builds the consumer programs against
+# it (find_package and pkg-config) and runs each on a BMP made by netpbm:
+# every PPM they write must hold the BMP's pixels exactly. It registers every
+# COM server and control of the prefix and creates every class by ProgID.
+# With --sanitize FLAGS (the sanitized build) the consumers are built with
+# those flags, and every program runs with leak checks on (--lsan-supp).
 set -euo pipefail
+sanitize="" lsan_supp=""
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -18,18 +22,38 @@ while [ $# -gt 0 ]; do
     --make-program) make_program=$2 ;;
     --cc) cc=$2 ;;
     --cxx) cxx=$2 ;;
+    --readme) readme=$2 ;;
+    --sanitize) sanitize=$2 ;;
+    --lsan-supp) lsan_supp=$2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
   shift 2
 done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+docs=$source/../../docs
 for tool in ppmtobmp pnmfile pnmtoplainpnm pgmramp pnmdepth pgmtoppm pkg-config readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
 
 rm -rf "$work"
 mkdir -p "$work"
+if [ -n "$sanitize" ]; then
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$lsan_supp:use_tls=0:print_suppressions=0
+  # the code blocks of docs/ compile with cc and load libraries into python3:
+  # compilers that add the flags, and an interpreter that loads the runtime
+  # first (python3 itself is not instrumented, its allocations not our leaks)
+  mkdir -p "$work/sanbin"
+  for c in cc gcc c++ g++; do
+    real=$cc; case $c in c++ | g++) real=$cxx ;; esac
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "$real" "$sanitize" >"$work/sanbin/$c"
+  done
+  runtime="$("$cc" -print-file-name=libasan.so):$("$cc" -print-file-name=libubsan.so)"
+  printf '#!/bin/sh\nLD_PRELOAD=%s ASAN_OPTIONS=detect_leaks=0 exec %s "$@"\n' "$runtime" "$(command -v python3)" \
+    >"$work/sanbin/python3"
+  chmod +x "$work/sanbin"/*
+fi
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 lib=$prefix/$libdir
@@ -75,12 +99,25 @@ for built in "$build"/out/yxf*.sig; do
   [ -e "$built" ] || continue
   cmp -s "$built" "$lib/$(basename "$built")" || fail "signature $(basename "$built") is not installed beside its plug-in"
 done
+# The stand-ins the libraries load by name, from their own folder; the
+# scanner managers stay in the build tree (the README says why).
+for f in avifil32.so awview32.so awdenc32.so pcdlib32.so yxfpxlib.so yxgsdll.so yxgshelper libyxocrengine.so \
+         libyxocrconv.so urlmon.dll yxbrowserplugin.so; do
+  [ -f "$lib/$f" ] || fail "$f is not installed beside the libraries that load it"
+done
+for f in TWAIN_32.DLL PIXDFLTN.DLL; do
+  [ ! -e "$lib/$f" ] || fail "$f is installed, but the README leaves it out of the installed tree"
+done
 [ -f "$lib/yxfbmp.so" ] || fail "the BMP plug-in is not installed"
 [ -f "$lib/yxfpnm.so" ] || fail "the PNM plug-in is not installed"
 
 # The public headers and nothing else: no test hooks, no internal headers.
-# (the class library's folder also gets the cells header its build generates)
-{ (cd "$source/../../include/yx" && find . -name '*.h'); echo ./classlib/cells_gen.h; echo ./classlib/companion_protos.h; } |
+# (the class library's folder also gets the cells header its build generates,
+# and yx/vclpkg/ the unit headers of the VCL packages)
+{ (cd "$source/../../include/yx" && find . -name '*.h'); echo ./classlib/cells_gen.h; echo ./classlib/companion_protos.h
+  for h in "$source"/../../vcl/*/*.h; do
+    case $h in *_loadenv.h) ;; *) echo "./vclpkg/$(basename "$h")" ;; esac
+  done; } |
   sort >"$work/headers.expected"
 (cd "$prefix/include/yx" && find . ! -type d | sort) >"$work/headers.installed"
 diff -u "$work/headers.expected" "$work/headers.installed" || fail "installed headers differ from include/yx"
@@ -95,22 +132,35 @@ for f in YorvexConfig.cmake YorvexConfigVersion.cmake YorvexTargets.cmake; do
   [ -f "$lib/cmake/Yorvex/$f" ] || fail "$f is not installed"
 done
 
-# ---- every installed library: a .pc file and a CMake target ----------------------
-# the versioned libraries, and yxdic.so, the DICOM engine the file engine
-# also loads as a plug-in by that name
-libraries=("${versioned[@]}")
-[ -f "$lib/yxdic.so" ] || fail "yxdic.so is not installed"
-[ "$(dynamic "$lib/yxdic.so" SONAME)" = yxdic.so ] || fail "soname of yxdic.so: $(dynamic "$lib/yxdic.so" SONAME)"
-libraries+=(yxdic)
-for want in yxmpeg yxocx yxdic; do
-  case " ${libraries[*]} " in *" $want "*) ;; *) fail "$want is not among the installed libraries: ${libraries[*]}" ;; esac
-done
-for name in "${libraries[@]}"; do
+# ---- every library of the README's table: installed, a .pc file, a CMake target -----
+# Its first column names libyxNAME.so (versioned) and yxNAME.so (kept under
+# the one name it is also loaded by: the DICOM engine, the stand-ins).
+table=$(awk '/^## Libraries/ { on = 1; next } on && /^## / { exit } on && /^\| `/' "$readme" | cut -d'|' -f2 |
+        grep -o '`\(lib\)\?yx[a-z0-9_]*\.so`' | tr -d '`' | sort -u)
+[ "$(printf '%s\n' "$table" | wc -l)" -ge 40 ] || fail "the README's table of libraries was not found in $readme"
+libraries=()
+for file in $table; do
+  case $file in
+    lib*)
+      name=${file#lib}; name=${name%.so}
+      [ -f "$lib/$file.$version" ] || fail "$file of the README's table is not installed"
+      ;;
+    *)
+      name=${file%.so}
+      [ -f "$lib/$file" ] || fail "$file of the README's table is not installed"
+      [ "$(dynamic "$lib/$file" SONAME)" = "$file" ] || fail "soname of $file: $(dynamic "$lib/$file" SONAME)"
+      [ "$(dynamic "$lib/$file" RUNPATH)" = '$ORIGIN' ] || fail "RUNPATH of $file"
+      ;;
+  esac
+  libraries+=("$name")
   [ -f "$lib/pkgconfig/$name.pc" ] || fail "$name has no $name.pc"
 done
-# nothing else has a .pc file
+# and every versioned library is in the table, and nothing else has a .pc file
+for name in "${versioned[@]}"; do
+  case " ${libraries[*]} " in *" $name "*) ;; *) fail "lib$name.so is installed but not in the README's table" ;; esac
+done
 for pc in "$lib"/pkgconfig/*.pc; do
-  case " ${libraries[*]} " in *" $(basename "$pc" .pc) "*) ;; *) fail "$(basename "$pc") names no installed library" ;; esac
+  case " ${libraries[*]} " in *" $(basename "$pc" .pc) "*) ;; *) fail "$(basename "$pc") names no library of the README's table" ;; esac
 done
 
 # ---- the public headers: quiet as C99 (but for the C++ ones) and as C++17 ---------
@@ -125,6 +175,17 @@ for h in "$prefix"/include/yx/*.h; do
   fi
   "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror -I"$prefix/include" -c "$work/headers/$n.cpp" \
     -o "$work/headers/$n.o" 2>"$work/headers/$n.cpp.log" || { cat "$work/headers/$n.cpp.log"; fail "yx/$n.h as C++17"; }
+done
+# the VCL packages' unit headers, through the flags of their .pc files, with
+# the build's own warnings (the component layer's headers name the parameters
+# of their empty virtual handlers)
+vclflags=$(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --cflags yxvcladd_d5 yxvclannotate_d5 yxvcldicom_d5 yxvclscan_d5)
+for h in "$prefix"/include/yx/vclpkg/*.h; do
+  n=$(basename "$h" .h)
+  printf '#include <%s.h>\nint main() { return 0; }\n' "$n" >"$work/headers/vcl_$n.cpp"
+  # shellcheck disable=SC2086 # the flags are words
+  "$cxx" -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror $vclflags -c "$work/headers/vcl_$n.cpp" -o "$work/headers/vcl_$n.o" \
+    2>"$work/headers/vcl_$n.log" || { cat "$work/headers/vcl_$n.log"; fail "yx/vclpkg/$n.h as C++20"; }
 done
 
 # ---- a BMP with a palette, made by netpbm --------------------------------------
@@ -164,8 +225,10 @@ check_gray() {
 }
 
 # ---- consumer 1: CMake find_package ---------------------------------------------
+sanitize_cmake=()
+[ -z "$sanitize" ] || sanitize_cmake=(-DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize")
 if ! "$cmake" -S "$source/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
-     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release "${sanitize_cmake[@]}" \
      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1; then
   cat "$work/consumer-configure.log"; fail "configuring the find_package consumer"
 fi
@@ -199,7 +262,7 @@ for want in "-I$prefix/include" "-L$lib" -lyxfile -lyxkernel -lyxplatform; do
 done
 # shellcheck disable=SC2086 # the flags are words
 # as the README shows it, warnings of the public headers counting as errors
-"$cc" -std=c11 -Wall -Wextra -Werror "$source/example.c" $flags -Wl,-rpath,"$lib" -o "$work/pkgconfig-example"
+"$cc" -std=c11 -Wall -Wextra -Werror $sanitize "$source/example.c" $flags -Wl,-rpath,"$lib" -o "$work/pkgconfig-example"
 "$work/pkgconfig-example" "$work/source.bmp" "$work/pkgconfig-example.ppm"
 check_ppm "$work/pkgconfig-example.ppm" raw
 "$work/pkgconfig-example" "$work/gray16.pgm" "$work/pkgconfig-gray16.ppm"
@@ -212,7 +275,7 @@ check_gray "$work/pkgconfig-gray16.ppm"
 echo 'int main(void) { return 0; }' >"$work/all.c"
 all_pc=$(pkg-config --cflags --libs "${libraries[@]}") || fail "pkg-config does not find every library"
 # shellcheck disable=SC2086 # the flags are words
-"$cc" "$work/all.c" -Wl,--no-as-needed $all_pc -Wl,-rpath,"$lib" -o "$work/all-pkgconfig" || fail "linking every library through pkg-config"
+"$cc" $sanitize "$work/all.c" -Wl,--no-as-needed $all_pc -Wl,-rpath,"$lib" -o "$work/all-pkgconfig" || fail "linking every library through pkg-config"
 for name in "${libraries[@]}"; do
   dynamic "$work/all-pkgconfig" NEEDED | grep -qx "lib$name.so.$major\|$name.so" || fail "the pkg-config program does not need $name"
 done
@@ -233,7 +296,7 @@ cp "$work/all.c" "$work/all/every.c"
   echo ')'
 } >"$work/all/CMakeLists.txt"
 if ! "$cmake" -S "$work/all" -B "$work/all/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
-     -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+     -DCMAKE_C_COMPILER="$cc" "${sanitize_cmake[@]}" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
      >"$work/all-configure.log" 2>&1; then
   cat "$work/all-configure.log"; fail "find_package with every component"
 fi
@@ -253,20 +316,61 @@ for tool in "$prefix/$bindir"/*; do
   # asked for, the usage goes to standard output
   out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>"$work/help.err") || fail "$(basename "$tool") --help: $(cat "$work/help.err")"
   case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage on standard output: $out" ;; esac
+  # its row in the tools table of docs/libraries.md names the pages that
+  # describe it, and they name every long option its --help gives
+  name=$(basename "$tool")
+  row=$(awk -v t="| \`$name\` |" '/^## Tools/ { on = 1; next } on && index($0, t) == 1' "$docs/libraries.md")
+  [ -n "$row" ] || fail "$name has no row in the tools table of docs/libraries.md"
+  pages=$(printf '%s\n' "$row" | grep -o '([a-z-]*\.md' | tr -d '(' | sort -u)
+  for opt in $(printf '%s\n' "$out" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    case $opt in --help | --version) continue ;; esac
+    # shellcheck disable=SC2046 # one word a page
+    grep -qw -- "$opt" $(for pg in $pages; do echo "$docs/$pg"; done) ||
+      fail "$name --help names $opt, which its docs page ($pages) does not"
+  done
   tools=$((tools + 1))
 done
 for want in yxconvert yxmpegenc yxcomsh yxregsvr yxnphost yxdicomscu yxdicomscp; do
   [ -x "$prefix/$bindir/$want" ] || fail "$want is not installed"
 done
 
-# ---- the control registered by yxregsvr and created by yxcomsh ---------------------
+# ---- every server and control registered from the prefix, every class created -----
+# A COM server exports DllRegisterServer; each one the README's table reaches
+# "by ProgID" must be one, and each registers classes.
 registry=$work/registry
 rm -rf "$registry"
-out=$(YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$lib/libyxocx.so" 2>&1) || fail "yxregsvr: $out"
-grep -q 'Yorl.YorlCtrl.121' "$registry/registry.reg" || fail "yxregsvr wrote no ProgID of the control"
+servers=()
+for so in "$lib"/*.so; do
+  # (grep reads all: -q would leave readelf a broken pipe, a failure under pipefail)
+  readelf --dyn-syms -W "$so" | grep ' DllRegisterServer$' >/dev/null || continue
+  before=$(grep -c '^\[HKEY_CLASSES_ROOT\\CLSID\\{[^\\]*}\]$' "$registry/registry.reg" 2>/dev/null || true)
+  out=$(YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$so" 2>&1) || fail "yxregsvr $(basename "$so"): $out"
+  after=$(grep -c '^\[HKEY_CLASSES_ROOT\\CLSID\\{[^\\]*}\]$' "$registry/registry.reg")
+  [ "$after" -gt "${before:-0}" ] || fail "yxregsvr $(basename "$so") registered no class"
+  servers+=("$(basename "$so")")
+done
+for file in $(awk '/^## Libraries/ { on = 1; next } on && /^## / { exit } on && /^\| `/ && / by ProgID /' "$readme" |
+              cut -d'|' -f2 | grep -o '`[a-z0-9_]*\.so`' | tr -d '`'); do
+  case " ${servers[*]} " in *" $file "*) ;; *) fail "$file is reached by ProgID but registers nothing" ;; esac
+done
+[ ${#servers[@]} -ge 25 ] || fail "only ${#servers[@]} COM servers registered: ${servers[*]}"
+# every class the registry knows has a ProgID, and each is created through it
+progids=$(sed -n 's/^\[HKEY_CLASSES_ROOT\\\([^\\]*\)\\CLSID\]$/\1/p' "$registry/registry.reg" | grep -vx CLSID)
+classes=$(grep -c '^\[HKEY_CLASSES_ROOT\\CLSID\\{[^\\]*}\]$' "$registry/registry.reg")
+named=$(for p in $progids; do
+          awk -v key="[HKEY_CLASSES_ROOT\\$p\\CLSID]" '$0 == key { getline; print; exit }' "$registry/registry.reg"
+        done | sort -u | wc -l)
+[ "$named" = "$classes" ] || fail "$classes classes registered, $named of them with a ProgID"
+# shellcheck disable=SC2086 # the flags are words
+"$cc" -std=c11 -Wall -Wextra -Werror $sanitize "$source/create_all.c" $(pkg-config --cflags --libs yxplatform) \
+  -Wl,-rpath,"$lib" -o "$work/create_all" || fail "building the ProgID client"
+# shellcheck disable=SC2086 # one argument a ProgID
+out=$(cd "$work" && YX_REGISTRY_DIR=$registry env -u LD_LIBRARY_PATH "$work/create_all" $progids 2>&1) ||
+  fail "classes not created by ProgID: $out"
+
+# The control through yxcomsh, its events printed on the way; gone after -u.
 out=$(cd "$work" && YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxcomsh" Yorl.YorlCtrl.121 'PaintEffect = 3' PaintEffect 2>&1) ||
   fail "yxcomsh over the registered control: $out"
-# the events the control fires on the way are printed too
 [ "$(printf '%s\n' "$out" | grep -v '^event ')" = "PaintEffect = 3" ] || fail "yxcomsh printed '$out'"
 if YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$work/all.c" >/dev/null 2>&1; then
   fail "yxregsvr took a file that is no library"
@@ -280,6 +384,8 @@ if env -u YX_REGISTRY_DIR "$prefix/$bindir/yxregsvr" "$lib/libyxocx.so" >/dev/nu
 fi
 
 # ---- the code blocks of the pages in docs/, run against the prefix -----------------
+[ -z "$sanitize" ] || PATH=$work/sanbin:$PATH
 bash "$source/docs_blocks.sh" "$prefix" "$work/docs" "$source"/../../docs/*.md || fail "a code block of docs/"
 
-echo "installed tree, $plugins plug-in(s), ${#libraries[@]} libraries, $tools tools and both consumers: ok"
+echo "installed tree, $plugins plug-in(s), ${#libraries[@]} libraries, ${#servers[@]} COM servers," \
+  "$(printf '%s\n' $progids | wc -l) ProgIDs, $tools tools and both consumers: ok"

@@ -352,6 +352,21 @@ void TYORLImage::SetBitmapDataPath(const std::u16string &Value) {
   SetBitmapError("BitmapDataPath", status);
 }
 
+std::string TYORLImage::BitmapDataPathText() const {
+  VARIANT v{};
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(data_path_.data(), static_cast<UINT>(data_path_.size()));
+  const Variant text(v);
+  VariantClear(&v);
+  return text.AsString();
+}
+
+void TYORLImage::SetBitmapDataPathText(const std::string &Value) {
+  Variant text(Value);
+  const BSTR b = text.Ptr()->bstrVal;
+  SetBitmapDataPath(b ? std::u16string(b, SysStringLen(b)) : std::u16string());
+}
+
 int TYORLImage::LoadURLFile(const std::u16string &URL) {
   if (!urlmon_) return last_error_ = -16;
   auto entry = [this](const char *name) { return reinterpret_cast<void *>(GetProcAddress(urlmon_, name)); };

@@ -12,6 +12,8 @@ namespace vcl {
 
 const TEnumInfo kAlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
 const TEnumInfo kBevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
+const TEnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
+const TEnumInfo kDragModeInfo{"TDragMode", {"dmManual", "dmAutomatic"}};
 
 namespace {
 
@@ -380,6 +382,7 @@ void TWinControl::InsertControl(TControl *c) {
   c->parent_ = this;
   if (auto *w = dynamic_cast<TWinControl *>(c)) {
     tab_list_.push_back(w);
+    if (w->parent_ctl3d_) w->ApplyCtl3D(ctl3d_);
     if (handle_) w->HandleNeeded();
   }
   if (!Has(csLoading) && !c->Has(csLoading)) Realign(c);
@@ -535,9 +538,22 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::SetCtl3D(bool v) {
+  parent_ctl3d_ = false;
+  ApplyCtl3D(v);
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  parent_ctl3d_ = v;
+  if (v && parent_) ApplyCtl3D(parent_->ctl3d_);
+}
+
+// The children that take their parent's follow it.
+void TWinControl::ApplyCtl3D(bool v) {
   if (v == ctl3d_) return;
   ctl3d_ = v;
   Ctl3DChanged();
+  for (TWinControl *w : tab_list_)
+    if (w->parent_ctl3d_) w->ApplyCtl3D(v);
 }
 
 void TWinControl::Ctl3DChanged() {
@@ -985,6 +1001,18 @@ void TCustomPanel::SetBevelWidth(int v) {
   bevel_width_ = std::max(0, v);
   Realign();
   Invalidate();
+}
+
+void TCustomPanel::SetBorderStyle(TBorderStyle v) {
+  v = v == bsSingle ? bsSingle : bsNone;
+  if (v == border_style_) return;
+  border_style_ = v;
+  if (handle_) RecreateWnd();
+}
+
+void TCustomPanel::CreateParams(TCreateParams &p) {
+  TCustomControl::CreateParams(p);
+  if (border_style_ == bsSingle) p.Style |= WS_BORDER;
 }
 
 // The bevels take their width from each side.

@@ -251,8 +251,9 @@ void TYorlDialog::Set_MaxFileTitleSize(int Value) {
   }
   max_title_size_ = Value;
 }
+// A form's value is kept when valid; a bad one is dropped there, not raised.
 void TYorlDialog::SetFEffect(int Value) {
-  if (Has(csLoading)) return;
+  if (Has(csLoading) && !IsValidEffect(Value)) return;
   if (!IsValidEffect(Value)) {
     last_error_ = -13;
     TestDialogError("Invalid property value");
@@ -261,7 +262,7 @@ void TYorlDialog::SetFEffect(int Value) {
   effect_ = Value;
 }
 void TYorlDialog::SetGradientStyle(uint32_t Value) {
-  if (Has(csLoading)) return;
+  if (Has(csLoading) && !IsValidGradientStyle(static_cast<int>(Value))) return;
   if (!IsValidGradientStyle(static_cast<int>(Value))) {
     last_error_ = -13;
     TestDialogError("Invalid property value");

@@ -58,12 +58,14 @@ void TYORLImage::SetDataSource(TDataSource *Value) {
   if (!data_link_) NoDataLink("DataSource");
   if (!(data_link_->DataSourceFixed && (ComponentState() & csLoading))) data_link_->SetDataSource(Value);
   last_error_ = 1;
-  if (Value) {
+  if (!Value) return;
+  // a form sets the source after the save settings it also holds: they stay
+  if (!(ComponentState() & csLoading)) {
     DataSaveBits = 24;
     DataSaveFormat = FILE_CMP;
     DataSaveQuality = -5;
-    Value->FreeNotification(this);
   }
+  Value->FreeNotification(this);
 }
 
 bool TYORLImage::GetReadOnly() const {

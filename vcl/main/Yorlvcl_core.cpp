@@ -167,8 +167,9 @@ VCL_IMPLEMENT_CLASS(
      CursorProp<&TYORLImage::DragCursor, &TYORLImage::SetDragCursor>("DragCursor").Default(crDrag),
      EnumProp<&TYORLImage::DragMode, &TYORLImage::SetDragMode>("DragMode", kDragModeInfo).Default(dmManual),
      BooleanProp<&TYORLImage::ParentCtl3D, &TYORLImage::SetParentCtl3D>("ParentCtl3D").Default(1),
-     BooleanProp<&TYORLImage::AutoFloater, &TYORLImage::SetAutoFloater>("AutoFloater").Default(1),
+     // EnableFloater first: AutoFloater False refuses it
      BooleanProp<&TYORLImage::EnableFloater, &TYORLImage::ActivateFloater>("EnableFloater").Default(0),
+     BooleanProp<&TYORLImage::AutoFloater, &TYORLImage::SetAutoFloater>("AutoFloater").Default(1),
      BooleanProp<&TYORLImage::EnableZoomInRect, &TYORLImage::EnableZoomInRect>("EnableZoomInRect").Default(1),
      BooleanProp<&TYORLImage::DropAutoLoad, &TYORLImage::DropAutoLoad>("DropAutoLoad").Default(1),
      BooleanProp<&TYORLImage::DropFilesAllowed, &TYORLImage::SetAccept>("DropFilesAllowed").Default(0),
@@ -241,6 +242,7 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
   style_ |= csAcceptsControls;
   SetBevelOuter(bvNone);
   SetBevelInner(bvNone);
+  SetParentCtl3D(false);
   SetColor(back_color_);
   dst_clip_ = RECT{0, 0, Width(), Height()};
   g_stop_requested = false;

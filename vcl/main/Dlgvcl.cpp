@@ -78,7 +78,8 @@ VCL_IMPLEMENT_CLASS(
      IntegerProp<&TYorlDialog::NewWidth, &TYorlDialog::SetNewWidth>("NewWidth").Default(0),
      EventProp<&TYorlDialog::OnDlgHelp>("OnDlgHelp"),
      IntegerProp<&TYorlDialog::PageNumber, &TYorlDialog::SetPageNumber>("PageNumber").Default(1),
-     EnumProp<&TYorlDialog::PatternStyle, &TYorlDialog::Set_Pattern>("PatternStyle", kPatternStyleInfo).Default(epsSolid),
+     EnumProp<&TYorlDialog::PatternStyle, &TYorlDialog::Set_Pattern>("PatternStyle", kPatternStyleInfo)
+         .Default(epsSolid),
      BooleanProp<&TYorlDialog::PreviewEnabled, &TYorlDialog::SetPreviewEnabled>("PreviewEnabled").Default(1),
      StringProp<&TYorlDialog::SampleText, &TYorlDialog::SetSampleText>("SampleText"),
      IntegerProp<&TYorlDialog::SaveMulti, &TYorlDialog::SetSaveMulti>("SaveMulti").Default(0),
@@ -89,7 +90,8 @@ VCL_IMPLEMENT_CLASS(
      EnumProp<&TYorlDialog::ShapeBackStyle, &TYorlDialog::SetShapeBackStyle>("ShapeBackStyle", kShapeBackStyleInfo)
          .Default(sbsTransparent),
      ColorProp<&TYorlDialog::ShapeBorderColor, &TYorlDialog::SetShapeBorderColor>("ShapeBorderColor").Default(128),
-     EnumProp<&TYorlDialog::ShapeBorderStyle, &TYorlDialog::SetShapeBorderStyle>("ShapeBorderStyle", kShapeBorderStyleInfo)
+     EnumProp<&TYorlDialog::ShapeBorderStyle, &TYorlDialog::SetShapeBorderStyle>(
+         "ShapeBorderStyle", kShapeBorderStyleInfo)
          .Default(sbrTransparent),
      IntegerProp<&TYorlDialog::ShapeBorderWidth, &TYorlDialog::SetShapeBorderWidth>("ShapeBorderWidth").Default(5),
      EnumProp<&TYorlDialog::ShapeFillStyle, &TYorlDialog::SetShapeFillStyle>("ShapeFillStyle", kPatternStyleInfo)
@@ -98,14 +100,16 @@ VCL_IMPLEMENT_CLASS(
          .Default(32768),
      ColorProp<&TYorlDialog::ShapeInnerShadowColor, &TYorlDialog::SetShapeInnerShadowColor>("ShapeInnerShadowColor")
          .Default(8421504),
-     EnumProp<&TYorlDialog::ShapeInnerStyle, &TYorlDialog::SetShapeInnerStyle>("ShapeInnerStyle", kShapeInnerBandStyleInfo)
+     EnumProp<&TYorlDialog::ShapeInnerStyle, &TYorlDialog::SetShapeInnerStyle>(
+         "ShapeInnerStyle", kShapeInnerBandStyleInfo)
          .Default(sibNone),
      IntegerProp<&TYorlDialog::ShapeInnerWidth, &TYorlDialog::SetShapeInnerWidth>("ShapeInnerWidth").Default(10),
      ColorProp<&TYorlDialog::ShapeOuterHiliteColor, &TYorlDialog::SetShapeOuterHiliteColor>("ShapeOuterHiliteColor")
          .Default(32768),
      ColorProp<&TYorlDialog::ShapeOuterShadowColor, &TYorlDialog::SetShapeOuterShadowColor>("ShapeOuterShadowColor")
          .Default(8421504),
-     EnumProp<&TYorlDialog::ShapeOuterStyle, &TYorlDialog::SetShapeOuterStyle>("ShapeOuterStyle", kShapeOuterBandStyleInfo)
+     EnumProp<&TYorlDialog::ShapeOuterStyle, &TYorlDialog::SetShapeOuterStyle>(
+         "ShapeOuterStyle", kShapeOuterBandStyleInfo)
          .Default(sobNone),
      IntegerProp<&TYorlDialog::ShapeOuterWidth, &TYorlDialog::SetShapeOuterWidth>("ShapeOuterWidth").Default(10),
      BooleanProp<&TYorlDialog::ShowHelpButton, &TYorlDialog::Set_HepButton>("ShowHelpButton").Default(0),
@@ -118,7 +122,8 @@ VCL_IMPLEMENT_CLASS(
          "TextUseForegroundImage")
          .Default(1),
      BooleanProp<&TYorlDialog::TextWordWrap, &TYorlDialog::SetTextWordWrap>("TextWordWrap").Default(1),
-     EnumProp<&TYorlDialog::Transition, &TYorlDialog::SetTransition>("Transition", kTransitionStyleInfo).Default(etsNone),
+     EnumProp<&TYorlDialog::Transition, &TYorlDialog::SetTransition>("Transition", kTransitionStyleInfo)
+         .Default(etsNone),
      BooleanProp<&TYorlDialog::Transparent, &TYorlDialog::SetTransparent>("Transparent").Default(1),
      ColorProp<&TYorlDialog::TransparentColor, &TYorlDialog::SetTransparentColor>("TransparentColor").Default(65535),
      ColorProp<&TYorlDialog::WandColor, &TYorlDialog::SetWandColor>("WandColor").Default(255),

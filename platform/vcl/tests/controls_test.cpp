@@ -644,3 +644,37 @@ TEST_F(Controls, CursorsAndPopupMenusFollowThePointer) {
 }
 
 }  // namespace
+
+// A panel's single border is its window's border, the window made again
+// when it changes; Ctl3D follows the parent's while ParentCtl3D holds, and
+// a control's own Ctl3D ends that.
+TEST_F(Controls, PanelBorderAndCtl3DFromTheParent) {
+  TPanel *outer = Add<TPanel>(form, "Outer", alNone, 200, 150);
+  TPanel *inner = Add<TPanel>(outer, "Inner", alNone, 80, 60);
+  auto bordered = [](TWinControl *c) { return (GetWindowLongPtrA(c->Handle(), GWL_STYLE) & WS_BORDER) != 0; };
+  EXPECT_EQ(outer->BorderStyle(), bsNone);
+  EXPECT_FALSE(bordered(outer));
+  outer->SetBorderStyle(bsSingle);
+  EXPECT_TRUE(bordered(outer));
+  EXPECT_EQ(GetParent(inner->Handle()), outer->Handle()) << "the children go into the new window";
+  outer->SetBorderStyle(bsNone);
+  EXPECT_FALSE(bordered(outer));
+
+  EXPECT_TRUE(inner->ParentCtl3D());
+  form->SetCtl3D(false);
+  EXPECT_FALSE(outer->Ctl3D());
+  EXPECT_FALSE(inner->Ctl3D()) << "down the whole line of parents";
+  inner->SetCtl3D(true);
+  EXPECT_FALSE(inner->ParentCtl3D());
+  form->SetCtl3D(true);
+  EXPECT_TRUE(outer->Ctl3D());
+  form->SetCtl3D(false);
+  EXPECT_TRUE(inner->Ctl3D()) << "its own value stays";
+  inner->SetParentCtl3D(true);
+  EXPECT_FALSE(inner->Ctl3D()) << "taken from the parent again";
+  // a control put into a parent takes the parent's
+  TPanel *late = new TPanel(form);
+  EXPECT_TRUE(late->Ctl3D());
+  late->SetParent(outer);
+  EXPECT_FALSE(late->Ctl3D());
+}

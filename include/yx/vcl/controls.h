@@ -154,6 +154,16 @@ class YXVCL_API TControl : public TComponent {
   void SetDragCursor(TCursor v) { drag_cursor_ = v; }
   TDragMode DragMode() const { return drag_mode_; }
   void SetDragMode(TDragMode v) { drag_mode_ = v; }
+  /* Starts dragging the control at once (a left press does it in
+   * dmAutomatic): OnStartDrag; the controls under the pointer hear
+   * OnDragOver and accept or refuse; letting go over one that accepts gives
+   * it OnDragDrop; the source hears OnEndDrag with it, or with none when
+   * refused or cancelled (Escape). */
+  void BeginDrag();
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  virtual void DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept);
+  virtual void DragDrop(TObject *Source, int X, int Y);
   TControlStyle ControlStyle() const { return style_; }
   void SetControlStyle(TControlStyle v) { style_ = v; }
   std::string Caption() const { return text_; }
@@ -199,6 +209,9 @@ class YXVCL_API TControl : public TComponent {
  protected:
   virtual void BoundsChanged() {}
   virtual void FontChanged();
+  virtual void DoStartDrag(TObject *&DragObject);
+  virtual void DoEndDrag(TObject *Target, int X, int Y);
+  void DragTo(POINT Screen);
   void RequestAlign();
   TControlStyle style_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   std::string text_;

@@ -166,7 +166,90 @@ void TControl::SetFont(TFont *v) {
 
 void TControl::FontChanged() { Invalidate(); }
 
+// ---- dragging: one drag at a time, from the press to the release ----
+
+namespace {
+struct DragState {
+  TControl *source = nullptr, *target = nullptr;
+  bool accepted = false;
+  POINT pos{};
+} g_drag;
+
+// The enabled control under a screen point: a window of this layer, or the
+// graphic child of it there.
+TControl *DragTargetAt(POINT pt) {
+  TWinControl *w = nullptr;
+  for (HWND h = WindowFromPoint(pt); h && !w; h = GetParent(h)) w = TWinControl::FromHandle(h);
+  if (!w || !w->Enabled()) return nullptr;
+  TControl *c = w->ControlAtPos(w->ScreenToClient(pt));
+  return c && !dynamic_cast<TWinControl *>(c) ? c : w;
+}
+
+void ShowDragCursor() {
+  if (Screen) ::SetCursor(Screen->Cursors(g_drag.accepted ? g_drag.source->DragCursor() : crNoDrop));
+}
+}  // namespace
+
+bool TControl::Dragging() const { return g_drag.source == this; }
+
+void TControl::BeginDrag() {
+  if (g_drag.source) return;
+  g_drag = DragState{this, nullptr, false, {}};
+  TObject *drag_object = nullptr;
+  DoStartDrag(drag_object);
+  TWinControl *w = dynamic_cast<TWinControl *>(this);
+  if (!w) w = parent_;
+  if (g_drag.source == this && w) SetCapture(w->Handle());
+  if (g_drag.source == this) ShowDragCursor();
+}
+
+void TControl::DragTo(POINT pt) {
+  g_drag.pos = pt;
+  TControl *t = DragTargetAt(pt);
+  if (t != g_drag.target) {
+    if (TControl *old = g_drag.target) {
+      const POINT q = old->ScreenToClient(pt);
+      bool ignored = false;
+      old->DragOver(this, q.x, q.y, dsDragLeave, ignored);
+    }
+    g_drag.target = t;
+    g_drag.accepted = false;
+    if (t) {
+      const POINT q = t->ScreenToClient(pt);
+      t->DragOver(this, q.x, q.y, dsDragEnter, g_drag.accepted);
+    }
+  } else if (t) {
+    const POINT q = t->ScreenToClient(pt);
+    t->DragOver(this, q.x, q.y, dsDragMove, g_drag.accepted);
+  }
+  if (g_drag.source == this) ShowDragCursor();
+}
+
+void TControl::EndDrag(bool Drop) {
+  if (g_drag.source != this) return;
+  const DragState d = g_drag;
+  g_drag = DragState{};
+  if (GetCapture()) ReleaseCapture();
+  TControl *target = Drop && d.accepted ? d.target : nullptr;
+  POINT q{0, 0};
+  if (target) {
+    q = target->ScreenToClient(d.pos);
+    target->DragDrop(this, q.x, q.y);
+  }
+  DoEndDrag(target, q.x, q.y);
+}
+
+void TControl::DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept) {
+  Accept = OnDragOver.Assigned();
+  if (Accept) OnDragOver(this, Source, X, Y, State, Accept);
+}
+void TControl::DragDrop(TObject *Source, int X, int Y) { OnDragDrop(this, Source, X, Y); }
+void TControl::DoStartDrag(TObject *&DragObject) { OnStartDrag(this, DragObject); }
+void TControl::DoEndDrag(TObject *Target, int X, int Y) { OnEndDrag(this, Target, X, Y); }
+
 TControl::~TControl() {
+  if (g_drag.source == this) g_drag = DragState{};
+  if (g_drag.target == this) g_drag.target = nullptr, g_drag.accepted = false;
   if (popup_) popup_->RemoveFreeNotification(this);
   if (parent_) parent_->RemoveControl(this);
 }
@@ -283,6 +366,19 @@ void TControl::Dispatch(TMessage &m) {
 }
 
 void TControl::WndProc(TMessage &m) {
+  // a drag takes the mouse from the press to the release
+  if (g_drag.source == this && (m.Msg == WM_MOUSEMOVE || m.Msg == WM_LBUTTONUP)) {
+    // the release drops where the last move was
+    if (m.Msg == WM_MOUSEMOVE)
+      DragTo(ClientToScreen(POINT{X16(m.LParam), Y16(m.LParam)}));
+    else
+      EndDrag(true);
+    return;
+  }
+  if (m.Msg == WM_LBUTTONDOWN && drag_mode_ == dmAutomatic && !Has(csDesigning)) {
+    BeginDrag();
+    return;
+  }
   switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -817,6 +913,10 @@ void TWinControl::KeyMessage(TMessage &m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       uint16_t key = static_cast<uint16_t>(m.WParam);
+      if (key == VK_ESCAPE && g_drag.source) {  // Escape cancels a drag
+        g_drag.source->EndDrag(false);
+        return;
+      }
       KeyDown(key, KeyboardShiftState());
       if (!key) return;
       m.WParam = key;

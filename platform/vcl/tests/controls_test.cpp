@@ -678,3 +678,71 @@ TEST_F(Controls, PanelBorderAndCtl3DFromTheParent) {
   late->SetParent(outer);
   EXPECT_FALSE(late->Ctl3D());
 }
+
+// Dragging in dmAutomatic: the press starts it (no OnMouseDown), the
+// controls under the pointer are asked, the drop goes to the one that
+// accepts, and the source hears the end with the target, or with none.
+TEST_F(Controls, AutomaticDragOverAndDrop) {
+  TPanel *source = Add<TPanel>(form, "Source", alNone, 80, 60, 0, 0);
+  TPanel *willing = Add<TPanel>(form, "Willing", alNone, 80, 60, 100, 0);
+  TPanel *refusing = Add<TPanel>(form, "Refusing", alNone, 80, 60, 200, 0);
+  source->SetDragMode(dmAutomatic);
+  source->SetDragCursor(crMultiDrag);
+  std::vector<std::string> heard;
+  source->OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { heard.push_back("down"); };
+  source->OnStartDrag = [&](TObject *, TObject *&) { heard.push_back("start"); };
+  source->OnEndDrag = [&](TObject *, TObject *target, int x, int y) {
+    heard.push_back(std::string("end ") + (target ? static_cast<TComponent *>(target)->Name() : std::string("none")) +
+                    " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  willing->OnDragOver = [&](TObject *, TObject *src, int x, int y, TDragState st, bool &accept) {
+    heard.push_back("over " + std::to_string(static_cast<int>(st)) + " " + std::to_string(x) + "," + std::to_string(y));
+    accept = src == source;
+  };
+  willing->OnDragDrop = [&](TObject *, TObject *src, int x, int y) {
+    heard.push_back(std::string("drop ") + (src == source ? "source " : "? ") + std::to_string(x) + "," +
+                    std::to_string(y));
+  };
+  refusing->OnDragOver = [&](TObject *, TObject *, int, int, TDragState, bool &accept) { accept = false; };
+  form->Show();
+  HWND h = source->Handle();
+  YxTestCursorInfo ci{};
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  EXPECT_TRUE(source->Dragging());
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);  // over Willing at (10, 20)
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crMultiDrag)) << "accepted: the source's drag cursor";
+  YxTestMouse(h, WM_MOUSEMOVE, 120, 25, MK_LBUTTON);
+  YxTestMouse(h, WM_LBUTTONUP, 120, 25, 0);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "over 0 10,20", "over 2 20,25", "drop source 20,25",
+                                             "end Willing 20,25"}));
+
+  // refused: the no-drop cursor and an end without a target
+  heard.clear();
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 210, 20, MK_LBUTTON);
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crNoDrop));
+  YxTestMouse(h, WM_LBUTTONUP, 210, 20, 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "end none 0,0"}));
+
+  // leaving a control tells it; Escape cancels over one that accepts
+  heard.clear();
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 210, 20, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);
+  Key(VK_ESCAPE, false);
+  Key(VK_ESCAPE, true);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "over 0 10,20", "over 1 110,20", "over 0 10,20", "end none 0,0"}));
+
+  // dmManual: a press is a press
+  heard.clear();
+  source->SetDragMode(dmManual);
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_LBUTTONUP, 10, 10, 0);
+  EXPECT_EQ(heard, std::vector<std::string>{"down"});
+  form->Hide();
+}

@@ -159,8 +159,19 @@ TEST(PublishedMembers, AFormThatSetsEveryMemberWritesBackUnchanged) {
   vcl::TComponent *form = nullptr;
   ASSERT_NO_THROW(form = vcl::TextToObject(text, nullptr, vcl::Application));
   ASSERT_NE(form, nullptr);
+  // the same text again, told by its first line that differs
   const std::string again = vcl::ObjectToText(form);
-  EXPECT_EQ(again, text);
+  std::istringstream a(text), b(again);
+  for (int line = 1;; ++line) {
+    std::string la, lb;
+    const bool more_a = static_cast<bool>(std::getline(a, la)), more_b = static_cast<bool>(std::getline(b, lb));
+    if (!more_a && !more_b) break;
+    if (la != lb) {
+      ADD_FAILURE() << "line " << line << " was \"" << la << "\", written \"" << lb << "\"";
+      break;
+    }
+  }
+  EXPECT_EQ(again.size(), text.size());
 
   // every stored member of the list is set in the file to a value other
   // than its default (events bound to a handler) by an object of the class

@@ -886,7 +886,7 @@ void TWinControl::MouseMessage(TMessage &m) {
   // a graphic child under the pointer (or holding the mouse) takes it
   const POINT p{X16(m.LParam), Y16(m.LParam)};
   TControl *target = mouse_control_;
-  if (!target) {
+  if (!target && g_drag.source != this) {  // a drag of this control keeps the mouse
     TControl *c = ControlAtPos(p);
     if (c && !dynamic_cast<TWinControl *>(c)) target = c;
   }

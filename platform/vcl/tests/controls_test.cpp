@@ -684,6 +684,10 @@ TEST_F(Controls, PanelBorderAndCtl3DFromTheParent) {
 // accepts, and the source hears the end with the target, or with none.
 TEST_F(Controls, AutomaticDragOverAndDrop) {
   TPanel *source = Add<TPanel>(form, "Source", alNone, 80, 60, 0, 0);
+  auto *label = new TLabel(form);  // under the pointer's way, in the source's own coordinates
+  label->SetAutoSize(false);
+  label->SetBounds(5, 15, 250, 20);
+  label->SetParent(source);
   TPanel *willing = Add<TPanel>(form, "Willing", alNone, 80, 60, 100, 0);
   TPanel *refusing = Add<TPanel>(form, "Refusing", alNone, 80, 60, 200, 0);
   source->SetDragMode(dmAutomatic);

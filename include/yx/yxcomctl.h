@@ -136,6 +136,10 @@ typedef struct YxHACCEL__ *HACCEL;
 #define BSCF_FIRSTDATANOTIFICATION 0x1
 #define BSCF_INTERMEDIATEDATANOTIFICATION 0x2
 #define BSCF_LASTDATANOTIFICATION 0x4
+// Progress codes of a binding: the first part, each part, the end.
+#define BINDSTATUS_BEGINDOWNLOADDATA 4
+#define BINDSTATUS_DOWNLOADINGDATA 5
+#define BINDSTATUS_ENDDOWNLOADDATA 6
 
 // HIMETRIC (0.01 mm) and device pixels at a resolution.
 inline LONG YxHimetricFromPixels(LONG px, int dpi) {

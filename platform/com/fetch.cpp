@@ -9,18 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace yx::com {
 
-HRESULT FetchPath(std::string path, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit) {
+HRESULT FetchPath(std::string path, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit,
+                  const FetchLength &length) {
     std::string lower = path.substr(0, 7);
     for (char &ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (lower == "http://") {
         HttpReader http(cancel);
+        if (length) http.OnLength(length);
         return http.Get(path, [&](std::string part) { return !cancel && emit(std::move(part)); });
     }
     if (lower == "file://") path = path.substr(7);
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return INET_E_RESOURCE_NOT_FOUND;
+    struct stat st{};
+    if (length && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) length(static_cast<uint64_t>(st.st_size));
     HRESULT hr = S_OK;
     char buf[65536];
     for (;;) {
@@ -96,7 +102,7 @@ struct Handle {
 };
 
 HRESULT InternetFetch(const std::string &scheme, const UrlParts &u, const std::atomic<bool> &cancel,
-                      const std::function<bool(std::string)> &emit) {
+                      const std::function<bool(std::string)> &emit, const FetchLength &length) {
     Handle session{InternetOpenA("Yorvex", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (!session.h) return INET_E_DOWNLOAD_FAILURE;
     const char *user = u.user.empty() ? nullptr : u.user.c_str();
@@ -110,7 +116,7 @@ HRESULT InternetFetch(const std::string &scheme, const UrlParts &u, const std::a
         if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "yxf", 0, temp)) return INET_E_DOWNLOAD_FAILURE;
         const std::string remote = u.path.size() > 1 ? u.path.substr(1) : u.path;
         HRESULT hr = FtpGetFileA(c.h, remote.c_str(), temp, FALSE, 0, FTP_TRANSFER_TYPE_BINARY, 0)
-                         ? FetchPath(temp, cancel, emit)
+                         ? FetchPath(temp, cancel, emit, length)
                          : INET_E_RESOURCE_NOT_FOUND;
         DeleteFileA(temp);
         return hr;
@@ -128,6 +134,10 @@ HRESULT InternetFetch(const std::string &scheme, const UrlParts &u, const std::a
         return INET_E_DOWNLOAD_FAILURE;
     if (status == 404 || status == 410) return INET_E_RESOURCE_NOT_FOUND;
     if (status != 200) return INET_E_DOWNLOAD_FAILURE;
+    DWORD body = 0;
+    size = sizeof body;
+    if (length && HttpQueryInfoA(r.h, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &body, &size, nullptr))
+        length(body);
     char buf[65536];
     for (;;) {
         if (cancel) return E_ABORT;
@@ -146,17 +156,20 @@ bool FetchableUrl(const std::string &url) {
                           : scheme == "file" || scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
-HRESULT FetchUrl(std::string url, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit) {
+HRESULT FetchUrl(std::string url, const std::atomic<bool> &cancel, const std::function<bool(std::string)> &emit,
+                 const FetchLength &length) {
     const std::string scheme = Scheme(url);
-    if (scheme != "http" && scheme != "https" && scheme != "ftp") return FetchPath(std::move(url), cancel, emit);
+    if (scheme != "http" && scheme != "https" && scheme != "ftp")
+        return FetchPath(std::move(url), cancel, emit, length);
     UrlParts u;
     if (!Split(url, scheme.size() + 3, &u) || url.compare(scheme.size(), 3, "://") != 0) return INET_E_INVALID_URL;
-    if (scheme == "http" && LoopbackHost(u.host) && u.user.empty()) return FetchPath(std::move(url), cancel, emit);
-    return InternetFetch(scheme, u, cancel, emit);
+    if (scheme == "http" && LoopbackHost(u.host) && u.user.empty())
+        return FetchPath(std::move(url), cancel, emit, length);
+    return InternetFetch(scheme, u, cancel, emit, length);
 }
 
 void FetchParts(std::string url, bool binding, const std::atomic<bool> &cancel,
-                const std::function<bool(std::string, DWORD, HRESULT)> &post) {
+                const std::function<bool(std::string, DWORD, HRESULT)> &post, const FetchLength &length) {
     bool first = true;
     auto send = [&](std::string bytes, DWORD flags, HRESULT error) {
         if (first) flags |= BSCF_FIRSTDATANOTIFICATION;
@@ -165,7 +178,8 @@ void FetchParts(std::string url, bool binding, const std::atomic<bool> &cancel,
         return post(std::move(bytes), flags, error);
     };
     auto emit = [&](std::string part) { return !cancel && send(std::move(part), 0, S_OK); };
-    const HRESULT hr = binding ? FetchUrl(std::move(url), cancel, emit) : FetchPath(std::move(url), cancel, emit);
+    const HRESULT hr =
+        binding ? FetchUrl(std::move(url), cancel, emit, length) : FetchPath(std::move(url), cancel, emit, length);
     if (cancel) return;
     if (FAILED(hr)) send(std::string(), 0, hr);
     else send(std::string(), BSCF_LASTDATANOTIFICATION, S_OK);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <arpa/inet.h>
@@ -26,6 +27,8 @@ namespace yx::com {
 class HttpReader {
 public:
     explicit HttpReader(const std::atomic<bool> &cancel) : m_cancel(cancel) {}
+    // Told the body's length when the answer gives one (not chunked).
+    void OnLength(std::function<void(uint64_t)> length) { m_length = std::move(length); }
     ~HttpReader() {
         if (m_fd >= 0) close(m_fd);
     }
@@ -113,6 +116,7 @@ private:
             if (length < 0) return INET_E_DOWNLOAD_FAILURE;
         }
         if (chunked) return Chunked(emit);
+        if (length >= 0 && m_length) m_length(static_cast<uint64_t>(length));
         uint64_t got = 0;
         for (;;) {
             if (!m_buf.empty()) {
@@ -187,6 +191,7 @@ private:
         }
     }
     const std::atomic<bool> &m_cancel;
+    std::function<void(uint64_t)> m_length;
     int m_fd = -1;
     std::string m_buf;
 };

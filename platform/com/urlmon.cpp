@@ -7,6 +7,7 @@
 #include "comutil.h"
 #include "fetch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -126,7 +127,8 @@ struct Part {
 
 class Binding final : public IBinding {
 public:
-    Binding(IBindStatusCallback *callback, HWND window) : m_callback(callback), m_window(window) {
+    Binding(IBindStatusCallback *callback, HWND window, std::u16string url)
+        : m_callback(callback), m_window(window), m_url(std::move(url)) {
         m_callback->AddRef();
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
@@ -193,7 +195,11 @@ public:
         medium.tymed = TYMED_ISTREAM;
         medium.pstm = m_stream;
         AddRef(); // a callback may abort and release the binding
-        m_callback->OnDataAvailable(p->flags, static_cast<DWORD>(m_total), &fe, &medium);
+        // the figures before the data: bytes so far of the length (0 when unknown)
+        if (p->flags & BSCF_FIRSTDATANOTIFICATION) Progress(BINDSTATUS_BEGINDOWNLOADDATA);
+        if (!p->bytes.empty()) Progress(BINDSTATUS_DOWNLOADINGDATA);
+        if (p->flags & BSCF_LASTDATANOTIFICATION) Progress(BINDSTATUS_ENDDOWNLOADDATA);
+        if (!m_stopped) m_callback->OnDataAvailable(p->flags, static_cast<DWORD>(m_total), &fe, &medium);
         if (!m_stopped && (p->flags & BSCF_LASTDATANOTIFICATION)) Stop(S_OK);
         Release();
     }
@@ -210,15 +216,24 @@ private:
     friend struct Counted<Binding>;
 
     void Run(std::string url) {
-        FetchParts(std::move(url), true, m_cancel, [&](std::string bytes, DWORD flags, HRESULT error) {
-            auto *p = new (std::nothrow) Part{std::move(bytes), flags, error};
-            if (!p) return false;
-            if (!PostMessageA(m_window, kPartMessage, 0, reinterpret_cast<LPARAM>(p))) {
-                delete p;
-                return false;
-            }
-            return true;
-        });
+        FetchParts(
+            std::move(url), true, m_cancel,
+            [&](std::string bytes, DWORD flags, HRESULT error) {
+                auto *p = new (std::nothrow) Part{std::move(bytes), flags, error};
+                if (!p) return false;
+                if (!PostMessageA(m_window, kPartMessage, 0, reinterpret_cast<LPARAM>(p))) {
+                    delete p;
+                    return false;
+                }
+                return true;
+            },
+            [&](uint64_t length) { m_length = length; });
+    }
+    void Progress(ULONG code) {
+        if (m_stopped) return;
+        const uint64_t most = 0xFFFFFFFFu;
+        m_callback->OnProgress(static_cast<ULONG>(std::min(m_total, most)),
+                               static_cast<ULONG>(std::min<uint64_t>(m_length, most)), code, m_url.c_str());
     }
     // The end, once: the worker joined, parts not handed over dropped, the
     // window gone, the callback told.
@@ -249,6 +264,8 @@ private:
     bool m_stopped = false;
     HRESULT m_result = S_OK;
     uint64_t m_total = 0;
+    std::atomic<uint64_t> m_length{0}; // told by the worker before its first part
+    std::u16string m_url;
 };
 
 LRESULT CALLBACK BindingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -323,7 +340,7 @@ public:
             cb->Release();
             return hr;
         }
-        auto *binding = new (std::nothrow) Binding(cb, window);
+        auto *binding = new (std::nothrow) Binding(cb, window, m_url);
         cb->Release();
         if (!binding) {
             DestroyWindow(window);

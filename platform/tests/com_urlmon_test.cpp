@@ -42,7 +42,10 @@ public:
     }
     HRESULT GetPriority(LONG *p) override { return *p = 0, S_OK; }
     HRESULT OnLowResource(DWORD) override { return S_OK; }
-    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCOLESTR) override { return S_OK; }
+    HRESULT OnProgress(ULONG progress, ULONG most, ULONG code, LPCOLESTR) override {
+        progressHeard.push_back({progress, most, code});
+        return S_OK;
+    }
     HRESULT OnStopBinding(HRESULT hr, LPCOLESTR) override {
         stops.push_back(hr);
         return S_OK;
@@ -68,6 +71,10 @@ public:
     IBinding *binding = nullptr;
     std::vector<HRESULT> stops;
     std::vector<DWORD> flagsHeard, sizes;
+    struct Figures {
+        ULONG progress, most, code;
+    };
+    std::vector<Figures> progressHeard;
     std::string data;
     bool abortAfterFirst = false;
 };
@@ -138,6 +145,44 @@ TEST_F(UrlMon, AFileComesInPartsFirstToLastThenTheBindingStops) {
             EXPECT_EQ(rec.flagsHeard[i], DWORD{BSCF_INTERMEDIATEDATANOTIFICATION});
         EXPECT_EQ(rec.sizes.back(), bytes.size()); // what arrived so far, in all
         EXPECT_EQ(rec.binding->Abort(), E_FAIL);   // over already
+    }
+}
+
+// The progress of a body of many parts, from a file and from a loopback
+// http server (read directly, and with a user through the internet client):
+// begin, one figure per part, end; bytes so far of the length.
+TEST_F(UrlMon, ProgressCountsUpToTheLengthPartByPart) {
+    using namespace inettest;
+    Child server;
+    const int port = FreePort();
+    ASSERT_TRUE(server.StartOnPort({kPython, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
+                                    "--directory", dir},
+                                   port));
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    for (const std::string &url : {dir + "/a.bin", "http://" + host + "/a.bin", "http://u:p@" + host + "/a.bin"}) {
+        SCOPED_TRACE(url);
+        Recorder rec;
+        EXPECT_EQ(Bind(Wide(url), rec), MK_S_ASYNCHRONOUS);
+        Pump(rec);
+        ASSERT_EQ(rec.stops, std::vector<HRESULT>{S_OK});
+        EXPECT_EQ(rec.data, bytes);
+        const auto &heard = rec.progressHeard;
+        ASSERT_GE(heard.size(), 4u);
+        EXPECT_EQ(heard.front().code, ULONG{BINDSTATUS_BEGINDOWNLOADDATA});
+        EXPECT_EQ(heard.back().code, ULONG{BINDSTATUS_ENDDOWNLOADDATA});
+        size_t parts = 0;
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].most, bytes.size());
+            if (i) EXPECT_GE(heard[i].progress, heard[i - 1].progress);
+            if (heard[i].code == BINDSTATUS_DOWNLOADINGDATA) {
+                ++parts;
+                if (parts > 1) EXPECT_GT(heard[i].progress, heard[i - 1].progress) << i;
+            }
+        }
+        EXPECT_GE(parts, 3u); // several parts, each with its figure
+        EXPECT_GT(heard.front().progress, 0u);
+        EXPECT_LT(heard.front().progress, bytes.size());
+        EXPECT_EQ(heard.back().progress, bytes.size());
     }
 }
 
@@ -216,6 +261,9 @@ TEST_F(UrlMon, FtpComesThroughTheInternetClient) {
     Pump(rec);
     EXPECT_EQ(rec.stops, std::vector<HRESULT>{S_OK});
     EXPECT_EQ(rec.data, bytes);
+    ASSERT_FALSE(rec.progressHeard.empty());
+    EXPECT_EQ(rec.progressHeard.back().progress, bytes.size());
+    EXPECT_EQ(rec.progressHeard.back().most, bytes.size());
     Recorder missing;
     EXPECT_EQ(Bind(Wide(base + "none.bin"), missing), MK_S_ASYNCHRONOUS);
     Pump(missing);

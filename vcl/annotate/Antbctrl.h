@@ -26,6 +26,8 @@ using TTBCheckedEvent = vcl::TNamedEvent<void(TObject *, uint32_t), kTBCheckedEv
 class YXVCL_API TAnnToolBar : public vcl::TComponent {
   VCL_CLASS(TAnnToolBar, vcl::TComponent)
   explicit TAnnToolBar(vcl::TWinControl *AOwner);
+  /* As a form file makes it: the owner's window when the owner has one. */
+  explicit TAnnToolBar(vcl::TComponent *AOwner) : TAnnToolBar(dynamic_cast<vcl::TWinControl *>(AOwner)) {}
   ~TAnnToolBar() override;
 
   int CreateToolbar(uint32_t Align);

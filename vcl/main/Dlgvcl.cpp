@@ -12,25 +12,6 @@ using namespace vcl;
 
 namespace {
 
-const TEnumInfo kTransInfo{"TTransitionStyle", {"etsNone", "etsGradient", "etsPattern"}};
-const TEnumInfo kPatInfo{"TPatternStyle",
-                         {"epsSolid", "epsTransparent", "epsHorzLine", "epsVertLine", "epsDownwarDiag",
-                          "epsUpwardDiag", "epsCross", "epsDiagCross"}};
-const TEnumInfo kBackInfo{"TShapeBackStyle",
-                          {"sbsTransparent", "sbsOpaque", "sbsTranslucent", "sbsTiledImage",
-                           "sbsTranslucentTiledImage", "sbsGradient", "sbsTranslucentGradient"}};
-const TEnumInfo kBorderInfo{"TShapeBorderStyle",
-                            {"sbrTransparent", "sbrSolid", "sbrDash", "sbrDot", "sbrDashDot", "sbrDashDotDot"}};
-const TEnumInfo kInnerInfo{"TShapeInnerBandStyle", {"sibNone", "sibInset", "sibRaised"}};
-const TEnumInfo kOuterInfo{"TShapeOuterBandStyle", {"sobNone", "sobInset", "sobRaised"}};
-const TEnumInfo kAlignInfo{"TTextAlign",
-                           {"etaLeftTop", "etaLeftVcenter", "etaLeftBottom", "etaHcenterTop", "etaHcenterVcenter",
-                            "etaHcenterBottom", "etaRightTop", "etaRightVcenter", "etaRightBottom"}};
-const TEnumInfo kTextStyleInfo{"TTextStyle",
-                               {"etsNormal", "etsInsetLight", "etsInsetExtraLight", "etsInsetHeavy",
-                                "etsInsetExtraHeavy", "etsRaisedLight", "etsRaisedHeavy", "etsDropShadow",
-                                "etsBlockShadow", "etsOutLineBlock", "etsRaisedExtraHeavy", "etsRaisedExtraLight"}};
-
 constexpr int kDefaultBuffer = 26000;
 constexpr char kDefaultTitle[] = "Yorvex Common Dialog";
 // the library's text style codes in the order of TTextStyle
@@ -97,7 +78,8 @@ VCL_IMPLEMENT_CLASS(
      IntegerProp<&TYorlDialog::NewWidth, &TYorlDialog::SetNewWidth>("NewWidth").Default(0),
      EventProp<&TYorlDialog::OnDlgHelp>("OnDlgHelp"),
      IntegerProp<&TYorlDialog::PageNumber, &TYorlDialog::SetPageNumber>("PageNumber").Default(1),
-     EnumProp<&TYorlDialog::PatternStyle, &TYorlDialog::Set_Pattern>("PatternStyle", kPatInfo).Default(epsSolid),
+     EnumProp<&TYorlDialog::PatternStyle, &TYorlDialog::Set_Pattern>("PatternStyle", kPatternStyleInfo)
+         .Default(epsSolid),
      BooleanProp<&TYorlDialog::PreviewEnabled, &TYorlDialog::SetPreviewEnabled>("PreviewEnabled").Default(1),
      StringProp<&TYorlDialog::SampleText, &TYorlDialog::SetSampleText>("SampleText"),
      IntegerProp<&TYorlDialog::SaveMulti, &TYorlDialog::SetSaveMulti>("SaveMulti").Default(0),
@@ -105,31 +87,34 @@ VCL_IMPLEMENT_CLASS(
      IntegerProp<&TYorlDialog::ShadowXDepth, &TYorlDialog::SetShadowXDepth>("ShadowXDepth").Default(10),
      IntegerProp<&TYorlDialog::ShadowYDepth, &TYorlDialog::SetShadowYDepth>("ShadowYDepth").Default(10),
      CardinalProp<&TYorlDialog::Shape, &TYorlDialog::SetShape>("Shape").Default(2000),
-     EnumProp<&TYorlDialog::ShapeBackStyle, &TYorlDialog::SetShapeBackStyle>("ShapeBackStyle", kBackInfo)
+     EnumProp<&TYorlDialog::ShapeBackStyle, &TYorlDialog::SetShapeBackStyle>("ShapeBackStyle", kShapeBackStyleInfo)
          .Default(sbsTransparent),
      ColorProp<&TYorlDialog::ShapeBorderColor, &TYorlDialog::SetShapeBorderColor>("ShapeBorderColor").Default(128),
-     EnumProp<&TYorlDialog::ShapeBorderStyle, &TYorlDialog::SetShapeBorderStyle>("ShapeBorderStyle", kBorderInfo)
+     EnumProp<&TYorlDialog::ShapeBorderStyle, &TYorlDialog::SetShapeBorderStyle>(
+         "ShapeBorderStyle", kShapeBorderStyleInfo)
          .Default(sbrTransparent),
      IntegerProp<&TYorlDialog::ShapeBorderWidth, &TYorlDialog::SetShapeBorderWidth>("ShapeBorderWidth").Default(5),
-     EnumProp<&TYorlDialog::ShapeFillStyle, &TYorlDialog::SetShapeFillStyle>("ShapeFillStyle", kPatInfo)
+     EnumProp<&TYorlDialog::ShapeFillStyle, &TYorlDialog::SetShapeFillStyle>("ShapeFillStyle", kPatternStyleInfo)
          .Default(epsSolid),
      ColorProp<&TYorlDialog::ShapeInnerHiliteColor, &TYorlDialog::SetShapeInnerHiliteColor>("ShapeInnerHiliteColor")
          .Default(32768),
      ColorProp<&TYorlDialog::ShapeInnerShadowColor, &TYorlDialog::SetShapeInnerShadowColor>("ShapeInnerShadowColor")
          .Default(8421504),
-     EnumProp<&TYorlDialog::ShapeInnerStyle, &TYorlDialog::SetShapeInnerStyle>("ShapeInnerStyle", kInnerInfo)
+     EnumProp<&TYorlDialog::ShapeInnerStyle, &TYorlDialog::SetShapeInnerStyle>(
+         "ShapeInnerStyle", kShapeInnerBandStyleInfo)
          .Default(sibNone),
      IntegerProp<&TYorlDialog::ShapeInnerWidth, &TYorlDialog::SetShapeInnerWidth>("ShapeInnerWidth").Default(10),
      ColorProp<&TYorlDialog::ShapeOuterHiliteColor, &TYorlDialog::SetShapeOuterHiliteColor>("ShapeOuterHiliteColor")
          .Default(32768),
      ColorProp<&TYorlDialog::ShapeOuterShadowColor, &TYorlDialog::SetShapeOuterShadowColor>("ShapeOuterShadowColor")
          .Default(8421504),
-     EnumProp<&TYorlDialog::ShapeOuterStyle, &TYorlDialog::SetShapeOuterStyle>("ShapeOuterStyle", kOuterInfo)
+     EnumProp<&TYorlDialog::ShapeOuterStyle, &TYorlDialog::SetShapeOuterStyle>(
+         "ShapeOuterStyle", kShapeOuterBandStyleInfo)
          .Default(sobNone),
      IntegerProp<&TYorlDialog::ShapeOuterWidth, &TYorlDialog::SetShapeOuterWidth>("ShapeOuterWidth").Default(10),
      BooleanProp<&TYorlDialog::ShowHelpButton, &TYorlDialog::Set_HepButton>("ShowHelpButton").Default(0),
      ColorProp<&TYorlDialog::StartColor, &TYorlDialog::SetStartColor>("StartColor").Default(255),
-     EnumProp<&TYorlDialog::TextAlign, &TYorlDialog::SetTextAlign>("TextAlign", kAlignInfo).Default(etaLeftTop),
+     EnumProp<&TYorlDialog::TextAlign, &TYorlDialog::SetTextAlign>("TextAlign", kTextAlignInfo).Default(etaLeftTop),
      PersistentProp<&TYorlDialog::TextFont, &TYorlDialog::Set_Font>("TextFont", &TFont::StaticClass),
      ColorProp<&TYorlDialog::TextHiliteColor, &TYorlDialog::SetTextHiliteColor>("TextHiliteColor").Default(8388608),
      EnumProp<&TYorlDialog::TextStyle, &TYorlDialog::SetTextStyle>("TextStyle", kTextStyleInfo).Default(etsNormal),
@@ -137,7 +122,8 @@ VCL_IMPLEMENT_CLASS(
          "TextUseForegroundImage")
          .Default(1),
      BooleanProp<&TYorlDialog::TextWordWrap, &TYorlDialog::SetTextWordWrap>("TextWordWrap").Default(1),
-     EnumProp<&TYorlDialog::Transition, &TYorlDialog::SetTransition>("Transition", kTransInfo).Default(etsNone),
+     EnumProp<&TYorlDialog::Transition, &TYorlDialog::SetTransition>("Transition", kTransitionStyleInfo)
+         .Default(etsNone),
      BooleanProp<&TYorlDialog::Transparent, &TYorlDialog::SetTransparent>("Transparent").Default(1),
      ColorProp<&TYorlDialog::TransparentColor, &TYorlDialog::SetTransparentColor>("TransparentColor").Default(65535),
      ColorProp<&TYorlDialog::WandColor, &TYorlDialog::SetWandColor>("WandColor").Default(255),
@@ -270,8 +256,9 @@ void TYorlDialog::Set_MaxFileTitleSize(int Value) {
   }
   max_title_size_ = Value;
 }
+// A form's value is kept when valid; a bad one is dropped there, not raised.
 void TYorlDialog::SetFEffect(int Value) {
-  if (Has(csLoading)) return;
+  if (Has(csLoading) && !IsValidEffect(Value)) return;
   if (!IsValidEffect(Value)) {
     last_error_ = -13;
     TestDialogError("Invalid property value");
@@ -280,7 +267,7 @@ void TYorlDialog::SetFEffect(int Value) {
   effect_ = Value;
 }
 void TYorlDialog::SetGradientStyle(uint32_t Value) {
-  if (Has(csLoading)) return;
+  if (Has(csLoading) && !IsValidGradientStyle(static_cast<int>(Value))) return;
   if (!IsValidGradientStyle(static_cast<int>(Value))) {
     last_error_ = -13;
     TestDialogError("Invalid property value");

@@ -58,6 +58,10 @@ enum TShapeInnerBandStyle { sibNone, sibInset, sibRaised };
 enum TShapeOuterBandStyle { sobNone, sobInset, sobRaised };
 enum TTextAlign { etaLeftTop, etaLeftVcenter, etaLeftBottom, etaHcenterTop, etaHcenterVcenter, etaHcenterBottom, etaRightTop, etaRightVcenter, etaRightBottom };
 enum TTextStyle { etsNormal, etsInsetLight, etsInsetExtraLight, etsInsetHeavy, etsInsetExtraHeavy, etsRaisedLight, etsRaisedHeavy, etsDropShadow, etsBlockShadow, etsOutLineBlock, etsRaisedExtraHeavy, etsRaisedExtraLight };
+// The names of the effect and drawing types, for the image control's and the
+// dialog component's published properties.
+extern const vcl::TEnumInfo kTransitionStyleInfo, kPatternStyleInfo, kShapeBackStyleInfo, kShapeBorderStyleInfo,
+    kShapeInnerBandStyleInfo, kShapeOuterBandStyleInfo, kTextAlignInfo, kTextStyleInfo;
 
 inline constexpr char kPaintNotificationEventName[] = "TPaintNotificationEvent";
 using TPaintNotificationEvent = vcl::TNamedEvent<void(TObject *, uint32_t, uint32_t), kPaintNotificationEventName>;
@@ -280,6 +284,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   // the download of BitmapDataPath, block by block into a feed load
   const std::u16string &BitmapDataPath() const { return data_path_; }
   void SetBitmapDataPath(const std::u16string &Value);
+  /* The same as UTF-8, as a form file keeps it. */
+  std::string BitmapDataPathText() const;
+  void SetBitmapDataPathText(const std::string &Value);
   int LoadURLFile(const std::u16string &URL);
   void DownLoadingStarted();
   void DownLoading(const void *Data, uint32_t Size);
@@ -628,7 +635,7 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   int DrawPenWidth = 1;
   TColor DrawFillColor = 0;
   int DrawFillStyle = 1;  // clear
-  vcl::TFont *TextFont() { return text_font_; }
+  vcl::TFont *TextFont() const { return text_font_; }
   void SetTextFont(vcl::TFont *Value);
 
   int DrawEllipse(int Left, int Top, int Width, int Height);
@@ -858,10 +865,10 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   HWND PanWindow = nullptr;
   bool PanWinShown = false;
   uint32_t PanWinFlags = 0x201;
-  int GetPanWinX();
-  int GetPanWinY();
-  int GetPanWinWidth();
-  int GetPanWinHeight();
+  int GetPanWinX() const;
+  int GetPanWinY() const;
+  int GetPanWinWidth() const;
+  int GetPanWinHeight() const;
   void SetPanWinX(int Value);
   void SetPanWinY(int Value);
   void SetPanWinWidth(int Value);
@@ -871,6 +878,9 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
   TColor PanWinRectColor() const { return pan_rect_color_; }
   void SetPanWinRectColor(TColor Value);
   bool PanWinSysMenu = true;
+  /* The pan window's small icon; an empty icon leaves the window without one. */
+  vcl::TIcon *PanWinIcon() const { return pan_icon_; }
+  void SetPanWinIcon(vcl::TIcon *Value);
   int PanWinPointer() const { return pan_pointer_; }
   void SetPanWinPointer(int Value);
   HCURSOR PanWinCursor = nullptr;
@@ -1190,7 +1200,8 @@ class YXVCL_API TYORLImage : public vcl::TCustomPanel {
     bool ignore_rgn, centre;
   } mag_args_{};
   int MagStart();
-  int pan_x_ = 0, pan_y_ = 0, pan_w_ = 150, pan_h_ = 150;
+  mutable int pan_x_ = 0, pan_y_ = 0, pan_w_ = 150, pan_h_ = 150;
+  vcl::TIcon *pan_icon_ = nullptr;
   std::string pan_title_ = "Pan Window";
   TColor pan_rect_color_ = 255;
   int pan_pointer_ = 0;

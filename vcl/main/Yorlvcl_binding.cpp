@@ -58,12 +58,14 @@ void TYORLImage::SetDataSource(TDataSource *Value) {
   if (!data_link_) NoDataLink("DataSource");
   if (!(data_link_->DataSourceFixed && (ComponentState() & csLoading))) data_link_->SetDataSource(Value);
   last_error_ = 1;
-  if (Value) {
+  if (!Value) return;
+  // a form sets the source after the save settings it also holds: they stay
+  if (!(ComponentState() & csLoading)) {
     DataSaveBits = 24;
     DataSaveFormat = FILE_CMP;
     DataSaveQuality = -5;
-    Value->FreeNotification(this);
   }
+  Value->FreeNotification(this);
 }
 
 bool TYORLImage::GetReadOnly() const {
@@ -350,6 +352,21 @@ void TYORLImage::SetBitmapDataPath(const std::u16string &Value) {
   const int status = Value.empty() ? 0 : LoadURLFile(Value);
   if (status != 1) DestroyBitmapList();
   SetBitmapError("BitmapDataPath", status);
+}
+
+std::string TYORLImage::BitmapDataPathText() const {
+  VARIANT v{};
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(data_path_.data(), static_cast<UINT>(data_path_.size()));
+  const Variant text(v);
+  VariantClear(&v);
+  return text.AsString();
+}
+
+void TYORLImage::SetBitmapDataPathText(const std::string &Value) {
+  Variant text(Value);
+  const BSTR b = text.Ptr()->bstrVal;
+  SetBitmapDataPath(b ? std::u16string(b, SysStringLen(b)) : std::u16string());
 }
 
 int TYORLImage::LoadURLFile(const std::u16string &URL) {

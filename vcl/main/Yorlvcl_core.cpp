@@ -31,14 +31,29 @@ const TEnumInfo kDitherInfo{"TPaintDither", {"pdOrdered", "pdDiffusion"}};
 const TEnumInfo kPaletteInfo{"TPaletteType", {"ppAuto", "ppFixed", "ppAutoNetscape", "ppFixedNetscape"}};
 const TEnumInfo kScalingInfo{"TPaintScaling", {"psNormal", "psResample", "psBicubic"}};
 const TEnumInfo kSizeModeInfo{"TPaintSizeMode", {"smNormal", "smStretch", "smFitSides", "smFit", "smZoom"}};
-const TEnumInfo kTransitionInfo{"TTransitionStyle", {"etsNone", "etsGradient", "etsPattern"}};
-const TEnumInfo kPatternInfo{"TPatternStyle",
-                             {"epsSolid", "epsTransparent", "epsHorzLine", "epsVertLine", "epsDownwarDiag",
-                              "epsUpwardDiag", "epsCross", "epsDiagCross"}};
 const TEnumInfo kFrameInnerInfo{"TFrameInnerStyle", {"fisInset", "fisRaised"}};
 const TEnumInfo kFrameOuterInfo{"TFrameOuterStyle", {"fosInset", "fosRaised"}};
 
 }  // namespace
+
+const TEnumInfo kTransitionStyleInfo{"TTransitionStyle", {"etsNone", "etsGradient", "etsPattern"}};
+const TEnumInfo kPatternStyleInfo{"TPatternStyle",
+                                  {"epsSolid", "epsTransparent", "epsHorzLine", "epsVertLine", "epsDownwarDiag",
+                                   "epsUpwardDiag", "epsCross", "epsDiagCross"}};
+const TEnumInfo kShapeBackStyleInfo{"TShapeBackStyle",
+                                    {"sbsTransparent", "sbsOpaque", "sbsTranslucent", "sbsTiledImage",
+                                     "sbsTranslucentTiledImage", "sbsGradient", "sbsTranslucentGradient"}};
+const TEnumInfo kShapeBorderStyleInfo{
+    "TShapeBorderStyle", {"sbrTransparent", "sbrSolid", "sbrDash", "sbrDot", "sbrDashDot", "sbrDashDotDot"}};
+const TEnumInfo kShapeInnerBandStyleInfo{"TShapeInnerBandStyle", {"sibNone", "sibInset", "sibRaised"}};
+const TEnumInfo kShapeOuterBandStyleInfo{"TShapeOuterBandStyle", {"sobNone", "sobInset", "sobRaised"}};
+const TEnumInfo kTextAlignInfo{"TTextAlign",
+                               {"etaLeftTop", "etaLeftVcenter", "etaLeftBottom", "etaHcenterTop", "etaHcenterVcenter",
+                                "etaHcenterBottom", "etaRightTop", "etaRightVcenter", "etaRightBottom"}};
+const TEnumInfo kTextStyleInfo{"TTextStyle",
+                               {"etsNormal", "etsInsetLight", "etsInsetExtraLight", "etsInsetHeavy",
+                                "etsInsetExtraHeavy", "etsRaisedLight", "etsRaisedHeavy", "etsDropShadow",
+                                "etsBlockShadow", "etsOutLineBlock", "etsRaisedExtraHeavy", "etsRaisedExtraLight"}};
 
 TYORLImage *TYORLImage::StatusChainHead() { return g_chain_head; }
 void TYORLImage::SetChainHead(TYORLImage *Control) { g_chain_head = Control; }
@@ -78,7 +93,7 @@ VCL_IMPLEMENT_CLASS(
      BooleanProp<&TYORLImage::EnableProgressEvent, &TYORLImage::SetStatus>("EnableProgressEvent").Default(0),
      IntegerProp<&TYORLImage::PaintEffect, &TYORLImage::SetPaintEffect>("PaintEffect").Default(1000),
      IntegerProp<&TYORLImage::TransitionEffect, &TYORLImage::SetTransitionEffect>("TransitionEffect").Default(1000),
-     EnumProp<&TYORLImage::TransitionStyle, &TYORLImage::SetTransitionStyle>("TransitionStyle", kTransitionInfo)
+     EnumProp<&TYORLImage::TransitionStyle, &TYORLImage::SetTransitionStyle>("TransitionStyle", kTransitionStyleInfo)
          .Default(0),
      CardinalProp<&TYORLImage::EffectGrain, &TYORLImage::SetEffectGrain>("EffectGrain").Default(5),
      CardinalProp<&TYORLImage::EffectDelay, &TYORLImage::SetEffectDelay>("EffectDelay").Default(0),
@@ -91,7 +106,7 @@ VCL_IMPLEMENT_CLASS(
          .Default(0xFF0000),
      ColorProp<&TYORLImage::GradientEndColor, &TYORLImage::SetGradientEndColor>("GradientEndColor").Default(0),
      CardinalProp<&TYORLImage::GradientSteps, &TYORLImage::SetGradientSteps>("GradientSteps").Default(16),
-     EnumProp<&TYORLImage::PatternStyle, &TYORLImage::SetPatternStyle>("PatternStyle", kPatternInfo).Default(0),
+     EnumProp<&TYORLImage::PatternStyle, &TYORLImage::SetPatternStyle>("PatternStyle", kPatternStyleInfo).Default(0),
      ColorProp<&TYORLImage::PatternForeColor, &TYORLImage::SetPatternForeColor>("PatternForeColor").Default(0),
      ColorProp<&TYORLImage::PatternBackColor, &TYORLImage::SetPatternBackColor>("PatternBackColor").Default(0),
      BooleanProp<&TYORLImage::UseTransparentColor, &TYORLImage::SetUseTransparentColor>("UseTransparentColor")
@@ -148,6 +163,76 @@ VCL_IMPLEMENT_CLASS(
      EventProp<&TYORLImage::OnSmooth>("OnSmooth"), EventProp<&TYORLImage::OnLineRemove>("OnLineRemove"),
      EventProp<&TYORLImage::OnBorderRemove>("OnBorderRemove"), EventProp<&TYORLImage::OnInvertedText>("OnInvertedText"),
      EventProp<&TYORLImage::OnDotRemove>("OnDotRemove"),
+     EnumProp<&TYORLImage::BorderStyle, &TYORLImage::SetBorderStyle>("BorderStyle", kBorderStyleInfo).Default(bsNone),
+     CursorProp<&TYORLImage::DragCursor, &TYORLImage::SetDragCursor>("DragCursor").Default(crDrag),
+     EnumProp<&TYORLImage::DragMode, &TYORLImage::SetDragMode>("DragMode", kDragModeInfo).Default(dmManual),
+     BooleanProp<&TYORLImage::ParentCtl3D, &TYORLImage::SetParentCtl3D>("ParentCtl3D").Default(1),
+     // EnableFloater first: AutoFloater False refuses it
+     BooleanProp<&TYORLImage::EnableFloater, &TYORLImage::ActivateFloater>("EnableFloater").Default(0),
+     BooleanProp<&TYORLImage::AutoFloater, &TYORLImage::SetAutoFloater>("AutoFloater").Default(1),
+     BooleanProp<&TYORLImage::EnableZoomInRect, &TYORLImage::EnableZoomInRect>("EnableZoomInRect").Default(1),
+     BooleanProp<&TYORLImage::DropAutoLoad, &TYORLImage::DropAutoLoad>("DropAutoLoad").Default(1),
+     BooleanProp<&TYORLImage::DropFilesAllowed, &TYORLImage::SetAccept>("DropFilesAllowed").Default(0),
+     IntegerProp<&TYORLImage::GetPanWinX, &TYORLImage::SetPanWinX>("PanWinX").Default(0),
+     IntegerProp<&TYORLImage::GetPanWinY, &TYORLImage::SetPanWinY>("PanWinY").Default(0),
+     IntegerProp<&TYORLImage::GetPanWinWidth, &TYORLImage::SetPanWinWidth>("PanWinWidth").Default(150),
+     IntegerProp<&TYORLImage::GetPanWinHeight, &TYORLImage::SetPanWinHeight>("PanWinHeight").Default(150),
+     StringProp<&TYORLImage::PanWinTitle, &TYORLImage::SetPanWinTitle>("PanWinTitle"),
+     ColorProp<&TYORLImage::PanWinRectColor, &TYORLImage::SetPanWinRectColor>("PanWinRectColor").Default(0xFF),
+     BooleanProp<&TYORLImage::PanWinSysMenu, &TYORLImage::PanWinSysMenu>("PanWinSysMenu").Default(1),
+     PersistentProp<&TYORLImage::PanWinIcon, &TYORLImage::SetPanWinIcon>("PanWinIcon", &TIcon::StaticClass),
+     CursorProp<&TYORLImage::PanWinPointer, &TYORLImage::SetPanWinPointer>("PanWinPointer").Default(0),
+     EnumProp<&TYORLImage::PanWinPaintPalette, &TYORLImage::SetPanWinPaintPalette>("PanWinPaintPalette", kPaletteInfo).Default(ppAuto),
+     EnumProp<&TYORLImage::PanWinPaintDither, &TYORLImage::SetPanWinPaintDither>("PanWinPaintDither", kDitherInfo).Default(pdOrdered),
+     EnumProp<&TYORLImage::PanWinBitonalScaling, &TYORLImage::SetPanWinBitonalScaling>("PanWinBitonalScaling", kBitonalInfo).Default(btsNormal),
+     EnumProp<&TYORLImage::PanWinPaintScaling, &TYORLImage::SetPanWinPaintScaling>("PanWinPaintScaling", kScalingInfo).Default(psResample),
+     EnumProp<&TYORLImage::MagGlassPaintPalette, &TYORLImage::SetMagGlassPaintPalette>("MagGlassPaintPalette", kPaletteInfo).Default(ppAuto),
+     EnumProp<&TYORLImage::MagGlassPaintDither, &TYORLImage::SetMagGlassPaintDither>("MagGlassPaintDither", kDitherInfo).Default(pdOrdered),
+     EnumProp<&TYORLImage::MagGlassBitonalScaling, &TYORLImage::SetMagGlassBitonalScaling>("MagGlassBitonalScaling", kBitonalInfo).Default(btsNormal),
+     EnumProp<&TYORLImage::MagGlassPaintScaling, &TYORLImage::SetMagGlassPaintScaling>("MagGlassPaintScaling", kScalingInfo).Default(psResample),
+     CursorProp<&TYORLImage::MagGlassPointer, &TYORLImage::SetMagGlassPointer>("MagGlassPointer").Default(0),
+     IntegerProp<&TYORLImage::ShapeLeft, &TYORLImage::ShapeLeft>("ShapeLeft").Default(0),
+     IntegerProp<&TYORLImage::ShapeTop, &TYORLImage::ShapeTop>("ShapeTop").Default(0),
+     IntegerProp<&TYORLImage::ShapeWidth, &TYORLImage::ShapeWidth>("ShapeWidth").Default(0),
+     IntegerProp<&TYORLImage::ShapeHeight, &TYORLImage::ShapeHeight>("ShapeHeight").Default(0),
+     EnumProp<&TYORLImage::ShapeBackgroundStyle, &TYORLImage::ShapeBackgroundStyle>("ShapeBackgroundStyle", kShapeBackStyleInfo).Default(sbsTransparent),
+     EnumProp<&TYORLImage::ShapeBorderStyle, &TYORLImage::ShapeBorderStyle>("ShapeBorderStyle", kShapeBorderStyleInfo).Default(sbrTransparent),
+     ColorProp<&TYORLImage::ShapeBorderColor, &TYORLImage::ShapeBorderColor>("ShapeBorderColor").Default(0),
+     CardinalProp<&TYORLImage::ShapeBorderThickness, &TYORLImage::ShapeBorderThickness>("ShapeBorderThickness").Default(0),
+     CardinalProp<&TYORLImage::ShapeInnerBandThickness, &TYORLImage::ShapeInnerBandThickness>("ShapeInnerBandThickness").Default(0),
+     CardinalProp<&TYORLImage::ShapeOuterBandThickness, &TYORLImage::ShapeOuterBandThickness>("ShapeOuterBandThickness").Default(0),
+     EnumProp<&TYORLImage::ShapeInnerBandStyle, &TYORLImage::ShapeInnerBandStyle>("ShapeInnerBandStyle", kShapeInnerBandStyleInfo).Default(sibNone),
+     EnumProp<&TYORLImage::ShapeOuterBandStyle, &TYORLImage::ShapeOuterBandStyle>("ShapeOuterBandStyle", kShapeOuterBandStyleInfo).Default(sobNone),
+     ColorProp<&TYORLImage::ShapeInnerBandHiliteColor, &TYORLImage::ShapeInnerBandHiliteColor>("ShapeInnerBandHiliteColor").Default(0xFFFFFF),
+     ColorProp<&TYORLImage::ShapeOuterBandHiliteColor, &TYORLImage::ShapeOuterBandHiliteColor>("ShapeOuterBandHiliteColor").Default(0xFFFFFF),
+     ColorProp<&TYORLImage::ShapeInnerBandShadowColor, &TYORLImage::ShapeInnerBandShadowColor>("ShapeInnerBandShadowColor").Default(0x808080),
+     ColorProp<&TYORLImage::ShapeOuterBandShadowColor, &TYORLImage::ShapeOuterBandShadowColor>("ShapeOuterBandShadowColor").Default(0x808080),
+     ColorProp<&TYORLImage::ShadowColor, &TYORLImage::ShadowColor>("ShadowColor").Default(0),
+     IntegerProp<&TYORLImage::ShadowXDepth, &TYORLImage::ShadowXDepth>("ShadowXDepth").Default(0),
+     IntegerProp<&TYORLImage::ShadowYDepth, &TYORLImage::ShadowYDepth>("ShadowYDepth").Default(0),
+     IntegerProp<&TYORLImage::TextLeft, &TYORLImage::TextLeft>("TextLeft").Default(0),
+     IntegerProp<&TYORLImage::TextTop, &TYORLImage::TextTop>("TextTop").Default(0),
+     IntegerProp<&TYORLImage::TextWidth, &TYORLImage::TextWidth>("TextWidth").Default(0),
+     IntegerProp<&TYORLImage::TextHeight, &TYORLImage::TextHeight>("TextHeight").Default(0),
+     EnumProp<&TYORLImage::TextAlign, &TYORLImage::TextAlign>("TextAlign", kTextAlignInfo).Default(etaLeftTop),
+     EnumProp<&TYORLImage::TextStyle, &TYORLImage::TextStyle>("TextStyle", kTextStyleInfo).Default(etsNormal),
+     IntegerProp<&TYORLImage::TextAngle, &TYORLImage::TextAngle>("TextAngle").Default(0),
+     BooleanProp<&TYORLImage::TextWordWrap, &TYORLImage::TextWordWrap>("TextWordWrap").Default(0),
+     ColorProp<&TYORLImage::TextHiliteColor, &TYORLImage::TextHiliteColor>("TextHiliteColor").Default(0xFFFFFF),
+     PersistentProp<&TYORLImage::TextFont, &TYORLImage::SetTextFont>("TextFont", &TFont::StaticClass),
+     IntegerProp<&TYORLImage::BackgroundImageLeft, &TYORLImage::BackgroundImageLeft>("BackgroundImageLeft").Default(0),
+     IntegerProp<&TYORLImage::BackgroundImageTop, &TYORLImage::BackgroundImageTop>("BackgroundImageTop").Default(0),
+     IntegerProp<&TYORLImage::BackgroundImageWidth, &TYORLImage::BackgroundImageWidth>("BackgroundImageWidth").Default(0),
+     IntegerProp<&TYORLImage::BackgroundImageHeight, &TYORLImage::BackgroundImageHeight>("BackgroundImageHeight").Default(0),
+     BooleanProp<&TYORLImage::DrawPersistence, &TYORLImage::DrawPersistence>("DrawPersistence").Default(0),
+     EnumProp<&TYORLImage::DrawMode, &TYORLImage::DrawMode>("DrawMode", PenModeInfo).Default(pmCopy),
+     ColorProp<&TYORLImage::DrawPenColor, &TYORLImage::DrawPenColor>("DrawPenColor").Default(0),
+     EnumProp<&TYORLImage::DrawPenStyle, &TYORLImage::DrawPenStyle>("DrawPenStyle", PenStyleInfo).Default(psSolid),
+     IntegerProp<&TYORLImage::DrawPenWidth, &TYORLImage::DrawPenWidth>("DrawPenWidth").Default(1),
+     ColorProp<&TYORLImage::DrawFillColor, &TYORLImage::DrawFillColor>("DrawFillColor").Default(0),
+     EnumProp<&TYORLImage::DrawFillStyle, &TYORLImage::DrawFillStyle>("DrawFillStyle", BrushStyleInfo).Default(bsClear),
+     StringProp<&TYORLImage::BitmapDataPathText, &TYORLImage::SetBitmapDataPathText>("BitmapDataPath"),
+     EventProp<&TYORLImage::OnDragDrop>("OnDragDrop"), EventProp<&TYORLImage::OnDragOver>("OnDragOver"), EventProp<&TYORLImage::OnEndDrag>("OnEndDrag"), EventProp<&TYORLImage::OnStartDrag>("OnStartDrag"), EventProp<&TYORLImage::OnZoomInDone>("OnZoomInDone"), EventProp<&TYORLImage::OnDropFile>("OnDropFile"), EventProp<&TYORLImage::OnRgnChange>("OnRgnChange"), EventProp<&TYORLImage::OnRubberBand>("OnRubberBand"), EventProp<&TYORLImage::OnPanWin>("OnPanWin"),
      EventProp<&TYORLImage::OnHolePunchRemove>("OnHolePunchRemove")})
 
 static TClassRegistration g_registered{&TYORLImage::StaticClass};
@@ -157,11 +242,13 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
   style_ |= csAcceptsControls;
   SetBevelOuter(bvNone);
   SetBevelInner(bvNone);
+  SetParentCtl3D(false);
   SetColor(back_color_);
   dst_clip_ = RECT{0, 0, Width(), Height()};
   g_stop_requested = false;
   g_operation_stopped = false;
   text_font_ = new TFont();
+  pan_icon_ = new TIcon();
   spare_canvas_ = new TCanvas();
   Y_InitBitmap(&bitmap_, 0, 0, 0);
   Y_InitBitmap(&backup_, 0, 0, 0);
@@ -177,6 +264,8 @@ TYORLImage::TYORLImage(TComponent *AOwner) : TCustomPanel(AOwner) {
 
 TYORLImage::~TYORLImage() {
   control_state_ |= ycsDestroying;
+  // the pan window shows the icon and calls back into the control: it goes first
+  DestroyViewAids();
   if (pan_cursor_handle_) DestroyCursor(pan_cursor_handle_);
   FreeRegionBitmaps();
   FreeFloaters();
@@ -208,6 +297,7 @@ TYORLImage::~TYORLImage() {
   SetHDocCleanRgn(nullptr);
   SetDocCleanBitmap(nullptr);
   delete text_font_;
+  delete pan_icon_;
   delete spare_canvas_;
   DestroyOCXBitmapHandle();
   // an operation that raised out of this control's handler leaves no dangling head

@@ -83,7 +83,8 @@ int TYORLImage::ShowPanWin(bool Show) {
     if (!PanWindow && image_present_) {
       HWND made = nullptr;
       status = Y_CreatePanWindow(Handle(), &bitmap_, PanWinFlags, pan_x_, pan_y_, pan_w_, pan_h_, "Y_PANWINDOW_32",
-                                 nullptr, PanWinCursor, PanWinSysMenu ? 1 : 0, &TYORLImage::PanWindowCallback, this);
+                                 pan_icon_->Empty() ? nullptr : pan_icon_->Handle(), PanWinCursor,
+                                 PanWinSysMenu ? 1 : 0, &TYORLImage::PanWindowCallback, this);
       (void)made;
     }
     if (status == 1) UpdatePanWindow();
@@ -156,22 +157,22 @@ void ReadPanRect(HWND pan, int &x, int &y, int &w, int &h) {
 }
 }  // namespace
 
-int TYORLImage::GetPanWinX() {
+int TYORLImage::GetPanWinX() const {
   ReadPanRect(PanWindow, pan_x_, pan_y_, pan_w_, pan_h_);
   last_error_ = 1;
   return pan_x_;
 }
-int TYORLImage::GetPanWinY() {
+int TYORLImage::GetPanWinY() const {
   ReadPanRect(PanWindow, pan_x_, pan_y_, pan_w_, pan_h_);
   last_error_ = 1;
   return pan_y_;
 }
-int TYORLImage::GetPanWinWidth() {
+int TYORLImage::GetPanWinWidth() const {
   ReadPanRect(PanWindow, pan_x_, pan_y_, pan_w_, pan_h_);
   last_error_ = 1;
   return pan_w_;
 }
-int TYORLImage::GetPanWinHeight() {
+int TYORLImage::GetPanWinHeight() const {
   ReadPanRect(PanWindow, pan_x_, pan_y_, pan_w_, pan_h_);
   last_error_ = 1;
   return pan_h_;
@@ -191,6 +192,17 @@ void TYORLImage::SetPanWinWidth(int Value) {
 void TYORLImage::SetPanWinHeight(int Value) {
   pan_h_ = Value;
   PanWinBounds("PanWinHeight");
+}
+
+void TYORLImage::SetPanWinIcon(TIcon *Value) {
+  // the window lets go of the old handle before the icon destroys it
+  if (PanWindow) SendMessageA(PanWindow, WM_SETICON, ICON_SMALL, 0);
+  if (Value)
+    pan_icon_->Assign(Value);
+  else
+    pan_icon_->SetImage(0, 0, {});
+  if (PanWindow && !pan_icon_->Empty())
+    SendMessageA(PanWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(pan_icon_->Handle()));
 }
 
 void TYORLImage::PanWinSetting(const char *Name) { SetBitmapError(Name, UpdatePanWindow()); }

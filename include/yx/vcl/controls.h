@@ -45,6 +45,18 @@ using TKeyEvent = TNamedEvent<void(TObject *, uint16_t &, TShiftState), kKeyEven
 inline constexpr char kKeyPressEventName[] = "TKeyPressEvent";
 using TKeyPressEvent = TNamedEvent<void(TObject *, char &), kKeyPressEventName>;
 
+enum TDragMode { dmManual, dmAutomatic };
+YXVCL_API extern const TEnumInfo kDragModeInfo;
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+inline constexpr char kDragDropEventName[] = "TDragDropEvent";
+using TDragDropEvent = TNamedEvent<void(TObject *, TObject *, int, int), kDragDropEventName>;
+inline constexpr char kDragOverEventName[] = "TDragOverEvent";
+using TDragOverEvent = TNamedEvent<void(TObject *, TObject *, int, int, TDragState, bool &), kDragOverEventName>;
+inline constexpr char kEndDragEventName[] = "TEndDragEvent";
+using TEndDragEvent = TNamedEvent<void(TObject *, TObject *, int, int), kEndDragEventName>;
+inline constexpr char kStartDragEventName[] = "TStartDragEvent";
+using TStartDragEvent = TNamedEvent<void(TObject *, TObject *&), kStartDragEventName>;
+
 /* A window message as the handlers see it. */
 struct TMessage {
   UINT Msg;
@@ -137,6 +149,21 @@ class YXVCL_API TControl : public TComponent {
   void SetShowHint(bool v) { show_hint_ = v; }
   TPopupMenu *PopupMenu() const { return popup_; }
   void SetPopupMenu(TPopupMenu *v);
+  /* Dragging the control onto others (published by the classes that offer it). */
+  TCursor DragCursor() const { return drag_cursor_; }
+  void SetDragCursor(TCursor v) { drag_cursor_ = v; }
+  TDragMode DragMode() const { return drag_mode_; }
+  void SetDragMode(TDragMode v) { drag_mode_ = v; }
+  /* Starts dragging the control at once (a left press does it in
+   * dmAutomatic): OnStartDrag; the controls under the pointer hear
+   * OnDragOver and accept or refuse; letting go over one that accepts gives
+   * it OnDragDrop; the source hears OnEndDrag with it, or with none when
+   * refused or cancelled (Escape). */
+  void BeginDrag();
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  virtual void DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept);
+  virtual void DragDrop(TObject *Source, int X, int Y);
   TControlStyle ControlStyle() const { return style_; }
   void SetControlStyle(TControlStyle v) { style_ = v; }
   std::string Caption() const { return text_; }
@@ -168,6 +195,10 @@ class YXVCL_API TControl : public TComponent {
   TNotifyEvent OnClick, OnDblClick, OnResize;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TDragDropEvent OnDragDrop;
+  TDragOverEvent OnDragOver;
+  TEndDragEvent OnEndDrag;
+  TStartDragEvent OnStartDrag;
 
   bool HasParent() const override { return true; }
   TComponent *GetParentComponent() const override;
@@ -178,6 +209,9 @@ class YXVCL_API TControl : public TComponent {
  protected:
   virtual void BoundsChanged() {}
   virtual void FontChanged();
+  virtual void DoStartDrag(TObject *&DragObject);
+  virtual void DoEndDrag(TObject *Target, int X, int Y);
+  void DragTo(POINT Screen);
   void RequestAlign();
   TControlStyle style_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   std::string text_;
@@ -189,7 +223,8 @@ class YXVCL_API TControl : public TComponent {
   bool visible_ = true, enabled_ = true, show_hint_ = false;
   TColor color_ = clWindow;
   std::unique_ptr<TFont> font_;
-  TCursor cursor_ = crDefault;
+  TCursor cursor_ = crDefault, drag_cursor_ = crDrag;
+  TDragMode drag_mode_ = dmManual;
   std::string hint_;
   TPopupMenu *popup_ = nullptr;
   friend class TWinControl;
@@ -242,7 +277,10 @@ class YXVCL_API TWinControl : public TControl {
   bool Focused() const;
   virtual void SetFocus();
   bool Ctl3D() const { return ctl3d_; }
-  void SetCtl3D(bool v);
+  void SetCtl3D(bool v);  // also ends ParentCtl3D
+  /* Ctl3D taken from the parent, and following it. */
+  bool ParentCtl3D() const { return parent_ctl3d_; }
+  void SetParentCtl3D(bool v);
 
   RECT ClientRect() const override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -301,7 +339,8 @@ class YXVCL_API TWinControl : public TControl {
   std::vector<TControl *> controls_;  // creation order
   std::vector<TWinControl *> tab_list_;
   TControl *mouse_control_ = nullptr; // the graphic child holding the mouse
-  bool tab_stop_ = false, ctl3d_ = true, aligning_ = false, sizing_ = false;
+  void ApplyCtl3D(bool v);
+  bool tab_stop_ = false, ctl3d_ = true, parent_ctl3d_ = true, aligning_ = false, sizing_ = false;
   friend class TControl;
   friend class TCustomForm;
 };
@@ -330,6 +369,10 @@ class YXVCL_API TCustomControl : public TWinControl {
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 YXVCL_API extern const TEnumInfo kBevelCutInfo;
+// A control's border is the first two of a form's.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+YXVCL_API extern const TEnumInfo kBorderStyleInfo;
 
 class YXVCL_API TCustomPanel : public TCustomControl {
   VCL_CLASS(TCustomPanel, TCustomControl)
@@ -340,10 +383,17 @@ class YXVCL_API TCustomPanel : public TCustomControl {
   void SetBevelInner(TBevelCut v);
   int BevelWidth() const { return bevel_width_; }
   void SetBevelWidth(int v);
+  /* bsSingle gives the window a border (the window is made again). */
+  TBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TBorderStyle v);
   RECT ClientRect() const override;
   void Paint() override;
 
+ protected:
+  void CreateParams(TCreateParams &Params) override;
+
  private:
+  TBorderStyle border_style_ = bsNone;
   TBevelCut bevel_outer_ = bvRaised, bevel_inner_ = bvNone;
   int bevel_width_ = 1;
 };

@@ -26,7 +26,6 @@ enum : TModalResult {
 };
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 YXVCL_API extern const TEnumInfo kFormBorderStyleInfo;
 YXVCL_API extern const TEnumInfo kPositionInfo;

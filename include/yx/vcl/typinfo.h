@@ -27,13 +27,21 @@ struct member_of<F C::*> {
 template <auto M>
 using ClassOfMember = typename member_of<decltype(M)>::Class;
 
+// A getter or setter may also be the field itself (a property that only
+// stores its value): IntegerProp<&T::Steps, &T::Steps>("Steps").
 template <auto G>
 int64_t OrdGet(const TObject *o) {
-  return static_cast<int64_t>((static_cast<const ClassOfMember<G> *>(o)->*G)());
+  if constexpr (std::is_member_object_pointer_v<decltype(G)>)
+    return static_cast<int64_t>(static_cast<const ClassOfMember<G> *>(o)->*G);
+  else
+    return static_cast<int64_t>((static_cast<const ClassOfMember<G> *>(o)->*G)());
 }
 template <auto S, class V>
 void OrdSet(TObject *o, int64_t v) {
-  (static_cast<ClassOfMember<S> *>(o)->*S)(static_cast<V>(v));
+  if constexpr (std::is_member_object_pointer_v<decltype(S)>)
+    static_cast<ClassOfMember<S> *>(o)->*S = static_cast<V>(v);
+  else
+    (static_cast<ClassOfMember<S> *>(o)->*S)(static_cast<V>(v));
 }
 template <auto G>
 double FloatGet(const TObject *o) {
@@ -79,6 +87,10 @@ struct setter_arg;
 template <class C, class R, class A>
 struct setter_arg<R (C::*)(A)> {
   using type = std::remove_cv_t<std::remove_reference_t<A>>;
+};
+template <class C, class F>
+struct setter_arg<F C::*> {
+  using type = F;
 };
 template <auto S>
 using SetterArg = typename setter_arg<decltype(S)>::type;

@@ -12,6 +12,8 @@ namespace vcl {
 
 const TEnumInfo kAlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
 const TEnumInfo kBevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
+const TEnumInfo kBorderStyleInfo{"TBorderStyle", {"bsNone", "bsSingle"}};
+const TEnumInfo kDragModeInfo{"TDragMode", {"dmManual", "dmAutomatic"}};
 
 namespace {
 
@@ -164,7 +166,90 @@ void TControl::SetFont(TFont *v) {
 
 void TControl::FontChanged() { Invalidate(); }
 
+// ---- dragging: one drag at a time, from the press to the release ----
+
+namespace {
+struct DragState {
+  TControl *source = nullptr, *target = nullptr;
+  bool accepted = false;
+  POINT pos{};
+} g_drag;
+
+// The enabled control under a screen point: a window of this layer, or the
+// graphic child of it there.
+TControl *DragTargetAt(POINT pt) {
+  TWinControl *w = nullptr;
+  for (HWND h = WindowFromPoint(pt); h && !w; h = GetParent(h)) w = TWinControl::FromHandle(h);
+  if (!w || !w->Enabled()) return nullptr;
+  TControl *c = w->ControlAtPos(w->ScreenToClient(pt));
+  return c && !dynamic_cast<TWinControl *>(c) ? c : w;
+}
+
+void ShowDragCursor() {
+  if (Screen) ::SetCursor(Screen->Cursors(g_drag.accepted ? g_drag.source->DragCursor() : crNoDrop));
+}
+}  // namespace
+
+bool TControl::Dragging() const { return g_drag.source == this; }
+
+void TControl::BeginDrag() {
+  if (g_drag.source) return;
+  g_drag = DragState{this, nullptr, false, {}};
+  TObject *drag_object = nullptr;
+  DoStartDrag(drag_object);
+  TWinControl *w = dynamic_cast<TWinControl *>(this);
+  if (!w) w = parent_;
+  if (g_drag.source == this && w) SetCapture(w->Handle());
+  if (g_drag.source == this) ShowDragCursor();
+}
+
+void TControl::DragTo(POINT pt) {
+  g_drag.pos = pt;
+  TControl *t = DragTargetAt(pt);
+  if (t != g_drag.target) {
+    if (TControl *old = g_drag.target) {
+      const POINT q = old->ScreenToClient(pt);
+      bool ignored = false;
+      old->DragOver(this, q.x, q.y, dsDragLeave, ignored);
+    }
+    g_drag.target = t;
+    g_drag.accepted = false;
+    if (t) {
+      const POINT q = t->ScreenToClient(pt);
+      t->DragOver(this, q.x, q.y, dsDragEnter, g_drag.accepted);
+    }
+  } else if (t) {
+    const POINT q = t->ScreenToClient(pt);
+    t->DragOver(this, q.x, q.y, dsDragMove, g_drag.accepted);
+  }
+  if (g_drag.source == this) ShowDragCursor();
+}
+
+void TControl::EndDrag(bool Drop) {
+  if (g_drag.source != this) return;
+  const DragState d = g_drag;
+  g_drag = DragState{};
+  if (GetCapture()) ReleaseCapture();
+  TControl *target = Drop && d.accepted ? d.target : nullptr;
+  POINT q{0, 0};
+  if (target) {
+    q = target->ScreenToClient(d.pos);
+    target->DragDrop(this, q.x, q.y);
+  }
+  DoEndDrag(target, q.x, q.y);
+}
+
+void TControl::DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept) {
+  Accept = OnDragOver.Assigned();
+  if (Accept) OnDragOver(this, Source, X, Y, State, Accept);
+}
+void TControl::DragDrop(TObject *Source, int X, int Y) { OnDragDrop(this, Source, X, Y); }
+void TControl::DoStartDrag(TObject *&DragObject) { OnStartDrag(this, DragObject); }
+void TControl::DoEndDrag(TObject *Target, int X, int Y) { OnEndDrag(this, Target, X, Y); }
+
 TControl::~TControl() {
+  if (g_drag.source == this) g_drag = DragState{};
+  if (g_drag.target == this) g_drag.target = nullptr, g_drag.accepted = false;
   if (popup_) popup_->RemoveFreeNotification(this);
   if (parent_) parent_->RemoveControl(this);
 }
@@ -281,6 +366,19 @@ void TControl::Dispatch(TMessage &m) {
 }
 
 void TControl::WndProc(TMessage &m) {
+  // a drag takes the mouse from the press to the release
+  if (g_drag.source == this && (m.Msg == WM_MOUSEMOVE || m.Msg == WM_LBUTTONUP)) {
+    // the release drops where the last move was
+    if (m.Msg == WM_MOUSEMOVE)
+      DragTo(ClientToScreen(POINT{X16(m.LParam), Y16(m.LParam)}));
+    else
+      EndDrag(true);
+    return;
+  }
+  if (m.Msg == WM_LBUTTONDOWN && drag_mode_ == dmAutomatic && !Has(csDesigning)) {
+    BeginDrag();
+    return;
+  }
   switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -380,6 +478,7 @@ void TWinControl::InsertControl(TControl *c) {
   c->parent_ = this;
   if (auto *w = dynamic_cast<TWinControl *>(c)) {
     tab_list_.push_back(w);
+    if (w->parent_ctl3d_) w->ApplyCtl3D(ctl3d_);
     if (handle_) w->HandleNeeded();
   }
   if (!Has(csLoading) && !c->Has(csLoading)) Realign(c);
@@ -535,9 +634,22 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::SetCtl3D(bool v) {
+  parent_ctl3d_ = false;
+  ApplyCtl3D(v);
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+  parent_ctl3d_ = v;
+  if (v && parent_) ApplyCtl3D(parent_->ctl3d_);
+}
+
+// The children that take their parent's follow it.
+void TWinControl::ApplyCtl3D(bool v) {
   if (v == ctl3d_) return;
   ctl3d_ = v;
   Ctl3DChanged();
+  for (TWinControl *w : tab_list_)
+    if (w->parent_ctl3d_) w->ApplyCtl3D(v);
 }
 
 void TWinControl::Ctl3DChanged() {
@@ -774,7 +886,7 @@ void TWinControl::MouseMessage(TMessage &m) {
   // a graphic child under the pointer (or holding the mouse) takes it
   const POINT p{X16(m.LParam), Y16(m.LParam)};
   TControl *target = mouse_control_;
-  if (!target) {
+  if (!target && g_drag.source != this) {  // a drag of this control keeps the mouse
     TControl *c = ControlAtPos(p);
     if (c && !dynamic_cast<TWinControl *>(c)) target = c;
   }
@@ -801,6 +913,10 @@ void TWinControl::KeyMessage(TMessage &m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       uint16_t key = static_cast<uint16_t>(m.WParam);
+      if (key == VK_ESCAPE && g_drag.source) {  // Escape cancels a drag
+        g_drag.source->EndDrag(false);
+        return;
+      }
       KeyDown(key, KeyboardShiftState());
       if (!key) return;
       m.WParam = key;
@@ -985,6 +1101,18 @@ void TCustomPanel::SetBevelWidth(int v) {
   bevel_width_ = std::max(0, v);
   Realign();
   Invalidate();
+}
+
+void TCustomPanel::SetBorderStyle(TBorderStyle v) {
+  v = v == bsSingle ? bsSingle : bsNone;
+  if (v == border_style_) return;
+  border_style_ = v;
+  if (handle_) RecreateWnd();
+}
+
+void TCustomPanel::CreateParams(TCreateParams &p) {
+  TCustomControl::CreateParams(p);
+  if (border_style_ == bsSingle) p.Style |= WS_BORDER;
 }
 
 // The bevels take their width from each side.

@@ -644,3 +644,109 @@ TEST_F(Controls, CursorsAndPopupMenusFollowThePointer) {
 }
 
 }  // namespace
+
+// A panel's single border is its window's border, the window made again
+// when it changes; Ctl3D follows the parent's while ParentCtl3D holds, and
+// a control's own Ctl3D ends that.
+TEST_F(Controls, PanelBorderAndCtl3DFromTheParent) {
+  TPanel *outer = Add<TPanel>(form, "Outer", alNone, 200, 150);
+  TPanel *inner = Add<TPanel>(outer, "Inner", alNone, 80, 60);
+  auto bordered = [](TWinControl *c) { return (GetWindowLongPtrA(c->Handle(), GWL_STYLE) & WS_BORDER) != 0; };
+  EXPECT_EQ(outer->BorderStyle(), bsNone);
+  EXPECT_FALSE(bordered(outer));
+  outer->SetBorderStyle(bsSingle);
+  EXPECT_TRUE(bordered(outer));
+  EXPECT_EQ(GetParent(inner->Handle()), outer->Handle()) << "the children go into the new window";
+  outer->SetBorderStyle(bsNone);
+  EXPECT_FALSE(bordered(outer));
+
+  EXPECT_TRUE(inner->ParentCtl3D());
+  form->SetCtl3D(false);
+  EXPECT_FALSE(outer->Ctl3D());
+  EXPECT_FALSE(inner->Ctl3D()) << "down the whole line of parents";
+  inner->SetCtl3D(true);
+  EXPECT_FALSE(inner->ParentCtl3D());
+  form->SetCtl3D(true);
+  EXPECT_TRUE(outer->Ctl3D());
+  form->SetCtl3D(false);
+  EXPECT_TRUE(inner->Ctl3D()) << "its own value stays";
+  inner->SetParentCtl3D(true);
+  EXPECT_FALSE(inner->Ctl3D()) << "taken from the parent again";
+  // a control put into a parent takes the parent's
+  TPanel *late = new TPanel(form);
+  EXPECT_TRUE(late->Ctl3D());
+  late->SetParent(outer);
+  EXPECT_FALSE(late->Ctl3D());
+}
+
+// Dragging in dmAutomatic: the press starts it (no OnMouseDown), the
+// controls under the pointer are asked, the drop goes to the one that
+// accepts, and the source hears the end with the target, or with none.
+TEST_F(Controls, AutomaticDragOverAndDrop) {
+  TPanel *source = Add<TPanel>(form, "Source", alNone, 80, 60, 0, 0);
+  auto *label = new TLabel(form);  // under the pointer's way, in the source's own coordinates
+  label->SetAutoSize(false);
+  label->SetBounds(5, 15, 250, 20);
+  label->SetParent(source);
+  TPanel *willing = Add<TPanel>(form, "Willing", alNone, 80, 60, 100, 0);
+  TPanel *refusing = Add<TPanel>(form, "Refusing", alNone, 80, 60, 200, 0);
+  source->SetDragMode(dmAutomatic);
+  source->SetDragCursor(crMultiDrag);
+  std::vector<std::string> heard;
+  source->OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { heard.push_back("down"); };
+  source->OnStartDrag = [&](TObject *, TObject *&) { heard.push_back("start"); };
+  source->OnEndDrag = [&](TObject *, TObject *target, int x, int y) {
+    heard.push_back(std::string("end ") + (target ? static_cast<TComponent *>(target)->Name() : std::string("none")) +
+                    " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  willing->OnDragOver = [&](TObject *, TObject *src, int x, int y, TDragState st, bool &accept) {
+    heard.push_back("over " + std::to_string(static_cast<int>(st)) + " " + std::to_string(x) + "," + std::to_string(y));
+    accept = src == source;
+  };
+  willing->OnDragDrop = [&](TObject *, TObject *src, int x, int y) {
+    heard.push_back(std::string("drop ") + (src == source ? "source " : "? ") + std::to_string(x) + "," +
+                    std::to_string(y));
+  };
+  refusing->OnDragOver = [&](TObject *, TObject *, int, int, TDragState, bool &accept) { accept = false; };
+  form->Show();
+  HWND h = source->Handle();
+  YxTestCursorInfo ci{};
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  EXPECT_TRUE(source->Dragging());
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);  // over Willing at (10, 20)
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crMultiDrag)) << "accepted: the source's drag cursor";
+  YxTestMouse(h, WM_MOUSEMOVE, 120, 25, MK_LBUTTON);
+  YxTestMouse(h, WM_LBUTTONUP, 120, 25, 0);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "over 0 10,20", "over 2 20,25", "drop source 20,25",
+                                             "end Willing 20,25"}));
+
+  // refused: the no-drop cursor and an end without a target
+  heard.clear();
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 210, 20, MK_LBUTTON);
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crNoDrop));
+  YxTestMouse(h, WM_LBUTTONUP, 210, 20, 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "end none 0,0"}));
+
+  // leaving a control tells it; Escape cancels over one that accepts
+  heard.clear();
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 210, 20, MK_LBUTTON);
+  YxTestMouse(h, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);
+  Key(VK_ESCAPE, false);
+  Key(VK_ESCAPE, true);
+  EXPECT_FALSE(source->Dragging());
+  EXPECT_EQ(heard, (std::vector<std::string>{"start", "over 0 10,20", "over 1 110,20", "over 0 10,20", "end none 0,0"}));
+
+  // dmManual: a press is a press
+  heard.clear();
+  source->SetDragMode(dmManual);
+  YxTestMouse(h, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  YxTestMouse(h, WM_LBUTTONUP, 10, 10, 0);
+  EXPECT_EQ(heard, std::vector<std::string>{"down"});
+  form->Hide();
+}

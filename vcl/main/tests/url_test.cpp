@@ -140,6 +140,35 @@ TEST_F(UrlDownload, ThrottledBlocksGrowTheImage) {
   EXPECT_EQ(Rgb(img->GetBitmap()), Oracle("pic.bmp"));
 }
 
+// The binding's figures reach OnStatus while the blocks arrive: a share of
+// the length that grows block by block up to 100. (An uncompressed TIFF is
+// read once whole, so the rows' own figures follow, from 0 again.)
+TEST_F(UrlDownload, ProgressOfTheBlocksReachesOnStatus) {
+  ASSERT_EQ(Sh("convert '" + P("pic.bmp") + "' -compress none '" + P("pic.tif") + "'"), 0);
+  const int port = ThrottledServer("pic.tif", 3);
+  ASSERT_GT(port, 0);
+  Watch();
+  std::vector<int> seen;
+  bool during = false;
+  img->OnStatus = [&](vcl::TObject *, int p) {
+    if (seen.empty()) during = !img->DownloadFinished();
+    seen.push_back(p);
+  };
+  img->SetStatus(true);
+  img->SetBitmapDataPath(Wide("http://127.0.0.1:" + std::to_string(port) + "/pic.tif"));
+  Pump();
+  ASSERT_TRUE(complete);
+  ASSERT_TRUE(img->ImagePresent());
+  EXPECT_EQ(Rgb(img->GetBitmap()), Oracle("pic.tif"));
+  EXPECT_TRUE(during);
+  const auto end = std::find(seen.begin(), seen.end(), 100);
+  ASSERT_NE(end, seen.end()) << "no 100";
+  const std::vector<int> download(seen.begin(), end + 1);
+  EXPECT_GE(download.size(), 20u) << "the figures came all at once";
+  EXPECT_LT(download.front(), 5);
+  for (size_t i = 1; i < download.size(); ++i) EXPECT_GT(download[i], download[i - 1]) << i;
+}
+
 // A missing file and a stop part way leave the control empty; an empty
 // path clears the image and answers 0.
 TEST_F(UrlDownload, MissingFileAndStopLeaveNothing) {

@@ -80,6 +80,37 @@ TEST_F(ViewAids, PanWindowShowsTheViewAndScrollsTheControl) {
   Y_DestroyPanWindow(pan);
 }
 
+// The pan window carries PanWinIcon as its small icon; a new icon or nil
+// changes the live window's, and an empty icon gives it none.
+TEST_F(ViewAids, PanWindowIcon) {
+  auto small = [&] { return reinterpret_cast<HICON>(SendMessageA(img->PanWindow, WM_GETICON, ICON_SMALL, 0)); };
+  vcl::TIcon red, blue;
+  red.SetImage(16, 16, std::vector<uint32_t>(256, 0xFFFF0000u));
+  blue.SetImage(16, 16, std::vector<uint32_t>(256, 0xFF0000FFu));
+  img->SetPanWinIcon(&red);
+  EXPECT_EQ(img->PanWinIcon()->Pixels(), red.Pixels()) << "a copy of the given icon";
+  ASSERT_NO_FATAL_FAILURE(Give());
+  ASSERT_EQ(img->ShowPanWin(true), 1);
+  ASSERT_NE(img->PanWindow, nullptr);
+  ASSERT_NE(small(), nullptr);
+  EXPECT_EQ(small(), img->PanWinIcon()->Handle());
+
+  img->SetPanWinIcon(&blue);
+  EXPECT_EQ(img->PanWinIcon()->Pixels(), blue.Pixels());
+  ASSERT_NE(small(), nullptr);
+  EXPECT_EQ(small(), img->PanWinIcon()->Handle());
+  img->SetPanWinIcon(nullptr);
+  EXPECT_TRUE(img->PanWinIcon()->Empty());
+  EXPECT_EQ(small(), nullptr);
+  // made again without an icon, the window has none
+  HWND pan = img->PanWindow;
+  TYORLImage::PanWindowCallback(pan, img->Handle(), 2, nullptr, img);
+  Y_DestroyPanWindow(pan);
+  ASSERT_EQ(img->ShowPanWin(true), 1);
+  ASSERT_NE(img->PanWindow, nullptr);
+  EXPECT_EQ(small(), nullptr);
+}
+
 TEST_F(ViewAids, PanWindowDisplayBits) {
   EXPECT_EQ(img->PanWinFlags, 0x201u);
   struct Step {

@@ -309,6 +309,10 @@ void Deliver(const PresentInput &in) {
     case PresentInput::Press:
     case PresentInput::Release:
     case PresentInput::Motion: Mouse(in); break;
+    case PresentInput::Leave:
+        // out of the window, onto the desktop or another program's window
+        if (IsWindow(in.top)) PointerLeftTop(in.top);
+        break;
     case PresentInput::KeyDown:
     case PresentInput::KeyUp: Key(in); break;
     case PresentInput::Configure:

@@ -166,6 +166,11 @@ struct MenuBarWalk {
 bool PaintLocked(HWND h);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
+// Mouse tracking (TrackMouseEvent): a mouse message for window h at a
+// screen point, and the pointer gone from a top-level window to the
+// desktop (the presenter), tell tracked windows it left them.
+void TrackPointer(HWND h, POINT screen);
+void PointerLeftTop(HWND top);
 
 HandleTable<Window> &WindowTable();
 // The window behind h; null and ERROR_INVALID_WINDOW_HANDLE when there is none.

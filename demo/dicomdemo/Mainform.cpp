@@ -258,8 +258,9 @@ void TMainFrm::ShowElement(const std::string &NodeText) {
   YORLDicom1->SetEnableMethodErrors(false);
   const uint16_t vr = e->VR();
   Edit_VR->SetText(VRCodeText(vr) + " - " + (YORLDicom1->FindVR(vr) == 1 ? YORLDicom1->CurrentVR()->Name() : "Unknown"));
-  // the undefined length (of a sequence or an item) is named, not shown as its marker 0xFFFFFFFF
-  Edit_Length->SetText(e->Length() == 0xFFFFFFFFu ? "undefined" : std::to_string(e->Length()));
+  // an undefined length (a sequence, an item, encapsulated pixel data) is
+  // named, not shown as its marker 0xFFFFFFFF; short enough for the field
+  Edit_Length->SetText(e->Length() == 0xFFFFFFFFu ? "undef." : std::to_string(e->Length()));
   {
     Hourglass h;
     Edit_ValueCount->SetText(std::to_string(YORLDicom1->ValueCount()));

@@ -51,7 +51,7 @@ TEST_F(MainForm, StartsWithNoDataSetAndTheDefaults) {
 }
 
 // Over the same tree with defined and with undefined lengths (dcmconv -e);
-// an undefined length reads "undefined", not its marker 0xFFFFFFFF.
+// an undefined length reads "undef.", not its marker 0xFFFFFFFF.
 TEST_F(MainForm, TheValuePanelShowsDcmdumpsFields) {
   for (const char *name : {"nested.dcm", "nested_ul.dcm"}) {
     SCOPED_TRACE(name);
@@ -82,7 +82,7 @@ TEST_F(MainForm, TheValuePanelShowsDcmdumpsFields) {
       EXPECT_EQ(main->Edit_Tag->Text(), TagText(tag, node->Text()));
       EXPECT_EQ(main->Edit_VR->Text().substr(0, 5), m[3].str() + " - ");
       if (m[4] == "u/l") {
-        EXPECT_EQ(main->Edit_Length->Text(), "undefined");
+        EXPECT_EQ(main->Edit_Length->Text(), "undef.");
         ++undefined;
       } else if (m[3] != "SQ") {
         EXPECT_EQ(main->Edit_Length->Text(), m[4].str());

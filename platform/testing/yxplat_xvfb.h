@@ -4,6 +4,7 @@
 #ifndef YX_PLATFORM_XVFB_H
 #define YX_PLATFORM_XVFB_H
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +25,19 @@ namespace yxtest {
 inline bool HaveProgram(const char *name) {
     std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return system(cmd.c_str()) == 0;
+}
+
+/* What a shell command writes on its standard output; its wait status. */
+inline std::string Output(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int rc = pclose(f);
+    if (status) *status = rc;
+    return out;
 }
 
 inline uint64_t NowMs() {
@@ -111,22 +125,65 @@ public:
     }
     /* xdotool with the given arguments (10 s at most); its output. */
     std::string Tool(const std::string &args, int *status = nullptr) const {
-        const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
-        std::string out;
-        FILE *f = popen(cmd.c_str(), "r");
-        if (!f) return out;
-        char buf[256];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        const int rc = pclose(f);
-        if (status) *status = rc;
-        return out;
+        return Output("DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null", status);
     }
 
 private:
     pid_t pid_ = 0;
     int width_ = kWidth, height_ = kHeight;
     std::string display_;
+};
+
+/* A program on the test's display, its standard output and errors into
+ * files, a sanitized build's settings passed on; killed when it goes. */
+class Program {
+public:
+    bool Start(const Xvfb &x, const std::vector<std::string> &args, const std::vector<std::string> &extraEnv,
+               const std::string &out, const std::string &err) {
+        std::vector<std::string> a = args;
+        std::vector<char *> argv;
+        for (std::string &s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"DISPLAY=" + x.Display()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const char *keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+        std::vector<char *> envp;
+        for (std::string &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) pid_ = 0;
+        return rc == 0;
+    }
+    /* Waits for it to end by itself: its exit status, -1 on a signal or a time-out. */
+    int Wait(int ms) {
+        for (uint64_t until = NowMs() + static_cast<uint64_t>(ms); pid_ > 0 && NowMs() < until;) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    ~Program() { Stop(); }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
 };
 
 /* Polls pred every few milliseconds, calling pump in between, for up to ms. */

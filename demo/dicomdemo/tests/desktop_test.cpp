@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,18 +18,7 @@
 
 namespace {
 
-// what a command writes on its standard output, and its status
-std::string Sh(const std::string &cmd, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
-}
+using yxtest::Output;
 
 // The main window's frame as the platform draws it (a single border of 3,
 // a caption of 18, a bar of 20) and the stock face of the bar (8 pixels a
@@ -60,46 +45,26 @@ class Desktop : public testing::Test {
     ASSERT_NE(mkdtemp(t), nullptr);
     dir = t;
     int rc = 0;
-    const std::string out = Sh("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
+    const std::string out = Output("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
     ASSERT_EQ(rc, 0) << out;
   }
   void TearDown() override {
     Stop();
     x.Stop();
-    if (!dir.empty()) Sh("rm -rf '" + dir + "'");
+    if (!dir.empty()) Output("rm -rf '" + dir + "'");
   }
   std::string File(const std::string &name) const { return dir + "/" + name; }
-  // The demo on the test's display, over a file.
+  // The demo on the test's display, over a file (no locale, no home of the
+  // person running the tests).
   void Run(const std::string &file) {
     ASSERT_TRUE(x.Start()) << "Xvfb would not start";
-    std::vector<std::string> args{DICOMDEMO, file};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // no locale, no home of the person running the tests
-    std::vector<std::string> env{"DISPLAY=" + x.Display(), "YX_PRESENT=x11", "HOME=" + dir, "PATH=/usr/bin:/bin",
-                                 "LC_ALL=C"};
-    for (const char *keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    std::vector<char *> envp;
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, File("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, File("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(posix_spawn(&pid, DICOMDEMO, &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    ASSERT_TRUE(demo.Start(x, {DICOMDEMO, file}, {"YX_PRESENT=x11", "HOME=" + dir, "PATH=/usr/bin:/bin", "LC_ALL=C"},
+                           File("out.txt"), File("err.txt")));
     // the main window, once it shows its bar: where it is
     const std::string title = "Yorvex DICOM Demo - " + file;
     ASSERT_TRUE(yxtest::WaitFor([&] { return Place(title); }, [] {}, 15000)) << Errors();
   }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = 0;
-  }
+  void Stop() { demo.Stop(); }
   std::string Errors() const {
     std::ifstream f(File("err.txt"));
     std::stringstream s;
@@ -200,7 +165,7 @@ class Desktop : public testing::Test {
 
   yxtest::Xvfb x;
   std::string dir;
-  pid_t pid = 0;
+  yxtest::Program demo;
   int left = 0, top = 0, barTop = 0, clientX = 0, clientY = 0;
 };
 
@@ -288,7 +253,7 @@ TEST_F(Desktop, EveryMenuAndSubmenuOpensWhenClicked) {
   const int right = PopupRight(s, image.first, popupTop);
   EXPECT_TRUE(Opens(right - 2, popupTop + 2 * kItem, {'i', 'i'}, &why)) << why;
   Tool("key Escape Escape");
-  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the demo still runs: " << Errors();
+  EXPECT_TRUE(demo.Running()) << "the demo still runs: " << Errors();
 }
 
 // A frame of 1024 x 1024 at normal size: its top left in the panel, and
@@ -298,9 +263,9 @@ TEST_F(Desktop, AFrameLargerThanThePanelShowsWithScrollBars) {
   SelectPixelData();
   // dcm2pnm's picture
   int rc = 0;
-  Sh("dcm2pnm --write-raw-pnm '" + File("large1024.dcm") + "' '" + File("large.pgm") + "'", &rc);
+  Output("dcm2pnm --write-raw-pnm '" + File("large1024.dcm") + "' '" + File("large.pgm") + "'", &rc);
   ASSERT_EQ(rc, 0);
-  const std::string pic = Sh("convert '" + File("large.pgm") + "' -depth 8 gray:-");
+  const std::string pic = Output("convert '" + File("large.pgm") + "' -depth 8 gray:-");
   ASSERT_EQ(pic.size(), 1024u * 1024u);
   // where a 96 x 96 patch at the image area's top left lies in the
   // picture's left column of blocks (nothing scrolls sideways here; every
@@ -342,23 +307,23 @@ TEST(Script, AShotOfALargeFrameShowsItsPixels) {
   ASSERT_NE(mkdtemp(t), nullptr);
   const std::string dir = t;
   int rc = 0;
-  Sh("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
+  Output("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
   ASSERT_EQ(rc, 0);
   {
     std::ofstream steps(dir + "/large.steps");
     steps << "menu &View/Low-level &Tree\nchoose-node MainFrm.TreeView1 Pixel Data\nshot large\n";
   }
-  const std::string out = Sh("env -u DISPLAY '" DICOMDEMO "' --script '" + dir + "/large.steps' --shots '" + dir + "' '" +
+  const std::string out = Output("env -u DISPLAY '" DICOMDEMO "' --script '" + dir + "/large.steps' --shots '" + dir + "' '" +
                                  dir + "/large1024.dcm' 2>&1",
                              &rc);
   ASSERT_EQ(rc, 0) << out;
-  Sh("dcm2pnm --write-raw-pnm '" + dir + "/large1024.dcm' '" + dir + "/large.pgm'", &rc);
+  Output("dcm2pnm --write-raw-pnm '" + dir + "/large1024.dcm' '" + dir + "/large.pgm'", &rc);
   ASSERT_EQ(rc, 0);
-  const std::string pic = Sh("convert '" + dir + "/large.pgm' -depth 8 gray:-");
-  const std::string dims = Sh("identify -format '%w %h' '" + dir + "/large.png'");
+  const std::string pic = Output("convert '" + dir + "/large.pgm' -depth 8 gray:-");
+  const std::string dims = Output("identify -format '%w %h' '" + dir + "/large.png'");
   int w = 0, h = 0;
   ASSERT_EQ(sscanf(dims.c_str(), "%d %d", &w, &h), 2) << dims;
-  const std::string shot = Sh("convert '" + dir + "/large.png' -depth 8 rgb:-");
+  const std::string shot = Output("convert '" + dir + "/large.png' -depth 8 rgb:-");
   ASSERT_EQ(shot.size(), static_cast<size_t>(w) * h * 3);
   ASSERT_EQ(pic.size(), 1024u * 1024u);
   // the image area from (296, 56) of the client, to its scroll bars
@@ -371,7 +336,7 @@ TEST(Script, AShotOfALargeFrameShowsItsPixels) {
       if (p[0] != v || p[1] != v || p[2] != v) ++bad;
     }
   EXPECT_EQ(bad, 0) << "of " << seen;
-  Sh("rm -rf '" + dir + "'");
+  Output("rm -rf '" + dir + "'");
 }
 
 }  // namespace

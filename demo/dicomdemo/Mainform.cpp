@@ -4,6 +4,7 @@
 
 #include <yx/vcl/graphics.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Yxvclunt.h"
@@ -59,9 +60,17 @@ void TMainFrm::FormCreate(TObject *) {
   ImageList1->SetWidth(16);
   ClearValuePanel();
   ShowDataSetMenus(false);
-  // the form file gives the outer size; the client is what the layout needs
+  // the form file gives the outer size; the client is what the layout needs:
+  // 694 x 449, widened to the edit and memo that reach 3 pixels further, so
+  // that no control is cut at the right edge
   HandleNeeded();
-  SetClientSize(694, 449);
+  int right = 694, bottom = 449;
+  for (int i = 0; i < ControlCount(); ++i) {
+    const RECT r = Controls(i)->BoundsRect();
+    right = std::max<int>(right, r.right);
+    bottom = std::max<int>(bottom, r.bottom);
+  }
+  SetClientSize(right, bottom);
 }
 
 void TMainFrm::ClearValuePanel() {
@@ -249,7 +258,9 @@ void TMainFrm::ShowElement(const std::string &NodeText) {
   YORLDicom1->SetEnableMethodErrors(false);
   const uint16_t vr = e->VR();
   Edit_VR->SetText(VRCodeText(vr) + " - " + (YORLDicom1->FindVR(vr) == 1 ? YORLDicom1->CurrentVR()->Name() : "Unknown"));
-  Edit_Length->SetText(std::to_string(e->Length()));
+  // an undefined length (a sequence, an item, encapsulated pixel data) is
+  // named, not shown as its marker 0xFFFFFFFF; short enough for the field
+  Edit_Length->SetText(e->Length() == 0xFFFFFFFFu ? "undef." : std::to_string(e->Length()));
   {
     Hourglass h;
     Edit_ValueCount->SetText(std::to_string(YORLDicom1->ValueCount()));

@@ -76,9 +76,15 @@ void AddElementNodes(TYORLDicom &DS, vcl::TTreeNodes &Nodes, vcl::TTreeNode *Par
 bool FillElementTree(TYORLDicom &DS, vcl::TTreeNodes &Nodes) {
   const bool errors = DS.EnableMethodErrors();
   DS.SetEnableMethodErrors(false);
+  // the low-level tree is every element of the file: the ones the engine
+  // keeps up itself (the transfer syntax, the image description of group
+  // 0028, the items of encapsulated pixel data) too
+  const bool volatiles = DS.IncludeVolatile;
+  DS.IncludeVolatile = true;
   DS.MoveFirstElement(false);
   const bool ok = DS.MoveRootElement() == 1;
   if (ok) WalkLevel(DS, Nodes, nullptr);
+  DS.IncludeVolatile = volatiles;
   DS.SetEnableMethodErrors(errors);
   return ok;
 }

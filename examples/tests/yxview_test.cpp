@@ -48,41 +48,11 @@ protected:
     void Run(const std::vector<std::string> &files) {
         std::vector<std::string> args{YXVIEW};
         args.insert(args.end(), files.begin(), files.end());
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"DISPLAY=" + x.Display(), "HOME=" + dir, "PATH=/usr/bin:/bin"};
-        // a sanitized build's settings go along
-        for (const char *keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-        std::vector<char *> envp;
-        for (std::string &e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, File("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, File("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_EQ(posix_spawn(&pid, YXVIEW, &fa, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        ASSERT_TRUE(viewer.Start(x, args, {"HOME=" + dir, "PATH=/usr/bin:/bin"}, File("out.txt"), File("err.txt")));
     }
     // Waits for the viewer to end by itself; its exit status, -1 on a signal or time-out.
-    int Wait(int ms) {
-        for (uint64_t until = yxtest::NowMs() + ms; pid > 0 && yxtest::NowMs() < until;) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                pid = 0;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
+    int Wait(int ms) { return viewer.Wait(ms); }
+    void Stop() { viewer.Stop(); }
     bool Said(const std::string &what, int ms) {
         return yxtest::WaitFor([&] { return ReadText(File("out.txt")).find(what) != std::string::npos; }, [] {}, ms);
     }
@@ -123,7 +93,7 @@ protected:
 
     yxtest::Xvfb x;
     std::string dir;
-    pid_t pid = 0;
+    yxtest::Program viewer;
 };
 
 TEST_F(Viewer, FileOpenDialogLoadsTheTypedNameAndEscapeCancels) {

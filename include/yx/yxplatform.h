@@ -1519,6 +1519,7 @@ typedef struct tagWINDOWPOS {
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_CAPTURECHANGED 0x0215
+#define WM_MOUSELEAVE 0x02A3
 #define WM_MDIACTIVATE 0x0222
 #define WM_QUERYNEWPALETTE 0x030F
 #define WM_PALETTECHANGED 0x0311
@@ -1762,6 +1763,25 @@ YXPLAT_API BOOL UpdateWindow(HWND hWnd);
 YXPLAT_API HWND SetCapture(HWND hWnd);
 YXPLAT_API BOOL ReleaseCapture(void);
 YXPLAT_API HWND GetCapture(void);
+/* Mouse tracking: with TME_LEAVE the window gets one posted WM_MOUSELEAVE
+ * when the pointer leaves its client area (at once when it is not there),
+ * and tracking ends; one window per thread is tracked. TME_CANCEL ends it,
+ * TME_QUERY fills the record with what is tracked. Hover and non-client
+ * tracking are not offered (ERROR_INVALID_FLAGS). */
+#define TME_LEAVE 0x00000002
+#define TME_HOVER 0x00000001
+#define TME_NONCLIENT 0x00000010
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+#define HOVER_DEFAULT 0xFFFFFFFF
+#define ERROR_INVALID_FLAGS 1004
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+YXPLAT_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 YXPLAT_API HWND SetFocus(HWND hWnd);
 YXPLAT_API HWND GetFocus(void);
 /* On a palette screen the window gets WM_QUERYNEWPALETTE. */

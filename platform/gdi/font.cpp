@@ -80,10 +80,17 @@ std::shared_ptr<SizedFont> Sized(const Dc &dc, const Font &f) {
     return SizedFont::Get(f.lf, dh, dw);
 }
 
-// Glyph pixel (x, y) of a cell of w x h for code c, by nearest pixel.
+// Glyph pixel (x, y) of a cell of w x h for code c: the face's pixel
+// nearest to it in a larger cell; in a smaller one, set when any face pixel
+// it covers is, so that no stroke is lost.
 bool GlyphBit(const uint8_t *glyph, int w, int h, int x, int y) {
     const int gx = x * kFixedFontWidth / w, gy = y * kFixedFontHeight / h;
-    return (glyph[gy] >> (7 - gx)) & 1;
+    const int gx1 = std::max(gx + 1, (x + 1) * kFixedFontWidth / w), gy1 = std::max(gy + 1, (y + 1) * kFixedFontHeight / h);
+    // the columns gx .. gx1 - 1 of each row gy .. gy1 - 1
+    const unsigned cols = (0xFFu >> gx) & ~(0xFFu >> std::min(gx1, kFixedFontWidth));
+    for (int r = gy; r < std::min(gy1, kFixedFontHeight); ++r)
+        if (glyph[r] & cols) return true;
+    return false;
 }
 
 // Unicode to the built-in face's Windows-1252 codes; '?' where it has none.

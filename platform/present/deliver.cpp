@@ -12,6 +12,8 @@
 
 #include <yxplat_testing.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -307,6 +309,10 @@ void Deliver(const PresentInput &in) {
     case PresentInput::Press:
     case PresentInput::Release:
     case PresentInput::Motion: Mouse(in); break;
+    case PresentInput::Leave:
+        // out of the window, onto the desktop or another program's window
+        if (IsWindow(in.top)) PointerLeftTop(in.top);
+        break;
     case PresentInput::KeyDown:
     case PresentInput::KeyUp: Key(in); break;
     case PresentInput::Configure:
@@ -497,14 +503,28 @@ int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const 
 namespace {
 constexpr const char *kMenuClass = "YxPresentMenu";
 constexpr int kItemHeight = 20, kSeparatorHeight = 8;
+// an item with a submenu pointed at this long opens it, as the system's do
+constexpr UINT kShowDelay = 400;
+constexpr UINT_PTR kShowTimer = 1;
+
+// How a popup ended: a command chosen, back to the popup it opened from
+// (Left, Escape, the pointer over another item of that one), or every
+// popup dismissed (a press elsewhere, a walk along the bar).
+enum class MenuEnd { Open, Chosen, Back, Dismissed };
 
 struct MenuTrack {
     HMENU menu = nullptr;
     HWND owner = nullptr;
-    std::vector<int> tops; // each item's top, and the bottom after the last
+    HWND wnd = nullptr;
+    MenuTrack *parent = nullptr; // the popup this one opened from, at item from
+    int from = -1;
+    MenuBarWalk *walk = nullptr; // opened from a bar
+    std::vector<MenuStep> path;  // from a bar: the way down to this popup
+    std::vector<int> tops;       // each item's top, and the bottom after the last
     int hot = -1;
-    bool done = false;
+    MenuEnd end = MenuEnd::Open;
     UINT choice = 0;
+    bool opening = false; // a submenu of this one takes the capture
 };
 
 int ItemAt(const MenuTrack &t, int y) {
@@ -513,22 +533,122 @@ int ItemAt(const MenuTrack &t, int y) {
     return -1;
 }
 
-bool Choosable(HMENU m, int i) {
+bool ItemEnabled(HMENU m, int i) {
     const UINT st = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
-    return !(st & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) && !GetSubMenu(m, i);
+    return st != 0xFFFFFFFFu && !(st & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR));
+}
+// a command (a submenu is opened, not chosen)
+bool Choosable(HMENU m, int i) { return ItemEnabled(m, i) && !GetSubMenu(m, i); }
+
+// The access key of an item's caption (lower case), 0 for none.
+char AccessOf(HMENU m, int i) {
+    char text[256] = {};
+    GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    for (const char *p = text; p[0] && p[1]; ++p)
+        if (*p == '&') {
+            if (p[1] != '&') return static_cast<char>(tolower(static_cast<unsigned char>(p[1])));
+            ++p;
+        }
+    return 0;
 }
 
-// An enabled item with a submenu, which opens beside it: told first, as
-// the system tells it, then chosen in; its choice is the whole menu's.
-bool OpenSubmenu(HWND h, MenuTrack &t, int item) {
+MenuTrack Track(HMENU menu, HWND owner, int x, int y, MenuBarWalk *walk, std::vector<MenuStep> path, MenuTrack *parent,
+                int from, bool byKey);
+
+// The pointer's item of a popup, -1 outside its items.
+int HotAtCursor(const MenuTrack &t) {
+    POINT p;
+    if (!GetCursorPos(&p) || !ScreenToClient(t.wnd, &p)) return -1;
+    RECT cr;
+    GetClientRect(t.wnd, &cr);
+    return p.x >= 0 && p.x < cr.right ? ItemAt(t, p.y) : -1;
+}
+
+void SetHot(MenuTrack &t, int item) {
+    if (item == t.hot) return;
+    t.hot = item;
+    InvalidateRect(t.wnd, nullptr, FALSE);
+    if (item >= 0 && ItemEnabled(t.menu, item) && GetSubMenu(t.menu, item)) SetTimer(t.wnd, kShowTimer, kShowDelay, nullptr);
+    else KillTimer(t.wnd, kShowTimer);
+}
+
+// An enabled item with a submenu opens it beside the item: the owner is
+// told first, as the system tells it (and may rebuild its menus then: they
+// are found again along the bar), then the person goes on in it.
+bool OpenSubmenu(MenuTrack &t, int item, bool byKey) {
     HMENU sub = item >= 0 ? GetSubMenu(t.menu, item) : nullptr;
-    if (!sub || (GetMenuState(t.menu, static_cast<UINT>(item), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))) return false;
+    if (!sub || !ItemEnabled(t.menu, item)) return false;
+    KillTimer(t.wnd, kShowTimer);
+    std::vector<MenuStep> path = t.path;
+    if (t.walk) path.push_back(MenuStepOf(t.menu, item));
     if (IsWindow(t.owner)) SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(item, FALSE));
+    if (t.walk && !IsMenu(t.menu)) t.menu = MenuAlong(t.owner, t.path);
+    if (t.walk && !IsMenu(sub)) sub = MenuAlong(t.owner, path);
+    if (!t.menu || !sub || !IsWindow(t.wnd)) {
+        t.end = MenuEnd::Dismissed;
+        return true;
+    }
     RECT wr{};
-    GetWindowRect(h, &wr);
-    t.choice = PresentTrackMenu(sub, t.owner, wr.right - 2, wr.top + t.tops[static_cast<size_t>(item)]);
-    t.done = true;
+    GetWindowRect(t.wnd, &wr);
+    t.opening = true;
+    const MenuTrack inner = Track(sub, t.owner, wr.right - 2, wr.top + t.tops[static_cast<size_t>(item)], t.walk, path, &t, item, byKey);
+    t.opening = false;
+    if (inner.end == MenuEnd::Chosen) {
+        t.choice = inner.choice;
+        t.end = MenuEnd::Chosen;
+    } else if (inner.end != MenuEnd::Back || (t.walk && t.walk->next >= 0) || !IsWindow(t.wnd)) {
+        t.end = MenuEnd::Dismissed;
+    } else {
+        // back in this one: it takes the pointer again
+        SetCapture(t.wnd);
+        const int at = HotAtCursor(t);
+        SetHot(t, at >= 0 ? at : item);
+        if (t.hot == item) KillTimer(t.wnd, kShowTimer);
+    }
     return true;
+}
+
+// The bar item next to this popup's (dir +1 right, -1 left) opens instead.
+bool WalkBar(MenuTrack &t, int dir) {
+    if (!t.walk || t.walk->path.empty()) return false;
+    const int next = MenuBarNeighbour(t.walk->owner, t.walk->path[0], dir);
+    if (next < 0 || next == t.walk->path[0].index) return false;
+    t.walk->next = next;
+    t.end = MenuEnd::Dismissed;
+    return true;
+}
+
+// The pointer outside a popup: over the bar another bar item may open, over
+// the popup this one opened from another item of that one takes over; a
+// press anywhere else dismisses.
+void PointerOutside(MenuTrack &t, UINT m, POINT screen) {
+    if (t.walk && !t.walk->path.empty() && (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN)) {
+        const int bar = MenuBarItemAt(t.walk->owner, screen);
+        if (bar >= 0) {
+            if (bar != t.walk->path[0].index) {
+                if (ItemEnabled(GetMenu(t.walk->owner), bar)) {
+                    t.walk->next = bar;
+                    t.end = MenuEnd::Dismissed;
+                }
+            } else if (m == WM_LBUTTONDOWN) {
+                t.end = MenuEnd::Dismissed; // a press on the open item closes it
+            }
+            return;
+        }
+    }
+    if (t.parent && IsWindow(t.parent->wnd)) {
+        RECT pr;
+        GetWindowRect(t.parent->wnd, &pr);
+        if (PtInRect(&pr, screen)) {
+            POINT c = screen;
+            ScreenToClient(t.parent->wnd, &c);
+            const int item = ItemAt(*t.parent, c.y);
+            if ((m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN) && item >= 0 && item != t.from) t.end = MenuEnd::Back;
+            return;
+        }
+    }
+    SetHot(t, -1);
+    if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) t.end = MenuEnd::Dismissed;
 }
 
 LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -546,6 +666,7 @@ LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         for (size_t i = 0; i + 1 < t->tops.size(); ++i) {
             RECT r{0, t->tops[i], cr.right, t->tops[i + 1]};
             const UINT st = GetMenuState(t->menu, static_cast<UINT>(i), MF_BYPOSITION);
+            if (st == 0xFFFFFFFFu) continue;
             if (st & MF_SEPARATOR) {
                 RECT line{2, r.top + 3, cr.right - 2, r.top + 4};
                 HBRUSH sh = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
@@ -553,17 +674,19 @@ LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 DeleteObject(reinterpret_cast<HGDIOBJ>(sh));
                 continue;
             }
-            if (static_cast<int>(i) == t->hot && Choosable(t->menu, static_cast<int>(i))) FillRect(dc, &r, hot);
+            const bool isHot = static_cast<int>(i) == t->hot && ItemEnabled(t->menu, static_cast<int>(i));
+            if (isHot) FillRect(dc, &r, hot);
             char text[256] = {};
             GetMenuStringA(t->menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
             std::string s;
             for (const char *p = text; *p; ++p)
                 if (*p != '&') s += *p == '\t' ? ' ' : *p;
             SetTextColor(dc, (st & (MF_GRAYED | MF_DISABLED)) ? GetSysColor(COLOR_GRAYTEXT)
-                             : static_cast<int>(i) == t->hot ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                             : isHot                         ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                              : GetSysColor(COLOR_MENUTEXT));
             TextOutA(dc, 18, r.top + 3, s.c_str(), static_cast<int>(s.size()));
             if (st & MF_CHECKED) TextOutA(dc, 5, r.top + 3, "x", 1);
+            if (GetSubMenu(t->menu, static_cast<int>(i))) TextOutA(dc, cr.right - 14, r.top + 3, ">", 1);
         }
         DeleteObject(reinterpret_cast<HGDIOBJ>(face));
         DeleteObject(reinterpret_cast<HGDIOBJ>(hot));
@@ -573,50 +696,83 @@ LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
         const int x = static_cast<short>(LOWORD(l)), y = static_cast<short>(HIWORD(l));
         RECT cr;
         GetClientRect(h, &cr);
-        const bool inside = x >= 0 && y >= 0 && x < cr.right && y < cr.bottom;
-        const int item = inside ? ItemAt(*t, y) : -1;
-        if (item != t->hot) {
-            t->hot = item;
-            InvalidateRect(h, nullptr, FALSE);
+        if (x < 0 || y < 0 || x >= cr.right || y >= cr.bottom) {
+            POINT screen{x, y};
+            ClientToScreen(h, &screen);
+            PointerOutside(*t, m, screen);
+            return 0;
         }
-        if (m == WM_LBUTTONDOWN && !inside) t->done = true; // a press elsewhere dismisses
+        const int item = ItemAt(*t, y);
+        SetHot(*t, item);
         if ((m == WM_LBUTTONUP || m == WM_RBUTTONUP) && item >= 0 && Choosable(t->menu, item)) {
             t->choice = GetMenuItemID(t->menu, item);
-            t->done = true;
+            t->end = MenuEnd::Chosen;
         } else if (m == WM_LBUTTONUP && item >= 0) {
-            OpenSubmenu(h, *t, item);
+            OpenSubmenu(*t, item, false);
         }
         return 0;
     }
+    case WM_TIMER:
+        if (w == kShowTimer) {
+            KillTimer(h, kShowTimer);
+            if (t->hot >= 0) OpenSubmenu(*t, t->hot, false);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
     case WM_KEYDOWN: {
         const int n = static_cast<int>(t->tops.size()) - 1;
-        if (w == VK_ESCAPE) t->done = true;
-        else if (w == VK_RETURN && t->hot >= 0 && Choosable(t->menu, t->hot)) {
+        if (w == VK_ESCAPE) {
+            t->end = t->parent ? MenuEnd::Back : MenuEnd::Dismissed;
+        } else if (w == VK_RETURN && t->hot >= 0 && Choosable(t->menu, t->hot)) {
             t->choice = GetMenuItemID(t->menu, t->hot);
-            t->done = true;
-        } else if ((w == VK_RETURN || w == VK_RIGHT) && t->hot >= 0 && OpenSubmenu(h, *t, t->hot)) {
+            t->end = MenuEnd::Chosen;
+        } else if ((w == VK_RETURN || w == VK_RIGHT) && t->hot >= 0 && OpenSubmenu(*t, t->hot, true)) {
+        } else if (w == VK_RIGHT) {
+            WalkBar(*t, +1);
+        } else if (w == VK_LEFT) {
+            if (t->parent) t->end = MenuEnd::Back;
+            else WalkBar(*t, -1);
         } else if ((w == VK_DOWN || w == VK_UP) && n > 0) {
             int i = t->hot;
             for (int k = 0; k < n; ++k) {
                 i = w == VK_DOWN ? (i + 1 + n) % n : (i - 1 + n) % n;
-                if (Choosable(t->menu, i)) break;
+                if (ItemEnabled(t->menu, i)) break;
             }
-            t->hot = i;
-            InvalidateRect(h, nullptr, FALSE);
+            SetHot(*t, i);
+            KillTimer(h, kShowTimer); // the keyboard opens with Right
         }
         return 0;
     }
-    case WM_CAPTURECHANGED: t->done = true; return 0;
+    case WM_CHAR: {
+        // an item's access key chooses it, or opens its submenu
+        const char want = static_cast<char>(tolower(static_cast<unsigned char>(w)));
+        for (int i = 0; want && i + 1 < static_cast<int>(t->tops.size()); ++i) {
+            if (!ItemEnabled(t->menu, i) || AccessOf(t->menu, i) != want) continue;
+            SetHot(*t, i);
+            if (Choosable(t->menu, i)) {
+                t->choice = GetMenuItemID(t->menu, i);
+                t->end = MenuEnd::Chosen;
+            } else {
+                OpenSubmenu(*t, i, true);
+            }
+            break;
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (!t->opening && t->end == MenuEnd::Open) t->end = MenuEnd::Dismissed;
+        return 0;
     default: return DefWindowProcA(h, m, w, l);
     }
 }
-} // namespace
 
-UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
+MenuTrack Track(HMENU menu, HWND owner, int x, int y, MenuBarWalk *walk, std::vector<MenuStep> path, MenuTrack *parent,
+                int from, bool byKey) {
     static std::once_flag reg;
     std::call_once(reg, [] {
         WNDCLASSA wc{};
@@ -628,8 +784,13 @@ UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
     MenuTrack t;
     t.menu = menu;
     t.owner = owner;
+    t.walk = walk;
+    t.path = std::move(path);
+    t.parent = parent;
+    t.from = from;
+    t.end = MenuEnd::Dismissed;
     const int n = GetMenuItemCount(menu);
-    if (n <= 0) return 0;
+    if (n <= 0) return t;
     HDC dc = GetDC(nullptr);
     int width = 80, top = 0;
     for (int i = 0; i < n; ++i) {
@@ -651,13 +812,19 @@ UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
     y = std::clamp(y, 0, std::max(0, sh - h));
     HWND wnd = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, w, h, owner,
                                nullptr, nullptr, nullptr);
-    if (!wnd) return 0;
+    if (!wnd) return t;
+    t.wnd = wnd;
+    t.end = MenuEnd::Open;
     SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&t));
+    // opened from the keyboard: its first item is the current one
+    if (byKey)
+        for (int i = 0; i < n && t.hot < 0; ++i)
+            if (ItemEnabled(menu, i)) t.hot = i;
     ShowWindow(wnd, SW_SHOWNA);
     HWND oldMenu = g_menuWindow;
     g_menuWindow = wnd;
     SetCapture(wnd);
-    while (!t.done && IsWindow(wnd) && Presenting()) {
+    while (t.end == MenuEnd::Open && IsWindow(wnd) && Presenting()) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -668,16 +835,27 @@ UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
             continue;
         }
         PaintAll();
-        if (t.done) break;
+        if (t.end != MenuEnd::Open) break;
         WaitForMessage(nullptr, 0, 0, 250);
     }
+    if (t.end == MenuEnd::Open) t.end = MenuEnd::Dismissed;
     g_menuWindow = oldMenu;
+    if (IsWindow(wnd)) KillTimer(wnd, kShowTimer);
     if (GetCapture() == wnd) ReleaseCapture();
     if (IsWindow(wnd)) {
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         DestroyWindow(wnd);
     }
-    return t.choice;
+    t.wnd = nullptr;
+    return t;
+}
+} // namespace
+
+UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y, MenuBarWalk *walk) {
+    std::vector<MenuStep> path;
+    if (walk) path = walk->path;
+    const MenuTrack t = Track(menu, owner, x, y, walk, std::move(path), nullptr, -1, false);
+    return t.end == MenuEnd::Chosen ? t.choice : 0;
 }
 
 // ---- the colour and font dialogs a person answers ----

@@ -551,8 +551,7 @@ void HandleEvent(Presenter &p, Event &ev) {
     switch (ev.type) {
     case ButtonPress:
     case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify: {
+    case MotionNotify: {
         in.kind = ev.type == ButtonPress ? PresentInput::Press : ev.type == ButtonRelease ? PresentInput::Release
                                                                                           : PresentInput::Motion;
         // the root's coordinates: a grabbed pointer may be over no window of ours
@@ -564,6 +563,17 @@ void HandleEvent(Presenter &p, Event &ev) {
         PostInput(t, in);
         break;
     }
+    case EnterNotify:
+    case LeaveNotify:
+        // a grab's crossings are not the pointer moving
+        if (ev.crossing.mode != 0) break;
+        in.kind = ev.type == EnterNotify ? PresentInput::Motion : PresentInput::Leave;
+        in.x = ev.crossing.xRoot;
+        in.y = ev.crossing.yRoot;
+        in.state = ev.crossing.state;
+        in.time = ev.crossing.time;
+        PostInput(t, in);
+        break;
     case KeyPress:
     case KeyRelease: {
         char text[8] = {};

@@ -36,7 +36,9 @@ bool PresentWaitsForUser();
 // The interactive forms of the message box and popup menu (presenting, no
 // answer queued by a test).
 int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const int *buttons, int count, int def);
-UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y);
+// walk: the popup came from a bar (user.h), null for TrackPopupMenu's.
+struct MenuBarWalk;
+UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y, MenuBarWalk *walk = nullptr);
 // The colour and font dialogs a person answers: red, green and blue (0-255)
 // of the colour; a face, a size in points, bold and italic of the font.
 bool PresentChooseColor(CHOOSECOLORA *cc);

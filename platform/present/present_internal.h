@@ -11,7 +11,7 @@ namespace yx::plat {
 // One X event as the platform takes it: screen coordinates, X's button and
 // modifier state, a virtual key and its character.
 struct PresentInput {
-    enum Kind { Press, Release, Motion, KeyDown, KeyUp, Configure, Compose } kind = Motion;
+    enum Kind { Press, Release, Motion, Leave, KeyDown, KeyUp, Configure, Compose } kind = Motion;
     HWND top = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
     unsigned state = 0, detail = 0;

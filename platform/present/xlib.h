@@ -82,6 +82,19 @@ struct InputEvent {
     unsigned int detail;
     Bool sameScreen;
 };
+// EnterNotify and LeaveNotify.
+struct CrossingEvent {
+    int type;
+    unsigned long serial;
+    Bool sendEvent;
+    Display *display;
+    Window window, root, subwindow;
+    Time time;
+    int x, y, xRoot, yRoot;
+    int mode, detail;
+    Bool sameScreen, focus;
+    unsigned int state;
+};
 struct ConfigureEvent {
     int type;
     unsigned long serial;
@@ -111,6 +124,7 @@ union Event {
     int type;
     AnyEvent any;
     InputEvent input;
+    CrossingEvent crossing;
     ConfigureEvent configure;
     ExposeEvent expose;
     long pad[24];

@@ -4,9 +4,10 @@
 #ifndef YX_PLATFORM_XVFB_H
 #define YX_PLATFORM_XVFB_H
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,14 +27,28 @@ inline bool HaveProgram(const char *name) {
     return system(cmd.c_str()) == 0;
 }
 
+/* What a shell command writes on its standard output; its wait status. */
+inline std::string Output(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int rc = pclose(f);
+    if (status) *status = rc;
+    return out;
+}
+
 inline uint64_t NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-/* Xvfb :N -screen 0 1280x800x24 (or another size) on a free display number
- * near the pid. */
+/* Xvfb -screen 0 1280x800x24 (or another size) on a display number the
+ * server picks itself (-displayfd), so that tests run side by side never
+ * meet on one. */
 class Xvfb {
 public:
     static constexpr int kWidth = 1280, kHeight = 800;
@@ -41,37 +56,44 @@ public:
         width_ = width, height_ = height;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         if (!HaveProgram("Xvfb")) return false;
-        for (int tries = 0; tries < 50; ++tries) {
-            const int n = 100 + static_cast<int>((getpid() + tries * 7) % 800);
-            struct stat st {};
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
-            const std::string disp = ":" + std::to_string(n);
-            const char *argv[] = {"Xvfb", disp.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
-            posix_spawn_file_actions_t fa;
-            posix_spawn_file_actions_init(&fa);
-            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
-            pid_t pid = 0;
-            const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char **>(argv), environ);
-            posix_spawn_file_actions_destroy(&fa);
-            if (rc != 0) return false;
-            // ready once its socket is there (5 s at most)
-            for (uint64_t until = NowMs() + 5000; NowMs() < until;) {
-                if (stat(sock.c_str(), &st) == 0) {
-                    pid_ = pid, display_ = disp;
-                    usleep(50000);
-                    return true;
-                }
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break; // lost a race for the number
-                usleep(10000);
-            }
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        // the number comes on descriptor 3 once the server listens
+        const char *argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
+        // (the read end first: it may be descriptor 3 itself)
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+        if (fds[1] != 3) posix_spawn_file_actions_addclose(&fa, fds[1]);
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char **>(argv), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        for (uint64_t until = NowMs() + 10000; NowMs() < until && number.find('\n') == std::string::npos;) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[16];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break; // the server ended
+            number.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.empty() || number[0] < '0' || number[0] > '9') {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            return false;
         }
-        return false;
+        pid_ = pid;
+        display_ = ":" + std::to_string(atoi(number.c_str()));
+        return true;
     }
     void Stop() {
         if (pid_ <= 0) return;
@@ -103,22 +125,65 @@ public:
     }
     /* xdotool with the given arguments (10 s at most); its output. */
     std::string Tool(const std::string &args, int *status = nullptr) const {
-        const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
-        std::string out;
-        FILE *f = popen(cmd.c_str(), "r");
-        if (!f) return out;
-        char buf[256];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        const int rc = pclose(f);
-        if (status) *status = rc;
-        return out;
+        return Output("DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null", status);
     }
 
 private:
     pid_t pid_ = 0;
     int width_ = kWidth, height_ = kHeight;
     std::string display_;
+};
+
+/* A program on the test's display, its standard output and errors into
+ * files, a sanitized build's settings passed on; killed when it goes. */
+class Program {
+public:
+    bool Start(const Xvfb &x, const std::vector<std::string> &args, const std::vector<std::string> &extraEnv,
+               const std::string &out, const std::string &err) {
+        std::vector<std::string> a = args;
+        std::vector<char *> argv;
+        for (std::string &s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"DISPLAY=" + x.Display()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        for (const char *keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+        std::vector<char *> envp;
+        for (std::string &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) pid_ = 0;
+        return rc == 0;
+    }
+    /* Waits for it to end by itself: its exit status, -1 on a signal or a time-out. */
+    int Wait(int ms) {
+        for (uint64_t until = NowMs() + static_cast<uint64_t>(ms); pid_ > 0 && NowMs() < until;) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    ~Program() { Stop(); }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
 };
 
 /* Polls pred every few milliseconds, calling pump in between, for up to ms. */

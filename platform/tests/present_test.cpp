@@ -603,6 +603,153 @@ TEST_F(Present, WindowGoneWithItsInputStillQueuedIsForgotten) {
     EXPECT_TRUE(YxTestPresentSync(5000));
 }
 
+// A window whose bar is made anew whenever one of its menus opens, as the
+// component layer's forms do when an item's OnClick changes what shows:
+// every popup handle it had is gone by the time the popup would show.
+struct Rebuilt {
+    int rebuilds = 0;
+    std::vector<UINT> commands;
+};
+
+HMENU MakeWalkBar() {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 21, "&Inner");
+    HMENU one = CreatePopupMenu();
+    AppendMenuA(one, MF_STRING, 11, "&Alpha");
+    AppendMenuA(one, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&Sub");
+    HMENU two = CreatePopupMenu();
+    AppendMenuA(two, MF_STRING, 12, "&Beta");
+    HMENU three = CreatePopupMenu();
+    AppendMenuA(three, MF_STRING, 13, "&Gamma");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(one), "&One");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(two), "&Two");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(three), "T&hree");
+    return bar;
+}
+
+LRESULT CALLBACK RebuildingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto *r = reinterpret_cast<Rebuilt *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    if (r && m == WM_INITMENUPOPUP) {
+        HMENU old = GetMenu(h);
+        SetMenu(h, MakeWalkBar());
+        DestroyMenu(old);
+        ++r->rebuilds;
+        return 0;
+    }
+    if (r && m == WM_COMMAND) r->commands.push_back(LOWORD(w));
+    return DefWindowProcA(h, m, w, l);
+}
+
+// The popup a person has open (the window holding the capture) once it
+// shows on the X screen as the platform drew it; its place.
+bool OpenPopup(HWND *popup, RECT *at, HWND not1 = nullptr, HWND not2 = nullptr) {
+    HWND c = GetCapture();
+    char cls[32] = {};
+    if (!c || c == not1 || c == not2 || !GetClassNameA(c, cls, sizeof cls) || std::string(cls) != "YxPresentMenu") return false;
+    RECT r;
+    if (!GetWindowRect(c, &r)) return false;
+    std::vector<uint8_t> screen;
+    if (!g_x->ReadScreen(screen)) return false;
+    // its border and its face, not what lay there before
+    const uint8_t *edge = &screen[(static_cast<size_t>(r.top) * yxtest::Xvfb::kWidth + r.left) * 3];
+    const uint8_t *face = &screen[(static_cast<size_t>(r.top + 3) * yxtest::Xvfb::kWidth + r.right - 4) * 3];
+    const COLORREF menu = GetSysColor(COLOR_MENU);
+    if (RGB(face[0], face[1], face[2]) != menu || RGB(edge[0], edge[1], edge[2]) == menu) return false;
+    *popup = c, *at = r;
+    return true;
+}
+
+TEST_F(Present, MenuBarRebuiltAsItOpensOpensAndTheArrowsWalkIt) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RebuildingProc;
+    wc.lpszClassName = "YxPresentRebuilds";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExA(0, "YxPresentRebuilds", "walk one", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 420, 300,
+                             nullptr, nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    Rebuilt rec;
+    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&rec));
+    ASSERT_TRUE(SetMenu(h, MakeWalkBar()));
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("walk one").empty(); }, Pump, 5000));
+    RECT item[3];
+    for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(GetMenuItemRect(h, GetMenu(h), i, &item[i]));
+
+    // the steps a person takes, from a thread of their own while the
+    // window's thread runs the menus; each waits for what it should show
+    std::vector<std::string> failed;
+    std::atomic<bool> over{false};
+    std::thread person([&] {
+        auto step = [&](const std::string &what, const std::string &tool, const std::function<bool()> &shows) {
+            if (!failed.empty()) return;
+            if (!tool.empty()) g_x->Tool(tool);
+            if (!yxtest::WaitFor(shows, [] {}, 5000)) failed.push_back(what);
+            usleep(50000);
+        };
+        HWND one = nullptr, two = nullptr, again = nullptr, sub = nullptr;
+        RECT r1{}, r2{}, r3{}, rs{};
+        auto at = [](const RECT &r, int dx, int dy) { return std::to_string(r.left + dx) + " " + std::to_string(r.top + dy); };
+        step("a click on One opens its popup below it", "mousemove " + at(item[0], 5, 5) + " click 1",
+             [&] { return OpenPopup(&one, &r1) && r1.left == item[0].left && r1.top == item[0].bottom; });
+        step("Right opens Two's in its place", "key Right",
+             [&] { return OpenPopup(&two, &r2, one) && r2.left == item[1].left && !IsWindow(one); });
+        step("Left goes back to One's", "key Left",
+             [&] { return OpenPopup(&again, &r3, one, two) && r3.left == item[0].left; });
+        step("the pointer resting on Sub opens the submenu beside it", "mousemove " + at(r3, 20, 1 + 20 + 10),
+             [&] { return OpenPopup(&sub, &rs, again) && rs.left >= r3.right - 4 && IsWindow(again); });
+        step("a click in the submenu chooses its item", "mousemove " + at(rs, 20, 1 + 10) + " click 1",
+             [&] { return !GetCapture(); });
+        over = true;
+    });
+    EXPECT_TRUE(yxtest::WaitFor([&] { return over.load() && !rec.commands.empty(); }, Pump, 30000));
+    if (!over) g_x->Tool("key Escape Escape Escape");
+    person.join();
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    EXPECT_EQ(rec.commands, std::vector<UINT>{21});
+    EXPECT_GE(rec.rebuilds, 4) << "every opening made the bar anew";
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+    DestroyWindow(h);
+    UnregisterClassA("YxPresentRebuilds", nullptr);
+}
+
+// TrackMouseEvent on a display: the pointer going from the window to the
+// desktop posts WM_MOUSELEAVE.
+LRESULT CALLBACK TrackingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto *leaves = reinterpret_cast<std::atomic<int> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+    if (leaves && m == WM_MOUSEMOVE) {
+        TRACKMOUSEEVENT e{sizeof e, TME_LEAVE, h, HOVER_DEFAULT};
+        TrackMouseEvent(&e);
+    }
+    if (leaves && m == WM_MOUSELEAVE) ++*leaves;
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(Present, PointerLeavingForTheDesktopPostsMouseLeave) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TrackingProc;
+    wc.lpszClassName = "YxPresentTracks";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExA(0, "YxPresentTracks", "track one", WS_POPUP | WS_VISIBLE, 200, 200, 160, 120, nullptr,
+                             nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    std::atomic<int> leaves{0};
+    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&leaves));
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("track one").empty(); }, Pump, 5000));
+    for (int round = 0; round < 2; ++round) {
+        g_x->Tool("mousemove 250 250 sleep 0.1 mousemove 260 255");
+        TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+        EXPECT_TRUE(yxtest::WaitFor([&] { return TrackMouseEvent(&q) && q.hwndTrack == h; }, Pump, 5000)) << round;
+        EXPECT_EQ(leaves.load(), round);
+        g_x->Tool("mousemove 1000 700");
+        EXPECT_TRUE(yxtest::WaitFor([&] { return leaves.load() == round + 1; }, Pump, 5000)) << round;
+    }
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+    DestroyWindow(h);
+    UnregisterClassA("YxPresentTracks", nullptr);
+}
+
 struct Thrown : std::runtime_error {
     Thrown() : std::runtime_error("the procedure's own fault") {}
 };

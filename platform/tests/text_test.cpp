@@ -131,6 +131,49 @@ TEST(Text, ScaledCellIsTheFaceByNearestPixel) {
     EXPECT_EQ(CreateFontIndirectA(nullptr), nullptr);
 }
 
+// In a cell smaller than the face's 8 x 16 (the dialogs' 8-point "MS Sans
+// Serif" is 6 x 11) no stroke is lost: each row and column of a character
+// that has ink at 8 x 16 has ink in the row or column covering it.
+TEST(Text, ReducedCellKeepsEveryStroke) {
+    const std::string text = "Image Pixel Common mwMW#%&@8e";
+    const int n = static_cast<int>(text.size());
+    Canvas face(8 * n, 16);
+    SetTextColor(face.dc, RGB(0, 255, 0));
+    ASSERT_TRUE(TextOutA(face.dc, 0, 0, text.c_str(), n));
+    const auto ref = face.Ink(RGB(0, 255, 0));
+    for (const auto &[w, h] : {std::pair{6, 11}, std::pair{5, 8}, std::pair{7, 13}, std::pair{4, 6}}) {
+        Canvas small(w * n, h);
+        HFONT f = CreateFontA(-h, w, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        ASSERT_NE(f, nullptr);
+        HGDIOBJ old = SelectObject(small.dc, reinterpret_cast<HGDIOBJ>(f));
+        SetTextColor(small.dc, RGB(0, 255, 0));
+        ASSERT_TRUE(TextOutA(small.dc, 0, 0, text.c_str(), n));
+        const auto got = small.Ink(RGB(0, 255, 0));
+        // the cell's row (or column) whose share of the face holds face row i
+        const auto over = [](int i, int face, int cell) {
+            int d = 0;
+            while (d + 1 < cell && (d + 1) * face / cell <= i) ++d;
+            return d;
+        };
+        for (int c = 0; c < n; ++c) {
+            SCOPED_TRACE(std::string(1, text[static_cast<size_t>(c)]) + " in " + std::to_string(w) + " x " + std::to_string(h));
+            for (int y = 0; y < 16; ++y) {
+                const bool inked = ref[static_cast<size_t>(y)].substr(static_cast<size_t>(8 * c), 8).find('#') != std::string::npos;
+                const std::string row = got[static_cast<size_t>(over(y, 16, h))].substr(static_cast<size_t>(w * c), static_cast<size_t>(w));
+                if (inked) EXPECT_NE(row.find('#'), std::string::npos) << "face row " << y;
+            }
+            for (int x = 0; x < 8; ++x) {
+                bool inked = false, shown = false;
+                for (int y = 0; y < 16; ++y) inked = inked || ref[static_cast<size_t>(y)][static_cast<size_t>(8 * c + x)] == '#';
+                for (int y = 0; y < h; ++y) shown = shown || got[static_cast<size_t>(y)][static_cast<size_t>(w * c + over(x, 8, w))] == '#';
+                if (inked) EXPECT_TRUE(shown) << "face column " << x;
+            }
+        }
+        SelectObject(small.dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(f));
+    }
+}
+
 TEST(Text, BackgroundModeColoursAndAlignment) {
     const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
     Canvas c(40, 40, red);

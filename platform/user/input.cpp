@@ -41,6 +41,7 @@ struct InputState {
     POINT pos{0, 0};
     bool clipped = false;
     RECT clip{0, 0, 0, 0}; // while clipped: the cursor stays inside (right and bottom outside)
+    std::map<DWORD, HWND> leave;                                     // TME_LEAVE: one window per thread
     std::map<uintptr_t, HCURSOR> stock;                              // by IDC_ value
     std::map<std::pair<HINSTANCE, std::string>, HCURSOR> resources; // module cursors
 };
@@ -92,6 +93,53 @@ void ForgetWindowInput(HWND h) {
     if (s.capture == h) s.capture = nullptr;
     if (s.focus == h) s.focus = nullptr;
     if (s.active == h) s.active = nullptr;
+    for (auto it = s.leave.begin(); it != s.leave.end();)
+        it = it->second == h ? s.leave.erase(it) : std::next(it);
+}
+
+namespace {
+bool InClient(HWND h, POINT screen) {
+    RECT c{};
+    if (!IsWindowVisible(h) || !GetClientRect(h, &c) || !ScreenToClient(h, &screen)) return false;
+    return screen.x >= 0 && screen.y >= 0 && screen.x < c.right && screen.y < c.bottom;
+}
+
+// Tracked windows for which pred says the pointer has left: each gets its
+// WM_MOUSELEAVE, and is tracked no more.
+template <class Left> void PostLeaves(Left left) {
+    std::vector<HWND> gone;
+    {
+        InputState &s = In();
+        std::lock_guard<std::mutex> lock(s.mu);
+        for (const auto &kv : s.leave) gone.push_back(kv.second);
+    }
+    for (HWND h : gone) {
+        if (IsWindow(h) && !left(h)) continue;
+        {
+            InputState &s = In();
+            std::lock_guard<std::mutex> lock(s.mu);
+            for (auto it = s.leave.begin(); it != s.leave.end();)
+                it = it->second == h ? s.leave.erase(it) : std::next(it);
+        }
+        if (IsWindow(h)) PostMessageA(h, WM_MOUSELEAVE, 0, 0);
+    }
+}
+} // namespace
+
+// A mouse message for window h at a screen point: a tracked window the
+// pointer is no longer over (another window, one of its children, outside
+// its client area) hears that it left.
+void TrackPointer(HWND h, POINT screen) {
+    PostLeaves([&](HWND t) { return t != h || !InClient(t, screen); });
+}
+
+void PointerLeftTop(HWND top) {
+    PostLeaves([&](HWND t) {
+        HWND up = t;
+        for (int depth = 0; depth < 64 && (GetWindowLongPtrA(up, GWL_STYLE) & WS_CHILD) && GetParent(up); ++depth)
+            up = GetParent(up);
+        return up == top;
+    });
 }
 
 void BroadcastPaletteChanged(HWND hwndFrom) {
@@ -402,6 +450,49 @@ YXPLAT_API BOOL GetClipCursor(RECT *pRect) {
     return TRUE;
 }
 
+YXPLAT_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
+    if (!lpEventTrack || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TRACKMOUSEEVENT &e = *lpEventTrack;
+    InputState &s = In();
+    const DWORD tid = GetCurrentThreadId();
+    if (e.dwFlags & TME_QUERY) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.leave.find(tid);
+        e.dwFlags = it != s.leave.end() ? TME_LEAVE : 0;
+        e.hwndTrack = it != s.leave.end() ? it->second : nullptr;
+        e.dwHoverTime = 0;
+        return TRUE;
+    }
+    if (e.dwFlags & (TME_HOVER | TME_NONCLIENT) || (e.dwFlags & ~(TME_LEAVE | TME_CANCEL))) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return FALSE;
+    }
+    std::shared_ptr<Window> w = GetWindow(e.hwndTrack);
+    if (!w || w->tid != tid) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!(e.dwFlags & TME_LEAVE)) return TRUE;
+    if (e.dwFlags & TME_CANCEL) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.leave.find(tid);
+        if (it != s.leave.end() && it->second == e.hwndTrack) s.leave.erase(it);
+        return TRUE;
+    }
+    POINT at{};
+    GetCursorPos(&at);
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.leave[tid] = e.hwndTrack;
+    }
+    // not over the window now: it hears so at once
+    if (!InClient(e.hwndTrack, at)) TrackPointer(nullptr, at);
+    return TRUE;
+}
+
 // ---- test hooks ----
 
 YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys) {
@@ -410,6 +501,7 @@ YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys)
     ClientToScreen(hWnd, &screen);
     SetCursorPos(screen.x, screen.y);
     GetCursorPos(&screen); // a clipped cursor stops at the clip's edge
+    TrackPointer(GetCapture() && IsWindow(GetCapture()) ? GetCapture() : hWnd, screen);
     // a double click reaches only classes that ask for it
     if (uMsg == WM_LBUTTONDBLCLK || uMsg == WM_RBUTTONDBLCLK || uMsg == WM_MBUTTONDBLCLK) {
         std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -462,6 +554,7 @@ YXPLAT_API void YxTestResetInput(void) {
     s.showCount = 0;
     s.pos = POINT{0, 0};
     s.clipped = false;
+    s.leave.clear();
 }
 
 // Posted messages first, then WM_PAINT to each visible window of the thread

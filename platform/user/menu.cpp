@@ -208,7 +208,7 @@ HWND ShowPopupWindow(HMENU hMenu, int x, int y) {
 // popup is chosen. Only an enabled command item can be; the submenus on its
 // way are opened first (with notify, WM_INITMENUPOPUP each), as a person
 // opens them, and the item is judged as they leave it.
-UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify) {
+UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify, MenuBarWalk *walk = nullptr) {
     PaintAll();
     YxTestMenuScript fn;
     void *ctx;
@@ -219,9 +219,12 @@ UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify) {
     }
     // on a display without a script, a person chooses
     HWND shown = fn && !Presenting() ? ShowPopupWindow(hMenu, x, y) : nullptr;
-    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y) : 0;
+    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y, walk) : 0;
     if (shown) DestroyWindow(shown);
     if (!choice) return 0;
+    // the owner rebuilt its bar while the person went through it: the
+    // chosen command is judged in the popup as it is now
+    if (!Get(hMenu) && walk) hMenu = MenuAlong(hWnd, walk->path);
     std::vector<std::pair<HMENU, int>> path;
     if (!PathTo(hMenu, choice, path)) return 0;
     // a person on a display opened them already, each telling the window
@@ -288,22 +291,78 @@ POINT BarOrigin(HWND h, const Window &w) {
     return POINT{w.rect.left + b, w.rect.top + b + CaptionHeight(w.style, w.exStyle)};
 }
 
+// The bar item open while a person goes through its popup, drawn
+// highlighted.
+struct OpenBar {
+    std::mutex mu;
+    HWND h = nullptr;
+    int index = -1;
+};
+OpenBar &TheOpenBar() {
+    static auto *o = new OpenBar;
+    return *o;
+}
+void SetOpenBar(HWND h, int index) {
+    HWND was;
+    {
+        OpenBar &o = TheOpenBar();
+        std::lock_guard<std::mutex> lock(o.mu);
+        was = o.h;
+        o.h = h, o.index = index;
+    }
+    if (was && was != h && IsWindow(was)) PresentChanged(was);
+    if (h) PresentChanged(h);
+}
+
+// The item of a step in a menu: at its old place when the caption is still
+// there, else the first item of that caption; -1 for none.
+int FindStep(const Menu &m, const MenuStep &step) {
+    const auto same = [&](size_t i) { return !(m.items[i].flags & MF_SEPARATOR) && Plain(m.items[i].text) == step.text; };
+    if (step.index >= 0 && static_cast<size_t>(step.index) < m.items.size() && same(static_cast<size_t>(step.index)))
+        return step.index;
+    for (size_t i = 0; i < m.items.size(); ++i)
+        if (same(i)) return static_cast<int>(i);
+    return -1;
+}
+
+HMENU CurrentBar(HWND h) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    return w ? BarOf(*w) : nullptr;
+}
+
 // Opens a bar item as a person does; a command item on the bar itself is
-// chosen at once. Answers the command posted, or 0.
+// chosen at once. On a display the person may walk along the bar from the
+// popup (the arrow keys, the pointer over another item): the next item
+// opens in its place. Answers the command posted, or 0.
 UINT OpenBarItem(HWND hWnd, HMENU bar, int index) {
+    MenuStep step = MenuStepOf(bar, index);
     SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-    std::shared_ptr<Menu> m = Get(bar);
-    if (!IsWindow(hWnd) || !m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return 0;
-    const MenuItem it = m->items[static_cast<size_t>(index)];
-    if (it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) return 0;
     UINT choice = 0;
-    if (it.flags & MF_POPUP) {
+    // each walk along the bar is one hop; a person makes a few at most
+    for (int hop = 0; hop < 256 && IsWindow(hWnd); ++hop) {
+        bar = CurrentBar(hWnd);
+        std::shared_ptr<Menu> m = Get(bar);
+        index = m ? FindStep(*m, step) : -1;
+        if (index < 0) break;
+        const MenuItem it = m->items[static_cast<size_t>(index)];
+        if (it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) break;
+        if (!(it.flags & MF_POPUP)) {
+            choice = static_cast<UINT>(it.id);
+            break;
+        }
         SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(index, FALSE));
+        MenuBarWalk walk;
+        walk.owner = hWnd;
+        walk.path = {MenuStep{index, Plain(it.text)}};
+        HMENU sub = IsWindow(hWnd) ? MenuAlong(hWnd, walk.path) : nullptr;
+        if (!sub) break;
         RECT r{0, 0, 0, 0};
-        GetMenuItemRect(hWnd, bar, static_cast<UINT>(index), &r);
-        if (IsWindow(hWnd) && Get(it.sub)) choice = AskPopup(it.sub, hWnd, r.left, r.bottom, true);
-    } else {
-        choice = static_cast<UINT>(it.id);
+        GetMenuItemRect(hWnd, CurrentBar(hWnd), static_cast<UINT>(walk.path[0].index), &r);
+        SetOpenBar(hWnd, walk.path[0].index);
+        choice = AskPopup(sub, hWnd, r.left, r.bottom, true, &walk);
+        SetOpenBar(nullptr, -1);
+        if (choice || walk.next < 0 || !IsWindow(hWnd)) break;
+        step = MenuStepOf(CurrentBar(hWnd), walk.next);
     }
     if (choice) PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(choice, 0), 0);
     return choice;
@@ -326,6 +385,50 @@ void DropModuleMenus(HINSTANCE inst) {
         if (it->first.first == inst) it = r.menus.erase(it);
         else ++it;
     }
+}
+
+MenuStep MenuStepOf(HMENU menu, int index) {
+    std::shared_ptr<Menu> m = Get(menu);
+    if (!m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return MenuStep{index, {}};
+    return MenuStep{index, Plain(m->items[static_cast<size_t>(index)].text)};
+}
+
+HMENU MenuAlong(HWND h, const std::vector<MenuStep> &path) {
+    HMENU menu = CurrentBar(h);
+    if (path.empty() || path.size() > 16) return nullptr;
+    for (const MenuStep &step : path) {
+        std::shared_ptr<Menu> m = Get(menu);
+        const int i = m ? FindStep(*m, step) : -1;
+        if (i < 0 || !(m->items[static_cast<size_t>(i)].flags & MF_POPUP)) return nullptr;
+        menu = m->items[static_cast<size_t>(i)].sub;
+    }
+    return Get(menu) ? menu : nullptr;
+}
+
+int MenuBarNeighbour(HWND h, const MenuStep &from, int dir) {
+    std::shared_ptr<Menu> m = Get(CurrentBar(h));
+    const int at = m ? FindStep(*m, from) : -1;
+    if (at < 0) return -1;
+    const int n = static_cast<int>(m->items.size());
+    for (int k = 1; k < n; ++k) {
+        const int i = ((at + dir * k) % n + n) % n;
+        if (!(m->items[static_cast<size_t>(i)].flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) return i;
+    }
+    return -1;
+}
+
+int MenuBarItemAt(HWND h, POINT screen) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    HMENU bar = w ? BarOf(*w) : nullptr;
+    if (!bar) return -1;
+    const std::vector<RECT> at = BarLayout(bar);
+    const POINT o = BarOrigin(h, *w);
+    for (size_t i = 0; i < at.size(); ++i) {
+        RECT r = at[i];
+        OffsetRect(&r, o.x, o.y);
+        if (PtInRect(&r, screen)) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 ScratchDib::ScratchDib(int w, int h) {
@@ -369,11 +472,21 @@ bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &heigh
     SetBkMode(dc, TRANSPARENT);
     const std::vector<RECT> at = BarLayout(bar);
     std::shared_ptr<Menu> m = Get(bar);
+    int open = -1;
+    {
+        OpenBar &o = TheOpenBar();
+        std::lock_guard<std::mutex> lock(o.mu);
+        if (o.h == h) open = o.index;
+    }
     for (size_t i = 0; m && i < m->items.size() && i < at.size(); ++i) {
         const MenuItem &it = m->items[i];
         if (it.flags & MF_SEPARATOR) continue;
-        SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
         RECT r = at[i];
+        const bool hot = static_cast<int>(i) == open;
+        if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
+                                     : hot                                  ? COLOR_HIGHLIGHTTEXT
+                                                                            : COLOR_MENUTEXT));
         const std::string t = it.text.substr(0, it.text.find('\t'));
         DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
@@ -731,6 +844,7 @@ YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth
     HMENU menu = w ? BarOf(*w) : nullptr;
     if (!menu || !ppPath || nDepth <= 0 || nDepth > 16) return 0;
     SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    std::vector<MenuStep> walked;
     for (int level = 0; level < nDepth; ++level) {
         std::shared_ptr<Menu> m = Get(menu);
         if (!m || !IsWindow(hWnd) || !ppPath[level]) return 0;
@@ -743,24 +857,11 @@ YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth
         if (level + 1 < nDepth) {
             if (!(it.flags & MF_POPUP)) return 0;
             SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(static_cast<int>(i), FALSE));
+            walked.push_back(MenuStep{static_cast<int>(i), Plain(it.text)});
             menu = it.sub;
             // the owner may have rebuilt its bar while the popup opened: the
             // same path in the new bar
-            if (!Get(menu)) {
-                w = GetWindow(hWnd);
-                menu = w ? BarOf(*w) : nullptr;
-                for (int l = 0; menu && l <= level; ++l) {
-                    std::shared_ptr<Menu> fresh = Get(menu);
-                    HMENU sub = nullptr;
-                    for (const MenuItem &f : fresh ? fresh->items : std::vector<MenuItem>())
-                        if (!(f.flags & MF_SEPARATOR) && (f.flags & MF_POPUP) && Plain(f.text) == Plain(ppPath[l])) {
-                            sub = f.sub;
-                            break;
-                        }
-                    menu = sub;
-                }
-                if (!menu) return 0;
-            }
+            if (!Get(menu) && !(menu = MenuAlong(hWnd, walked))) return 0;
             continue;
         }
         if (it.flags & MF_POPUP) return 0;

@@ -169,7 +169,17 @@ void ResizeWindowSurface(HWND h) {
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
     }
-    it->second.surface = neu;
+    // the resized pixels go into the surface object itself: a DC got
+    // before (a paint that shows a scroll bar) draws on them, not on pixels
+    // no longer shown
+    std::swap(old->width, neu->width);
+    std::swap(old->height, neu->height);
+    std::swap(old->stride, neu->stride);
+    std::swap(old->pixels, neu->pixels);
+    std::swap(old->bits, neu->bits);
+    std::swap(old->masks, neu->masks);
+    old->owned.swap(neu->owned);
+    old->colors.swap(neu->colors);
     it->second.spare = it->second.first = 0;
     // the update region stays inside the client area
     Region client, out;

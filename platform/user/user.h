@@ -144,10 +144,40 @@ bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &heigh
 void MenuBarKey(HWND h, unsigned char ch);
 // Opens the bar item at index (a press on it); the command posted, or 0.
 UINT MenuBarOpen(HWND h, HMENU bar, int index);
+// An item on the way from a window's bar down to an open popup: its place
+// and its caption without '&'.
+struct MenuStep {
+    int index = 0;
+    std::string text;
+};
+// The popup those items lead to in the window's bar as it is now: an owner
+// may rebuild its bar (and every popup with it) while it is told that a menu
+// opens, so each item is found again by its caption, at its old place
+// first. Null when the way is gone.
+HMENU MenuAlong(HWND h, const std::vector<MenuStep> &path);
+// The step of position index of a menu.
+MenuStep MenuStepOf(HMENU menu, int index);
+// The bar item that opens next from the one of the step, dir +1 to the
+// right and -1 to the left (wrapping, over separators and disabled items),
+// and the bar item under a screen point; -1 for none.
+int MenuBarNeighbour(HWND h, const MenuStep &from, int dir);
+int MenuBarItemAt(HWND h, POINT screen);
+// A popup a person opened from a bar: the way down to it, and the bar item
+// to open instead when they move along the bar (-1 while none).
+struct MenuBarWalk {
+    HWND owner = nullptr;
+    std::vector<MenuStep> path;
+    int next = -1;
+};
 // Windows whose painting LockWindowUpdate holds back (update.cpp).
 bool PaintLocked(HWND h);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
+// Mouse tracking (TrackMouseEvent): a mouse message for window h at a
+// screen point, and the pointer gone from a top-level window to the
+// desktop (the presenter), tell tracked windows it left them.
+void TrackPointer(HWND h, POINT screen);
+void PointerLeftTop(HWND top);
 
 HandleTable<Window> &WindowTable();
 // The window behind h; null and ERROR_INVALID_WINDOW_HANDLE when there is none.

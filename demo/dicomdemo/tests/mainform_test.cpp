@@ -4,6 +4,7 @@
 #include <yxplat_testing.h>
 #include <yxvcl_testing.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -27,8 +28,15 @@ class MainForm : public demokit::DemoTest {};
 TEST_F(MainForm, StartsWithNoDataSetAndTheDefaults) {
   EXPECT_FALSE(main->File_Save->Enabled());
   EXPECT_FALSE(main->DataSetMenu->Visible());
-  EXPECT_EQ(main->ClientWidth(), 694);
+  // the design's client area, widened so that no control is cut
+  EXPECT_GE(main->ClientWidth(), 694);
   EXPECT_EQ(main->ClientHeight(), 449);
+  for (int i = 0; i < main->ControlCount(); ++i) {
+    const RECT r = main->Controls(i)->BoundsRect();
+    EXPECT_LE(r.right, main->ClientWidth()) << main->Controls(i)->Name();
+    EXPECT_LE(r.bottom, main->ClientHeight()) << main->Controls(i)->Name();
+  }
+  EXPECT_EQ(main->ClientWidth(), main->Edit_Tag->Left() + main->Edit_Tag->Width());
   EXPECT_EQ(main->LoadFlags(), 0);
   // the flag bits of each load choice
   const struct {
@@ -42,38 +50,50 @@ TEST_F(MainForm, StartsWithNoDataSetAndTheDefaults) {
   }
 }
 
+// Over the same tree with defined and with undefined lengths (dcmconv -e);
+// an undefined length reads "undef.", not its marker 0xFFFFFFFF.
 TEST_F(MainForm, TheValuePanelShowsDcmdumpsFields) {
-  const std::string file = Files() + "/nested.dcm";
-  main->OpenDataSet(file);
-  ASSERT_TRUE(main->File_Save->Enabled());
-  EXPECT_EQ(main->Caption(), main->SavedCaption + " - " + file);
-  main->View_LowLevelClick(nullptr);
-  ASSERT_TRUE(main->View_LowLevel->Checked());
-  // (gggg,eeee) VR value  # length, count Name
-  const std::regex line(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) ([A-Z]{2}) .*#\s*(\d+),\s*(\d+) )");
-  std::istringstream in(Shell("dcmdump -q '" + file + "'"));
-  int checked = 0;
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (!std::regex_search(l, m, line) || m[3] == "SQ") continue;
-    const uint32_t tag = static_cast<uint32_t>(std::stoul(m[1].str() + m[2].str(), nullptr, 16));
-    vcl::TTreeNode *node = nullptr;
-    for (int i = 0; i < main->TreeView1->Items()->RootCount() && !node; ++i) {
-      vcl::TTreeNode *n = main->TreeView1->Items()->Root(i);
-      main->YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(n->Data()));
-      if (main->YORLDicom1->CurrentElement()->Tag() == tag) node = n;
+  for (const char *name : {"nested.dcm", "nested_ul.dcm"}) {
+    SCOPED_TRACE(name);
+    const std::string file = Files() + "/" + name;
+    main->OpenDataSet(file);
+    ASSERT_TRUE(main->File_Save->Enabled());
+    EXPECT_EQ(main->Caption(), main->SavedCaption + " - " + file);
+    main->View_HighLevelClick(nullptr);
+    main->View_LowLevelClick(nullptr);
+    ASSERT_TRUE(main->View_LowLevel->Checked());
+    // (gggg,eeee) VR value  # length, count Name
+    const std::regex line(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) ([A-Z]{2}) .*#\s*(\d+|u/l),\s*(\d+) )");
+    std::istringstream in(Shell("dcmdump -q '" + file + "'"));
+    int checked = 0, undefined = 0;
+    for (std::string l; std::getline(in, l);) {
+      std::smatch m;
+      if (!std::regex_search(l, m, line)) continue;
+      const uint32_t tag = static_cast<uint32_t>(std::stoul(m[1].str() + m[2].str(), nullptr, 16));
+      vcl::TTreeNode *node = nullptr;
+      for (int i = 0; i < main->TreeView1->Items()->RootCount() && !node; ++i) {
+        vcl::TTreeNode *n = main->TreeView1->Items()->Root(i);
+        main->YORLDicom1->SetCurrentElement(static_cast<DICOMELEMENT *>(n->Data()));
+        if (main->YORLDicom1->CurrentElement()->Tag() == tag) node = n;
+      }
+      if (!node) continue;  // the group lengths, and what lies deeper
+      SCOPED_TRACE(l);
+      main->TreeView1->SetSelected(node);
+      EXPECT_EQ(main->Edit_Tag->Text(), TagText(tag, node->Text()));
+      EXPECT_EQ(main->Edit_VR->Text().substr(0, 5), m[3].str() + " - ");
+      if (m[4] == "u/l") {
+        EXPECT_EQ(main->Edit_Length->Text(), "undef.");
+        ++undefined;
+      } else if (m[3] != "SQ") {
+        EXPECT_EQ(main->Edit_Length->Text(), m[4].str());
+      }
+      // the component counts the bytes or words of a binary value, dcmdump the value
+      if (m[3] != "OB" && m[3] != "OW" && m[3] != "SQ") EXPECT_EQ(main->Edit_ValueCount->Text(), m[5].str());
+      ++checked;
     }
-    if (!node) continue;  // the meta header's volatile elements
-    SCOPED_TRACE(l);
-    main->TreeView1->SetSelected(node);
-    EXPECT_EQ(main->Edit_Tag->Text(), TagText(tag, node->Text()));
-    EXPECT_EQ(main->Edit_VR->Text().substr(0, 5), m[3].str() + " - ");
-    EXPECT_EQ(main->Edit_Length->Text(), m[4].str());
-    // the component counts the bytes or words of a binary value, dcmdump the value
-    if (m[3] != "OB" && m[3] != "OW") EXPECT_EQ(main->Edit_ValueCount->Text(), m[5].str());
-    ++checked;
+    EXPECT_GT(checked, 8);
+    if (std::string(name) == "nested_ul.dcm") EXPECT_GT(undefined, 0);
   }
-  EXPECT_GT(checked, 8);
 }
 
 TEST_F(MainForm, ADataSetWithoutModulesShowsTheLowLevelTree) {
@@ -102,45 +122,62 @@ TEST_F(MainForm, ANonDicomFileIsRefusedAndChangesNothing) {
   EXPECT_EQ(main->Caption(), main->SavedCaption);
 }
 
+// A frame smaller than the value panel, and one of 1024 x 1024 that only
+// scroll bars reach the rest of: at normal size from the control's top
+// left, as much of it as the control shows.
 TEST_F(MainForm, AFrameAtNormalSizeIsDcm2pnmsPicture) {
-  const std::string file = Files() + "/gray8.dcm";
-  main->OpenDataSet(file);
-  main->View_LowLevelClick(nullptr);
-  vcl::TTreeNode *px = PixelNode();
-  ASSERT_TRUE(px);
-  main->TreeView1->SetSelected(px);
-  ASSERT_TRUE(main->YORLImage1->GetBitmap());
-  EXPECT_TRUE(main->ImageMenu->Visible());
-  EXPECT_TRUE(main->Image_Normal->Checked());
-  EXPECT_TRUE(main->YORLImage1->Visible());
-  EXPECT_FALSE(main->Memo_Values->Visible());
-  // dcm2pnm's grey picture, as plain numbers
-  const std::string pnm = Files() + "/gray8.pgm";
-  ASSERT_EQ(std::system(("dcm2pnm --write-raw-pnm '" + file + "' '" + pnm + "'").c_str()), 0);
-  std::istringstream pgm(Shell("pnmtoplainpnm '" + pnm + "'"));
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  pgm >> magic >> w >> h >> max;
-  ASSERT_EQ(magic, "P2");
-  std::vector<int> want(static_cast<size_t>(w * h));
-  for (int &v : want) pgm >> v;
-  std::vector<uint8_t> rgb;
-  int sw = 0, sh = 0;
-  vcl::Application->ProcessMessages();
-  ASSERT_TRUE(robot.Shot(main->YORLImage1, rgb, sw, sh));
-  // the picture at the control's top left, where the image area starts
-  ASSERT_GE(sw, w);
-  ASSERT_GE(sh, h);
-  int bad = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t *p = &rgb[3 * static_cast<size_t>(y * sw + x)];
-      const int v = want[static_cast<size_t>(y * w + x)];
-      if (p[0] != v || p[1] != v || p[2] != v) {
-        if (bad++ < 3) ADD_FAILURE() << x << "," << y << ": " << int(p[0]) << " want " << v;
-      }
+  for (const char *name : {"gray8.dcm", "large1024.dcm"}) {
+    SCOPED_TRACE(name);
+    const std::string file = Files() + "/" + name;
+    main->OpenDataSet(file);
+    main->View_LowLevelClick(nullptr);
+    vcl::TTreeNode *px = PixelNode();
+    ASSERT_TRUE(px);
+    main->TreeView1->SetSelected(px);
+    ASSERT_TRUE(main->YORLImage1->GetBitmap());
+    EXPECT_TRUE(main->ImageMenu->Visible());
+    EXPECT_TRUE(main->Image_Normal->Checked());
+    EXPECT_TRUE(main->YORLImage1->Visible());
+    EXPECT_FALSE(main->Memo_Values->Visible());
+    // dcm2pnm's grey picture, as plain numbers
+    const std::string pnm = file + ".pgm";
+    ASSERT_EQ(std::system(("dcm2pnm --write-raw-pnm '" + file + "' '" + pnm + "'").c_str()), 0);
+    std::istringstream pgm(Shell("pnmtoplainpnm '" + pnm + "'"));
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    pgm >> magic >> w >> h >> max;
+    ASSERT_EQ(magic, "P2");
+    std::vector<int> want(static_cast<size_t>(w * h));
+    for (int &v : want) pgm >> v;
+    std::vector<uint8_t> rgb;
+    int sw = 0, sh = 0;
+    vcl::Application->ProcessMessages();
+    ASSERT_TRUE(robot.Shot(main->YORLImage1, rgb, sw, sh));
+    // the picture at the control's top left, where the image area starts;
+    // a larger one to the scroll bars
+    RECT c{};
+    GetClientRect(main->YORLImage1->Handle(), &c);
+    const int vw = std::min(w, static_cast<int>(c.right)), vh = std::min(h, static_cast<int>(c.bottom));
+    ASSERT_GE(sw, vw);
+    ASSERT_GE(sh, vh);
+    if (w > sw) {
+      // most of the panel, less the bars
+      EXPECT_GT(vw, 300);
+      EXPECT_GT(vh, 300);
+      EXPECT_TRUE(GetWindowLongPtrA(main->YORLImage1->Handle(), GWL_STYLE) & WS_VSCROLL);
+      EXPECT_TRUE(GetWindowLongPtrA(main->YORLImage1->Handle(), GWL_STYLE) & WS_HSCROLL);
     }
-  EXPECT_EQ(bad, 0);
+    int bad = 0;
+    for (int y = 0; y < vh; ++y)
+      for (int x = 0; x < vw; ++x) {
+        const uint8_t *p = &rgb[3 * static_cast<size_t>(y * sw + x)];
+        const int v = want[static_cast<size_t>(y * w + x)];
+        if (p[0] != v || p[1] != v || p[2] != v) {
+          if (bad++ < 3) ADD_FAILURE() << x << "," << y << ": " << int(p[0]) << " want " << v;
+        }
+      }
+    EXPECT_EQ(bad, 0);
+  }
 }
 
 TEST_F(MainForm, MultiFrameFillsTheBitmapListAndShowsFrameZero) {

@@ -90,6 +90,16 @@ def image(frames, name):
 image(1, "gray8.dcm")
 image(10, "frames10.dcm")
 
+# one frame of 1024 x 1024, larger than the value panel, every 8 x 8 block
+# a level of its own
+ds = base("1.2.840.10008.5.1.4.1.1.7")
+ds.PatientName = "Large^Frame"
+ds.Modality = "OT"
+grey(ds, 1024, 1024, 8)
+row = lambda y: bytes((((x >> 3) * 7 + (y >> 3) * 13) & 0xFF) for x in range(1024))
+ds.PixelData = b"".join(row(y) for y in range(1024))
+ds.save_as(out + "/large1024.dcm", write_like_original=False)
+
 # a 16-bit CT slice
 ds = base("1.2.840.10008.5.1.4.1.1.2")
 ds.PatientName = "CT^Slice"
@@ -125,3 +135,9 @@ with open(out + "/faults.dump", "w") as f:
 (0019,1001) UN 01\\02
 """)
 subprocess.run(["dump2dcm", "-q", out + "/faults.dump", out + "/faults.dcm"], check=True)
+
+# the same data written by dcmtk with other valid choices: implicit VR, big
+# endian, group lengths; sequences and items of undefined length
+for opts, name in ((["+ti"], "gray8_implicit"), (["+tb"], "gray8_big"), (["+g"], "gray8_glen")):
+    subprocess.run(["dcmconv", "-q"] + opts + [out + "/gray8.dcm", out + "/" + name + ".dcm"], check=True)
+subprocess.run(["dcmconv", "-q", "-e", out + "/nested.dcm", out + "/nested_ul.dcm"], check=True)

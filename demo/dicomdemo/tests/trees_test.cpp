@@ -39,8 +39,8 @@ struct Dumped {
   int depth;
 };
 
-// dcmdump's elements without the delimiters it shows and the meta header's
-// group length and transfer syntax, which the engine keeps as volatile
+// dcmdump's elements without the delimiters and group lengths it shows
+// (the engine writes group lengths as the save options say)
 std::vector<Dumped> Dcmdump(const std::string &file) {
   std::vector<Dumped> out;
   std::istringstream in(Shell("dcmdump -q '" + file + "'"));
@@ -49,7 +49,7 @@ std::vector<Dumped> Dcmdump(const std::string &file) {
     std::smatch m;
     if (!std::regex_search(l, m, line)) continue;
     const uint32_t tag = static_cast<uint32_t>(std::stoul(m[2].str() + m[3].str(), nullptr, 16));
-    if (tag == 0xFFFEE00D || tag == 0xFFFEE0DD || tag == 0x00020000 || tag == 0x00020010) continue;
+    if (tag == 0xFFFEE00D || tag == 0xFFFEE0DD || (tag & 0xFFFF) == 0) continue;
     out.push_back({tag, static_cast<int>(m[1].length() / 2)});
   }
   return out;
@@ -85,10 +85,16 @@ class Trees : public ::testing::Test {
   vcl::TTreeView *tree = nullptr;
 };
 
-TEST_F(Trees, TheLowLevelTreeIsDcmdumpsOrderWithPydicomsNames) {
-  const std::string file = Files() + "/nested.dcm";
+// Every element dcmdump shows, the transfer syntax and the image
+// description the engine keeps up itself included, over files of pydicom
+// and of dcmtk's other valid choices.
+class LowLevel : public Trees, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(LowLevel, TheTreeIsDcmdumpsOrderWithPydicomsNames) {
+  const std::string file = Files() + "/" + GetParam();
   ASSERT_EQ(ds->LoadDS(file, 0), 1);
   ASSERT_TRUE(FillElementTree(*ds, *tree->Items()));
+  EXPECT_FALSE(ds->IncludeVolatile) << "the component's setting comes back";
   const std::vector<vcl::TTreeNode *> nodes = AllNodes(*tree->Items());
   const std::vector<Dumped> dumped = Dcmdump(file);
   const std::vector<std::string> names = PydicomNames(dumped);
@@ -109,6 +115,13 @@ TEST_F(Trees, TheLowLevelTreeIsDcmdumpsOrderWithPydicomsNames) {
   for (size_t i = 0; i < dumped.size(); ++i) want.push_back(line(dumped[i].depth, dumped[i].tag, names[i]));
   EXPECT_EQ(got, want);
 }
+INSTANTIATE_TEST_SUITE_P(Files, LowLevel,
+                         ::testing::Values("nested.dcm", "nested_ul.dcm", "gray8.dcm", "frames10.dcm", "colour.dcm",
+                                           "gray8_implicit.dcm", "gray8_big.dcm", "gray8_glen.dcm"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           std::string n = i.param;
+                           return n.substr(0, n.find('.'));
+                         });
 
 TEST_F(Trees, AModuleTreeHoldsTheModulesOfTheClass) {
   ASSERT_EQ(ds->LoadDS(Files() + "/nested.dcm", 0), 1);

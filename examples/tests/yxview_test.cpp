@@ -28,8 +28,9 @@ constexpr int kBorder = 4, kCaption = 19;
 class Viewer : public testing::Test {
 protected:
     void SetUp() override {
-        if (!yxtest::HaveProgram("xdotool") || !yxtest::HaveProgram("xwd") || !x.Start())
-            GTEST_SKIP() << "no Xvfb, xdotool or xwd here";
+        // a missing tool fails the test: scripts/setup installs all three
+        ASSERT_TRUE(yxtest::HaveProgram("xdotool") && yxtest::HaveProgram("xwd") && x.Start())
+            << "no Xvfb, xdotool or xwd here";
         char t[] = "/tmp/yxviewtestXXXXXX";
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;

@@ -38,7 +38,7 @@ const auto *g_env = testing::AddGlobalTestEnvironment(new XEnvironment);
 
 #define NEED_DISPLAY()                                                          \
     do {                                                                        \
-        if (!g_presenting) GTEST_SKIP() << "no Xvfb, xdotool or xwd here";      \
+        if (!g_presenting) FAIL() << "no Xvfb, xdotool or xwd here";           \
     } while (0)
 
 void Pump() { YxTestPump(); }

@@ -19,4 +19,6 @@ for name in ct16 colour; do
 done
 # the saved file is one dcmtk reads, with its ten frames
 dcmftest "$out/saved.dcm" > "$out/dcmftest.txt" || { echo "dcmftest refuses the saved file:" >&2; cat "$out/dcmftest.txt" >&2; exit 1; }
-dcmdump "$out/saved.dcm" | grep -q '(0028,0008) IS \[10\]' || { echo "the saved file does not hold ten frames" >&2; exit 1; }
+# (the dump is kept whole first: grep -q stopping the pipe early would fail it under pipefail)
+dcmdump "$out/saved.dcm" > "$out/saved.txt"
+grep -q '(0028,0008) IS \[10\]' "$out/saved.txt" || { echo "the saved file does not hold ten frames" >&2; exit 1; }

@@ -750,6 +750,36 @@ TEST_F(VideoControl, MembersAnswerByName) {
              for (DISPID id : {2, 3, 4, 5}) EXPECT_NE(std::find(c.begin(), c.end(), id), c.end()) << id;
          }},
         {"pixels again", [&] { return put(u"ScaleMode", I2(3)); }, 0, {}},
+        // the mouse icon: a picture in, a picture of the same kind out
+        {"mouse icon",
+         [&] {
+             PICTDESC pd{};
+             pd.cbSizeofstruct = sizeof pd;
+             pd.picType = PICTYPE_BITMAP;
+             pd.bmp.hbitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+             IDispatch *pic = nullptr;
+             EXPECT_EQ(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+             VARIANT v;
+             VariantInit(&v);
+             v.vt = VT_DISPATCH;
+             v.pdispVal = pic;
+             const LONG st = put(u"MouseIcon", v);
+             pic->Release();
+             return st;
+         },
+         0,
+         [&] {
+             VARIANT got;
+             VariantInit(&got);
+             ASSERT_EQ(host.Get(u"MouseIcon", &got), S_OK);
+             ASSERT_EQ(got.vt, VT_DISPATCH);
+             ASSERT_NE(got.pdispVal, nullptr);
+             VARIANT kind;
+             VariantInit(&kind);
+             YxComCallByName(got.pdispVal, u"Type", DISPATCH_PROPERTYGET, {}, &kind);
+             EXPECT_EQ(kind.iVal, PICTYPE_BITMAP);
+             VariantClear(&got);
+         }},
         // without media: the balance put answers S_OK and keeps the value
         {"balance without media", [&] { return put(u"MMBalance", I2(20)); }, 0,
          [&] { EXPECT_EQ(Long(host, u"MMBalance"), 0); }},

@@ -510,7 +510,6 @@ TEST_F(AnnotateByName, EngineNotificationsFireTheirEvents) {
     EXPECT_EQ(ret, 0);
     ASSERT_EQ(rec.Ids(), (std::vector<DISPID>{2, 2}));
     EXPECT_EQ(rec.Events()[0].args.at(0).lVal, rect);
-    // the declared YxAnnEvent is never fired
     rec.Disconnect();
 }
 

@@ -8,48 +8,16 @@
 #include <yx/yxcomraster.h>
 #include <yxcom_testkit.h>
 
+#include "variants.h"
+
 #include <initializer_list>
 
 namespace annbyname {
 
 using namespace annfixture;
 
-// Arguments for a call by name; BSTRs live until the call set is gone.
-class Args {
-public:
-    ~Args() {
-        for (BSTR b : m_strings) SysFreeString(b);
-    }
-    static VARIANT I2(SHORT v) {
-        VARIANT x;
-        VariantInit(&x);
-        x.vt = VT_I2;
-        x.iVal = v;
-        return x;
-    }
-    static VARIANT I4(LONG v) { return YxComLongArg(v); }
-    static VARIANT R4(float v) {
-        VARIANT x;
-        VariantInit(&x);
-        x.vt = VT_R4;
-        x.fltVal = v;
-        return x;
-    }
-    static VARIANT B(bool v) {
-        VARIANT x;
-        VariantInit(&x);
-        x.vt = VT_BOOL;
-        x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-        return x;
-    }
-    VARIANT S(const char16_t *text) {
-        VARIANT x;
-        VariantInit(&x);
-        x.vt = VT_BSTR;
-        x.bstrVal = SysAllocString(text);
-        m_strings.push_back(x.bstrVal);
-        return x;
-    }
+// Out arguments for a call by name, and a null text.
+struct Args {
     static VARIANT NullText() {
         VARIANT x;
         VariantInit(&x);
@@ -86,9 +54,6 @@ public:
         x.pvarVal = p;
         return x;
     }
-
-private:
-    std::vector<BSTR> m_strings;
 };
 
 std::string Narrow(const char16_t *s) {
@@ -183,7 +148,7 @@ using A = Args;
 
 TEST_F(AnnotateByName, MembersAnswerByName) {
     Attach();
-    Args a;
+    ScriptStrings a;
     const LONG rect = Rectangle(10, 20, 50, 40);
     const LONG other = Rectangle(60, 60, 80, 90);
     const LONG container = Container();
@@ -192,7 +157,7 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
     Y_AnnSetForeColor(H(rect), RGB(255, 0, 0), 0); // red on the black bitmap, for the realize below
     // a visible line, not yet in the container
     LONG lineH = 0;
-    ASSERT_EQ(CallLong(ann, u"AnnCreate", kCall, {Args::I2(ANN_OBJECT_LINE), Args::B(false), Args::B(true), Args::Ref(&lineH)}), 0);
+    ASSERT_EQ(CallLong(ann, u"AnnCreate", kCall, {I2(ANN_OBJECT_LINE), Bool(false), Bool(true), Args::Ref(&lineH)}), 0);
     ASSERT_NE(lineH, 0);
 
     LONG tag = 0, found = 0, count = 0;
@@ -206,56 +171,55 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    std::u16string file(path, path + std::strlen(path));
 
     const std::vector<Step> steps = {
         // stored flags and what reaches the automation object
         {"hyperlink menu off by default", [&] { return GetProp(u"AnnHyperlinkMenuEnable"); }, VARIANT_FALSE, {}},
-        {"hyperlink menu on", [&] { return static_cast<LONG>(PutProp(u"AnnHyperlinkMenuEnable", A::B(true))); }, S_OK,
+        {"hyperlink menu on", [&] { return static_cast<LONG>(PutProp(u"AnnHyperlinkMenuEnable", Bool(true))); }, S_OK,
          [&] {
              EXPECT_EQ(GetProp(u"AnnHyperlinkMenuEnable"), VARIANT_TRUE);
              Y_AnnGetHyperlinkMenuEnable(H(automation), &on);
              EXPECT_EQ(on, 1);
          }},
         {"auto menu on by default", [&] { return GetProp(u"AnnAutoMenuEnable"); }, VARIANT_TRUE, {}},
-        {"auto menu off", [&] { return static_cast<LONG>(PutProp(u"AnnAutoMenuEnable", A::B(false))); }, S_OK,
+        {"auto menu off", [&] { return static_cast<LONG>(PutProp(u"AnnAutoMenuEnable", Bool(false))); }, S_OK,
          [&] {
              EXPECT_EQ(GetProp(u"AnnAutoMenuEnable"), VARIANT_FALSE);
              Y_AnnGetAutoMenuEnable(H(automation), &on);
              EXPECT_EQ(on, 0);
          }},
         {"undo depth 5 from the start", [&] { return GetProp(u"AnnUndoDepth"); }, 5, {}},
-        {"undo depth 3", [&] { return static_cast<LONG>(PutProp(u"AnnUndoDepth", A::I2(3))); }, S_OK,
+        {"undo depth 3", [&] { return static_cast<LONG>(PutProp(u"AnnUndoDepth", I2(3))); }, S_OK,
          [&] { EXPECT_EQ(GetProp(u"AnnUndoDepth"), 3); }},
-        {"undo on", [&] { return static_cast<LONG>(PutProp(u"AnnUndoEnable", A::B(true))); }, S_OK,
+        {"undo on", [&] { return static_cast<LONG>(PutProp(u"AnnUndoEnable", Bool(true))); }, S_OK,
          [&] { EXPECT_EQ(GetProp(u"AnnUndoEnable"), VARIANT_TRUE); }},
-        {"dialog font size 14", [&] { return static_cast<LONG>(PutProp(u"AnnAutoDialogFontSize", A::I2(14))); }, S_OK,
+        {"dialog font size 14", [&] { return static_cast<LONG>(PutProp(u"AnnAutoDialogFontSize", I2(14))); }, S_OK,
          [&] { EXPECT_EQ(GetProp(u"AnnAutoDialogFontSize"), 14); }},
 
         // tags and types
-        {"tag", [&] { return Call(u"AnnSetTag", {A::I4(rect), A::I4(77)}); }, 0,
+        {"tag", [&] { return Call(u"AnnSetTag", {I4(rect), I4(77)}); }, 0,
          [&] { EXPECT_TRUE(Fired(kAnnChange, rect)); }},
-        {"tag back", [&] { return Call(u"AnnGetTag", {A::I4(rect), A::Ref(&tag)}); }, 0, [&] { EXPECT_EQ(tag, 77); }},
-        {"no object's tag", [&] { return Call(u"AnnGetTag", {A::I4(0), A::Ref(&tag)}); }, 20013, {}},
-        {"type", [&] { return Call(u"AnnGetType", {A::I4(rect), A::Ref(&type)}); }, 0,
+        {"tag back", [&] { return Call(u"AnnGetTag", {I4(rect), A::Ref(&tag)}); }, 0, [&] { EXPECT_EQ(tag, 77); }},
+        {"no object's tag", [&] { return Call(u"AnnGetTag", {I4(0), A::Ref(&tag)}); }, 20013, {}},
+        {"type", [&] { return Call(u"AnnGetType", {I4(rect), A::Ref(&type)}); }, 0,
          [&] { EXPECT_EQ(type, ANN_OBJECT_RECT); }},
         {"object from tag, 0 the container",
-         [&] { return Call(u"AnnGetObjectFromTag", {A::I4(0), A::I4(77), A::B(false), A::Ref(&found)}); }, 0,
+         [&] { return Call(u"AnnGetObjectFromTag", {I4(0), I4(77), Bool(false), A::Ref(&found)}); }, 0,
          [&] { EXPECT_EQ(found, rect); }},
 
         // visibility, users, locks
-        {"hide", [&] { return Call(u"AnnSetVisible", {A::I4(rect), A::B(false), A::I2(0), a.S(u"")}); }, 0, {}},
-        {"hidden", [&] { return Call(u"AnnGetVisible", {A::I4(rect), A::RefBool(&flag)}); }, 0,
+        {"hide", [&] { return Call(u"AnnSetVisible", {I4(rect), Bool(false), I2(0), a.Str("")}); }, 0, {}},
+        {"hidden", [&] { return Call(u"AnnGetVisible", {I4(rect), A::RefBool(&flag)}); }, 0,
          [&] { EXPECT_EQ(flag, VARIANT_FALSE); }},
-        {"show", [&] { return Call(u"AnnSetVisible", {A::I4(rect), A::B(true), A::I2(0), a.S(u"")}); }, 0,
+        {"show", [&] { return Call(u"AnnSetVisible", {I4(rect), Bool(true), I2(0), a.Str("")}); }, 0,
          [&] {
-             Call(u"AnnGetVisible", {A::I4(rect), A::RefBool(&flag)});
+             Call(u"AnnGetVisible", {I4(rect), A::RefBool(&flag)});
              EXPECT_EQ(flag, VARIANT_TRUE);
          }},
         {"user of one object",
-         [&] { return Call(u"AnnSetUser", {A::I4(other), a.S(u""), a.S(u"kim"), A::B(false)}); }, 0, {}},
+         [&] { return Call(u"AnnSetUser", {I4(other), a.Str(""), a.Str("kim"), Bool(false)}); }, 0, {}},
         {"hide kim's objects only",
-         [&] { return Call(u"AnnSetVisible", {A::I4(0), A::B(false), A::I2(ANN_FLAG_NOTCONTAINER | ANN_FLAG_RECURSE | ANN_FLAG_USER), a.S(u"kim")}); },
+         [&] { return Call(u"AnnSetVisible", {I4(0), Bool(false), I2(ANN_FLAG_NOTCONTAINER | ANN_FLAG_RECURSE | ANN_FLAG_USER), a.Str("kim")}); },
          0,
          [&] {
              int v = -1;
@@ -265,76 +229,76 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
              EXPECT_NE(v, 0);
          }},
         // an owned object is shown again only for a list that names its owner
-        {"show without the owner", [&] { return Call(u"AnnSetVisible", {A::I4(other), A::B(true), A::I2(0), a.S(u"")}); }, 0,
+        {"show without the owner", [&] { return Call(u"AnnSetVisible", {I4(other), Bool(true), I2(0), a.Str("")}); }, 0,
          [&] {
-             Call(u"AnnGetVisible", {A::I4(other), A::RefBool(&flag)});
+             Call(u"AnnGetVisible", {I4(other), A::RefBool(&flag)});
              EXPECT_EQ(flag, VARIANT_FALSE);
          }},
-        {"show for kim", [&] { return Call(u"AnnSetVisible", {A::I4(other), A::B(true), A::I2(0), a.S(u"kim")}); }, 0,
+        {"show for kim", [&] { return Call(u"AnnSetVisible", {I4(other), Bool(true), I2(0), a.Str("kim")}); }, 0,
          [&] {
-             Call(u"AnnGetVisible", {A::I4(other), A::RefBool(&flag)});
+             Call(u"AnnGetVisible", {I4(other), A::RefBool(&flag)});
              EXPECT_EQ(flag, VARIANT_TRUE);
          }},
-        {"lock", [&] { return Call(u"AnnLock", {A::I4(rect), a.S(u"key"), A::B(false)}); }, 0,
+        {"lock", [&] { return Call(u"AnnLock", {I4(rect), a.Str("key"), Bool(false)}); }, 0,
          [&] {
-             Call(u"AnnGetLocked", {A::I4(rect), A::RefBool(&flag)});
+             Call(u"AnnGetLocked", {I4(rect), A::RefBool(&flag)});
              EXPECT_EQ(flag, VARIANT_TRUE);
          }},
-        {"lock without a key", [&] { return Call(u"AnnLock", {A::I4(rect), A::NullText(), A::B(false)}); }, 20013, {}},
-        {"unlock with the key", [&] { return Call(u"AnnUnlock", {A::I4(rect), a.S(u"key")}); }, 0,
+        {"lock without a key", [&] { return Call(u"AnnLock", {I4(rect), A::NullText(), Bool(false)}); }, 20013, {}},
+        {"unlock with the key", [&] { return Call(u"AnnUnlock", {I4(rect), a.Str("key")}); }, 0,
          [&] {
-             Call(u"AnnGetLocked", {A::I4(rect), A::RefBool(&flag)});
+             Call(u"AnnGetLocked", {I4(rect), A::RefBool(&flag)});
              EXPECT_EQ(flag, VARIANT_FALSE);
          }},
-        {"no object's lock", [&] { return Call(u"AnnGetLocked", {A::I4(0), A::RefBool(&flag)}); }, 20013, {}},
+        {"no object's lock", [&] { return Call(u"AnnGetLocked", {I4(0), A::RefBool(&flag)}); }, 20013, {}},
 
         // menu items of an object
         {"menu item state out of range",
-         [&] { return Call(u"AnnSetAutoMenuItemEnable", {A::I4(rect), A::I2(ANN_OBJECT_RECT), A::I2(ANN_AUTOTEXT_MENU_DELETE), A::I2(3), A::I2(0), a.S(u"")}); },
+         [&] { return Call(u"AnnSetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), I2(3), I2(0), a.Str("")}); },
          20013, {}},
         {"menu item disabled",
-         [&] { return Call(u"AnnSetAutoMenuItemEnable", {A::I4(rect), A::I2(ANN_OBJECT_RECT), A::I2(ANN_AUTOTEXT_MENU_DELETE), A::I2(ANN_MENU_DISABLED), A::I2(0), a.S(u"")}); },
+         [&] { return Call(u"AnnSetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), I2(ANN_MENU_DISABLED), I2(0), a.Str("")}); },
          0,
          [&] {
              state = -1;
-             EXPECT_EQ(Call(u"AnnGetAutoMenuItemEnable", {A::I4(rect), A::I2(ANN_OBJECT_RECT), A::I2(ANN_AUTOTEXT_MENU_DELETE), A::Ref(&state)}), 0);
+             EXPECT_EQ(Call(u"AnnGetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), A::Ref(&state)}), 0);
              EXPECT_EQ(state, ANN_MENU_DISABLED);
          }},
-        {"defaults given to an object", [&] { return Call(u"AnnSetAutoDefaults", {A::I4(rect), A::I2(0)}); }, 0, {}},
-        {"auto text", [&] { return Call(u"AnnSetAutoText", {A::I2(ANN_AUTOTEXT_MENU_CUT), a.S(u"Snip")}); }, 0,
+        {"defaults given to an object", [&] { return Call(u"AnnSetAutoDefaults", {I4(rect), I2(0)}); }, 0, {}},
+        {"auto text", [&] { return Call(u"AnnSetAutoText", {I2(ANN_AUTOTEXT_MENU_CUT), a.Str("Snip")}); }, 0,
          [&] {
-             EXPECT_EQ(Call(u"AnnGetAutoText", {A::I2(ANN_AUTOTEXT_MENU_CUT), A::Ref(&text)}), 0);
+             EXPECT_EQ(Call(u"AnnGetAutoText", {I2(ANN_AUTOTEXT_MENU_CUT), A::Ref(&text)}), 0);
              EXPECT_EQ(Narrow(text), "Snip");
              SysFreeString(text);
              text = nullptr;
          }},
-        {"auto text past the last", [&] { return Call(u"AnnGetAutoText", {A::I2(ANN_AUTOTEXT_MAX + 5), A::Ref(&text)}); },
+        {"auto text past the last", [&] { return Call(u"AnnGetAutoText", {I2(ANN_AUTOTEXT_MAX + 5), A::Ref(&text)}); },
          20013, [&] { EXPECT_EQ(text, nullptr); }},
 
         // points of a line, inserted by name
         {"define a line's start",
-         [&] { return Call(u"AnnDefine", {A::I4(lineH), A::R4(10), A::R4(5), A::I2(ANN_DEFINE_BEGINSET)}); }, 0, {}},
-        {"define its end", [&] { return Call(u"AnnDefine", {A::I4(lineH), A::R4(20), A::R4(8), A::I2(ANN_DEFINE_END)}); },
+         [&] { return Call(u"AnnDefine", {I4(lineH), R4(10), R4(5), I2(ANN_DEFINE_BEGINSET)}); }, 0, {}},
+        {"define its end", [&] { return Call(u"AnnDefine", {I4(lineH), R4(20), R4(8), I2(ANN_DEFINE_END)}); },
          0, {}},
-        {"insert it", [&] { return Call(u"AnnInsert", {A::I4(container), A::I4(lineH), A::B(false)}); }, 0, {}},
-        {"point count", [&] { return Call(u"AnnGetPointCount", {A::I4(lineH), A::Ref(&count)}); }, 0,
+        {"insert it", [&] { return Call(u"AnnInsert", {I4(container), I4(lineH), Bool(false)}); }, 0, {}},
+        {"point count", [&] { return Call(u"AnnGetPointCount", {I4(lineH), A::Ref(&count)}); }, 0,
          [&] { EXPECT_EQ(count, 2); }},
-        {"point y", [&] { return Call(u"AnnGetPointY", {A::I4(lineH), A::Ref(&points)}); }, 0,
+        {"point y", [&] { return Call(u"AnnGetPointY", {I4(lineH), A::Ref(&points)}); }, 0,
          [&] {
              EXPECT_EQ(Floats(points), (std::vector<float>{5, 8}));
              VariantClear(&points);
          }},
-        {"points of a rectangle", [&] { return Call(u"AnnGetPointCount", {A::I4(rect), A::Ref(&count)}); }, 20016, {}},
+        {"points of a rectangle", [&] { return Call(u"AnnGetPointCount", {I4(rect), A::Ref(&count)}); }, 20016, {}},
 
         // selection, grouping
-        {"select two", [&] { return Call(u"AnnSetSelected", {A::I4(rect), A::B(true), A::B(false)}); }, 0,
+        {"select two", [&] { return Call(u"AnnSetSelected", {I4(rect), Bool(true), Bool(false)}); }, 0,
          [&] {
-             Call(u"AnnSetSelected", {A::I4(other), A::B(true), A::B(false)});
+             Call(u"AnnSetSelected", {I4(other), Bool(true), Bool(false)});
              selected = -1;
              Call(u"AnnGetSelectCount", {A::Ref(&selected)});
              EXPECT_EQ(selected, 2);
          }},
-        {"group the selected", [&] { return Call(u"AnnGroup", {A::I4(container), A::I2(ANN_FLAG_SELECTED | ANN_FLAG_RECURSE), a.S(u"")}); },
+        {"group the selected", [&] { return Call(u"AnnGroup", {I4(container), I2(ANN_FLAG_SELECTED | ANN_FLAG_RECURSE), a.Str("")}); },
          0,
          [&] {
              // the two selected moved into one group of the container, beside the line
@@ -350,33 +314,33 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
              }
              EXPECT_EQ(grouped, 1);
          }},
-        {"ungroup", [&] { return Call(u"AnnUngroup", {A::I4(container), A::I2(ANN_FLAG_SELECTED | ANN_FLAG_RECURSE), a.S(u"")}); },
+        {"ungroup", [&] { return Call(u"AnnUngroup", {I4(container), I2(ANN_FLAG_SELECTED | ANN_FLAG_RECURSE), a.Str("")}); },
          0,
          [&] {
              LONG h = 0;
-             Call(u"AnnGetObjectFromTag", {A::I4(0), A::I4(77), A::B(false), A::Ref(&h)});
+             Call(u"AnnGetObjectFromTag", {I4(0), I4(77), Bool(false), A::Ref(&h)});
              ANNHANDLE parent = nullptr;
              Y_AnnGetContainer(H(h), &parent);
              EXPECT_EQ(parent, H(container));
          }},
-        {"auto grouping", [&] { return Call(u"AnnSetGrouping", {A::I4(container), A::B(true), A::I2(0)}); }, 0,
-         [&] { EXPECT_EQ(Call(u"AnnGetGrouping", {A::I4(container)}), VARIANT_TRUE); }},
-        {"grouping of no object", [&] { return Call(u"AnnGetGrouping", {A::I4(0)}); }, VARIANT_FALSE, {}},
-        {"deselect", [&] { return Call(u"AnnSetSelected", {A::I4(0), A::B(false), A::B(false)}); }, 0, {}},
+        {"auto grouping", [&] { return Call(u"AnnSetGrouping", {I4(container), Bool(true), I2(0)}); }, 0,
+         [&] { EXPECT_EQ(Call(u"AnnGetGrouping", {I4(container)}), VARIANT_TRUE); }},
+        {"grouping of no object", [&] { return Call(u"AnnGetGrouping", {I4(0)}); }, VARIANT_FALSE, {}},
+        {"deselect", [&] { return Call(u"AnnSetSelected", {I4(0), Bool(false), Bool(false)}); }, 0, {}},
 
         // the whole tree: moves, turns, undo
-        {"move all by (5, 5)", [&] { return Call(u"AnnMove", {A::R4(5), A::R4(5), A::B(false)}); }, 0,
+        {"move all by (5, 5)", [&] { return Call(u"AnnMove", {R4(5), R4(5), Bool(false)}); }, 0,
          [&] {
              EXPECT_EQ(Rect(rect), (std::vector<float>{15, 25, 40, 20}));
              EXPECT_TRUE(Fired(kAnnChange, container));
          }},
-        {"flip about y = 50", [&] { return Call(u"AnnFlip", {A::B(true), A::R4(50), A::B(false)}); }, 0,
+        {"flip about y = 50", [&] { return Call(u"AnnFlip", {Bool(true), R4(50), Bool(false)}); }, 0,
          [&] { EXPECT_EQ(Rect(rect), (std::vector<float>{15, 55, 40, 20})); }},
-        {"reverse about x = 50", [&] { return Call(u"AnnReverse", {A::B(true), A::R4(50), A::B(false)}); }, 0,
+        {"reverse about x = 50", [&] { return Call(u"AnnReverse", {Bool(true), R4(50), Bool(false)}); }, 0,
          [&] { EXPECT_EQ(Rect(rect), (std::vector<float>{45, 55, 40, 20})); }},
         {"undo level", [&] { return Call(u"AnnAddUndoNode", {}); }, 0, {}},
         {"rotate 180 about (50, 50)",
-         [&] { return Call(u"AnnRotate", {A::B(true), A::R4(50), A::R4(50), A::R4(180), A::B(false)}); }, 0,
+         [&] { return Call(u"AnnRotate", {Bool(true), R4(50), R4(50), R4(180), Bool(false)}); }, 0,
          [&] {
              // (45, 55)-(85, 75) half turned onto (15, 25)-(55, 45), give or take the truncation
              const std::vector<float> r = Rect(rect);
@@ -386,22 +350,22 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
         {"undo the turn", [&] { return Call(u"AnnUndo", {}); }, 0,
          [&] {
              LONG h = 0;
-             Call(u"AnnGetObjectFromTag", {A::I4(0), A::I4(77), A::B(false), A::Ref(&h)});
+             Call(u"AnnGetObjectFromTag", {I4(0), I4(77), Bool(false), A::Ref(&h)});
              EXPECT_EQ(Rect(h), (std::vector<float>{45, 55, 40, 20}));
          }},
         {"nothing left to undo", [&] { return Call(u"AnnUndo", {}); }, 20000 - YX_ERR_ANN_UNDO_EMPTY, {}},
 
         // files and the clipboard
-        {"save", [&] { return Call(u"AnnSave", {a.S(file.c_str()), A::I2(ANN_FMT_NATIVE), A::B(false)}); }, 0, {}},
-        {"load replaces", [&] { return Call(u"AnnLoad", {a.S(file.c_str()), A::I2(1)}); }, 0,
+        {"save", [&] { return Call(u"AnnSave", {a.Str(path), I2(ANN_FMT_NATIVE), Bool(false)}); }, 0, {}},
+        {"load replaces", [&] { return Call(u"AnnLoad", {a.Str(path), I2(1)}); }, 0,
          [&] {
              LONG h = 0;
-             EXPECT_EQ(Call(u"AnnGetObjectFromTag", {A::I4(0), A::I4(77), A::B(false), A::Ref(&h)}), 0);
+             EXPECT_EQ(Call(u"AnnGetObjectFromTag", {I4(0), I4(77), Bool(false), A::Ref(&h)}), 0);
              EXPECT_EQ(Rect(h), (std::vector<float>{45, 55, 40, 20}));
              EXPECT_EQ(Children(Container()).size(), 3u);
          }},
-        {"load of a missing file", [&] { return Call(u"AnnLoad", {a.S(u"/nonexistent/ann.ann"), A::I2(1)}); }, 20000 - YX_ERR_ANN_OPEN, {}},
-        {"copy", [&] { return Call(u"AnnCopy", {A::I2(ANN_FMT_NATIVE), A::B(false), A::B(true)}); }, 0,
+        {"load of a missing file", [&] { return Call(u"AnnLoad", {a.Str("/nonexistent/ann.ann"), I2(1)}); }, 20000 - YX_ERR_ANN_OPEN, {}},
+        {"copy", [&] { return Call(u"AnnCopy", {I2(ANN_FMT_NATIVE), Bool(false), Bool(true)}); }, 0,
          [&] { EXPECT_EQ(GetProp(u"AnnPasteReady"), VARIANT_TRUE); }},
         {"paste adds the copies, selected", [&] { return Call(u"AnnPaste", {}); }, 0,
          [&] {
@@ -413,8 +377,8 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
 
         // burnt into the view's bitmap, and back
         // user mode none hides them: shown in design mode
-        {"design mode", [&] { return static_cast<LONG>(PutProp(u"AnnUserMode", A::I2(1))); }, S_OK, {}},
-        {"realize", [&] { return Call(u"AnnRealize", {A::B(false)}); }, 0,
+        {"design mode", [&] { return static_cast<LONG>(PutProp(u"AnnUserMode", I2(1))); }, S_OK, {}},
+        {"realize", [&] { return Call(u"AnnRealize", {Bool(false)}); }, 0,
          [&] {
              // the rectangle's red outline is now in the view's bitmap
              OLE_COLOR inside = 1, edge = 0;
@@ -423,7 +387,7 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
              EXPECT_EQ(inside, 0u);
              EXPECT_EQ(edge, static_cast<OLE_COLOR>(RGB(255, 0, 0)));
          }},
-        {"unrealize of no object", [&] { return Call(u"AnnUnrealize", {A::I4(0), A::B(false)}); }, 20013, {}},
+        {"unrealize of no object", [&] { return Call(u"AnnUnrealize", {I4(0), Bool(false)}); }, 20013, {}},
     };
     Run(steps);
     std::remove(path);
@@ -516,23 +480,23 @@ TEST_F(AnnotateByName, EngineNotificationsFireTheirEvents) {
 // Without a view: the members that need the bitmap, the container or the
 // automation object answer the engine's refusal, the getters quietly.
 TEST_F(AnnotateByName, UnattachedMembersRefuse) {
-    Args a;
+    ScriptStrings a;
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     CloseClipboard();
     SHORT s = -1;
     BSTR text = nullptr;
     const std::vector<Step> steps = {
-        {"realize without a bitmap", [&] { return Call(u"AnnRealize", {A::B(false)}); }, 20002, {}},
+        {"realize without a bitmap", [&] { return Call(u"AnnRealize", {Bool(false)}); }, 20002, {}},
         {"undo without an automation", [&] { return Call(u"AnnUndo", {}); }, 20013, {}},
         {"undo level without an automation", [&] { return Call(u"AnnAddUndoNode", {}); }, 20013, {}},
-        {"auto text without an automation", [&] { return Call(u"AnnGetAutoText", {A::I2(ANN_AUTOTEXT_MENU_CUT), A::Ref(&text)}); },
+        {"auto text without an automation", [&] { return Call(u"AnnGetAutoText", {I2(ANN_AUTOTEXT_MENU_CUT), A::Ref(&text)}); },
          20013, [&] { EXPECT_EQ(text, nullptr); }},
-        {"move without a container", [&] { return Call(u"AnnMove", {A::R4(1), A::R4(1), A::B(false)}); }, 20013, {}},
-        {"copy without a container", [&] { return Call(u"AnnCopy", {A::I2(ANN_FMT_NATIVE), A::B(false), A::B(true)}); },
+        {"move without a container", [&] { return Call(u"AnnMove", {R4(1), R4(1), Bool(false)}); }, 20013, {}},
+        {"copy without a container", [&] { return Call(u"AnnCopy", {I2(ANN_FMT_NATIVE), Bool(false), Bool(true)}); },
          20013, {}},
         {"select count without a container", [&] { return Call(u"AnnGetSelectCount", {A::Ref(&s)}); }, 20013, {}},
-        {"group without a container", [&] { return Call(u"AnnGroup", {A::I4(0), A::I2(0), a.S(u"")}); }, 20013, {}},
+        {"group without a container", [&] { return Call(u"AnnGroup", {I4(0), I2(0), a.Str("")}); }, 20013, {}},
         {"undo enabled, quietly", [&] { return GetProp(u"AnnUndoEnable"); }, VARIANT_FALSE, {}},
         {"undo depth, quietly", [&] { return GetProp(u"AnnUndoDepth"); }, 0, {}},
         {"paste ready without annotation data", [&] { return GetProp(u"AnnPasteReady"); }, VARIANT_FALSE, {}},
@@ -594,13 +558,13 @@ TEST_F(ToolBarByName, ButtonMembersAnswerByName) {
     Bar(u"AnnParentRasterView", kPut, {view}, &hr);
     ASSERT_EQ(hr, S_OK);
     // no window yet: every window member refuses
-    Bar(u"EnableMethodErrors", kPut, {A::B(true)}, &hr);
-    Bar(u"ButtonVisible", kGet, {A::I2(ANN_TOOL_RECT)}, &hr);
+    Bar(u"EnableMethodErrors", kPut, {Bool(true)}, &hr);
+    Bar(u"ButtonVisible", kGet, {I2(ANN_TOOL_RECT)}, &hr);
     EXPECT_EQ(hr, Mapped(-317));
     // hidden before it is made: made hidden
-    Bar(u"Visible", kPut, {A::B(false)}, &hr);
+    Bar(u"Visible", kPut, {Bool(false)}, &hr);
     ASSERT_EQ(hr, S_OK);
-    EXPECT_EQ(Bar(u"Create", kCall, {A::R4(0), A::R4(0), A::I2(0)}, &hr), 0);
+    EXPECT_EQ(Bar(u"Create", kCall, {R4(0), R4(0), I2(0)}, &hr), 0);
     ASSERT_TRUE(IsWindow(BarWindow()));
     EXPECT_FALSE(IsWindowVisible(BarWindow()));
 
@@ -614,21 +578,21 @@ TEST_F(ToolBarByName, ButtonMembersAnswerByName) {
     };
     const std::vector<Case> cases = {
         {"visible", u"Visible", kGet, {}, S_OK, VARIANT_FALSE},
-        {"shown", u"Visible", kPut, {A::B(true)}, S_OK, 0},
-        {"button of the rectangle tool shown", u"ButtonVisible", kGet, {A::I2(ANN_TOOL_RECT)}, S_OK, VARIANT_TRUE},
-        {"hide it", u"ButtonVisible", kPut, {A::I2(ANN_TOOL_RECT), A::B(false)}, S_OK, 0},
-        {"hidden", u"ButtonVisible", kGet, {A::I2(ANN_TOOL_RECT)}, S_OK, VARIANT_FALSE},
-        {"no button has tool 300", u"ButtonVisible", kGet, {A::I2(300)}, Mapped(-13), 0},
-        {"tool-tip text id", u"ButtonToolTipTextID", kPut, {A::I2(3), A::I2(412)}, S_OK, 0},
-        {"tool-tip text id back", u"ButtonToolTipTextID", kGet, {A::I2(3)}, S_OK, 412},
+        {"shown", u"Visible", kPut, {Bool(true)}, S_OK, 0},
+        {"button of the rectangle tool shown", u"ButtonVisible", kGet, {I2(ANN_TOOL_RECT)}, S_OK, VARIANT_TRUE},
+        {"hide it", u"ButtonVisible", kPut, {I2(ANN_TOOL_RECT), Bool(false)}, S_OK, 0},
+        {"hidden", u"ButtonVisible", kGet, {I2(ANN_TOOL_RECT)}, S_OK, VARIANT_FALSE},
+        {"no button has tool 300", u"ButtonVisible", kGet, {I2(300)}, Mapped(-13), 0},
+        {"tool-tip text id", u"ButtonToolTipTextID", kPut, {I2(3), I2(412)}, S_OK, 0},
+        {"tool-tip text id back", u"ButtonToolTipTextID", kGet, {I2(3)}, S_OK, 412},
         // a bad index is status 0, raised with method errors on
-        {"tool-tip text id of a bad index", u"ButtonToolTipTextID", kGet, {A::I2(-1)}, Mapped(0), -1},
-        {"menu-tool count of a bad index", u"ButtonToolCount", kGet, {A::I2(-1)}, Mapped(0), 0},
-        {"three menu tools", u"ButtonToolCount", kPut, {A::I2(2), A::I2(3)}, S_OK, 0},
-        {"menu text id", u"ButtonMenuTextID", kPut, {A::I2(2), A::I2(1), A::I2(77)}, S_OK, 0},
-        {"menu text id back", u"ButtonMenuTextID", kGet, {A::I2(2), A::I2(1)}, S_OK, 77},
-        {"menu text id at the count", u"ButtonMenuTextID", kGet, {A::I2(2), A::I2(3)}, Mapped(-13), 0},
-        {"menu text id put at the count", u"ButtonMenuTextID", kPut, {A::I2(2), A::I2(3), A::I2(5)}, Mapped(-13), 0},
+        {"tool-tip text id of a bad index", u"ButtonToolTipTextID", kGet, {I2(-1)}, Mapped(0), -1},
+        {"menu-tool count of a bad index", u"ButtonToolCount", kGet, {I2(-1)}, Mapped(0), 0},
+        {"three menu tools", u"ButtonToolCount", kPut, {I2(2), I2(3)}, S_OK, 0},
+        {"menu text id", u"ButtonMenuTextID", kPut, {I2(2), I2(1), I2(77)}, S_OK, 0},
+        {"menu text id back", u"ButtonMenuTextID", kGet, {I2(2), I2(1)}, S_OK, 77},
+        {"menu text id at the count", u"ButtonMenuTextID", kGet, {I2(2), I2(3)}, Mapped(-13), 0},
+        {"menu text id put at the count", u"ButtonMenuTextID", kPut, {I2(2), I2(3), I2(5)}, Mapped(-13), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,7 +627,7 @@ TEST_F(ToolBarByName, ButtonMembersAnswerByName) {
     EXPECT_EQ(shown[2].subTools[1].textId, 77);
     Y_AnnFreeToolBarButtons(shown.data(), n);
     // hidden again with the window there
-    Bar(u"Visible", kPut, {A::B(false)}, &hr);
+    Bar(u"Visible", kPut, {Bool(false)}, &hr);
     EXPECT_EQ(hr, S_OK);
     EXPECT_FALSE(IsWindowVisible(BarWindow()));
 }

@@ -219,7 +219,10 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
         {"user of one object",
          [&] { return Call(u"AnnSetUser", {I4(other), a.Str(""), a.Str("kim"), Bool(false)}); }, 0, {}},
         {"hide kim's objects only",
-         [&] { return Call(u"AnnSetVisible", {I4(0), Bool(false), I2(ANN_FLAG_NOTCONTAINER | ANN_FLAG_RECURSE | ANN_FLAG_USER), a.Str("kim")}); },
+         [&] {
+             const SHORT flags = ANN_FLAG_NOTCONTAINER | ANN_FLAG_RECURSE | ANN_FLAG_USER;
+             return Call(u"AnnSetVisible", {I4(0), Bool(false), I2(flags), a.Str("kim")});
+         },
          0,
          [&] {
              int v = -1;
@@ -254,10 +257,16 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
 
         // menu items of an object
         {"menu item state out of range",
-         [&] { return Call(u"AnnSetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), I2(3), I2(0), a.Str("")}); },
+         [&] {
+             return Call(u"AnnSetAutoMenuItemEnable",
+                         {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), I2(3), I2(0), a.Str("")});
+         },
          20013, {}},
         {"menu item disabled",
-         [&] { return Call(u"AnnSetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE), I2(ANN_MENU_DISABLED), I2(0), a.Str("")}); },
+         [&] {
+             return Call(u"AnnSetAutoMenuItemEnable", {I4(rect), I2(ANN_OBJECT_RECT), I2(ANN_AUTOTEXT_MENU_DELETE),
+                                                       I2(ANN_MENU_DISABLED), I2(0), a.Str("")});
+         },
          0,
          [&] {
              state = -1;

@@ -866,7 +866,8 @@ TEST_F(VideoControl, MembersAnswerByName) {
              Sh("convert '" + frame + "' -depth 8 bgr:'" + rgb + "'");
              EXPECT_EQ(Psnr(ReadAll(rgb), FfmpegFrame(File("raw.avi"), 0)), 99);
          }},
-        {"a frame to an unknown format", [&] { return LONG(Ret(host, u"MMSaveFrame", {s.Str(frame), I2(9999), I2(24), I2(0), I4(0)})) != 0; },
+        {"a frame to an unknown format",
+         [&] { return LONG(Ret(host, u"MMSaveFrame", {s.Str(frame), I2(9999), I2(24), I2(0), I4(0)}) != 0); },
          1, {}},
         {"balance", [&] { return put(u"MMBalance", I2(-30)); }, 0, [&] { EXPECT_EQ(Long(host, u"MMBalance"), -30); }},
         {"balance out of range, forced", [&] { return put(u"MMBalance", I2(150)); }, 20013,

@@ -160,7 +160,7 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
     ASSERT_EQ(CallLong(ann, u"AnnCreate", kCall, {I2(ANN_OBJECT_LINE), Bool(false), Bool(true), Args::Ref(&lineH)}), 0);
     ASSERT_NE(lineH, 0);
 
-    LONG tag = 0, found = 0, count = 0;
+    LONG tag = 0, found = 0, count = 0, redaction = 0;
     SHORT type = -1, state = -1, selected = -1;
     VARIANT_BOOL flag = 0;
     BSTR text = nullptr;
@@ -397,6 +397,33 @@ TEST_F(AnnotateByName, MembersAnswerByName) {
              EXPECT_EQ(edge, static_cast<OLE_COLOR>(RGB(255, 0, 0)));
          }},
         {"unrealize of no object", [&] { return Call(u"AnnUnrealize", {I4(0), Bool(false)}); }, 20013, {}},
+        // a redaction burnt into the view's bottom-up bitmap keeps the pixels
+        // it covers, and gives them back in their place
+        {"a redaction over white",
+         [&] {
+             for (float y = 80; y < 90; ++y)
+                 for (float x = 80; x < 90; ++x) raster->put_Pixel(x, y, RGB(255, 255, 255));
+             EXPECT_EQ(Call(u"AnnCreate", {I2(ANN_OBJECT_REDACT), Bool(true), Bool(true), A::Ref(&redaction)}), 0);
+             ANNRECT rc{82, 82, 88, 88};
+             return Y_AnnSetRect(H(redaction), &rc);
+         },
+         1, {}},
+        {"realize the redactions only", [&] { return Call(u"AnnRealize", {Bool(true)}); }, 0,
+         [&] {
+             OLE_COLOR c = 0;
+             raster->get_Pixel(85, 85, &c);
+             EXPECT_NE(c, static_cast<OLE_COLOR>(RGB(255, 255, 255)));
+             raster->get_Pixel(81, 81, &c);
+             EXPECT_EQ(c, static_cast<OLE_COLOR>(RGB(255, 255, 255)));
+         }},
+        {"unrealize it", [&] { return Call(u"AnnUnrealize", {I4(redaction), Bool(false)}); }, 0,
+         [&] {
+             OLE_COLOR c = 0;
+             raster->get_Pixel(85, 85, &c);
+             EXPECT_EQ(c, static_cast<OLE_COLOR>(RGB(255, 255, 255)));
+             raster->get_Pixel(85, 14, &c);
+             EXPECT_EQ(c, 0u) << "nothing put back at the mirrored rows";
+         }},
     };
     Run(steps);
     std::remove(path);

@@ -345,6 +345,7 @@ TEST_F(Multimedia, MembersAnswerAsTheLibraryDoes) {
          1, {}},
         {"sound compressors without media", [&] { return none.EnumAudioCompressors(); }, 1,
          [&] { EXPECT_NE(std::find(none.names.begin(), none.names.end(), "pcm_s16le"), none.names.end()); }},
+        {"initialise the empty handle again", [&] { return none.Init(); }, 1, [&] { EXPECT_EQ(none.IsAllocated(), 0); }},
         {"stop a recording that never started", [&] { return none.StopRecord(); }, YX_MM_ERR_NOT_RECORDING, {}},
         // from memory, as from the file
         {"memory of null", [&] { return none.LoadMemory(nullptr, 10); }, -1002, {}},

@@ -366,4 +366,34 @@ TEST(AnnDraw, RealizeAndUnrealize) {
     Y_FreeBitmap(&copy);
 }
 
+// A redaction burnt into a top-down or a bottom-up bitmap and taken off
+// again leaves the stored pixels as they were: the saved pixels go back
+// under the redaction, not where its rows would lie the other way up.
+TEST(AnnDraw, UnrealizeRestoresTopDownAndBottomUp) {
+    for (int view : {TOP_LEFT, BOTTOM_LEFT}) {
+        SCOPED_TRACE(view);
+        struct_YORL_Bitmap img{};
+        ASSERT_EQ(Y_CreateBitmap(&img, 1, 96, 96, 24, 0, nullptr, 0, nullptr, 0), 1);
+        std::vector<uint8_t> row(static_cast<size_t>(img.nBytesPerLine));
+        for (int y = 0; y < 96; ++y) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5 + y * 11);
+            Y_PutBitmapRow(&img, row.data(), y, static_cast<uint32_t>(row.size()));
+        }
+        img.nViewPerspective = view;
+        const std::vector<uint8_t> original = Rows(&img);
+        ANNHANDLE root = nullptr;
+        ANNRECT all{0, 0, 96, 96};
+        ASSERT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
+        ANNHANDLE redact = Item(root, ANN_OBJECT_REDACT);
+        ANNRECT at{50, 10, 80, 30};
+        Y_AnnSetRect(redact, &at);
+        ASSERT_EQ(Y_AnnRealize(&img, nullptr, root, 1), 1);
+        EXPECT_NE(Rows(&img), original);
+        ASSERT_EQ(Y_AnnUnrealize(&img, nullptr, root, 0), 1);
+        EXPECT_EQ(Rows(&img), original);
+        Y_AnnDestroy(root, 0);
+        Y_FreeBitmap(&img);
+    }
+}
+
 } // namespace draw_test

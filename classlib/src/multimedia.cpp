@@ -503,7 +503,12 @@ ATOM YMultimedia::RegisterMultimediaWinClass() {
     return atom;
 }
 
-BOOL YMultimedia::UnRegisterMultimediaWinClass() { return UnregisterClassA(kClassName, ClassLibraryInstance()); }
+BOOL YMultimedia::UnRegisterMultimediaWinClass() {
+    const BOOL done = UnregisterClassA(kClassName, ClassLibraryInstance());
+    // the flag follows the class, so the next CreateWin registers it again
+    if (done) g_classRegistered = false;
+    return done;
+}
 
 HWND YMultimedia::CreateWin(HWND hWndParent, int nID, UINT dwStyle, int x, int y, int cx, int cy) {
     if (!IsAllocated()) {

@@ -686,3 +686,98 @@ TEST(AnimationWindowClass, VirtualSlotsInOrder) {
 }
 
 } // namespace
+
+namespace colorresdialog {
+
+// The colour-resolution dialog's depth list.
+constexpr int kDepthList = 22103;
+
+// Chooses the depth named in the dialog and confirms it; what the depth
+// list showed first is kept.
+struct ChooseDepth {
+    explicit ChooseDepth(const char *name, bool confirm = true) : depth(name), ok(confirm) {
+        YxTestSetDialogScript(&Run, this);
+    }
+    ~ChooseDepth() { YxTestSetDialogScript(nullptr, nullptr); }
+    ChooseDepth(const ChooseDepth &) = delete;
+    ChooseDepth &operator=(const ChooseDepth &) = delete;
+    static BOOL Run(HWND d, void *ctx) {
+        auto *self = static_cast<ChooseDepth *>(ctx);
+        if (self->done) return FALSE;
+        self->done = true;
+        char text[64] = "";
+        const LRESULT sel = SendDlgItemMessageA(d, kDepthList, CB_GETCURSEL, 0, 0);
+        SendDlgItemMessageA(d, kDepthList, CB_GETLBTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(text));
+        self->shown = text;
+        const LRESULT at = SendDlgItemMessageA(d, kDepthList, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                               reinterpret_cast<LPARAM>(self->depth));
+        if (at >= 0) YxTestDlgChoose(d, kDepthList, int(at), FALSE);
+        if (self->ok) YxTestDlgClick(d, IDOK);
+        return TRUE;
+    }
+    const char *depth;
+    bool ok, done = false;
+    std::string shown;
+};
+
+// The frames' depth chosen in the dialog: it opens at the animation's own
+// depth, a confirmed choice converts every frame, a cancelled one none, and
+// the dialog object's own settings come back after the call.
+TEST_F(AnimWnd, DoModalColorResItemsConvertsWhatTheDialogChose) {
+    constexpr unsigned long kMore = YL_DIALOGS | YL_IMGPROC;
+    ASSERT_EQ(YBase::LoadLibraries(kMore) & kMore, kMore);
+    const std::string file = Animation();
+    {
+        Logged aw;
+        Open(aw, file);
+        auto *dialog = dynamic_cast<YDialog *>(aw.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->EnablePreview(1);
+        dialog->EnableAutoProcess(1);
+        auto depths = [&] {
+            std::vector<int> out;
+            for (UINT i = 0; i < aw.GetCount(); ++i) {
+                YBitmapBase frame;
+                if (int(i) == aw.GetShownFrame()) {
+                    out.push_back(aw.GetHandle()->nBitsPerPixel);
+                    continue;
+                }
+                EXPECT_EQ(aw.GetAt(i, &frame, 0), 1);
+                out.push_back(frame.GetHandle()->nBitsPerPixel);
+                EXPECT_EQ(aw.SetAt(i, &frame, 0), 1);
+            }
+            return out;
+        };
+        {
+            ChooseDepth cancel("8-bit", false);
+            EXPECT_EQ(aw.DoModalColorResItems(parent), YX_ERR_DLG_CANCELLED);
+            EXPECT_EQ(cancel.shown, "24-bit");
+        }
+        EXPECT_EQ(depths(), (std::vector<int>{24, 24, 24, 24}));
+        {
+            ChooseDepth eight("8-bit");
+            EXPECT_EQ(aw.DoModalColorResItems(parent), 1);
+            EXPECT_EQ(eight.shown, "24-bit");
+        }
+        EXPECT_EQ(aw.GetAnimationBitsPerPixel(), 8);
+        EXPECT_EQ(depths(), (std::vector<int>{8, 8, 8, 8}));
+        EXPECT_EQ(dialog->IsPreviewEnabled(), 1u);
+        EXPECT_EQ(dialog->IsAutoProcessEnabled(), 1u);
+        // the next time it opens at the new depth
+        {
+            ChooseDepth look("8-bit", false);
+            aw.DoModalColorResItems(parent);
+            EXPECT_EQ(look.shown, "8-bit");
+        }
+    }
+    {
+        // a window without frames: the dialog's choice has nothing to convert
+        Logged empty;
+        ASSERT_NE(empty.CreateWnd(parent, 22, WS_VISIBLE, 0, 0, kW, kH), nullptr);
+        ChooseDepth eight("8-bit");
+        EXPECT_EQ(empty.DoModalColorResItems(parent), -1016);
+    }
+    YBase::UnloadLibraries(kMore);
+}
+
+} // namespace colorresdialog

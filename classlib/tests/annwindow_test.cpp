@@ -8,6 +8,7 @@
 #include <yx/yxannotate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,3 +309,82 @@ TEST_F(AnnWindow, SharedToolBarOutlivesItsParentWindow) {
 }
 
 } // namespace
+
+namespace annprint {
+
+// A 32-bit top-down section of w x h, white, in a memory DC.
+struct Page {
+    Page(int w, int h) : width(w), height(h) {
+        screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bitmap));
+        std::memset(bits, 0xFF, size_t(w) * h * 4);
+    }
+    ~Page() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    // Bounds of the pure red pixels.
+    RECT Red() const {
+        GdiFlush();
+        RECT out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        const auto *p = static_cast<const uint8_t *>(bits);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t *q = p + (size_t(y) * width + x) * 4;
+                if (q[0] == 0 && q[1] == 0 && q[2] == 255) {
+                    out.left = std::min<LONG>(out.left, x), out.top = std::min<LONG>(out.top, y);
+                    out.right = std::max<LONG>(out.right, x + 1), out.bottom = std::max<LONG>(out.bottom, y + 1);
+                }
+            }
+        return out;
+    }
+    int width, height;
+    HDC screen, dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    void *bits = nullptr;
+};
+
+// The annotations printed into a rectangle of a DC: the 100 x 80 container
+// fitted into it whatever the view's zoom, the red (10, 10)-(30, 20) at the
+// rectangle's scale; a null DC is refused.
+TEST_F(AnnWindow, AnnPrintFitsTheAnnotationsIntoTheRectangle) {
+    auto aw = Shown();
+    YAnnRectangle r(1);
+    Draw(*aw, r);
+    aw->SetZoomPercent(300);
+    struct Case {
+        int x, y;
+        UINT w, h;
+        RECT want;
+    } const cases[] = {
+        {0, 0, 100, 80, {10, 10, 31, 21}},
+        {50, 40, 200, 160, {70, 60, 112, 82}},
+        {5, 5, 50, 40, {10, 10, 21, 16}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        Page page(300, 250);
+        EXPECT_EQ(aw->AnnPrint(page.dc, c.x, c.y, c.w, c.h), 1);
+        const RECT got = page.Red();
+        EXPECT_NEAR(got.left, c.want.left, 1);
+        EXPECT_NEAR(got.top, c.want.top, 1);
+        EXPECT_NEAR(got.right, c.want.right, 2);
+        EXPECT_NEAR(got.bottom, c.want.bottom, 2);
+    }
+    EXPECT_EQ(aw->AnnPrint(nullptr, 0, 0, 100, 80), -1002);
+    EXPECT_EQ(YBase::GetErrorFromList(0), -1002);
+}
+
+} // namespace annprint

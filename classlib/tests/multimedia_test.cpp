@@ -4,7 +4,10 @@
 // width, height, and bitmap lists from gifsicle's animations.
 #include "pictures.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -297,3 +300,185 @@ TEST_F(Multimedia, BitmapListsToVideo) {
 }
 
 } // namespace
+
+namespace mmbyname {
+
+// The members no other test calls, one row each: the status the class
+// answers (and records), and what holds afterwards.
+TEST_F(Multimedia, MembersAnswerAsTheLibraryDoes) {
+    YMultimedia *made = YMultimedia::Yorl_CreateYMultimedia();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->IsAllocated(), 0);
+    Logging none;
+    none.EnableCallBack(1);
+    YMultimedia play, edit;
+    ASSERT_EQ(play.Load(Avi(), 0), 1);
+    ASSERT_EQ(edit.Load(Avi(), 1), 1);
+    std::ifstream in(m_avi, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    tagCOMPRESSIONOPTS opts{};
+    int format = -1;
+    LONG pos = -1;
+    const std::string wav = m_dir + "/rec.wav";
+    char wavName[256];
+    std::snprintf(wavName, sizeof wavName, "%s", wav.c_str());
+    char mjpeg[] = "mjpeg", nosuch[] = "nosuch";
+    WNDCLASSA wc;
+    struct Row {
+        const char *what;
+        std::function<int()> call;
+        int want;
+        std::function<void()> then;
+    };
+    const std::vector<Row> rows = {
+        // without media
+        {"mark a clip without media", [&] { return none.MarkClip(0, 1); }, -1017, {}},
+        {"position without media", [&] { return none.GetCurrentPos(&pos); }, -1017, {}},
+        {"default options without media", [&] { return none.GetDefaultCompressionOpts(&opts); }, -1017, {}},
+        {"rate without media is still asked",
+         [&] {
+             double asked = -5;
+             _pY_MMGetRate(none.GetHandle(), &asked);
+             return int(none.GetRate() == asked);
+         },
+         1, {}},
+        {"sound compressors without media", [&] { return none.EnumAudioCompressors(); }, 1,
+         [&] { EXPECT_NE(std::find(none.names.begin(), none.names.end(), "pcm_s16le"), none.names.end()); }},
+        {"initialise the empty handle again", [&] { return none.Init(); }, 1, [&] { EXPECT_EQ(none.IsAllocated(), 0); }},
+        {"stop a recording that never started", [&] { return none.StopRecord(); }, YX_MM_ERR_NOT_RECORDING, {}},
+        // from memory, as from the file
+        {"memory of null", [&] { return none.LoadMemory(nullptr, 10); }, -1002, {}},
+        {"memory", [&] { return made->LoadMemory(bytes.data(), LONG(bytes.size())); }, 1,
+         [&] {
+             EXPECT_EQ(made->GetLength(), 8);
+             EXPECT_EQ(made->GetWidth(), 112);
+         }},
+        {"a new load from memory drops the playback window",
+         [&] {
+             HWND w = made->CreateWin(m_host, 3, 0, 0, 0, 112, 72);
+             EXPECT_TRUE(IsWindow(w));
+             const int st = made->LoadMemory(bytes.data(), LONG(bytes.size()));
+             EXPECT_FALSE(IsWindow(w));
+             return st;
+         },
+         1, [&] { EXPECT_EQ(made->m_hWnd, nullptr); }},
+        // playback: clip, time format, position, rate, balance, the window's helpers
+        {"mark a clip", [&] { return play.MarkClip(2, 5); }, 1, {}},
+        {"time format of null", [&] { return play.GetTimeFormatA(nullptr); }, -1002, {}},
+        {"time format in milliseconds", [&] { return play.SetTimeFormat(1); }, 1,
+         [&] {
+             EXPECT_EQ(play.GetTimeFormatA(&format), 1);
+             EXPECT_EQ(format, 1);
+             play.SetTimeFormat(0);
+         }},
+        {"position", [&] { return play.SetCurrentPos(3); }, 1,
+         [&] {
+             EXPECT_EQ(play.GetCurrentPos(&pos), 1);
+             EXPECT_EQ(pos, 3);
+         }},
+        {"rate", [&] { return play.SetRate(2.0); }, 1, [&] { EXPECT_DOUBLE_EQ(play.GetRate(), 2.0); }},
+        {"balance", [&] { return play.SetBalance(-40); }, 1,
+         [&] {
+             EXPECT_EQ(play.GetBalance(), -40);
+             EXPECT_EQ(YBase::GetErrorFromList(0), 1);
+         }},
+        {"balance without media still asked", [&] { return none.GetBalance(); }, 0, {}},
+        {"message window of no window", [&] { return play.SetMessageWin(nullptr); }, -1002, {}},
+        {"message window", [&] { return play.SetMessageWin(m_host); }, 1, {}},
+        {"parent window of no window", [&] { return edit.SetParentWin(reinterpret_cast<HWND>(uintptr_t(0x1234))); }, -1002, {}},
+        {"play extent", [&] { return play.SetPlayExt(m_host, 0, 0, 112, 72, 0); }, 1, {}},
+        {"parent window", [&] { return play.SetParentWin(m_host); }, 1, {}},
+        {"adjust the window", [&] { return play.AdjustWin(1, 2, 56, 36); }, 1, {}},
+        {"hide the window", [&] { return play.SetWinVisible(0); }, 1, {}},
+        {"default options", [&] { return play.GetDefaultCompressionOpts(&opts); }, 1,
+         [&] {
+             int32_t rate = 0;
+             std::memcpy(&rate, reinterpret_cast<const char *>(&opts) + 56, sizeof rate);
+             EXPECT_EQ(rate, 1152000);
+         }},
+        // editing: frames through the clipboard, streams
+        {"copy in playback", [&] { return play.CopyFrames(0, 1, 1); }, -257, {}},
+        {"copy past the end", [&] { return edit.CopyFrames(4, 5, 1); }, -1002, {}},
+        {"copy flags 4", [&] { return edit.CopyFrames(0, 1, 4); }, -1002, {}},
+        {"nothing to paste",
+         [&] {
+             OpenClipboard(nullptr);
+             EmptyClipboard();
+             CloseClipboard();
+             return edit.PasteFrames(0, 1, 1);
+         },
+         0, [&] { EXPECT_EQ(edit.IsClipboardReady(), 0); }},
+        {"copy two frames", [&] { return edit.CopyFrames(0, 2, 3); }, 1, [&] { EXPECT_EQ(edit.IsClipboardReady(), 1); }},
+        {"paste them at 1", [&] { return edit.PasteFrames(1, 2, 3); }, 1,
+         [&] {
+             EXPECT_EQ(edit.GetLength(), 10);
+             struct_YORL_Bitmap a{}, b{};
+             ASSERT_EQ(edit.GetBitmap(&a, 0), 1);
+             ASSERT_EQ(edit.GetBitmap(&b, 1), 1);
+             std::vector<uint8_t> ra(112 * 3), rb(112 * 3);
+             for (int y = 0; y < 72; y += 7) {
+                 _pY_GetBitmapRow(&a, ra.data(), y, 112 * 3);
+                 _pY_GetBitmapRow(&b, rb.data(), y, 112 * 3);
+                 EXPECT_EQ(ra, rb) << "row " << y;
+             }
+             _pY_FreeBitmap(&a);
+             _pY_FreeBitmap(&b);
+         }},
+        {"paste in playback", [&] { return play.PasteFrames(0, 1, 1); }, -257, {}},
+        {"active stream past the count", [&] { return edit.SetActive(5); }, -1002, {}},
+        {"active stream 0", [&] { return edit.SetActive(0); }, 1, {}},
+        {"delete a stream past the count", [&] { return edit.DeleteStream(4); }, -1002, {}},
+        {"delete the video", [&] { return edit.DeleteStream(0); }, 1,
+         [&] {
+             UINT type = 0;
+             EXPECT_EQ(edit.GetStreamType(0, &type), YX_MM_ERR_STREAM);
+         }},
+        {"delete in playback", [&] { return play.DeleteStream(0); }, YX_MM_ERR_NOT_EDIT, {}},
+        // the dialog, as a message box
+        {"about mjpeg",
+         [&] {
+             YxTestUserLogClear();
+             YxTestQueueMessageBoxAnswer(IDOK);
+             return YMultimedia::DisplayDlg(m_host, mjpeg, 0, YX_MM_DLG_ABOUT);
+         },
+         1,
+         [&] {
+             YxTestUserLogEntry e{};
+             ASSERT_TRUE(YxTestUserLogGet(0, &e));
+             EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
+             EXPECT_EQ(e.hOwner, m_host);
+             EXPECT_NE(std::string(e.szText).find("mjpeg"), std::string::npos);
+         }},
+        {"about an unknown compressor", [&] { return YMultimedia::DisplayDlg(m_host, nosuch, 0, YX_MM_DLG_ABOUT); },
+         YX_MM_ERR_VIDEO_COMPRESSOR, {}},
+        // a second of the tone device, as soxi reads it
+        {"record", [&] { return made->StartRecord(wavName, 0, 4); }, 1,
+         [&] {
+             YxTestAdvanceClock(1000);
+             YxTestPump();
+             EXPECT_EQ(made->StopRecord(), 1);
+             EXPECT_EQ(Shell("soxi -r '" + wav + "'"), "11025\n");
+             EXPECT_EQ(Shell("soxi -b '" + wav + "'"), "16\n");
+         }},
+        // the window class by hand: registered once, unregistered, and
+        // registered again by the next window that needs it
+        {"register the registered class", [&] { return int(play.RegisterMultimediaWinClass()); }, 0,
+         [&] { EXPECT_TRUE(GetClassInfoA(ClassLibInstanceForTest(), "YorlMultimediaControl", &wc)); }},
+        {"unregister it", [&] { return int(play.UnRegisterMultimediaWinClass()); }, 1,
+         [&] { EXPECT_FALSE(GetClassInfoA(ClassLibInstanceForTest(), "YorlMultimediaControl", &wc)); }},
+        {"a window after that", [&] { return int(play.CreateWin(m_host, 4, 0, 0, 0, 112, 72) != nullptr); }, 1,
+         [&] {
+             EXPECT_EQ(YBase::GetErrorFromList(0), 1);
+             EXPECT_TRUE(GetClassInfoA(ClassLibInstanceForTest(), "YorlMultimediaControl", &wc));
+         }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.call(), r.want);
+        if (r.then) r.then();
+    }
+    delete made;
+}
+
+} // namespace mmbyname

@@ -1186,3 +1186,84 @@ TEST_F(Window, MagnifierStartsWithItsToolAndKeepsItsOptions) {
 }
 
 } // namespace
+
+namespace panshape {
+
+// Bounds of the pixels the shape's inverting pen turned from the picture's
+// grey 128 into 127 between two reads of a client area (the view rectangle
+// in its own colour is left out).
+RECT Changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int w, int h) {
+    RECT out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (a[(size_t(y) * w + x) * 3] == 128 && b[(size_t(y) * w + x) * 3] == 127) {
+                out.left = std::min<LONG>(out.left, x), out.top = std::min<LONG>(out.top, y);
+                out.right = std::max<LONG>(out.right, x + 1), out.bottom = std::max<LONG>(out.bottom, y + 1);
+            }
+    return out;
+}
+
+// The region rectangle being drawn shows in the pan window at the pan
+// picture's scale, fitted and scrolled: the view's (40, 30)-(160, 120) on a
+// 400 x 300 bitmap fitted into 200 x 150 is the bitmap's (80, 60)-(320, 240),
+// a quarter of that in a 100 x 75 pan picture.
+TEST_F(Window, ShapeBeingDrawnShowsInThePanWindow) {
+    auto bw = Shown(Convert("-size 400x300 xc:'rgb(128,128,128)'", "shape.bmp"), 200, 150);
+    const HWND w = bw->GetBitmapWnd();
+    bw->SetZoomMode(0, 1);
+    char title[] = "Shapes";
+    HWND pan = bw->CreatePanWnd(0, 300, 20, 200, 200, title, nullptr, nullptr, 1);
+    ASSERT_NE(pan, nullptr);
+    // a client of the bitmap's own proportions, 100 x 75
+    RECT wr, cr;
+    GetWindowRect(pan, &wr);
+    GetClientRect(pan, &cr);
+    SetWindowPos(pan, nullptr, 0, 0, 100 + (wr.right - wr.left - cr.right), 75 + (wr.bottom - wr.top - cr.bottom),
+                 SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(pan, &cr);
+    ASSERT_EQ(cr.right, 100);
+    ASSERT_EQ(cr.bottom, 75);
+    bw->SetToolType(3);
+    bw->SetRegionType(1);
+
+    struct Case {
+        const char *what;
+        int zoom; // 0: fitted
+        POINT scroll;
+        POINT from, to; // in the view
+        RECT want;      // in the pan window
+    } const cases[] = {
+        {"fitted", 0, {0, 0}, {40, 30}, {160, 120}, {20, 15, 80, 60}},
+        // at 200 percent scrolled by (100, 60): the view's (20, 10)-(120, 90) is the bitmap's (60, 35)-(110, 75)
+        {"zoomed and scrolled", 200, {100, 60}, {20, 10}, {120, 90}, {15, 8, 28, 19}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.zoom) {
+            bw->SetZoomPercent(UINT(c.zoom));
+            bw->ScrollTo(c.scroll.x, c.scroll.y);
+        }
+        YxTestPump();
+        InvalidateRect(pan, nullptr, FALSE);
+        UpdateWindow(pan);
+        const std::vector<uint8_t> plain = Read(pan, 100, 75);
+        // the button held: the shape exists until it is let go
+        YxTestMouse(w, WM_LBUTTONDOWN, c.from.x, c.from.y, MK_LBUTTON);
+        YxTestMouse(w, WM_MOUSEMOVE, (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2, MK_LBUTTON);
+        YxTestMouse(w, WM_MOUSEMOVE, c.to.x, c.to.y, MK_LBUTTON);
+        InvalidateRect(pan, nullptr, FALSE);
+        UpdateWindow(pan);
+        const std::vector<uint8_t> drawn = Read(pan, 100, 75);
+        const RECT got = Changed(plain, drawn, 100, 75);
+        EXPECT_NEAR(got.left, c.want.left, 1);
+        EXPECT_NEAR(got.top, c.want.top, 1);
+        EXPECT_NEAR(got.right, c.want.right, 1);
+        EXPECT_NEAR(got.bottom, c.want.bottom, 1);
+        YxTestMouse(w, WM_LBUTTONUP, c.to.x, c.to.y, 0);
+        bw->CancelRgn();
+        if (bw->HasFloater()) bw->DestroyFloater();
+    }
+    EXPECT_EQ(bw->DestroyPanWnd(), 1);
+}
+
+} // namespace panshape

@@ -355,12 +355,19 @@ int PrintWalk(HDC dc, const RECT &r, AnnObject *first, const Matrix &print, cons
 }
 
 // The pixels of the bitmap a redaction covers, in the bitmap's own view.
-RECT RedactRect(const AnnObject *p, const Matrix &print, struct_YORL_Bitmap *bmp) {
+// Where a redaction lies on the DC over the bitmap, which shows the bitmap
+// in its view perspective.
+RECT RedactShownRect(const AnnObject *p, const Matrix &print) {
     ANNPOINT c[4];
     CornerPoints(&p->matrix, p->corners, c);
     POINT q[4];
     for (int i = 0; i < 4; ++i) q[i] = MapPoint(&print, c[i]);
-    RECT r = PointsBounds(q, 4);
+    return PointsBounds(q, 4);
+}
+
+// The same in the bitmap's stored rows and columns.
+RECT RedactRect(const AnnObject *p, const Matrix &print, struct_YORL_Bitmap *bmp) {
+    RECT r = RedactShownRect(p, print);
     Y_RectToBitmap(bmp, 0, &r);
     return r;
 }
@@ -380,8 +387,7 @@ void SaveUnder(AnnObject *first, const Matrix &print, struct_YORL_Bitmap *bmp, b
     }
 }
 
-int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, struct_YORL_Bitmap *bmp,
-            bool selectedOnly) {
+int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, bool selectedOnly) {
     int result = 1;
     for (AnnObject *p = first; p; p = p->nextSibling) {
         if (!p->visible) continue;
@@ -389,7 +395,9 @@ int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, str
             if (p->lockKey && *p->lockKey) {
                 result = YX_ERR_ANN_LOCKED;
             } else {
-                RECT r = RedactRect(p, print, bmp);
+                // the saved copy keeps the bitmap's perspective, so it goes
+                // where the redaction is shown, not where its rows are stored
+                RECT r = RedactShownRect(p, print);
                 const uint32_t oldMode = Y_SetDisplayMode(0x85, 0x81);
                 HPALETTE pal = Y_CreatePaintPalette(dc, &p->bitmap);
                 HPALETTE oldPal = pal ? SelectPalette(dc, pal, TRUE) : nullptr;
@@ -408,7 +416,7 @@ int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, str
             }
         }
         if (p->firstChild) {
-            const int st = PutBack(dc, clip, p->firstChild, print, bmp, selectedOnly);
+            const int st = PutBack(dc, clip, p->firstChild, print, selectedOnly);
             if (st == YX_ERR_ANN_LOCKED)
                 result = st;
             else if (st != 1)
@@ -497,7 +505,7 @@ YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHAN
     // the saved pixels go back as they were taken: no change of order
     HDC dc = Y_CreateYorlDC(pBitmap);
     if (!dc) return YX_ERR_NO_MEMORY;
-    const int st = PutBack(dc, r, p, m, pBitmap, bSelectedOnly != 0);
+    const int st = PutBack(dc, r, p, m, bSelectedOnly != 0);
     Y_DeleteYorlDC(dc);
     return st;
 } YX_CATCH(-1)

@@ -157,7 +157,7 @@ public:
         if (!p) return E_POINTER;
         *p = 0;
         ANNBUTTON *b = nullptr;
-        if (HRESULT hr = Index(i, &b); !b) return FAILED(hr) ? hr : S_FALSE;
+        if (HRESULT hr = Index(i, &b); !b) return FAILED(hr) ? hr : Hr(0); // a bad index: status 0
         *p = static_cast<SHORT>(b->subToolCount);
         return S_OK;
     }
@@ -219,7 +219,7 @@ public:
         if (!p) return E_POINTER;
         *p = -1;
         ANNBUTTON *b = nullptr;
-        if (HRESULT hr = Index(i, &b); !b) return FAILED(hr) ? hr : S_OK;
+        if (HRESULT hr = Index(i, &b); !b) return FAILED(hr) ? hr : Hr(0); // -1 and status 0
         *p = static_cast<SHORT>(b->tooltipTextId);
         return S_OK;
     }

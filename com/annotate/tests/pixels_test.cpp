@@ -3,6 +3,7 @@
 // Render, where they match the screen's paint scaled by ImageMagick's
 // `convert -sample` and keep to the visible part of the bitmap.
 #include "fixture.h"
+#include "variants.h"
 
 #include <fstream>
 #include <iterator>
@@ -37,13 +38,6 @@ std::array<LONG, 4> Edges(const RECT &r) { return {r.left, r.top, r.right, r.bot
 std::string Text(const RECT &r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
-}
-
-VARIANT R4(float v) {
-    VARIANT x;
-    x.vt = VT_R4;
-    x.fltVal = v;
-    return x;
 }
 
 class AnnPixels : public Annotate {

@@ -18,6 +18,7 @@
 #include <yx/yxcomctl.h>
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
+#include <yx/yxmedia.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -687,3 +689,284 @@ TEST_F(VideoControl, ConvertsBitmapLists) {
 }
 
 } // namespace
+
+namespace videobyname {
+
+// One row of a by-name table: what it does, the answer (pRet, a property's
+// value, or the raised status) and what holds afterwards.
+struct Step {
+    const char *what;
+    std::function<LONG()> call;
+    LONG expected;
+    std::function<void()> then;
+};
+void RunSteps(const std::vector<Step> &steps) {
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.call(), s.expected);
+        if (s.then) s.then();
+    }
+}
+VARIANT RefI2(SHORT *p) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I2 | VT_BYREF;
+    v.piVal = p;
+    return v;
+}
+
+// The members no other test calls, by name over media in edit mode: the
+// user scale, balance, the destination rectangle, streams added, typed and
+// deleted, frames pasted, sound laid in, a frame saved to a file that
+// ImageMagick reads back as ffmpeg's frame, the compressor queries and the
+// dialog, and the events of the window's keys and mouse.
+TEST_F(VideoControl, MembersAnswerByName) {
+    ASSERT_NO_FATAL_FAILURE(Create(host));
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", I4(0)), S_OK);
+    // a put's raised status, or 0
+    auto put = [&](const OLECHAR *name, VARIANT v) -> LONG {
+        const HRESULT hr = host.Put(name, v);
+        if (hr == S_OK) return 0;
+        return hr == DISP_E_EXCEPTION ? LONG(uint32_t(host.LastException().scode) - 0x800A0000u) : LONG(hr);
+    };
+    auto flt = [&](const OLECHAR *name) { return LONG(std::lround(Float(host, name))); };
+    SHORT type = -1;
+    const std::string frame = dir + "/frame.bmp";
+    std::vector<std::string> compressors;
+    host.OnEvent(u"MMCompressor", [&](YxComTestHost &, DISPID, VARIANT *a, UINT) { compressors.push_back(BstrText(a[0])); });
+
+    const std::vector<Step> before = {
+        // the user scale: each put stores its value and switches to user mode
+        {"scale left", [&] { return put(u"ScaleLeft", R4(10)); }, 0, [&] { EXPECT_EQ(Long(host, u"ScaleMode"), 0); }},
+        {"scale top", [&] { return put(u"ScaleTop", R4(20)); }, 0, {}},
+        {"scale width", [&] { return put(u"ScaleWidth", R4(1000)); }, 0, {}},
+        {"scale height", [&] { return put(u"ScaleHeight", R4(500)); }, 0,
+         [&] {
+             EXPECT_EQ(flt(u"ScaleLeft"), 10);
+             EXPECT_EQ(flt(u"ScaleTop"), 20);
+             EXPECT_EQ(flt(u"ScaleWidth"), 1000);
+             EXPECT_EQ(flt(u"ScaleHeight"), 500);
+             const std::vector<DISPID> &c = host.Changed();
+             for (DISPID id : {2, 3, 4, 5}) EXPECT_NE(std::find(c.begin(), c.end(), id), c.end()) << id;
+         }},
+        {"pixels again", [&] { return put(u"ScaleMode", I2(3)); }, 0, {}},
+        // the mouse icon: a picture in, a picture of the same kind out
+        {"mouse icon",
+         [&] {
+             PICTDESC pd{};
+             pd.cbSizeofstruct = sizeof pd;
+             pd.picType = PICTYPE_BITMAP;
+             pd.bmp.hbitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+             IDispatch *pic = nullptr;
+             EXPECT_EQ(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+             VARIANT v;
+             VariantInit(&v);
+             v.vt = VT_DISPATCH;
+             v.pdispVal = pic;
+             const LONG st = put(u"MouseIcon", v);
+             pic->Release();
+             return st;
+         },
+         0,
+         [&] {
+             VARIANT got;
+             VariantInit(&got);
+             ASSERT_EQ(host.Get(u"MouseIcon", &got), S_OK);
+             ASSERT_EQ(got.vt, VT_DISPATCH);
+             ASSERT_NE(got.pdispVal, nullptr);
+             VARIANT kind;
+             VariantInit(&kind);
+             YxComCallByName(got.pdispVal, u"Type", DISPATCH_PROPERTYGET, {}, &kind);
+             EXPECT_EQ(kind.iVal, PICTYPE_BITMAP);
+             VariantClear(&got);
+         }},
+        // without media: the balance put answers S_OK and keeps the value
+        {"balance without media", [&] { return put(u"MMBalance", I2(20)); }, 0,
+         [&] { EXPECT_EQ(Long(host, u"MMBalance"), 0); }},
+        {"dst rect without media", [&] { return LONG(Ret(host, u"MMSetDstRect", {R4(1), R4(1), R4(8), R4(8)})); }, 0,
+         [&] { EXPECT_EQ(flt(u"MMDstWidth"), 0); }},
+        // playback mode refuses the editing members
+        {"stream type in playback mode", [&] { return LONG(Ret(host, u"MMGetStreamType", {I2(0), RefI2(&type)})); }, 20257, {}},
+        {"add stream in playback mode", [&] { return LONG(Ret(host, u"MMAddStream", {I2(STREAM_VIDEO), s.Str(""), I2(10)})); },
+         20257, {}},
+        {"delete stream in playback mode", [&] { return LONG(Ret(host, u"MMDeleteStream", {I2(0)})); }, 20257, {}},
+        {"paste in playback mode", [&] { return LONG(Ret(host, u"MMPasteFrames", {I4(0), I4(1)})); }, 20257, {}},
+        // the next video stream's format is a plain store
+        {"stream width", [&] { return put(u"MMStreamWidth", I2(32)); }, 0, {}},
+        {"stream height", [&] { return put(u"MMStreamHeight", I2(24)); }, 0, {}},
+        {"stream bits", [&] { return put(u"MMStreamBitsPerPixel", I2(24)); }, 0, {}},
+        {"stream colours used", [&] { return put(u"MMStreamClrsUsed", I2(7)); }, 0, {}},
+        {"stream colours important", [&] { return put(u"MMStreamClrsImportant", I2(5)); }, 0,
+         [&] {
+             EXPECT_EQ(Long(host, u"MMStreamWidth"), 32);
+             EXPECT_EQ(Long(host, u"MMStreamHeight"), 24);
+             EXPECT_EQ(Long(host, u"MMStreamBitsPerPixel"), 24);
+             EXPECT_EQ(Long(host, u"MMStreamClrsUsed"), 7);
+             EXPECT_EQ(Long(host, u"MMStreamClrsImportant"), 5);
+         }},
+        // compressor queries and the dialog, shown as a message box
+        {"about of an unknown compressor",
+         [&] {
+             VARIANT r;
+             VariantInit(&r);
+             EXPECT_EQ(host.Call(u"IsOptionAvailable", {s.Str("nosuch"), I2(COMPRESSOR_VIDEO), I2(4)}, &r), S_OK);
+             return r.lVal;
+         },
+         0, {}},
+        {"quality of mjpeg by call",
+         [&] {
+             VARIANT r;
+             VariantInit(&r);
+             EXPECT_EQ(host.Call(u"IsOptionAvailable", {s.Str("mjpeg"), I2(COMPRESSOR_VIDEO), I2(1)}, &r), S_OK);
+             return r.lVal;
+         },
+         -1, {}},
+        {"quality of rawvideo",
+         [&] {
+             VARIANT r;
+             VariantInit(&r);
+             EXPECT_EQ(host.Call(u"IsOptionAvailable", {s.Str("rawvideo"), I2(COMPRESSOR_VIDEO), I2(1)}, &r), S_OK);
+             return r.lVal;
+         },
+         0, {}},
+        {"about dialog",
+         [&] {
+             YxTestUserLogClear();
+             YxTestQueueMessageBoxAnswer(IDOK);
+             return LONG(Ret(host, u"MMDisplayDialog", {I4(0), s.Str("mjpeg"), I2(COMPRESSOR_VIDEO), I2(MM_DLG_ABOUT)}));
+         },
+         0,
+         [&] {
+             ASSERT_EQ(YxTestUserLogCount(), 1);
+             YxTestUserLogEntry e{};
+             YxTestUserLogGet(0, &e);
+             EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
+             EXPECT_STREQ(e.szCaption, "About");
+             EXPECT_NE(std::string(e.szText).find("mjpeg"), std::string::npos);
+         }},
+        {"dialog of an unknown compressor",
+         [&] { return LONG(Ret(host, u"MMDisplayDialog", {I4(0), s.Str("nosuch"), I2(COMPRESSOR_AUDIO), I2(MM_DLG_ABOUT)})); },
+         20000 - YX_MM_ERR_AUDIO_COMPRESSOR, {}},
+        {"audio compressors as events", [&] { return LONG(Ret(host, u"MMEnumAudioCompressors", {})); }, 0,
+         [&] { EXPECT_NE(std::find(compressors.begin(), compressors.end(), "pcm_s16le"), compressors.end()); }},
+        // sound from a file needs media
+        {"sound without media", [&] { return LONG(Ret(host, u"MMAddSoundFile", {s.Str(File("tone.wav")), I4(0), I4(0), I4(3)})); },
+         20000 - YX_MM_ERR_NO_MEDIA, {}},
+    };
+    RunSteps(before);
+
+    ASSERT_NO_FATAL_FAILURE(Load(host, File("raw.avi"), 1));
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    const std::vector<Step> loaded = {
+        {"the frame at the current position to a file",
+         [&] { return LONG(Ret(host, u"MMSaveFrame", {s.Str(frame), I2(FILE_BMP), I2(24), I2(0), I4(0)})); }, 0,
+         [&] {
+             EXPECT_EQ(Trim(Sh("identify -format '%w %h' '" + frame + "'")), std::to_string(kW) + " " + std::to_string(kH));
+             const std::string rgb = dir + "/frame.bgr";
+             Sh("convert '" + frame + "' -depth 8 bgr:'" + rgb + "'");
+             EXPECT_EQ(Psnr(ReadAll(rgb), FfmpegFrame(File("raw.avi"), 0)), 99);
+         }},
+        {"a frame to an unknown format",
+         [&] { return LONG(Ret(host, u"MMSaveFrame", {s.Str(frame), I2(9999), I2(24), I2(0), I4(0)}) != 0); },
+         1, {}},
+        {"balance", [&] { return put(u"MMBalance", I2(-30)); }, 0, [&] { EXPECT_EQ(Long(host, u"MMBalance"), -30); }},
+        {"balance out of range, forced", [&] { return put(u"MMBalance", I2(150)); }, 20013,
+         [&] { EXPECT_EQ(Long(host, u"MMBalance"), -30); }},
+        {"destination rectangle", [&] { return LONG(Ret(host, u"MMSetDstRect", {R4(2), R4(3), R4(40), R4(30)})); }, 0,
+         [&] {
+             EXPECT_EQ(flt(u"MMDstLeft"), 2);
+             EXPECT_EQ(flt(u"MMDstTop"), 3);
+             EXPECT_EQ(flt(u"MMDstWidth"), 40);
+             EXPECT_EQ(flt(u"MMDstHeight"), 30);
+         }},
+        {"destination top alone", [&] { return put(u"MMDstTop", R4(5)); }, 0,
+         [&] {
+             EXPECT_EQ(flt(u"MMDstTop"), 5);
+             EXPECT_EQ(flt(u"MMDstWidth"), 40);
+         }},
+        {"destination left alone", [&] { return put(u"MMDstLeft", R4(1)); }, 0, [&] { EXPECT_EQ(flt(u"MMDstLeft"), 1); }},
+        {"destination width alone", [&] { return put(u"MMDstWidth", R4(20)); }, 0, [&] { EXPECT_EQ(flt(u"MMDstWidth"), 20); }},
+        {"destination height alone", [&] { return put(u"MMDstHeight", R4(10)); }, 0, [&] { EXPECT_EQ(flt(u"MMDstHeight"), 10); }},
+        {"source top", [&] { return LONG(Ret(host, u"MMSetSrcRect", {R4(0), R4(6), R4(32), R4(20)})); }, 0,
+         [&] { EXPECT_EQ(flt(u"MMSrcTop"), 6); }},
+        // streams
+        {"type of stream 0", [&] { return LONG(Ret(host, u"MMGetStreamType", {I2(0), RefI2(&type)})); }, 0,
+         [&] { EXPECT_EQ(type, STREAM_VIDEO); }},
+        {"type of a missing stream", [&] { return LONG(Ret(host, u"MMGetStreamType", {I2(9), RefI2(&type)})); },
+         20000 - YX_MM_ERR_STREAM, {}},
+        {"a video stream of the stream format", [&] { return LONG(Ret(host, u"MMAddStream", {I2(STREAM_VIDEO), s.Str(""), I2(10)})); },
+         0,
+         [&] {
+             type = -1;
+             Ret(host, u"MMGetStreamType", {I2(1), RefI2(&type)});
+             EXPECT_EQ(type, STREAM_VIDEO);
+         }},
+        {"a sound stream of the audio format", [&] { return LONG(Ret(host, u"MMAddStream", {I2(STREAM_AUDIO), s.Str(""), I2(0)})); },
+         0,
+         [&] {
+             type = -1;
+             Ret(host, u"MMGetStreamType", {I2(2), RefI2(&type)});
+             EXPECT_EQ(type, STREAM_AUDIO);
+         }},
+        {"a stream at a rate of 0", [&] { return LONG(Ret(host, u"MMAddStream", {I2(STREAM_VIDEO), s.Str(""), I2(0)})); },
+         20000 - YX_MM_ERR_RATE, {}},
+        // the delete refreshes as a load does: three streams less one
+        {"delete the added video", [&] { return LONG(Ret(host, u"MMDeleteStream", {I2(1)})); }, 0,
+         [&] {
+             EXPECT_EQ(Long(host, u"MMNumStreams"), 2);
+             type = -1;
+             Ret(host, u"MMGetStreamType", {I2(1), RefI2(&type)});
+             EXPECT_EQ(type, STREAM_AUDIO);
+             EXPECT_EQ(Long(host, u"VideoWidth"), kW);
+         }},
+        {"delete a missing stream", [&] { return LONG(Ret(host, u"MMDeleteStream", {I2(7)})); }, 20000 - YX_MM_ERR_STREAM, {}},
+        // frames through the clipboard, and sound laid in
+        {"copy two frames", [&] { return LONG(Ret(host, u"MMCopyFramesToClipboard", {I4(0), I4(2)})); }, 0, {}},
+        {"paste them at 1", [&] { return LONG(Ret(host, u"MMPasteFrames", {I4(1), I4(2)})); }, 0,
+         [&] {
+             EXPECT_EQ(Long(host, u"MMTotalFrames"), kFrames + 2);
+             EXPECT_EQ(Psnr(Handed(host, 1), Handed(host, 0)), 99);
+         }},
+        {"sound from the tone", [&] { return LONG(Ret(host, u"MMAddSoundFile", {s.Str(File("tone.wav")), I4(0), I4(0), I4(3)})); },
+         0, {}},
+        {"sound of no frames", [&] { return LONG(Ret(host, u"MMAddSoundFile", {s.Str(File("tone.wav")), I4(0), I4(0), I4(0)})); },
+         20013, {}},
+        {"sound from a file without sound",
+         [&] { return LONG(Ret(host, u"MMAddSoundFile", {s.Str(File("raw.avi")), I4(0), I4(0), I4(3)})); },
+         20000 - YX_MM_ERR_NO_AUDIO, {}},
+    };
+    RunSteps(loaded);
+
+    // the window's keys and mouse come out as the control's events, in
+    // ScaleMode units, and a resize as OnSize
+    HWND control = host.ControlWindow();
+    ASSERT_NE(control, nullptr);
+    std::vector<std::pair<std::u16string, std::vector<LONG>>> heard;
+    for (const char16_t *name : {u"OnSize", u"OnDblClick", u"KeyDown", u"KeyPress", u"KeyUp", u"MouseMove"})
+        host.OnEvent(name, [&heard, name](YxComTestHost &, DISPID, VARIANT *a, UINT n) {
+            std::vector<LONG> args;
+            for (UINT i = 0; i < n; ++i) {
+                VARIANT v;
+                VariantInit(&v);
+                VariantChangeType(&v, &a[i], 0, VT_I4);
+                args.push_back(v.lVal);
+            }
+            heard.emplace_back(name, args);
+        });
+    SendMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM(9, 4));
+    SendMessageA(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(9, 4));
+    SendMessageA(control, WM_KEYDOWN, 'A', 0);
+    SendMessageA(control, WM_CHAR, 'a', 0);
+    SendMessageA(control, WM_KEYUP, 'A', 0);
+    SetWindowPos(control, nullptr, 0, 0, 90, 70, SWP_NOMOVE | SWP_NOZORDER);
+    YxTestPump();
+    std::vector<std::u16string> names;
+    for (const auto &h : heard) names.push_back(h.first);
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"MouseMove", u"OnDblClick", u"KeyDown", u"KeyPress", u"KeyUp", u"OnSize"}));
+    EXPECT_EQ(heard[0].second, (std::vector<LONG>{0, 0, 9, 4}));
+    EXPECT_EQ(heard[2].second, (std::vector<LONG>{'A', 0}));
+    EXPECT_EQ(heard[3].second, (std::vector<LONG>{'a'}));
+    EXPECT_EQ(heard[4].second, (std::vector<LONG>{'A', 0}));
+}
+
+} // namespace videobyname

@@ -421,6 +421,20 @@ TEST_F(Plugins, AllPagesLoadWhileTheCacheChurnsBetweenPages) {
     EXPECT_EQ(pc.firstBytes[1], 50);
     EXPECT_EQ(pc.firstBytes[2], 100);
     EXPECT_LE(LoadedCount(), 2);
+    // every page from the last page number a script can give: the plug-in
+    // answers its last page, and no page number follows it
+    for (int from : {0x7FFFFFFF, 0x7FFFFFFE}) {
+        _LOADFILEOPTION options;
+        Eng().GetDefaultLoadFileOption(&options);
+        options.PageNumber = from;
+        PageCount last;
+        Bitmap one;
+        ASSERT_EQ(Eng().LoadFile(path.c_str(), &one.b, 0, 5, LOAD_ALLOCATE | LOAD_STORE | LOAD_ALL_PAGES, PageCallback,
+                                 &last, &options, nullptr),
+                  1)
+            << from;
+        EXPECT_EQ(last.firstBytes, std::vector<uint8_t>{100}) << from;
+    }
 }
 
 TEST_F(Plugins, BitmapListHoldsOneBitmapPerPage) {

@@ -222,6 +222,8 @@ public:
             m_points = 0;
             return S_OK;
         }
+        // no block for more points than a polygon can be drawn with
+        if (v > (1 << 24)) return Fail(-1);
         const size_t bytes = static_cast<size_t>(v) * 8;
         HGLOBAL h = m_polygon ? GlobalReAlloc(m_polygon, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)
                               : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);

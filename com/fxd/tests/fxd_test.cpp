@@ -331,6 +331,14 @@ TEST_F(FxdTest, MappingsAndFiguresAtTheLimits) {
     SHORT s = -1;
     ASSERT_EQ(fxd->DrawRectangle(r, 0, 5, 5, 10, 10, &s), S_OK);
     EXPECT_EQ(s, 0);
+    // a polygon of more points than a polygon can be drawn with asks no block (INT_MAX: 16 GB)
+    LONG n = -1;
+    ASSERT_EQ(fxd->put_PolygonSize(3), S_OK);
+    fxd->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_NE(fxd->put_PolygonSize(0x7FFFFFFF), S_OK);
+    EXPECT_NE(fxd->put_PolygonSize((1 << 24) + 1), S_OK);
+    fxd->get_PolygonSize(&n);
+    EXPECT_EQ(n, 3) << "the old polygon stays";
 }
 
 TEST_F(FxdTest, TwoTargetTable) {

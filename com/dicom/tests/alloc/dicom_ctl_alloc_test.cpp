@@ -103,4 +103,62 @@ TEST_F(DicomAlloc, CountSettersRefuseCountsNoValueHoldsWithoutAllocating) {
     SetErrorInfo(0, nullptr);
 }
 
+// Every put of the control's type library whose name says it sizes
+// something (Count, Size, Length, Width, Height) and takes one number, driven
+// with the limits through IDispatch as a script would, under a memory cap of
+// 256 MB (a larger request fails as memory that is not there): each answers,
+// and none asks for more than what one value may hold.
+TEST_F(DicomAlloc, SizingPutsOfTheTypeLibraryStayUnderTheCap) {
+    ASSERT_EQ(RegisterServer(YX_COMDICOM_SO), S_OK);
+    IDispatch *dc = nullptr;
+    ASSERT_EQ(Create(u"YorlDICOM.YorlDICOMCtrl.121", IID_IDispatch, reinterpret_cast<void **>(&dc)), S_OK);
+    ITypeInfo *ti = nullptr;
+    ASSERT_EQ(dc->GetTypeInfo(0, 0x409, &ti), S_OK);
+    TYPEATTR *ta = nullptr;
+    ASSERT_EQ(ti->GetTypeAttr(&ta), S_OK);
+    int driven = 0;
+    for (UINT f = 0; f < ta->cFuncs; ++f) {
+        FUNCDESC *fd = nullptr;
+        if (ti->GetFuncDesc(f, &fd) != S_OK) continue;
+        BSTR name = nullptr;
+        UINT got = 0;
+        ti->GetNames(fd->memid, &name, 1, &got);
+        std::string n;
+        for (UINT i = 0; name && i < SysStringLen(name); ++i) n.push_back(static_cast<char>(name[i]));
+        SysFreeString(name);
+        const VARTYPE vt = fd->cParams == 1 ? fd->lprgelemdescParam[0].tdesc.vt : VARTYPE(VT_EMPTY);
+        const bool sizing = n.find("Count") != std::string::npos || n.find("Size") != std::string::npos ||
+                            n.find("Length") != std::string::npos || n.find("Width") != std::string::npos ||
+                            n.find("Height") != std::string::npos;
+        const DISPID id = fd->memid;
+        const bool put = fd->invkind == INVOKE_PROPERTYPUT;
+        ti->ReleaseFuncDesc(fd);
+        if (!put || !sizing || (vt != VT_I4 && vt != VT_I2 && vt != VT_R4 && vt != VT_R8)) continue;
+        ++driven;
+        for (LONG v : {LONG(0x7FFFFFFF), LONG(-0x7FFFFFFF - 1), LONG(-1), LONG(0x40000000), LONG(0x10000000)}) {
+            VARIANT arg;
+            VariantInit(&arg);
+            arg.vt = VT_I4;
+            arg.lVal = v;
+            DISPID named = DISPID_PROPERTYPUT;
+            DISPPARAMS dp = {&arg, &named, 1, 1};
+            EXCEPINFO ei{};
+            yx::test::CapAllocations(size_t(256) << 20);
+            const HRESULT hr = dc->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &dp, nullptr, &ei, nullptr);
+            const size_t asked = yx::test::LargestAllocationAsked();
+            yx::test::CapAllocations(0);
+            SysFreeString(ei.bstrSource);
+            SysFreeString(ei.bstrDescription);
+            SysFreeString(ei.bstrHelpFile);
+            EXPECT_TRUE(hr == S_OK || hr == DISP_E_EXCEPTION || hr == DISP_E_OVERFLOW) << n << " = " << v;
+            EXPECT_LE(asked, size_t(ELEMENT_VALUE_BYTES_MAX)) << n << " = " << v;
+        }
+    }
+    EXPECT_GE(driven, 11) << "the eleven value counts at least";
+    ti->ReleaseTypeAttr(ta);
+    ti->Release();
+    dc->Release();
+    SetErrorInfo(0, nullptr);
+}
+
 } // namespace

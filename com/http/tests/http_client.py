@@ -95,15 +95,20 @@ http {{
     return proc, port
 
 
-def start_capture(log):
-    proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'capture', log],
+def start_server(kind, *args):
+    """One of the platform's test servers on loopback: (process, port)."""
+    proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), kind, *args],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=cc.outside_env())
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()
         proc.wait()
-        raise RuntimeError('the capture server did not start')
+        raise RuntimeError(f'the {kind} server did not start')
     return proc, int(line.split()[1])
+
+
+def start_capture(log):
+    return start_server('capture', log)
 
 
 def captured(log):
@@ -310,22 +315,11 @@ def nginx_checks(c, http, nport, www):
     http.call('InetHttpDisconnect')
 
 
-def start_hostile(mode):
-    proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'hostile', mode],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=cc.outside_env())
-    line = proc.stdout.readline().decode()
-    if not line.startswith('PORT '):
-        proc.kill()
-        proc.wait()
-        raise RuntimeError('the hostile server did not start')
-    return proc, int(line.split()[1])
-
-
 def cut_checks(http):
     """An answer cut inside its headers is no answer (12152), as a body cut
     short is a failed read (12030); neither is 200 with what came."""
     for mode, send_fails in (('http-cut-headers', True), ('http-short-body', False)):
-        proc, port = start_hostile(mode)
+        proc, port = start_server('hostile', mode)
         try:
             cc.check(http.call('InetHttpConnect', '127.0.0.1', port, '', '')[1] == 0, f'{mode}: connect')
             http.call('InetHttpOpenRequest', GET, '/x', '', '')

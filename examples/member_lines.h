@@ -60,11 +60,27 @@ inline bool Split(const std::string &line, std::vector<Word> *words) {
     return true;
 }
 
-// Integers, decimals, true/false; quoted words and any other word are text.
+// bytes:HEX as an array of bytes (a script's byte array), null when the
+// digits are not whole bytes.
+inline bool ByteArray(const std::string &text, VARIANT *v) {
+    if (text.compare(0, 6, "bytes:") != 0) return false;
+    const std::string hex = text.substr(6);
+    if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(hex.size() / 2));
+    if (!sa) return false;
+    for (size_t i = 0; i < hex.size() / 2; ++i)
+        static_cast<uint8_t *>(sa->pvData)[i] = static_cast<uint8_t>(std::strtoul(hex.substr(i * 2, 2).c_str(), nullptr, 16));
+    v->vt = VT_ARRAY | VT_UI1;
+    v->parray = sa;
+    return true;
+}
+
+// Integers, decimals, true/false, bytes:HEX; quoted words and any other word are text.
 inline VARIANT Value(const Word &w) {
     VARIANT v;
     VariantInit(&v);
     if (!w.quoted) {
+        if (ByteArray(w.text, &v)) return v;
         if (w.text == "true" || w.text == "false") {
             v.vt = VT_BOOL;
             v.boolVal = w.text == "true" ? VARIANT_TRUE : VARIANT_FALSE;

@@ -582,15 +582,16 @@ public:
         if (start < 1) start = 1;
         _LOADFILEOPTION opt{};
         Y_GetDefaultLoadFileOption(&opt);
-        opt.PageNumber = items == -1 ? -1 : start + items - 1;
+        opt.PageNumber = items == -1 ? -1 : YxSatLong(static_cast<long long>(start) + items - 1);
         struct_file_information info{};
         int s = Y_FileInfo(name.c_str(), &info, 0, &opt);
         if (s != 1) return m_errors.Return(s, r);
         const LONG last = info.PageNumber;
         if (start > last) return m_errors.Return(-13, r);
-        for (LONG page = start; page <= last; ++page) {
+        // wide: the last page may be numbered INT_MAX
+        for (long long page = start; page <= last; ++page) {
             info.Flags = 0x1000;
-            opt.PageNumber = page;
+            opt.PageNumber = static_cast<int32_t>(page);
             struct_YORL_Bitmap bmp{};
             s = Y_LoadBitmap(name.c_str(), &bmp, bits, 1, &opt, &info);
             if (s == 1) {

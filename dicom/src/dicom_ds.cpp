@@ -1,6 +1,7 @@
 // The data set: its element tree, navigation, insertion and deletion,
 // copies between data sets and command-set templates.
 #include "dicom_classes.h"
+#include "dicom_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -354,7 +355,7 @@ void YDicomDS::DeleteSubtree(DICOMELEMENT *e, bool bRelease) {
         DICOMLINK *p = n->pParent;
         const bool bLast = n == Link(e);
         if (bRelease) ReleaseRoom(Elem(n));
-        std::free(Elem(n)->pValue);
+        DicomFreeValues(Elem(n)->pValue);
         m_Tree.Delete(n);
         if (bLast) break;
         n = p;

@@ -147,7 +147,21 @@ uint32_t YDicomDS::GetConvertValue(DICOMELEMENT *e, char *pszBuffer) {
     const void *v = e->pValue;
     const uint32_t n = e->nValueCount;
     std::string out;
-    bool covered = true;
+    // the parsed values must hold n of the VR's size (texts: be texts)
+    size_t unit = 0;
+    switch (e->nVR) {
+    case VR_AS: unit = sizeof(VALUEAGE); break;
+    case VR_DA: unit = sizeof(VALUEDATE); break;
+    case VR_TM: unit = sizeof(VALUETIME); break;
+    case VR_DT: unit = sizeof(VALUEDATETIME); break;
+    case VR_OB: case VR_UN: unit = 1; break;
+    case VR_OW: case VR_US: case VR_SS: unit = 2; break;
+    case VR_AT: case VR_IS: case VR_SL: case VR_UL: case VR_OL: case VR_FL: case VR_OF: unit = 4; break;
+    case VR_DS: case VR_FD: case VR_OD: case VR_SV: case VR_UV: case VR_OV: unit = 8; break;
+    default: break;
+    }
+    bool covered = unit ? uint64_t(n) * unit <= DicomValuesBytes(v)
+                        : !IsStringVR(e->nVR) || DicomValuesLayoutOf(v) == kValuesTexts;
     const char *text = static_cast<const char *>(v);
     // time fractions keep the digits their text has (.09 is not .9)
     std::vector<std::string> digits;

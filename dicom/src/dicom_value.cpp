@@ -105,6 +105,55 @@ void ParseAge(const char *p, VALUEAGE &a) {
 
 // ---- helpers ---------------------------------------------------------------
 
+namespace {
+constexpr size_t kValuesHead = 16; // keeps the values 16-byte aligned
+} // namespace
+
+void *DicomNewValues(size_t nAlloc, size_t nBytes, DicomValuesLayout nLayout) {
+    if (nAlloc > SIZE_MAX - kValuesHead || nBytes > nAlloc) return nullptr;
+    auto *p = static_cast<uint8_t *>(std::calloc(1, kValuesHead + nAlloc));
+    if (!p) return nullptr;
+    const uint64_t n = nBytes;
+    std::memcpy(p, &n, sizeof n);
+    p[8] = static_cast<uint8_t>(nLayout);
+    return p + kValuesHead;
+}
+
+void DicomSetValuesLayout(void *p, DicomValuesLayout nLayout) {
+    static_cast<uint8_t *>(p)[8 - static_cast<int>(kValuesHead)] = static_cast<uint8_t>(nLayout);
+}
+
+DicomValuesLayout DicomValuesLayoutOf(const void *p) {
+    return p ? static_cast<DicomValuesLayout>(static_cast<const uint8_t *>(p)[8 - static_cast<int>(kValuesHead)])
+             : kValuesRaw;
+}
+
+namespace {
+// What the VR's row said when the values were parsed: a parse made under
+// another row (or none) is made again.
+uint32_t LayoutSignature(uint16_t nVR) {
+    const DICOMVR *row = YDicomVR::Find(nVR);
+    return row ? 0x80000000u | uint32_t(row->nUnitSize) << 8 | (row->nRestrict >> 8 & 0xFF) : 0;
+}
+void SetSignature(void *p, uint32_t sig) { std::memcpy(static_cast<uint8_t *>(p) + 12 - kValuesHead, &sig, 4); }
+uint32_t SignatureOf(const void *p) {
+    uint32_t sig;
+    std::memcpy(&sig, static_cast<const uint8_t *>(p) + 12 - kValuesHead, 4);
+    return sig;
+}
+} // namespace
+
+void DicomFreeValues(void *p) {
+    if (p) std::free(static_cast<uint8_t *>(p) - kValuesHead);
+}
+
+size_t DicomValuesBytes(const void *p) {
+    if (!p) return 0;
+    uint64_t n;
+    std::memcpy(&n, static_cast<const uint8_t *>(p) - kValuesHead, sizeof n);
+    return static_cast<size_t>(n);
+}
+
 uint16_t YDicomDS::GetSizeVR(uint16_t nVR) {
     DICOMVR *r = YDicomVR::Find(nVR);
     return r && r->nUnitSize ? r->nUnitSize : 1;
@@ -125,7 +174,8 @@ void DicomSwapUnits(void *p, uint32_t nSize, uint16_t nVR) {
 }
 
 int YDicomDS::VerifyVR(const DICOMELEMENT *e, int nKind) {
-    if (!e) return 0;
+    // a VR whose row left the table has no known layout: no typed access
+    if (!e || !YDicomVR::Find(e->nVR)) return 0;
     switch (nKind) {
     case VALUE_KIND_CHAR: return e->nVR == VR_OB || e->nVR == VR_SQ || e->nVR == VR_UN;
     case VALUE_KIND_SHORT: return e->nVR == VR_OW || e->nVR == VR_SS || e->nVR == VR_US;
@@ -494,24 +544,27 @@ int YDicomDS::DeleteBinaryValue(DICOMELEMENT *e, uint32_t nOffset, uint32_t nSiz
 
 void YDicomDS::FreeValue(DICOMELEMENT *e) {
     if (!e || Foreign(e)) return;
-    std::free(e->pValue);
+    DicomFreeValues(e->pValue);
     e->pValue = nullptr;
     e->nValueCount = 0xFFFFFFFFu;
 }
 
 bool YDicomDS::Parse(DICOMELEMENT *e) {
     if (HasChildren(e)) return false;
-    if (e->nValueCount != 0xFFFFFFFFu) return true;
+    if (e->nValueCount != 0xFFFFFFFFu) {
+        if (!e->pValue || SignatureOf(e->pValue) == LayoutSignature(e->nVR)) return true;
+        FreeValue(e);
+    }
     if (e->nLength == 0) {
         e->nValueCount = 0;
         return true;
     }
     YDicomFile *f = e->pValueFile;
     if (!f || e->nValuePosition < 0 || uint64_t(e->nValuePosition) + e->nLength > f->GetSize()) return false;
-    auto *raw = static_cast<char *>(std::malloc(size_t(e->nLength) + 1));
+    auto *raw = static_cast<char *>(DicomNewValues(size_t(e->nLength) + 1, e->nLength, kValuesRaw));
     if (!raw) return false;
     if (!ReadRaw(e, raw, 0, e->nLength)) {
-        std::free(raw);
+        DicomFreeValues(raw);
         return false;
     }
     raw[e->nLength] = '\0';
@@ -521,7 +574,9 @@ bool YDicomDS::Parse(DICOMELEMENT *e) {
     void *values = raw;
     if (kind == DICOM_VR_TEXT) {
         count = 1;
+        DicomSetValuesLayout(raw, kValuesTexts);
     } else if (kind == DICOM_VR_STRING) {
+        DicomSetValuesLayout(raw, kValuesTexts);
         // split at backslashes, trim each piece, pack them with a 0 after each
         const size_t n = std::strlen(raw);
         size_t w = 0, start = 0;
@@ -538,14 +593,15 @@ bool YDicomDS::Parse(DICOMELEMENT *e) {
         }
         // typed conversions of the pieces
         auto convert = [&](size_t unit, auto fn) -> bool {
-            auto *out = static_cast<uint8_t *>(std::calloc(count ? count : 1, unit));
+            if (count > SIZE_MAX / unit) return false;
+            auto *out = static_cast<uint8_t *>(DicomNewValues((count ? count : 1) * unit, count * unit, kValuesConverted));
             if (!out) return false;
             const char *p = raw;
             for (uint32_t i = 0; i < count; ++i) {
                 fn(p, out + i * unit);
                 p += std::strlen(p) + 1;
             }
-            std::free(raw);
+            DicomFreeValues(raw);
             values = out;
             return true;
         };
@@ -560,7 +616,7 @@ bool YDicomDS::Parse(DICOMELEMENT *e) {
         default: break;
         }
         if (!ok) {
-            std::free(raw);
+            DicomFreeValues(raw);
             return false;
         }
     } else {
@@ -575,7 +631,8 @@ bool YDicomDS::Parse(DICOMELEMENT *e) {
             }
         }
     }
-    std::free(e->pValue);
+    if (values) SetSignature(values, LayoutSignature(e->nVR));
+    DicomFreeValues(e->pValue);
     e->pValue = values;
     e->nValueCount = count;
     return true;
@@ -595,7 +652,10 @@ void *YDicomDS::GetTypeValue(DICOMELEMENT *e, int nKind, uint32_t nIndex, uint32
         return nullptr;
     }
     if (!e->pValue) return nullptr;
+    // the values parsed must fill what the count claims at this kind's size
+    if (nKind != VALUE_KIND_STRING && uint64_t(total) * KindUnit(nKind) > DicomValuesBytes(e->pValue)) return nullptr;
     if (nKind == VALUE_KIND_STRING) {
+        if (DicomValuesLayoutOf(e->pValue) != kValuesTexts) return nullptr;
         char *p = static_cast<char *>(e->pValue);
         for (uint32_t i = 0; i < nIndex; ++i) p += std::strlen(p) + 1;
         return p;

@@ -218,6 +218,10 @@ TEST(Ddb, CaptureReadsBackWhatWasOnTheScreen) {
         EXPECT_EQ(Y_ScreenCaptureBitmap(dc, &out, &backwards), -13);
         EXPECT_EQ(Y_ScreenCaptureBitmap(dc, &out, nullptr), -13);
         EXPECT_EQ(Y_ScreenCaptureBitmap(dc, nullptr, &rc), -13);
+        // edges at the 32-bit limits: sizes past INT_MAX refused, never wrapped
+        const LONG lo = -0x7FFFFFFF - 1, hi = 0x7FFFFFFF;
+        for (const RECT &huge : {RECT{lo, 0, hi, 10}, RECT{0, lo, 10, hi}, RECT{0, hi, 10, lo}})
+            EXPECT_EQ(Y_ScreenCaptureBitmap(dc, &out, &huge), -13);
         ReleaseDC(nullptr, dc);
     }
 }

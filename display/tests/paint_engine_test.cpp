@@ -8,6 +8,7 @@
 #include <yx/yxfile.h>
 
 #include <cstring>
+#include <vector>
 #include <random>
 #include <string>
 
@@ -287,6 +288,31 @@ TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
         ASSERT_EQ(Paint(t.dc, b.b, dst, nullptr, nullptr, &clip), YX_OK);
         EXPECT_EQ(s.Rgb(), t.Rgb());
     }
+}
+
+// Rectangles a script left at the 32-bit limits (a view's geometry while a
+// file loads into it): the whole paint and the paint of loaded rows answer
+// for every perspective, none wrapping a sum (the sanitized build checks it).
+TEST(PaintDC, RectanglesAtTheLimitsAnswer) {
+    const LONG lo = -0x7FFFFFFF - 1, hi = 0x7FFFFFFF;
+    const RECT rects[] = {{lo, lo, hi, hi}, {hi, hi, lo, lo}, {0, 0, hi, hi}, {lo, 0, 0, 20}, {-720, lo, hi, -720},
+                          {hi - 1, hi - 1, hi, hi}, {0, 0, 30, 20}};
+    for (int vp : {TOP_LEFT, BOTTOM_LEFT, RIGHT_TOP, BOTTOM_RIGHT})
+        for (int bits : {1, 8, 24}) {
+            Bmp b(30, 20, bits);
+            b.b.nViewPerspective = vp;
+            FillRandom(b.b, 3);
+            std::vector<uint8_t> rows(static_cast<size_t>(b.b.nBytesPerLine) * 4);
+            Surface s(64, 48);
+            for (const RECT &src : rects)
+                for (const RECT &dst : rects)
+                    for (const RECT &clip : rects) {
+                        Y_PaintDC(s.dc, &b.b, &src, &clip, &dst, &clip, SRCCOPY);
+                        Y_PaintDCBuffer(s.dc, &b.b, &src, &clip, &dst, &clip, SRCCOPY, rows.data(), 3, 4);
+                        Y_PaintDCBuffer(s.dc, &b.b, &src, nullptr, &dst, nullptr, SRCCOPY, rows.data(), 0, 4);
+                        Y_PaintDCBuffer(s.dc, &b.b, &src, nullptr, &dst, nullptr, SRCCOPY, rows.data(), hi - 1, 4);
+                    }
+        }
 }
 
 // 1-bit pages held as compressed rows paint as the plain ones.

@@ -355,3 +355,40 @@ TEST(RegionTransform, ScaledHandleRoundsAsTheBoundsDo) {
     EXPECT_EQ(std::memcmp(&bounds, &box, sizeof box), 0);
     DeleteObject(reinterpret_cast<HGDIOBJ>(h));
 }
+
+// Every shape, offset and transform a script can give, at the 32-bit limits:
+// each call answers a status, no arithmetic wraps (the sanitized build checks
+// it), and what is built stays within the bitmap.
+TEST(RegionShapes, ScriptValuesAtTheLimitsAnswerAStatus) {
+    const int32_t L[] = {0, 1, -1, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1};
+    const RECT rects[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX},
+                          {INT_MIN, 0, INT_MIN + 1, 10}, {3, 4, 20, 30}};
+    for (int32_t num : L)
+        for (int32_t den : {1, -1, 0, INT_MAX, INT_MIN})
+            for (int32_t off : {0, INT_MAX, INT_MIN}) {
+                RGNXFORM x{TOP_LEFT, num, den, num, den, off, off};
+                for (int vp : {TOP_LEFT, BOTTOM_RIGHT, LEFT_BOTTOM}) {
+                    Bmp b(40, 30);
+                    b.b.nViewPerspective = vp;
+                    for (const RECT &r : rects) {
+                        Y_SetBitmapRgnRect(&b.b, &x, &r, Y_RGN_OR);
+                        Y_SetBitmapRgnRoundRect(&b.b, &x, &r, num, num, Y_RGN_XOR);
+                        Y_SetBitmapRgnEllipse(&b.b, &x, &r, Y_RGN_SETNOT);
+                        const POINT pts[] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}};
+                        Y_SetBitmapRgnPolygon(&b.b, &x, pts, 3, Y_POLY_WINDING, Y_RGN_OR);
+                    }
+                    RECT box;
+                    Y_GetBitmapRgnBounds(&b.b, &x, &box);
+                    HRGN h = nullptr;
+                    if (Y_GetBitmapRgnHandle(&b.b, &x, &h) == 1 && h) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+                    int area = -1;
+                    ASSERT_EQ(Y_GetBitmapRgnArea(&b.b, &area), 1);
+                    EXPECT_LE(area, 40 * 30);
+                    for (int32_t d : L) {
+                        Y_OffsetBitmapRgn(&b.b, d, d);
+                        Y_IsPtInBitmapRgn(&b.b, d, d);
+                        Y_SetBitmapRgnMagicWand(&b.b, d, d, static_cast<uint32_t>(d), Y_RGN_OR);
+                    }
+                }
+            }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -356,7 +357,7 @@ int LoadPages(LoadRequest &req) {
             break;
         }
         status = LoadCore(pageReq, ctx, info);
-        if (status != YX_OK) break;
+        if (status != YX_OK || page == INT_MAX) break; // no page follows the last number
         info.Flags = (info.Flags & ~FILEINFO_COMPLETE) | FILEINFO_FORMAT_PRESET;
         ctx.uContextFlags &= LOADCONTEXT_COUNT_PAGES;
         info.Width = info.Height = 0;

@@ -42,14 +42,22 @@ void CutColumns(const uint8_t *src, uint8_t *dst, int bpp, int nCol, int nPixels
         }
         return;
     }
+    // packed from the most significant bit; a pixel of 3, 5, 6 or 7 bits may
+    // straddle two bytes, so each goes through a 16-bit window
     const size_t outBytes = (static_cast<size_t>(nPixels) * bpp + 7) / 8;
     std::memset(dst, 0, outBytes);
-    const int mask = (1 << bpp) - 1;
+    const unsigned mask = (1u << bpp) - 1;
     for (int i = 0; i < nPixels; ++i) {
         const size_t sb = static_cast<size_t>(nCol + i) * bpp;
-        const int v = (src[sb / 8] >> (8 - bpp - sb % 8)) & mask;
+        const unsigned so = static_cast<unsigned>(sb % 8);
+        unsigned w = static_cast<unsigned>(src[sb / 8]) << 8;
+        if (so + bpp > 8) w |= src[sb / 8 + 1];
+        const unsigned v = (w >> (16 - bpp - so)) & mask;
         const size_t db = static_cast<size_t>(i) * bpp;
-        dst[db / 8] |= static_cast<uint8_t>(v << (8 - bpp - db % 8));
+        const unsigned dof = static_cast<unsigned>(db % 8);
+        const unsigned put = v << (16 - bpp - dof);
+        dst[db / 8] |= static_cast<uint8_t>(put >> 8);
+        if (dof + bpp > 8) dst[db / 8 + 1] |= static_cast<uint8_t>(put);
     }
 }
 

@@ -292,6 +292,57 @@ TEST_F(Plugins, TileLoadsTheRectangleOnly) {
               1);
 }
 
+// A tile's columns are the whole load's columns, for every depth the
+// plug-in may deliver and every column offset, including pixels of 3, 5, 6
+// or 7 bits that straddle a byte; each kept at its own depth.
+TEST_F(Plugins, TileColumnsOfEveryDepthAreThoseOfTheWholeLoad) {
+    const uint32_t w = 37, h = 4;
+    for (uint32_t bpp : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 16u, 24u, 32u}) {
+        const std::string path = WriteYxt("cut" + std::to_string(bpp), "IMG", w, h, bpp, 1, TOP_LEFT,
+                                          [](uint32_t, uint32_t r, uint32_t x) {
+                                              return static_cast<uint8_t>((r * 131 + x * 29 + 17) * 2654435761u >> 24);
+                                          });
+        Bitmap whole;
+        const int loaded = Eng().LoadBitmap(path.c_str(), &whole.b, 0, 5, nullptr, nullptr);
+        if (loaded != 1) {
+            // a depth the bitmaps do not keep is refused the same way both times
+            Bitmap tile;
+            EXPECT_EQ(Eng().LoadFileTile(path.c_str(), &tile.b, 3, 1, 5, 2, 0, 5, LOAD_ALLOCATE | LOAD_STORE, nullptr,
+                                         nullptr, nullptr, nullptr),
+                      loaded)
+                << bpp;
+            continue;
+        }
+        const uint32_t kept = static_cast<uint32_t>(whole.b.nBitsPerPixel);
+        auto pixel = [&](const std::vector<uint8_t> &row, uint32_t x) {
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < kept; ++b) {
+                const size_t bit = size_t(x) * kept + b;
+                v = v << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+            }
+            return v;
+        };
+        for (uint32_t col : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 13u, 21u}) {
+            for (uint32_t tw : {1u, 3u, 8u, w - col}) {
+                if (col + tw > w) continue;
+                SCOPED_TRACE(std::to_string(bpp) + " bits, column " + std::to_string(col) + ", width " +
+                             std::to_string(tw));
+                Bitmap tile;
+                ASSERT_EQ(Eng().LoadFileTile(path.c_str(), &tile.b, static_cast<int>(col), 1, static_cast<int>(tw), 2, 0,
+                                             5, LOAD_ALLOCATE | LOAD_STORE, nullptr, nullptr, nullptr, nullptr),
+                          1);
+                ASSERT_EQ(tile.b.nBitsPerPixel, whole.b.nBitsPerPixel);
+                for (int r = 0; r < 2; ++r) {
+                    const auto a = whole.Row(r + 1), t = tile.Row(r);
+                    size_t bad = 0;
+                    for (uint32_t x = 0; x < tw; ++x) bad += pixel(a, col + x) != pixel(t, x);
+                    EXPECT_EQ(bad, 0u) << "row " << r;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Plugins, RotatedFileLoadsTopLeftUnlessAskedToKeepItsPerspective) {
     // stored 3 wide, 2 high, perspective LEFT_TOP: stored row r is displayed column r
     const std::string path = WriteYxt("vp5", "XPM", 3, 2, 8, 1, LEFT_TOP);
@@ -370,6 +421,20 @@ TEST_F(Plugins, AllPagesLoadWhileTheCacheChurnsBetweenPages) {
     EXPECT_EQ(pc.firstBytes[1], 50);
     EXPECT_EQ(pc.firstBytes[2], 100);
     EXPECT_LE(LoadedCount(), 2);
+    // every page from the last page number a script can give: the plug-in
+    // answers its last page, and no page number follows it
+    for (int from : {0x7FFFFFFF, 0x7FFFFFFE}) {
+        _LOADFILEOPTION options;
+        Eng().GetDefaultLoadFileOption(&options);
+        options.PageNumber = from;
+        PageCount last;
+        Bitmap one;
+        ASSERT_EQ(Eng().LoadFile(path.c_str(), &one.b, 0, 5, LOAD_ALLOCATE | LOAD_STORE | LOAD_ALL_PAGES, PageCallback,
+                                 &last, &options, nullptr),
+                  1)
+            << from;
+        EXPECT_EQ(last.firstBytes, std::vector<uint8_t>{100}) << from;
+    }
 }
 
 TEST_F(Plugins, BitmapListHoldsOneBitmapPerPage) {

@@ -104,6 +104,12 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
 // takes a record through a pointer argument tells a script, which can pass
 // one value only, from a vtable caller that passes the record.
 YXPLAT_API bool YxComReachedByInvoke(const void *self, DISPID id);
+// The bytes a pointer argument reaches when the innermost generic Invoke on
+// this thread is calling member id of self: one value for a script's holder,
+// the whole data of an array of the pointer's type that the script passed in
+// its place (a pointer nobody passed: 0). False when no script call is running,
+// so that a vtable caller's pointer stays its own to bound.
+YXPLAT_API bool YxComInvokedBytes(const void *self, DISPID id, const void *arg, size_t *bytes);
 // Names without regard to case, aliases too; names after the first are the
 // member's parameter names, answered as their positions.
 YXPLAT_API HRESULT YxComDispGetIDsOfNames(const YxComTypeData *type, LPOLESTR *names, UINT count, DISPID *ids);
@@ -227,6 +233,9 @@ public:
 protected:
     // member id of this interface is running under the generic Invoke
     bool ReachedByInvoke(DISPID id) const { return YxComReachedByInvoke(static_cast<const Itf *>(this), id); }
+    bool InvokedBytes(DISPID id, const void *arg, size_t *bytes) const {
+        return YxComInvokedBytes(static_cast<const Itf *>(this), id, arg, bytes);
+    }
 };
 
 // ---- class factories -----------------------------------------------------------

@@ -44,6 +44,8 @@ extern "C" {
 
 #define ELEMENT_LENGTH_MAX 0xFFFFFFFFu
 #define ELEMENT_INDEX_MAX 0xFFFFFFFFu
+/* the most bytes the engine gives one element's value */
+#define ELEMENT_VALUE_BYTES_MAX 0x7FFFFFFEu
 
 #define DICOM_CLASS_UNKNOWN 0xFFFF
 

@@ -42,6 +42,11 @@ typedef struct tagNAMEVALUE {
     const char *pszName;
     const char *pszValue;
 } NAMEVALUE;
+/* The longest form text Y_InetHttpSendForm posts (a longer one is refused),
+ * and so the most pairs it can post: each takes its "=" and an "&" but the
+ * first. */
+#define YX_INET_FORM_TEXT_MAX 2083
+#define YX_INET_FORM_PAIRS_MAX ((YX_INET_FORM_TEXT_MAX + 1) / 2)
 
 YX_API int Y_InetFtpConnect(const char *pszServer, int nPort, const char *pszUser, const char *pszPassword,
                             HGLOBAL *phInet);

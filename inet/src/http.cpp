@@ -17,7 +17,7 @@ namespace {
 const char *const kVerbs[] = {"GET", "PUT", "POST"};
 constexpr int kStatusNoRequest = YX_INET_ERR_NO_REQUEST;
 constexpr int kStatusAuth = YX_INET_ERR_AUTH;
-constexpr size_t kFormMax = 2083;
+constexpr size_t kFormMax = YX_INET_FORM_TEXT_MAX;
 constexpr size_t kDrainMax = 64 * 1024;
 
 const char kMultipartType[] = "Content-Type: multipart/form-data; boundary=-------------YorlBDRY";

@@ -137,6 +137,7 @@ TEST_F(HostileTest, HttpServersThatBreakTheirAnswers) {
     const HttpCase cases[] = {
         {"http-short-body", 1, -464},   // connection aborted (12030)
         {"http-close", -488, 1},        // no answer (12152)
+        {"http-cut-headers", -488, 1},  // closed inside its headers: no answer either (12152)
         {"http-garbage", -488, 1},      // no status line (12152)
         {"http-endless-header", 0, 1},  // a header over libcurl's limit (an unmapped error)
     };

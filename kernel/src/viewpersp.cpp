@@ -52,31 +52,33 @@ void ParamsOrNone(int from, int to, int *pFlip, int *pAngle) {
     }
 }
 
+// Points and sizes may come from a script: worked out wide, clamped once at
+// the end to the 32-bit limits.
 void MovePoint(int flip, int angle, int w, int h, int *px, int *py) {
-    int x = *px, y = *py;
+    long long x = *px, y = *py;
     if (flip)
-        y = h - 1 - y;
+        y = h - 1LL - y;
     switch (angle) {
     case 90: {
-        const int nx = h - 1 - y;
+        const long long nx = h - 1LL - y;
         y = x;
         x = nx;
         break;
     }
     case 180:
-        x = w - 1 - x;
-        y = h - 1 - y;
+        x = w - 1LL - x;
+        y = h - 1LL - y;
         break;
     case 270: {
-        const int nx = y;
-        y = w - 1 - x;
+        const long long nx = y;
+        y = w - 1LL - x;
         x = nx;
         break;
     }
     default: break;
     }
-    *px = x;
-    *py = y;
+    *px = YxSatLong(x);
+    *py = YxSatLong(y);
 }
 
 const uint8_t *BitCountTable() {
@@ -174,8 +176,12 @@ YX_API int Y_ChangeRectViewPerspective(int nFromViewPerspective, int nWidth, int
         return YX_OK;
     int flip, angle;
     ParamsOrNone(nFromViewPerspective, nToViewPerspective, &flip, &angle);
-    const int W = nWidth, H = nHeight;
-    RECT r = *pRect;
+    // edges from a script: worked out wide, clamped once at the end
+    struct Wide {
+        long long left, top, right, bottom;
+    };
+    const long long W = nWidth, H = nHeight;
+    Wide r = {pRect->left, pRect->top, pRect->right, pRect->bottom};
     if (flip)
         r = {r.left, H - r.bottom, r.right, H - r.top};
     switch (angle) {
@@ -184,7 +190,7 @@ YX_API int Y_ChangeRectViewPerspective(int nFromViewPerspective, int nWidth, int
     case 270: r = {r.top, W - r.right, r.bottom, W - r.left}; break;
     default: break;
     }
-    *pRect = r;
+    *pRect = {YxSatLong(r.left), YxSatLong(r.top), YxSatLong(r.right), YxSatLong(r.bottom)};
     return YX_OK;
 } YX_CATCH(-1)
 

@@ -195,6 +195,46 @@ TEST(ViewPerspectiveRects, BottomLeftToTopLeft) {
     EXPECT_EQ(s.left, 1); EXPECT_EQ(s.top, 2); EXPECT_EQ(s.right, 3); EXPECT_EQ(s.bottom, 4);
 }
 
+// Points and edges a script gives reach these far from the bitmap: they
+// clamp at the 32-bit limits instead of wrapping (no signed overflow), and
+// a point in range still maps exactly.
+TEST(ViewPerspectiveRects, ScriptValuesAtTheLimitsClamp) {
+    const struct {
+        int code;
+        int x, y;
+        int wantX, wantY; // to TOP_LEFT from a 10 x 6 bitmap of the code
+    } points[] = {
+        {BOTTOM_LEFT, 0, INT_MIN, 0, INT_MAX},
+        {BOTTOM_LEFT, 0, INT_MAX, 0, -INT_MAX + 5},
+        {TOP_RIGHT, INT_MIN, INT_MIN, INT_MAX, INT_MIN}, // two mirrors of y cancel exactly
+        {RIGHT_TOP, INT_MIN, 2, 3, INT_MIN},
+        {LEFT_BOTTOM, INT_MAX, INT_MIN, INT_MIN, -INT_MAX + 9},
+        {BOTTOM_RIGHT, INT_MAX, 1, -INT_MAX + 9, 4},
+    };
+    for (const auto &p : points) {
+        struct_YORL_Bitmap b = Header(10, 6, p.code);
+        int x = p.x, y = p.y;
+        ASSERT_EQ(Y_PointFromBitmap(&b, TOP_LEFT, &x, &y), YX_OK);
+        EXPECT_EQ(x, p.wantX) << p.code;
+        EXPECT_EQ(y, p.wantY) << p.code;
+        x = p.x, y = p.y;
+        ASSERT_EQ(Y_PointToBitmap(&b, TOP_LEFT, &x, &y), YX_OK);
+    }
+    const RECT rects[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-720, INT_MIN, INT_MAX, -720}, {0, 0, INT_MAX, 1}};
+    for (const RECT &in : rects)
+        for (int code : kCodes) {
+            RECT r = in;
+            ASSERT_EQ(Y_ChangeRectViewPerspective(code, 10, 6, TOP_LEFT, &r), YX_OK);
+            ASSERT_EQ(Y_ChangeRectViewPerspective(TOP_LEFT, INT_MAX, INT_MIN, code, &r), YX_OK);
+        }
+    RECT r = {INT_MIN, 0, 5, INT_MAX};
+    ASSERT_EQ(Y_ChangeRectViewPerspective(BOTTOM_LEFT, 10, 6, TOP_LEFT, &r), YX_OK);
+    EXPECT_EQ(r.left, INT_MIN);
+    EXPECT_EQ(r.top, -INT_MAX + 6);
+    EXPECT_EQ(r.right, 5);
+    EXPECT_EQ(r.bottom, 6);
+}
+
 TEST(ViewPerspectiveDup, FlagsZeroSharesEverythingAndHasNoImage) {
     struct_YORL_Bitmap src;
     ASSERT_EQ(Y_CreateBitmap(&src, ALLOC_MAPPED, 8, 4, 8, 0, nullptr, TOP_RIGHT, nullptr, 0), YX_OK);

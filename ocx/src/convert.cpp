@@ -4,6 +4,7 @@
 #include "ocx.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -155,14 +156,19 @@ RECT VisibleDestination(struct_YORL_Bitmap *bitmap, const RECT *source, const RE
         Y_RectToBitmap(bitmap, 0, &s1);
         Y_RectToBitmap(bitmap, 0, &S);
     }
-    const int64_t h = S.right - S.left, r = std::abs(S.bottom - S.top), dw = D.right - D.left,
-                  g = std::abs(D.bottom - D.top);
+    // edges from a script span the whole 32-bit range: the sizes take 33 bits
+    // and their products 66, so the arithmetic is 128-bit, clamped at the end
+    using Wide = __int128;
+    auto abs = [](Wide v) { return v < 0 ? -v : v; };
+    auto clamp = [](Wide v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<LONG>(v); };
+    const Wide h = Wide(S.right) - S.left, r = abs(Wide(S.bottom) - S.top), dw = Wide(D.right) - D.left,
+               g = abs(Wide(D.bottom) - D.top);
     if (!h || !r || !dw || !g) return RECT{0, 0, 0, 0};
     RECT out;
-    out.left = static_cast<LONG>(std::max(h * d1.left, h * D.left + dw * (s1.left - S.left)) / h);
-    out.top = static_cast<LONG>(std::max(r * d1.top, r * D.top + g * (s1.top - S.top)) / r);
-    out.right = static_cast<LONG>(std::min(h * D.left + dw * (s1.right - S.left), h * d1.right) / h);
-    out.bottom = static_cast<LONG>(std::min(r * D.top + g * (s1.bottom - S.top), r * d1.bottom) / r);
+    out.left = clamp(std::max(h * d1.left, h * D.left + dw * (Wide(s1.left) - S.left)) / h);
+    out.top = clamp(std::max(r * d1.top, r * D.top + g * (Wide(s1.top) - S.top)) / r);
+    out.right = clamp(std::min(h * D.left + dw * (Wide(s1.right) - S.left), h * d1.right) / h);
+    out.bottom = clamp(std::min(r * D.top + g * (Wide(s1.bottom) - S.top), r * d1.bottom) / r);
     return out;
 }
 

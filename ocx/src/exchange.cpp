@@ -243,10 +243,10 @@ HRESULT CYorlCtrl::Render(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth,
             SIZE b{m_bitmap->nWidth, m_bitmap->nHeight};
             if (Turned(m_bitmap->nViewPerspective)) std::swap(b.cx, b.cy);
             RECT ann;
-            ann.left = dst.left - MulDiv(view.left, dw, sw);
-            ann.right = ann.left + MulDiv(b.cx, dw, sw);
-            ann.top = dst.top - MulDiv(view.top, dh, sh);
-            ann.bottom = ann.top + MulDiv(b.cy, dh, sh);
+            ann.left = YxSatSub(dst.left, YxSatMulDiv(view.left, dw, sw));
+            ann.right = YxSatAdd(ann.left, YxSatMulDiv(b.cx, dw, sw));
+            ann.top = YxSatSub(dst.top, YxSatMulDiv(view.top, dh, sh));
+            ann.bottom = YxSatAdd(ann.top, YxSatMulDiv(b.cy, dh, sh));
             print(dc, &ann, m_annContainer);
             RestoreDC(dc, saved);
         }

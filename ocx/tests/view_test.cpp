@@ -267,6 +267,53 @@ TEST_F(View, ScriptLimitsClampInEveryMemberFamily) {
     EXPECT_EQ(F(host, u"RgnWidth"), 0);
 }
 
+// Lines of scripts found to wrap a sum, with several limits at once: each
+// answers, the next paint lays out and draws from what they left (the
+// sanitized build checks that nothing wraps), and the control keeps working.
+TEST_F(View, ReproductionsWithSeveralLimitsAtOnce) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    Give(host, 64, 48);
+    YxTestDevice screen{DT_RASDISPLAY, 24, 64, 48, 96, 96, FALSE, nullptr, 0};
+    HDC dc = YxTestCreateDevice(&screen);
+    ASSERT_NE(dc, nullptr);
+    const VARIANT hdc = I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(dc)));
+    const float inf = INFINITY;
+    const struct {
+        const char16_t *name;
+        std::vector<float> args;
+        bool onDc;
+    } lines[] = {
+        {u"Render", {1e38f, 0, 64, 48}, true},
+        {u"Render", {-3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f}, true},
+        {u"Render", {0, 0, 1e38f, -3.4e38f}, true},
+        {u"Render", {2147483520.0f, -2147483520.0f, 1e38f, 1e38f}, true},
+        {u"SetSrcRect", {-720, -3.4e38f, inf, -720}, false},
+        {u"SetSrcRect", {-3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f}, false},
+        {u"SetSrcClipRect", {-720, -3.4e38f, inf, -720}, false},
+        {u"SetDstRect", {-3.4e38f, 1e38f, inf, -inf}, false},
+    };
+    for (const auto &l : lines) {
+        const std::string what(l.name, l.name + std::char_traits<char16_t>::length(l.name));
+        std::vector<VARIANT> a;
+        if (l.onDc) a.push_back(hdc);
+        for (float v : l.args) a.push_back(R4(v));
+        VARIANT r;
+        VariantInit(&r);
+        const HRESULT hr = host.Invoke(l.name, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &r);
+        VariantClear(&r);
+        EXPECT_TRUE(hr == S_OK || hr == DISP_E_EXCEPTION) << what;
+        ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK) << what;
+        ASSERT_EQ(Code(host, u"SetDstRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
+        ASSERT_EQ(Code(host, u"SetSrcRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
+        ASSERT_EQ(Code(host, u"SetSrcClipRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
+    }
+    // and Render still draws the picture where it is asked to
+    ASSERT_EQ(Code(host, u"Render", {hdc, R4(0), R4(0), R4(64), R4(48)}), 0);
+    DeleteDC(dc);
+}
+
 TEST_F(View, EdgeMasksSurviveOneComputationAndZoomFollows) {
     YxComTestHost &host = Host(640, 480);
     // with AutoScroll on the scroll position would take the edge back into its range

@@ -127,6 +127,52 @@ void FillExcep(EXCEPINFO *ei, HRESULT hr) {
     }
 }
 
+// Bytes of one value of a fixed-size type (8 for the 8-byte ones and the rest).
+size_t FixedSize(VARTYPE base) {
+    switch (base) {
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
+    case VT_DECIMAL: return sizeof(DECIMAL);
+    default: return 8;
+    }
+}
+
+// Bytes behind a by-reference argument that holds one value.
+size_t HolderSize(VARTYPE base) { return base == VT_VARIANT ? sizeof(VARIANT) : FixedSize(base); }
+
+// A pointer to values of a fixed-size type, which a script can give as an
+// array of that type in place of one value.
+bool TakesArrayForPointer(const YxComParam &p) {
+    const VARTYPE base = p.vt & ~VT_BYREF;
+    if (!(p.vt & VT_BYREF) || (p.flags & PARAMFLAG_FOUT)) return false;
+    switch (base) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_R4: case VT_R8: case VT_I8: case VT_UI8: return true;
+    default: return false;
+    }
+}
+
+// The array a script gave for such a pointer (directly or by reference), or null.
+SAFEARRAY *ArrayFor(const YxComParam &p, const VARIANT *src) {
+    if (!src || !TakesArrayForPointer(p)) return nullptr;
+    const VARTYPE want = VT_ARRAY | (p.vt & ~VT_BYREF);
+    if (src->vt == want) return src->parray;
+    if (src->vt == (want | VT_BYREF) && src->pparray) return *src->pparray;
+    return nullptr;
+}
+
+// Bytes of an array's data, 0 when its shape is not sound.
+size_t ArrayBytes(const SAFEARRAY *sa) {
+    if (!sa || !sa->pvData || sa->cDims == 0) return 0;
+    unsigned long long n = sa->cbElements;
+    for (USHORT d = 0; d < sa->cDims; ++d) {
+        n *= sa->rgsabound[d].cElements;
+        if (n > 0x7FFFFFFFull) return 0;
+    }
+    return static_cast<size_t>(n);
+}
+
 // Stores v into the place a BYREF argument points at, as its own type.
 void WriteBack(VARIANT *dst, const VARIANT &v) {
     const VARTYPE base = dst->vt & ~VT_BYREF;
@@ -155,14 +201,7 @@ void WriteBack(VARIANT *dst, const VARIANT &v) {
         *dst->pparray = c.parray;
         return;
     }
-    size_t n = 8;
-    switch (base) {
-    case VT_I1: case VT_UI1: n = 1; break;
-    case VT_I2: case VT_UI2: case VT_BOOL: n = 2; break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: n = 4; break;
-    default: break;
-    }
-    std::memcpy(dst->byref, &c.llVal, n);
+    std::memcpy(dst->byref, &c.llVal, FixedSize(base));
 }
 
 const int kMaxParams = 64;
@@ -197,15 +236,35 @@ YXPLAT_API HRESULT YxComDispGetIDsOfNames(const YxComTypeData *type, LPOLESTR *n
 }
 
 namespace {
+// What a pointer argument of the running call reaches: its holder, or the
+// data of the array a script passed in its place.
+struct PointerBound {
+    const void *at;
+    size_t bytes;
+};
 struct InvokeFrame {
     const void *self;
     DISPID id;
+    const PointerBound *bounds;
+    int nbounds;
 };
-thread_local InvokeFrame t_invoke{nullptr, DISPID_UNKNOWN};
+thread_local InvokeFrame t_invoke{nullptr, DISPID_UNKNOWN, nullptr, 0};
 } // namespace
 
 YXPLAT_API bool YxComReachedByInvoke(const void *self, DISPID id) {
     return self && t_invoke.self == self && t_invoke.id == id;
+}
+
+YXPLAT_API bool YxComInvokedBytes(const void *self, DISPID id, const void *arg, size_t *bytes) {
+    if (!YxComReachedByInvoke(self, id) || !arg) return false;
+    for (int k = 0; k < t_invoke.nbounds; ++k)
+        if (t_invoke.bounds[k].at == arg) {
+            if (bytes) *bytes = t_invoke.bounds[k].bytes;
+            return true;
+        }
+    // a pointer that the script did not give (the member's own) is unbounded
+    if (bytes) *bytes = 0;
+    return true;
 }
 
 YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID id, WORD wFlags, DISPPARAMS *dp,
@@ -279,6 +338,9 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
 
     VARIANT args[kMaxParams], hold[kMaxParams];
     bool owned[kMaxParams], held[kMaxParams];
+    PointerBound bounds[kMaxParams];
+    SAFEARRAY *locked[kMaxParams];
+    int nbounds = 0, nlocked = 0;
     int done = 0;
     HRESULT hr = S_OK;
     for (int k = 0; k < n; ++k, ++done) {
@@ -301,6 +363,21 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         if (p.vt & VT_BYREF) {
             if (src && src->vt == p.vt) {
                 args[k] = *src; // straight to the caller's storage
+                bounds[nbounds++] = {args[k].byref, HolderSize(base)};
+                continue;
+            }
+            if (SAFEARRAY *sa = ArrayFor(p, src)) {
+                // the member reads the array's data, no further than its bounds
+                if (FAILED(SafeArrayLock(sa))) {
+                    hr = DISP_E_ARRAYISLOCKED;
+                    if (argErr) *argErr = static_cast<UINT>(from[k]);
+                    break;
+                }
+                locked[nlocked++] = sa;
+                VariantInit(&args[k]);
+                args[k].vt = p.vt;
+                args[k].byref = sa->pvData;
+                bounds[nbounds++] = {sa->pvData, ArrayBytes(sa)};
                 continue;
             }
             if (src) {
@@ -310,10 +387,17 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
                     if (argErr) *argErr = static_cast<UINT>(from[k]);
                     break;
                 }
+                // an [out] argument is written without freeing what it held: the
+                // member gets an empty value, so no coerced copy is lost under it
+                if ((p.flags & (PARAMFLAG_FOUT | PARAMFLAG_FIN)) == PARAMFLAG_FOUT) {
+                    VariantClear(&hold[k]);
+                    if (base != VT_VARIANT) hold[k].vt = base;
+                }
             }
             VariantInit(&args[k]);
             args[k].vt = p.vt;
             args[k].byref = base == VT_VARIANT ? static_cast<void *>(&hold[k]) : ValuePtr(&hold[k]);
+            bounds[nbounds++] = {args[k].byref, HolderSize(base)};
             continue;
         }
         if (!src) {
@@ -358,7 +442,7 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         {
             // the member may ask whether a script reached it (YxComReachedByInvoke)
             const InvokeFrame outer = t_invoke;
-            t_invoke = {self, m.id};
+            t_invoke = {self, m.id, bounds, nbounds};
             hr = m.call(self, args, &ret);
             t_invoke = outer;
         }
@@ -377,6 +461,7 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
             hr = S_OK;
         }
     }
+    for (int k = 0; k < nlocked; ++k) SafeArrayUnlock(locked[k]);
     for (int k = 0; k < done; ++k) {
         if (owned[k]) VariantClear(&args[k]);
         if (held[k]) VariantClear(&hold[k]);

@@ -156,11 +156,12 @@ public:
         case PICTYPE_UNINITIALIZED: return S_OK;
         case PICTYPE_BITMAP: {
             if (m_hm.cx <= 0 || m_hm.cy <= 0) return E_FAIL;
-            auto px = [](LONG v, LONG pixels, LONG hm) {
-                return static_cast<int>((static_cast<int64_t>(v) * pixels + (v >= 0 ? hm / 2 : -hm / 2)) / hm);
+            // source edges from a caller span the 32-bit range: taken wide, clamped
+            auto px = [](int64_t v, LONG pixels, LONG hm) {
+                return YxSatLong((v * pixels + (v >= 0 ? hm / 2 : -hm / 2)) / hm);
             };
-            const int sx = px(xSrc, m_px.cx, m_hm.cx), sy = px(m_hm.cy - ySrc, m_px.cy, m_hm.cy);
-            const int sw = px(cxSrc, m_px.cx, m_hm.cx), sh = px(-cySrc, m_px.cy, m_hm.cy);
+            const int sx = px(xSrc, m_px.cx, m_hm.cx), sy = px(int64_t(m_hm.cy) - ySrc, m_px.cy, m_hm.cy);
+            const int sw = px(cxSrc, m_px.cx, m_hm.cx), sh = px(-int64_t(cySrc), m_px.cy, m_hm.cy);
             HDC mem = CreateCompatibleDC(dc);
             HGDIOBJ old = SelectObject(mem, G(m_desc.bmp.hbitmap));
             HPALETTE oldPal = m_desc.bmp.hpal ? SelectPalette(dc, m_desc.bmp.hpal, TRUE) : nullptr;
@@ -185,7 +186,7 @@ public:
             return ok ? S_OK : E_FAIL;
         }
         case PICTYPE_ENHMETAFILE: {
-            const RECT r{x, y, x + cx, y + cy};
+            const RECT r{x, y, YxSatAdd(x, cx), YxSatAdd(y, cy)};
             return PlayEnhMetaFile(dc, m_desc.emf.hemf, &r) ? S_OK : E_FAIL;
         }
         default: return E_UNEXPECTED;

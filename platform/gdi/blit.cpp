@@ -294,8 +294,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         return false;
     }
     if (!UsesSource(code)) src = nullptr;
-    const int aw = dw < 0 ? -dw : dw, ah = dh < 0 ? -dh : dh;
-    const int asw = sw < 0 ? -sw : sw, ash = sh < 0 ? -sh : sh;
+    // sizes of INT_MIN (a caller's limit) have no int negation: clamped
+    const int aw = dw < 0 ? YxSatNeg(dw) : dw, ah = dh < 0 ? YxSatNeg(dh) : dh;
+    const int asw = sw < 0 ? YxSatNeg(sw) : sw, ash = sh < 0 ? YxSatNeg(sh) : sh;
     if (aw == 0 || ah == 0 || (src && (asw == 0 || ash == 0))) return true;
 
     if (src && src->bm == dst && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
@@ -664,8 +665,8 @@ BOOL BlitLocked(Dc &dst, Dc *src, int xDest, int yDest, int wDest, int hDest, in
         x = p.x, y = p.y;
         if (same) {
             // a negative extent covers the pixels before the start, unmirrored
-            if (w < 0) x += w + 1, w = -w;
-            if (h < 0) y += h + 1, h = -h;
+            if (w < 0) x = YxSatAdd(x, w + 1), w = YxSatNeg(w);
+            if (h < 0) y = YxSatAdd(y, h + 1), h = YxSatNeg(h);
         }
     };
     toDevice(dst, xDest, yDest, wDest, hDest);

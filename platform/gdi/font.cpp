@@ -453,7 +453,8 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
     const double vx = -lay.uy, vy = lay.ux;
     for (size_t i = 0; i < codes.size(); ++i) {
         const double px = lay.ox + s * lay.ux + t * vx, py = lay.oy + s * lay.uy + t * vy;
-        if (std::abs(px) < 1e9 && std::abs(py) < 1e9)
+        // positions go in 26.6 fixed point: a glyph 2^25 pixels away reaches no device
+        if (std::abs(px) < 33554431.0 && std::abs(py) < 33554431.0)
             sf->Render(codes[i], glyphIndex, mono, static_cast<int>(std::lround(px)) * 64,
                        static_cast<int>(std::lround(py)) * 64, box, span);
         s += lay.adv[i];

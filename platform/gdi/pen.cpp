@@ -187,11 +187,15 @@ const Pen &PenOf(const Dc &dc, std::shared_ptr<Pen> &keep) {
     return dc.pen ? *dc.pen : *keep;
 }
 
+// |v| clamped: INT_MIN, a width a script can give, has no int negation
+int AbsSat(int v) { return v < 0 ? YxSatNeg(v) : v; }
+
 // The pen's width in device pixels: cosmetic pens and CreatePen's width 0
-// are one pixel wide; other widths are logical, scaled as x extents are.
+// are one pixel wide; other widths are logical, scaled as x extents are, and
+// held at 2^24 (wider covers any surface the same), as frames are.
 int DeviceWidth(const Dc &dc, const Pen &pen) {
     if (pen.cosmetic) return 1;
-    return std::max(1, std::abs(dc.ToDeviceDx(pen.width)));
+    return std::clamp(AbsSat(dc.ToDeviceDx(pen.width)), 1, 1 << 24);
 }
 
 
@@ -761,7 +765,7 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
     const Pen &pen = PenOf(*dc, keep);
     const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
     if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
-    else ew = std::abs(dc->ToDeviceDx(ew)), eh = std::abs(dc->ToDeviceDy(eh));
+    else ew = AbsSat(dc->ToDeviceDx(ew)), eh = AbsSat(dc->ToDeviceDy(eh));
     if (w > 1 && pen.style == PS_INSIDEFRAME) {
         InsideFrame(d, w);
         if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;

@@ -285,9 +285,11 @@ bool Start(Request &r, const std::string &extraHeaders, std::string body, bool r
     }
     ++c.requests;
     r.Pump([&r] { return r.headersDone; });
-    // a transfer that failed after the headers leaves its error to the reads
-    if (r.done && r.result != CURLE_OK && !r.headersIn) {
-        DWORD err = ErrorFromCurl(r.result);
+    // a transfer that failed after the headers leaves its error to the reads;
+    // one that ended before them, even without an error of libcurl's (closed
+    // inside the headers), has no answer
+    if (r.done && !r.headersIn) {
+        DWORD err = r.result != CURLE_OK ? ErrorFromCurl(r.result) : ERROR_HTTP_INVALID_SERVER_RESPONSE;
         r.Reset();
         return Fail(err);
     }

@@ -1635,6 +1635,21 @@ TEST_F(PensFixture, CoordinatesClippingPositionAndRefusedInput) {
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
     const RECT r{1, 1, 2, 2};
     EXPECT_EQ(FillRect(dc, &r, nullptr), 0);
+    // widths and corners a script gives at the int limits: no negation of
+    // INT_MIN, the shapes answer and the surface stays as big as it is
+    for (int width : {INT_MIN, INT_MAX, -1}) {
+        HPEN wide = CreatePen(PS_SOLID, width, RGB(0, 0, 200));
+        ASSERT_NE(wide, nullptr) << width;
+        HGDIOBJ was = Sel(dc, wide);
+        MoveToEx(dc, 2, 2, nullptr);
+        LineTo(dc, 8, 8);
+        Rectangle(dc, 3, 3, 9, 9);
+        RoundRect(dc, 3, 3, 9, 9, INT_MIN, INT_MIN);
+        RoundRect(dc, 3, 3, 9, 9, INT_MAX, INT_MIN);
+        Ellipse(dc, 3, 3, 9, 9);
+        Sel(dc, was);
+        EXPECT_TRUE(Del(wide));
+    }
 }
 
 // A line that starts far off the surface lands on the same pixels, with its

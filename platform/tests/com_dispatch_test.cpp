@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -373,6 +374,186 @@ TEST(ComDispatch, ReadOnlyAndWriteOnlyRefusals) {
         VariantClear(&res);
     }
     EXPECT_EQ(stored, 5);
+}
+
+// An [out] argument is written without freeing what it held: given a
+// by-reference value of another type, the coerced copy the member gets must
+// not be lost under its write, and what it wrote goes back as the caller's
+// type. Leak detection in the sanitized build sees each lost copy.
+TEST(ComDispatch, OutArgumentsOfAnotherTypeLoseNoCopy) {
+    static const YxComParam params[] = {
+        {u"s", VT_BSTR | VT_BYREF, PARAMFLAG_FOUT, nullptr, nullptr, nullptr},
+        {u"v", VT_VARIANT | VT_BYREF, PARAMFLAG_FOUT, nullptr, nullptr, nullptr},
+        {u"n", VT_I4 | VT_BYREF, PARAMFLAG_FOUT, nullptr, nullptr, nullptr},
+        {u"u", VT_UNKNOWN | VT_BYREF, PARAMFLAG_FOUT, nullptr, nullptr, nullptr},
+    };
+    // as an [out] member writes: nothing freed first
+    static const YxComTrampoline fetch = [](void *, VARIANT *a, VARIANT *) -> HRESULT {
+        *a[0].pbstrVal = SysAllocString(u"42");
+        VariantInit(a[1].pvarVal);
+        a[1].pvarVal->vt = VT_BSTR;
+        a[1].pvarVal->bstrVal = SysAllocString(u"43");
+        *a[2].plVal = 44;
+        return S_OK;
+    };
+    static const YxComMember members[] = {
+        {u"Fetch", nullptr, 1, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 3, params, nullptr, fetch, 0},
+        // the same with an unknown last, which no number or text becomes: the
+        // copies made before it are freed
+        {u"FetchAll", nullptr, 2, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 4, params, nullptr, fetch, 0},
+    };
+    static const YxComTypeLibData lib = {&IID_NULL, u"OutLib", nullptr, 1, 0, 0, nullptr};
+    static const YxComTypeData type = {TKIND_DISPATCH, &IID_NULL, u"IOut", nullptr, 0, 2, members,
+                                       0, nullptr, 0, nullptr, &lib, 0};
+    struct Store {
+        LONG l = 1;
+        DOUBLE d = 2;
+        VARIANT_BOOL b = VARIANT_TRUE;
+        BSTR s = nullptr;
+        VARIANT v{};
+        DATE t = 3;
+        SHORT i = 4;
+    };
+    // the caller's type for every parameter; what each reads back (NaN: only no leak asked)
+    const struct {
+        VARTYPE vt;
+        double back[3];
+    } cases[] = {
+        {VT_I4, {42, 43, 44}}, {VT_R8, {42, 43, 44}},      {VT_I2, {42, 43, 44}},
+        {VT_DATE, {NAN, NAN, 44}}, {VT_BOOL, {NAN, NAN, NAN}}, {VT_BSTR, {42, 43, 44}},
+        {VT_VARIANT, {42, 43, 44}},
+    };
+    for (DISPID id : {1, 2})
+        for (const auto &c : cases) {
+            const unsigned n = id == 1 ? 3 : 4;
+            Store st[4];
+            VARIANT args[4];
+            for (unsigned k = 0; k < n; ++k) {
+                Store &m = st[k];
+                VariantInit(&m.v);
+                m.v.vt = VT_I4;
+                m.v.lVal = 9;
+                // a text given straight to the [out] text is the caller's to have emptied
+                m.s = k == 0 ? nullptr : SysAllocString(u"5");
+                VARIANT &a = args[n - 1 - k]; // reversed
+                a.vt = static_cast<VARTYPE>(c.vt | VT_BYREF);
+                switch (c.vt) {
+                case VT_I4: a.plVal = &m.l; break;
+                case VT_R8: a.pdblVal = &m.d; break;
+                case VT_BOOL: a.pboolVal = &m.b; break;
+                case VT_BSTR: a.pbstrVal = &m.s; break;
+                case VT_VARIANT: a.pvarVal = &m.v; break;
+                case VT_DATE: a.pdate = &m.t; break;
+                default: a.piVal = &m.i; break;
+                }
+            }
+            DISPPARAMS dp = {args, nullptr, n, 0};
+            UINT bad = 99;
+            const HRESULT hr = YxComDispInvoke(&type, nullptr, id, DISPATCH_METHOD, &dp, nullptr, nullptr, &bad);
+            if (id == 2) {
+                EXPECT_EQ(hr, DISP_E_TYPEMISMATCH) << c.vt;
+                EXPECT_EQ(bad, 0u) << c.vt; // the unknown, declared last, is rgvarg[0]
+            } else {
+                EXPECT_EQ(hr, S_OK) << c.vt;
+                for (unsigned k = 0; hr == S_OK && k < 3; ++k) {
+                    if (std::isnan(c.back[k])) continue;
+                    VARIANT got;
+                    VariantInit(&got);
+                    VARIANT ref = args[n - 1 - k];
+                    ASSERT_EQ(VariantCopyInd(&got, &ref), S_OK);
+                    ASSERT_EQ(VariantChangeType(&got, &got, 0, VT_R8), S_OK) << c.vt << " " << k;
+                    EXPECT_EQ(got.dblVal, c.back[k]) << c.vt << " " << k;
+                }
+            }
+            for (unsigned k = 0; k < n; ++k) {
+                SysFreeString(st[k].s);
+                VariantClear(&st[k].v);
+            }
+        }
+}
+
+// A pointer argument reaches no further than what the script gave: a holder
+// of one value, or the data of an array of the pointer's type given in its
+// place; a member can ask for that bound and a vtable caller is not bounded.
+TEST(ComDispatch, PointerArgumentsAreBounded) {
+    struct Seen {
+        bool reached;
+        size_t bytes;
+        std::vector<uint8_t> head;
+    };
+    static Seen seen;
+    static const YxComParam params[] = {{u"p", VT_UI1 | VT_BYREF, PARAMFLAG_FIN, nullptr, nullptr, nullptr}};
+    static const YxComMember members[] = {
+        {u"Take", nullptr, 5, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 1, params, nullptr,
+         [](void *me, VARIANT *a, VARIANT *) -> HRESULT {
+             seen = {};
+             seen.reached = YxComInvokedBytes(me, 5, a[0].pbVal, &seen.bytes);
+             if (seen.reached) seen.head.assign(a[0].pbVal, a[0].pbVal + seen.bytes);
+             // a pointer nobody passed reaches nothing
+             size_t other = 9;
+             EXPECT_TRUE(YxComInvokedBytes(me, 5, &other, &other));
+             EXPECT_EQ(other, 0u);
+             return S_OK;
+         },
+         0},
+    };
+    static const YxComTypeLibData lib = {&IID_NULL, u"PtrLib", nullptr, 1, 0, 0, nullptr};
+    static const YxComTypeData type = {TKIND_DISPATCH, &IID_NULL, u"IPtr", nullptr, 0, 1, members,
+                                       0, nullptr, 0, nullptr, &lib, 0};
+    int me = 0;
+    BYTE one = 0x5A;
+    SAFEARRAY *vec = SafeArrayCreateVector(VT_UI1, 0, 3);
+    ASSERT_NE(vec, nullptr);
+    std::memcpy(vec->pvData, "abc", 3);
+    SAFEARRAYBOUND b2[2] = {{2, 0}, {3, 1}};
+    SAFEARRAY *grid = SafeArrayCreate(VT_UI1, 2, b2);
+    ASSERT_NE(grid, nullptr);
+    std::memset(grid->pvData, 7, 6);
+    SAFEARRAY *longs = SafeArrayCreateVector(VT_I4, 0, 4);
+    ASSERT_NE(longs, nullptr);
+    SAFEARRAY *empty = SafeArrayCreateVector(VT_UI1, 0, 0);
+    ASSERT_NE(empty, nullptr);
+    const struct {
+        const char *what;
+        VARIANT arg;
+        HRESULT hr;
+        size_t bytes;
+    } cases[] = {
+        {"a number, coerced into a holder", [] { VARIANT v; VariantInit(&v); v.vt = VT_I4; v.lVal = 0x41; return v; }(), S_OK, 1},
+        {"a byte by reference", [&] { VARIANT v; VariantInit(&v); v.vt = VT_UI1 | VT_BYREF; v.pbVal = &one; return v; }(), S_OK, 1},
+        {"an array of bytes", [&] { VARIANT v; VariantInit(&v); v.vt = VT_ARRAY | VT_UI1; v.parray = vec; return v; }(), S_OK, 3},
+        {"an array by reference", [&] { VARIANT v; VariantInit(&v); v.vt = VT_ARRAY | VT_UI1 | VT_BYREF; v.pparray = &vec; return v; }(), S_OK, 3},
+        {"two dimensions", [&] { VARIANT v; VariantInit(&v); v.vt = VT_ARRAY | VT_UI1; v.parray = grid; return v; }(), S_OK, 6},
+        {"an empty array", [&] { VARIANT v; VariantInit(&v); v.vt = VT_ARRAY | VT_UI1; v.parray = empty; return v; }(), S_OK, 0},
+        {"an array of another type", [&] { VARIANT v; VariantInit(&v); v.vt = VT_ARRAY | VT_I4; v.parray = longs; return v; }(), DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const auto &c : cases) {
+        VARIANT arg = c.arg;
+        DISPPARAMS dp = {&arg, nullptr, 1, 0};
+        seen = {};
+        EXPECT_EQ(YxComDispInvoke(&type, &me, 5, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), c.hr) << c.what;
+        if (c.hr != S_OK) continue;
+        EXPECT_TRUE(seen.reached) << c.what;
+        EXPECT_EQ(seen.bytes, c.bytes) << c.what;
+    }
+    // the array's data itself, and the array stays unlocked after the call
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_ARRAY | VT_UI1;
+    arg.parray = vec;
+    DISPPARAMS dp = {&arg, nullptr, 1, 0};
+    ASSERT_EQ(YxComDispInvoke(&type, &me, 5, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::string(seen.head.begin(), seen.head.end()), "abc");
+    EXPECT_EQ(vec->cLocks, 0u);
+    // a locked array can still be read: a lock counts
+    ASSERT_EQ(SafeArrayLock(vec), S_OK);
+    EXPECT_EQ(YxComDispInvoke(&type, &me, 5, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(vec->cLocks, 1u);
+    SafeArrayUnlock(vec);
+    // no script call running: the caller's own pointer is its own to bound
+    size_t bytes = 1;
+    EXPECT_FALSE(YxComInvokedBytes(&me, 5, &one, &bytes));
+    for (SAFEARRAY *sa : {vec, grid, longs, empty}) SafeArrayDestroy(sa);
 }
 
 TEST_F(ComServer, ArraysCrossAsSafeArrays) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
@@ -146,6 +147,15 @@ TEST(ComPicture, BitmapsRenderAndSaveAsBmp) {
     ASSERT_EQ(p->Render(half.dc, 0, 0, 20, 20, w / 2, h, w / 2, -h, nullptr), S_OK);
     EXPECT_EQ(half.At(10, 10), kBlue);
     EXPECT_EQ(p->Render(nullptr, 0, 0, 1, 1, 0, h, w, -h, nullptr), E_INVALIDARG);
+    // source and destination edges at the 32-bit limits: answered, never wrapped
+    const LONG lim[] = {INT_MIN, INT_MAX, -1};
+    for (LONG a : lim)
+        for (LONG b2 : lim) {
+            p->Render(half.dc, a, b2, a, b2, a, b2, a, b2, nullptr);
+            p->Render(half.dc, 0, 0, 20, 20, a, b2, b2, a, nullptr);
+        }
+    ASSERT_EQ(p->Render(half.dc, 0, 0, 20, 20, w / 2, h, w / 2, -h, nullptr), S_OK);
+    EXPECT_EQ(half.At(10, 10), kBlue) << "the picture draws as before";
 
     // the dispatch view names the same values
     IDispatch *disp = nullptr;
@@ -313,6 +323,7 @@ TEST(ComPicture, MetafilesScaleToTheirFrames) {
     ASSERT_EQ(p->Render(c.dc, 0, 0, 40, 20, 0, h, w, -h, nullptr), S_OK);
     EXPECT_EQ(c.At(5, 10), kRed);
     EXPECT_EQ(c.At(35, 10), kBlue);
+    for (LONG a : {INT_MIN, INT_MAX}) p->Render(c.dc, a, a, a, a, 0, h, w, -h, nullptr); // no wrapped frame
     const std::string saved = Saved(p);
     IPicture *q = Load(saved);
     ASSERT_NE(q, nullptr);

@@ -467,6 +467,41 @@ TEST_F(Headless, PositionShowAndState) {
     EXPECT_FALSE(IsWindow(h)) << "owned windows go with their owner";
 }
 
+// Edges and sizes at the int limits (a form file's Width or Top of
+// $7FFFFFFF, a script's move): the rectangle clamps instead of wrapping, and
+// moving keeps the size it can.
+TEST_F(Headless, EdgesAndSizesAtTheLimitsClamp) {
+    const struct {
+        int x, y, w, h;
+        RECT want;
+    } cases[] = {
+        {0x7FFFFFFF, 0, 100, 50, {0x7FFFFFFF, 0, 0x7FFFFFFF, 50}},
+        {10, 0x7FFFFFFF - 5, 100, 50, {10, 0x7FFFFFFF - 5, 110, 0x7FFFFFFF}},
+        {5, 5, 0x7FFFFFFF, 0x7FFFFFFF, {5, 5, 0x7FFFFFFF, 0x7FFFFFFF}},
+        // (INT_MIN is CW_USEDEFAULT)
+        {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {-0x7FFFFFFF, -0x7FFFFFFF, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        HWND h = Make(WS_POPUP, c.x, c.y, c.w, c.h);
+        ASSERT_NE(h, nullptr);
+        RECT wr;
+        GetWindowRect(h, &wr);
+        EXPECT_EQ(wr.left, c.want.left) << c.x;
+        EXPECT_EQ(wr.top, c.want.top) << c.y;
+        EXPECT_EQ(wr.right, c.want.right) << c.w;
+        EXPECT_EQ(wr.bottom, c.want.bottom) << c.h;
+        EXPECT_TRUE(SetWindowPos(h, nullptr, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        EXPECT_TRUE(MoveWindow(h, 0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFFF, 0x7FFFFFFF, FALSE));
+        GetWindowRect(h, &wr);
+        EXPECT_EQ(wr.right, 0x7FFFFFFF);
+        EXPECT_EQ(wr.bottom, 0x7FFFFFFF);
+        EXPECT_TRUE(MoveWindow(h, 1, 2, 30, 40, FALSE));
+        GetWindowRect(h, &wr);
+        EXPECT_EQ(wr.right * 1000 + wr.bottom, 31042) << "sound again after the limits";
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(Headless, LongsSubclassingPropsTextAndIcons) {
     HWND h = Make(WS_POPUP, 0, 0, 20, 20);
     EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE), static_cast<LONG_PTR>(static_cast<LONG>(WS_POPUP)));

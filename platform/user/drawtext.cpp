@@ -8,6 +8,7 @@
 #include <yxplat_testing.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,20 +181,36 @@ YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect) {
     if (!hDC || !pRect) return FALSE;
     const RECT r = *pRect;
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+    // a frame far larger than any device (a script's sizes) is drawn where the
+    // clip box can show it, a pixel of margin around; the phase of the dots
+    // still counts from its own corner
+    const bool huge = static_cast<int64_t>(r.right) - r.left + (static_cast<int64_t>(r.bottom) - r.top) > 1 << 16;
+    RECT v = r;
+    if (huge) {
+        RECT cb{};
+        if (GetClipBox(hDC, &cb) == RGN_ERROR) return TRUE;
+        v = RECT{std::max<LONG>(r.left, YxSatSub(cb.left, 1)), std::max<LONG>(r.top, YxSatSub(cb.top, 1)),
+                 std::min<LONG>(r.right, YxSatAdd(cb.right, 1)), std::min<LONG>(r.bottom, YxSatAdd(cb.bottom, 1))};
+        if (v.right <= v.left || v.bottom <= v.top) return TRUE;
+    }
+    auto odd = [&](int x, int y) { return ((static_cast<int64_t>(x) - r.left) + (static_cast<int64_t>(y) - r.top)) & 1; };
+    const int lastX = r.right - 1, lastY = r.bottom - 1;
     // Where logical units are pixels, the dots go as one region, a row at
     // a time; a recording DC keeps a record per dot.
-    if (static_cast<int64_t>(r.right) - r.left + (static_cast<int64_t>(r.bottom) - r.top) <= 1 << 16 &&
+    if ((huge || static_cast<int64_t>(r.right) - r.left + (static_cast<int64_t>(r.bottom) - r.top) <= 1 << 16) &&
         !yx::plat::IsMetaDc(hDC) && GetMapMode(hDC) == MM_TEXT) {
         yx::plat::Region dots;
         std::vector<int> xs;
-        for (int y = r.top; y < r.bottom; ++y) {
+        for (int y = v.top; y < v.bottom; ++y) {
             xs.clear();
-            const int k = y - r.top;
-            if (y == r.top || y == r.bottom - 1) {
-                for (int x = r.left + (k & 1); x < r.right; x += 2) xs.push_back(x), xs.push_back(x + 1);
+            if (y == r.top || y == lastY) {
+                for (int x = v.left + (odd(v.left, y) ? 1 : 0); x < v.right; x += 2) {
+                    xs.push_back(x), xs.push_back(x + 1);
+                    if (x > INT_MAX - 2) break;
+                }
             } else {
-                if (!(k & 1)) xs.push_back(r.left), xs.push_back(r.left + 1);
-                if (r.right - 1 > r.left && !((r.right - 1 - r.left + k) & 1)) xs.push_back(r.right - 1), xs.push_back(r.right);
+                if (v.left == r.left && !odd(r.left, y)) xs.push_back(r.left), xs.push_back(r.left + 1);
+                if (v.right == r.right && lastX > r.left && !odd(lastX, y)) xs.push_back(lastX), xs.push_back(r.right);
             }
             dots.AppendRows(y, y + 1, xs.data(), xs.size());
         }
@@ -201,17 +218,17 @@ YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect) {
         return TRUE;
     }
     auto dot = [&](int x, int y) {
-        if (((x - r.left) + (y - r.top)) & 1) return;
+        if (odd(x, y)) return;
         RECT p{x, y, x + 1, y + 1};
         InvertRect(hDC, &p);
     };
-    for (int x = r.left; x < r.right; ++x) {
-        dot(x, r.top);
-        if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
+    for (int x = v.left; x < v.right; ++x) {
+        if (v.top == r.top) dot(x, r.top);
+        if (v.bottom == r.bottom && lastY > r.top) dot(x, lastY);
     }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-        dot(r.left, y);
-        if (r.right - 1 > r.left) dot(r.right - 1, y);
+    for (int y = std::max(v.top, r.top + 1); y < std::min(v.bottom, lastY); ++y) {
+        if (v.left == r.left) dot(r.left, y);
+        if (v.right == r.right && lastX > r.left) dot(lastX, y);
     }
     return TRUE;
 }

@@ -234,7 +234,9 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     w->style = dwStyle;
     w->exStyle = dwExStyle;
     auto coord = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
-    w->rect = RECT{coord(x), coord(y), coord(x) + std::max(0, coord(nWidth)), coord(y) + std::max(0, coord(nHeight))};
+    // edges from a form file or a script clamp at the 32-bit limits
+    w->rect = RECT{coord(x), coord(y), YxSatAdd(coord(x), std::max(0, coord(nWidth))),
+                   YxSatAdd(coord(y), std::max(0, coord(nHeight)))};
     w->text = pszWindowName ? pszWindowName : "";
     w->menu = hMenu;
     w->instance = hInstance;

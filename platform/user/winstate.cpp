@@ -259,7 +259,7 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
     if (!w) return FALSE;
     RECT r = w->rect;
     if (!(uFlags & SWP_NOMOVE)) {
-        r.right += X - r.left, r.bottom += Y - r.top;
+        r.right = YxSatAdd(X, YxSatWidth(&r)), r.bottom = YxSatAdd(Y, YxSatHeight(&r));
         r.left = X, r.top = Y;
     }
     if (!(uFlags & SWP_NOSIZE)) {
@@ -270,8 +270,8 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
             cy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
             if (!IsWindow(hWnd)) return FALSE;
         }
-        r.right = r.left + std::max(0, cx);
-        r.bottom = r.top + std::max(0, cy);
+        r.right = YxSatAdd(r.left, std::max(0, cx));
+        r.bottom = YxSatAdd(r.top, std::max(0, cy));
     }
     if (!(uFlags & SWP_NOZORDER) && hWndInsertAfter != hWnd) PlaceInZOrder(hWnd, *w, hWndInsertAfter);
     const SIZE before = ClientSize(*w);

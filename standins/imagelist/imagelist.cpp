@@ -68,18 +68,20 @@ SIZE Client(const List &l) {
 
 Grid Layout(const List &l) {
     const SIZE c = Client(l);
-    const int cw = std::max(1, l.opt.nItemWidth + l.opt.nHorizontalSpacing);
-    const int ch = std::max(1, l.opt.nItemHeight + l.opt.nVerticalSpacing);
-    const int n = int(l.items.size());
+    // sizes and spacings up to INT_MAX each: summed wide
+    const long long cw = std::max(1LL, static_cast<long long>(l.opt.nItemWidth) + l.opt.nHorizontalSpacing);
+    const long long ch = std::max(1LL, static_cast<long long>(l.opt.nItemHeight) + l.opt.nVerticalSpacing);
+    const long long n = static_cast<long long>(l.items.size());
+    auto fit = [](long long room, long long cell) { return int(std::clamp(room / cell, 1LL, 1LL << 30)); };
     Grid g{};
     if (l.scroll == YIL_SCROLL_VERTICAL) {
-        g.columns = std::max(1, int((c.cx - l.opt.nHorizontalSpacing) / cw));
-        g.rows = (n + g.columns - 1) / g.columns;
-        g.visible = std::max(1, int((c.cy - l.opt.nVerticalSpacing) / ch));
+        g.columns = fit(static_cast<long long>(c.cx) - l.opt.nHorizontalSpacing, cw);
+        g.rows = int((n + g.columns - 1) / g.columns);
+        g.visible = fit(static_cast<long long>(c.cy) - l.opt.nVerticalSpacing, ch);
     } else {
-        g.rows = std::max(1, int((c.cy - l.opt.nVerticalSpacing) / ch));
-        g.columns = (n + g.rows - 1) / g.rows;
-        g.visible = std::max(1, int((c.cx - l.opt.nHorizontalSpacing) / cw));
+        g.rows = fit(static_cast<long long>(c.cy) - l.opt.nVerticalSpacing, ch);
+        g.columns = int((n + g.rows - 1) / g.rows);
+        g.visible = fit(static_cast<long long>(c.cx) - l.opt.nHorizontalSpacing, cw);
     }
     return g;
 }
@@ -98,9 +100,12 @@ RECT Cell(const List &l, const Grid &g, int index) {
         col = index / g.rows - l.first;
         row = index % g.rows;
     }
-    const int x = l.opt.nHorizontalSpacing + col * (l.opt.nItemWidth + l.opt.nHorizontalSpacing);
-    const int y = l.opt.nVerticalSpacing + row * (l.opt.nItemHeight + l.opt.nVerticalSpacing);
-    return RECT{x, y, x + l.opt.nItemWidth, y + l.opt.nItemHeight};
+    // wide, then held within 2^29 of the origin: a cell past that is far off
+    // any window, and the insets and borders drawn from it stay in range
+    const long long x = l.opt.nHorizontalSpacing + col * (static_cast<long long>(l.opt.nItemWidth) + l.opt.nHorizontalSpacing);
+    const long long y = l.opt.nVerticalSpacing + row * (static_cast<long long>(l.opt.nItemHeight) + l.opt.nVerticalSpacing);
+    auto hold = [](long long v) { return LONG(std::clamp(v, -(1LL << 29), 1LL << 29)); };
+    return RECT{hold(x), hold(y), hold(x + l.opt.nItemWidth), hold(y + l.opt.nItemHeight)};
 }
 
 int LineOf(const List &l, const Grid &g, int index) {
@@ -152,7 +157,7 @@ void EnsureVisible(List &l, int index) {
     const Grid g = Layout(l);
     const int line = LineOf(l, g, index);
     if (line < l.first) ScrollTo(l, line);
-    else if (line >= l.first + g.visible) ScrollTo(l, line - g.visible + 1);
+    else if (line >= static_cast<long long>(l.first) + g.visible) ScrollTo(l, line - g.visible + 1);
 }
 
 // ---- selection --------------------------------------------------------------------------------
@@ -206,9 +211,9 @@ void Key(List &l, UINT vk) {
     const int n = int(l.items.size());
     const bool vertical = l.scroll == YIL_SCROLL_VERTICAL;
     const int across = vertical ? 1 : g.rows, down = vertical ? g.columns : 1;
-    const int page = (vertical ? g.columns : g.rows) * g.visible;
-    const int at = l.focus < 0 ? 0 : l.focus;
-    int to = at;
+    const long long page = static_cast<long long>(vertical ? g.columns : g.rows) * g.visible;
+    const long long at = l.focus < 0 ? 0 : l.focus;
+    long long to = at;
     switch (vk) {
     case VK_LEFT: to = at - across; break;
     case VK_RIGHT: to = at + across; break;
@@ -228,16 +233,16 @@ void Key(List &l, UINT vk) {
         return;
     default: return;
     }
-    if (to < 0 || to >= n) to = std::clamp(to, 0, n - 1);
+    to = std::clamp<long long>(to, 0, n - 1);
     const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
     if (control && l.sel.nAllowSelection == YIL_SELECT_MULTI) {
         // the focus moves alone
-        l.focus = to;
-        EnsureVisible(l, to);
+        l.focus = int(to);
+        EnsureVisible(l, int(to));
         InvalidateRect(l.hwnd, nullptr, TRUE);
         return;
     }
-    Pick(l, to, shift, false, true);
+    Pick(l, int(to), shift, false, true);
 }
 
 // ---- items --------------------------------------------------------------------------------------
@@ -687,12 +692,12 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM w, LPARAM lp) {
     case YIL_GETPAGECOUNT: {
         if (l->items.empty()) return 0;
         const Grid g = Layout(*l);
-        return (Lines(*l, g) + g.visible - 1) / g.visible;
+        return int((static_cast<long long>(Lines(*l, g)) + g.visible - 1) / g.visible);
     }
     case YIL_GETCURRENTPAGE: {
         if (l->items.empty()) return 0;
         const Grid g = Layout(*l);
-        const int last = std::min(Lines(*l, g), l->first + g.visible) - 1;
+        const int last = int(std::min<long long>(Lines(*l, g), static_cast<long long>(l->first) + g.visible) - 1);
         return last / g.visible + 1;
     }
     case YIL_ENABLEKEYBOARD: l->keyboard = w != 0; return 1;

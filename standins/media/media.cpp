@@ -775,7 +775,8 @@ YX_EXTERN_C YX_EXPORT int Y_MMSetSrcRect(void *pMedia, int x, int y, int cx, int
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
     const Stream *v = Video(m);
     if (!v) return YX_MM_ERR_NO_VIDEO;
-    if (x + cx > v->width || y + cy > v->height) return YX_ERR_RANGE;
+    // x and cx are both at most INT_MAX: their sum is taken wide
+    if (int64_t(x) + cx > v->width || int64_t(y) + cy > v->height) return YX_ERR_RANGE;
     m->src = RECT{x, y, cx, cy};
     Repaint(m);
     return 1;

@@ -9,12 +9,20 @@ namespace {
 // per thread: helper threads of a library allocate as they always do
 thread_local long t_left = -1;
 thread_local bool t_failed = false;
+thread_local std::size_t t_cap = 0, t_largest = 0;
+
+// an allocation above the cap fails as one beyond the memory would
+void Capped(std::size_t n) {
+    if (n > t_largest) t_largest = n;
+    if (t_cap && n > t_cap) throw std::bad_alloc();
+}
 
 void *Allocate(std::size_t n) {
     if (t_left >= 0 && t_left-- == 0) {
         t_failed = true;
         throw std::bad_alloc();
     }
+    Capped(n);
     if (void *p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -24,6 +32,7 @@ void *AllocateAligned(std::size_t n, std::size_t align) {
         t_failed = true;
         throw std::bad_alloc();
     }
+    Capped(n);
     void *p = nullptr;
     if (posix_memalign(&p, align < sizeof(void *) ? sizeof(void *) : align, n ? n : 1) == 0) return p;
     throw std::bad_alloc();
@@ -66,6 +75,13 @@ void FailAllocationAfter(long n) {
 
 NoFailures::NoFailures() : left_(t_left) { t_left = -1; }
 NoFailures::~NoFailures() { t_left = left_; }
+
+void CapAllocations(std::size_t bytes) {
+    t_cap = bytes;
+    t_largest = 0;
+}
+
+std::size_t LargestAllocationAsked() { return t_largest; }
 
 bool AllocationFailed() {
     const bool f = t_failed;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,10 @@ namespace yx::test {
 void FailAllocationAfter(long n);
 // Whether the failure set last was reached (and cleared by it).
 bool AllocationFailed();
+// A memory cap for this thread: allocations above bytes fail (0: none); and
+// the largest size asked for since it was set, failed or not.
+void CapAllocations(std::size_t bytes);
+std::size_t LargestAllocationAsked();
 
 // No allocation fails while one lives (a call's own clean-up in a test).
 class NoFailures {

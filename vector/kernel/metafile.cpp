@@ -554,7 +554,7 @@ HDC Record(HDC dc, _VECTORHANDLE *h, const RECT *rect, bool windows) {
         RealizePalette(dc);
     }
     if (windows) {
-        const int w = h->rcViewport.right - h->rcViewport.left, hgt = h->rcViewport.bottom - h->rcViewport.top;
+        const int w = YxSatWidth(&h->rcViewport), hgt = YxSatHeight(&h->rcViewport); // a script's viewport
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowOrgEx(dc, 0, 0, nullptr);
         SetViewportOrgEx(dc, 0, 0, nullptr);

@@ -336,8 +336,10 @@ int PaintRaster(RenderContext *ctx, StoredObject *rec) {
         const double sx = bmp.nWidth / std::fabs(b->x - a->x), sy = bmp.nHeight / std::fabs(b->y - a->y);
         const RECT &vp = h->rcViewport;
         if (rgn && src && std::isfinite(sx) && std::isfinite(sy)) {
-            for (int y = std::max(box.top, vp.top); y <= std::min(box.bottom, vp.bottom - 1); ++y)
-                for (int x = std::max(box.left, vp.left); x <= std::min(box.right, vp.right - 1); ++x) {
+            // wide counters: a viewport edge may be INT_MIN or INT_MAX
+            for (int64_t wy = std::max(box.top, vp.top); wy <= std::min<int64_t>(box.bottom, int64_t(vp.bottom) - 1); ++wy)
+                for (int64_t wx = std::max(box.left, vp.left); wx <= std::min<int64_t>(box.right, int64_t(vp.right) - 1); ++wx) {
+                    const LONG x = static_cast<LONG>(wx), y = static_cast<LONG>(wy);
                     if (!PtInRegion(rgn, x, y)) continue;
                     _VECTORPOINT d = Unproject(ctx->proj, POINT{x, y});
                     d.z = a->z;
@@ -372,7 +374,7 @@ int PaintRaster(RenderContext *ctx, StoredObject *rec) {
     }
     HDC src = Y_CreateYorlDC(&copy);
     if (src) {
-        StretchBlt(ctx->dc, box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1, src, 0, 0,
+        StretchBlt(ctx->dc, box.left, box.top, YxSatAdd(YxSatWidth(&box), 1), YxSatAdd(YxSatHeight(&box), 1), src, 0, 0,
                    copy.nWidth, copy.nHeight, SRCCOPY);
         Y_DeleteYorlDC(src);
     }
@@ -447,7 +449,7 @@ YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase) try {
         if (bg) {
             HGDIOBJ old = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(bg));
             const RECT &vp = h->rcViewport;
-            PatBlt(hDC, vp.left, vp.top, vp.right - vp.left, vp.bottom - vp.top, PATCOPY);
+            PatBlt(hDC, vp.left, vp.top, YxSatWidth(&vp), YxSatHeight(&vp), PATCOPY);
             SelectObject(hDC, old);
             DeleteObject(reinterpret_cast<HGDIOBJ>(bg));
         }

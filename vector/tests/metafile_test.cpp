@@ -610,6 +610,32 @@ TEST(Metafile, BoundsOfTheWholeRange) {
     }
 }
 
+// A viewport a script set at the 32-bit limits: the conversions to both
+// metafile kinds and the paints answer, no extent wrapping (the sanitized
+// build checks it).
+TEST(Metafile, ViewportsAtTheLimitsConvertAndPaint) {
+    Drawing d;
+    ActiveLayer(&d);
+    AddLine(&d, P(0, 0), P(100, -50));
+    _VECTORRECTANGLE r = Rect(P(20, -10), P(60, -40), Pen(RGB(255, 0, 0), 1), Brush(RGB(0, 0, 255)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    const LONG lo = INT32_MIN, hi = INT32_MAX;
+    const RECT vps[] = {{lo, lo, hi, hi}, {hi, hi, lo, lo}, {0, lo, 200, hi}, {lo, 0, hi, 100}};
+    struct_YORL_Bitmap b{};
+    ASSERT_EQ(Y_InitBitmap(&b, 40, 20, 24), YX_OK);
+    ASSERT_EQ(Y_AllocateBitmap(&b, 1), YX_OK);
+    HDC dc = Y_CreateYorlDC(&b);
+    for (const RECT &vp : vps) {
+        if (Y_VecSetViewport(&d, &vp) != YX_OK) continue;
+        if (HMETAFILE wmf = Y_VecConvertToWMF(nullptr, &d, nullptr)) DeleteMetaFile(wmf);
+        if (HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, nullptr)) DeleteEnhMetaFile(emf);
+        if (HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, &vp)) DeleteEnhMetaFile(emf);
+        Y_VecPaint(dc, &d, TRUE);
+    }
+    Y_DeleteYorlDC(dc);
+    Y_FreeBitmap(&b);
+}
+
 // Drawings written as metafiles: the viewport comes back, the pictures play
 // as the painter draws, and they read back as the objects drawn.
 TEST(Metafile, DrawingsRoundTripThroughBothFormats) {

@@ -52,11 +52,13 @@ struct DataSetLife {
 };
 
 // Replaces a value array with n slots (none for n of 0 or less); false when
-// the memory is not there, leaving it empty.
+// the memory is not there, leaving it empty. A count whose slots would take
+// more than a value may hold is refused so, without asking for the memory.
 template <class T> bool ResizeSlots(std::vector<T> &v, long n) {
     v.clear();
     v.shrink_to_fit();
     if (n <= 0) return true;
+    if (static_cast<unsigned long>(n) > ELEMENT_VALUE_BYTES_MAX / sizeof(T)) return false;
     try {
         v.resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc &) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -515,6 +516,102 @@ TEST_F(DicomControl, TypedArraysAndTheirRangeChecks) {
         EXPECT_EQ(Narrow(s), want[i]);
         SysFreeString(s);
     }
+}
+
+// The VR table is the process's: a row taken out (ResetVR, or FindVR and
+// DeleteVR) or put back with another unit size must not let a typed write
+// "succeed" into a few bytes or a typed read copy past the parsed values.
+// Typed access to a VR without a row is refused (status 0); a read takes no
+// more values than the parse made at the read's size; the row back, the
+// values read as before.
+TEST_F(DicomControl, TypedAccessNeedsTheRowOfItsVRAndTheParsedBytes) {
+    struct Restore {
+        IYorlDICOM *d;
+        ~Restore() { d->DefaultVR(); }
+    } restore{dc};
+    using Get = HRESULT (IYorlDICOM::*)(LONG, LONG, SHORT *);
+    using Set = HRESULT (IYorlDICOM::*)(LONG, SHORT *);
+    using Count = HRESULT (IYorlDICOM::*)(LONG);
+    const struct {
+        const char *what;
+        LONG tag;
+        SHORT vr;
+        Count count;
+        Set set;
+        Get get;
+        std::function<void(LONG)> put;
+        std::function<double(LONG)> read;
+    } kinds[] = {
+        {"SL", 0x00186020, VR_SL, &IYorlDICOM::put_LongValueCount, &IYorlDICOM::SetLongValue, &IYorlDICOM::GetLongValue,
+         [&](LONG i) { dc->put_LongValues(i, 7 + i); }, [&](LONG i) { LONG v = 0; dc->get_LongValues(i, &v); return v; }},
+        {"SS", 0x00189219, VR_SS, &IYorlDICOM::put_ShortValueCount, &IYorlDICOM::SetShortValue,
+         &IYorlDICOM::GetShortValue, [&](LONG i) { dc->put_ShortValues(i, static_cast<SHORT>(7 + i)); },
+         [&](LONG i) { SHORT v = 0; dc->get_ShortValues(i, &v); return v; }},
+        {"FL", 0x00460044, VR_FL, &IYorlDICOM::put_FloatValueCount, &IYorlDICOM::SetFloatValue,
+         &IYorlDICOM::GetFloatValue, [&](LONG i) { dc->put_FloatValues(i, 7.5f + static_cast<float>(i)); },
+         [&](LONG i) { FLOAT v = 0; dc->get_FloatValues(i, &v); return v; }},
+        {"FD", 0x00189089, VR_FD, &IYorlDICOM::put_DoubleValueCount, &IYorlDICOM::SetDoubleValue,
+         &IYorlDICOM::GetDoubleValue, [&](LONG i) { dc->put_DoubleValues(i, 7.25 + i); },
+         [&](LONG i) { DOUBLE v = 0; dc->get_DoubleValues(i, &v); return v; }},
+    };
+    for (bool reset : {true, false})
+        for (const auto &k : kinds) {
+            const std::string what = std::string(k.what) + (reset ? " after ResetVR" : " after DeleteVR");
+            dc->put_DSTempPath(Text(g_dir));
+            SHORT r = 0;
+            ASSERT_EQ(dc->InsertElement(VARIANT_FALSE, k.tag, k.vr, VARIANT_FALSE, 0, &r), S_OK) << what;
+            (dc->*k.count)(3);
+            for (LONG i = 0; i < 3; ++i) k.put(i);
+            ASSERT_EQ((dc->*k.set)(3, &r), S_OK) << what;
+            if (reset) {
+                dc->ResetVR();
+            } else {
+                ASSERT_EQ(dc->FindVR(k.vr, &r), S_OK) << what;
+                ASSERT_EQ(dc->DeleteVR(&r), S_OK) << what;
+            }
+            r = 0;
+            EXPECT_EQ((dc->*k.set)(3, &r), kRaised(20000)) << what << ": no write without the row";
+            (dc->*k.count)(0);
+            r = 0;
+            EXPECT_EQ((dc->*k.get)(0, 3, &r), kRaised(20000)) << what << ": no read without the row";
+            r = 0;
+            EXPECT_EQ(dc->GetConvertValue(&r), kRaised(20000)) << what;
+            dc->DefaultVR();
+            ASSERT_EQ((dc->*k.get)(0, 3, &r), S_OK) << what << ": the row back, the values read";
+            const double base = k.vr == VR_FL ? 7.5 : k.vr == VR_FD ? 7.25 : 7;
+            for (LONG i = 0; i < 3; ++i) EXPECT_EQ(k.read(i), base + i) << what;
+        }
+    // a row put back with a unit of 1: 8 bytes of UL are 8 values of its
+    // count, never 8 values of 4 bytes
+    dc->put_DSTempPath(Text(g_dir));
+    SHORT r = 0;
+    ASSERT_EQ(dc->InsertElement(VARIANT_FALSE, 0x00081161, VR_UL, VARIANT_FALSE, 0, &r), S_OK);
+    dc->put_LongValueCount(2);
+    dc->put_LongValues(0, 7);
+    dc->put_LongValues(1, 8);
+    ASSERT_EQ(dc->SetLongValue(2, &r), S_OK);
+    ASSERT_EQ(dc->FindVR(VR_UL, &r), S_OK);
+    ASSERT_EQ(dc->DeleteVR(&r), S_OK);
+    ASSERT_EQ(dc->InsertVR(VR_UL, Text("Unsigned Long"), 4, 0, 1, &r), S_OK);
+    LONG count = 0;
+    dc->GetValueCount(&count);
+    EXPECT_EQ(count, 8);
+    r = 0;
+    EXPECT_EQ(dc->GetLongValue(0, 8, &r), kRaised(20000));
+    r = 0;
+    EXPECT_EQ(dc->GetConvertValue(&r), kRaised(20000));
+    dc->DefaultVR();
+    ASSERT_EQ(dc->GetLongValue(0, 2, &r), S_OK);
+    LONG v = 0;
+    dc->get_LongValues(1, &v);
+    EXPECT_EQ(v, 8);
+    // 2 bytes of UL under its own row: no value, nothing read as one
+    dc->put_BinaryValueCount(2);
+    ASSERT_EQ(dc->SetBinaryValue(2, &r), S_OK);
+    dc->GetValueCount(&count);
+    EXPECT_EQ(count, 0);
+    r = 0;
+    EXPECT_EQ(dc->GetConvertValue(&r), kRaised(20000));
 }
 
 // ---- images ------------------------------------------------------------------------------

@@ -81,6 +81,10 @@ HRESULT CYorlDICOMNet::put_RequestAttributeCount(LONG n) {
     m_attributes.clear();
     m_attributes.shrink_to_fit();
     m_hasAttributes = false;
+    // the list is one element's value: no more tags than a value holds, and
+    // no memory asked for a count past that
+    if (static_cast<unsigned long>(n) > ELEMENT_VALUE_BYTES_MAX / sizeof(uint32_t))
+        return Engine(DICOM_ERROR_MEMORY, nullptr, true);
     try {
         m_attributes.assign(static_cast<size_t>(n), 0u);
     } catch (const std::bad_alloc &) {

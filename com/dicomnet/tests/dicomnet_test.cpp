@@ -953,6 +953,14 @@ TEST_F(DicomNet, RequestAttributeList) {
     EXPECT_EQ(n, 3) << "0 keeps the array";
     a->get_RequestAttributes(2, &t);
     EXPECT_EQ(t, 0x00280010);
+    // a count no attribute list holds (INT_MAX: 8 GB of tags) is the memory
+    // failure, forced, without the memory asked for; the old list is gone
+    for (LONG big : {LONG(0x7FFFFFFF), LONG(0x7FFFFFFE / 4 + 1)}) {
+        EXPECT_EQ(a->put_RequestAttributeCount(big), kRaised(20002)) << big;
+        a->get_RequestAttributeCount(&n);
+        EXPECT_EQ(n, 0) << big;
+    }
+    EXPECT_EQ(a->put_RequestAttributeCount(2), S_OK);
 }
 
 // ---- dcmtk's providers --------------------------------------------------------------------

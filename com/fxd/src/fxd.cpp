@@ -222,6 +222,8 @@ public:
             m_points = 0;
             return S_OK;
         }
+        // no block for more points than a polygon can be drawn with
+        if (v > (1 << 24)) return Fail(-1);
         const size_t bytes = static_cast<size_t>(v) * 8;
         HGLOBAL h = m_polygon ? GlobalReAlloc(m_polygon, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT)
                               : GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
@@ -468,9 +470,10 @@ private:
             d->mapMode = SetMapMode(d->dc, MM_ANISOTROPIC);
             if (d->raster) {
                 SetWindowOrgEx(d->dc, m_dst.left, m_dst.top, &d->winOrg);
-                SetWindowExtEx(d->dc, m_dst.right - m_dst.left, m_dst.bottom - m_dst.top, &d->winExt);
+                // edges a script set: their extents clamp instead of wrapping
+                SetWindowExtEx(d->dc, YxSatWidth(&m_dst), YxSatHeight(&m_dst), &d->winExt);
                 SetViewportOrgEx(d->dc, m_src.left, m_src.top, &d->vpOrg);
-                SetViewportExtEx(d->dc, m_src.right - m_src.left, m_src.bottom - m_src.top, &d->vpExt);
+                SetViewportExtEx(d->dc, YxSatWidth(&m_src), YxSatHeight(&m_src), &d->vpExt);
             }
         }
         return true;

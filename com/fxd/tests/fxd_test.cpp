@@ -306,6 +306,41 @@ TEST_F(FxdTest, FiguresMatchImageMagick) {
 }
 
 // Which branch draws, what pRet says and what is raised.
+// Mappings and figures at the script's limits: the extents of a mapping
+// that spans the whole 32-bit range clamp instead of wrapping, every figure
+// answers, and a sound mapping draws as before afterwards.
+TEST_F(FxdTest, MappingsAndFiguresAtTheLimits) {
+    fxd->put_EnableMethodErrors(VARIANT_FALSE);
+    fxd->put_DrawPersistence(VARIANT_TRUE);
+    IYorlRaster *r = Magick(40, 30, "");
+    const LONG lo = -0x7FFFFFFF - 1, hi = 0x7FFFFFFF;
+    const LONG maps[][8] = {{lo, lo, hi, hi, 0, 0, 40, 30}, {0, 0, 40, 30, lo, lo, hi, hi},
+                            {hi, hi, lo, lo, hi, lo, lo, hi}};
+    const float far[] = {3.4e38f, -3.4e38f, 2147483520.0f, INFINITY};
+    for (const auto &m : maps) {
+        Map(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+        for (float v : far) {
+            SHORT s = -1;
+            EXPECT_EQ(fxd->DrawRectangle(r, 0, v, v, v, v, &s), S_OK);
+            EXPECT_EQ(fxd->DrawEllipse(r, 0, -v, v, v, -v, &s), S_OK);
+            EXPECT_EQ(fxd->DrawLine(r, 0, v, -v, -v, v, &s), S_OK);
+        }
+    }
+    Map(0, 0, 40, 30, 0, 0, 40, 30);
+    fxd->put_DrawMode(DRAWMODE_COPY_PEN);
+    SHORT s = -1;
+    ASSERT_EQ(fxd->DrawRectangle(r, 0, 5, 5, 10, 10, &s), S_OK);
+    EXPECT_EQ(s, 0);
+    // a polygon of more points than a polygon can be drawn with asks no block (INT_MAX: 16 GB)
+    LONG n = -1;
+    ASSERT_EQ(fxd->put_PolygonSize(3), S_OK);
+    fxd->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_NE(fxd->put_PolygonSize(0x7FFFFFFF), S_OK);
+    EXPECT_NE(fxd->put_PolygonSize((1 << 24) + 1), S_OK);
+    fxd->get_PolygonSize(&n);
+    EXPECT_EQ(n, 3) << "the old polygon stays";
+}
+
 TEST_F(FxdTest, TwoTargetTable) {
     IYorlRaster *r = Magick(40, 30, "");
     ASSERT_EQ(changes.Connect(r, DIID__YorlRasterEvents), S_OK);

@@ -212,6 +212,8 @@ public:
         m_form->Clear();
         ++m_form->generation;
         if (n <= 0) return S_OK;
+        // no memory for more pairs than a form can post
+        if (n > YX_INET_FORM_PAIRS_MAX) return Forced(-1);
         auto *entries = static_cast<NAMEVALUE *>(std::calloc(static_cast<size_t>(n), sizeof(NAMEVALUE)));
         if (!entries) return Forced(-1);
         m_form->entries = entries;

@@ -95,15 +95,20 @@ http {{
     return proc, port
 
 
-def start_capture(log):
-    proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), 'capture', log],
+def start_server(kind, *args):
+    """One of the platform's test servers on loopback: (process, port)."""
+    proc = subprocess.Popen([PY, os.path.join(ROOT, 'platform', 'tests', 'net', 'servers.py'), kind, *args],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=cc.outside_env())
     line = proc.stdout.readline().decode()
     if not line.startswith('PORT '):
         proc.kill()
         proc.wait()
-        raise RuntimeError('the capture server did not start')
+        raise RuntimeError(f'the {kind} server did not start')
     return proc, int(line.split()[1])
+
+
+def start_capture(log):
+    return start_server('capture', log)
 
 
 def captured(log):
@@ -180,6 +185,32 @@ def form_checks(c, http, cport, log):
     http.call('InetHttpCloseRequest')
     for it in items:
         it.release()
+
+    # no list longer than a form can post: 1042 pairs of empty names make the
+    # longest form text (2083 characters), one more is the memory failure,
+    # forced, with nothing allocated and the list gone
+    http.put('EnableMethodErrors', False)
+    for n in (1043, 0x7FFFFFFF):
+        hr, _, ei, _ = http.invoke('InetHttpFormValueCount', cc.DISPATCH_PROPERTYPUT, n, named=True)
+        text = c.bstr_text(ei.bstrDescription)
+        for p in (ei.bstrSource, ei.bstrDescription, ei.bstrHelpFile):
+            c.lib.SysFreeString(p)
+        cc.check(hr == cc.DISP_E_EXCEPTION and 'memory' in text, f'a count of {n}: -1, forced ({hr:#x}, {text})')
+        cc.check(text_of(http, 'InetHttpFormValueCount') == 0, f'a count of {n}: no list')
+    http.put('InetHttpFormValueCount', 1042)
+    for k in range(1042):
+        hr, it = item(c, http, k)
+        it.put('pszName', '')
+        it.release()
+    http.call('InetHttpOpenRequest', POST, '/longest', '', '')
+    cc.check(http.call('InetHttpSendForm')[1] == 0, 'the longest form of the most pairs is posted')
+    got = captured(log)[-1]
+    cc.check(len(got.get('form', [])) == 1042 or got.get('length') == 2083, f'1042 pairs arrived ({str(got)[:200]})')
+    http.call('InetHttpCloseRequest')
+    http.put('EnableMethodErrors', True)
+    fresh.release()
+    http.put('InetHttpFormValueCount', 1)
+    hr, fresh = item(c, http, 0)
     return fresh
 
 
@@ -284,6 +315,28 @@ def nginx_checks(c, http, nport, www):
     http.call('InetHttpDisconnect')
 
 
+def cut_checks(http):
+    """An answer cut inside its headers is no answer (12152), as a body cut
+    short is a failed read (12030); neither is 200 with what came."""
+    for mode, send_fails in (('http-cut-headers', True), ('http-short-body', False)):
+        proc, port = start_server('hostile', mode)
+        try:
+            cc.check(http.call('InetHttpConnect', '127.0.0.1', port, '', '')[1] == 0, f'{mode}: connect')
+            http.call('InetHttpOpenRequest', GET, '/x', '', '')
+            ret = http.call('InetHttpSendRequest', None, 0, None, 0)[1]
+            if send_fails:
+                cc.check(ret == 20488, f'{mode}: the send fails with no answer ({ret})')
+            else:
+                cc.check(ret == 0, f'{mode}: the headers came ({ret})')
+                hr, got, _ = http.call('InetHttpGetResponse')
+                cc.check(not got, f'{mode}: no body taken as whole ({len(got or "")})')
+            http.call('InetHttpCloseRequest')
+            http.call('InetHttpDisconnect')
+        finally:
+            proc.kill()
+            proc.wait()
+
+
 def main():
     libpath, raster_so, http_so = sys.argv[1], sys.argv[2], sys.argv[3]
     with cc.TempRegistry('yxhttpclient') as registry:
@@ -331,6 +384,7 @@ def main():
             fresh = form_checks(c, http, cport, log)
             post_checks(c, http, r, log)
             http.call('InetHttpDisconnect')
+            cut_checks(http)
             ng, nport = start_nginx(os.path.join(tmp, 'nginx'))
             nginx_checks(c, http, nport, os.path.join(tmp, 'nginx', 'www'))
         finally:

@@ -29,6 +29,7 @@ namespace yxupload {
 namespace {
 
 constexpr HRESULT kNotYet = static_cast<HRESULT>(0x8000000Au);
+constexpr DISPID kInitId = 4; // IFile::Init in the type library
 
 std::string Ansi(BSTR s) { return s ? YxComAnsi(s, SysStringLen(s)) : std::string(); }
 
@@ -116,6 +117,10 @@ public:
     HRESULT Init(BSTR name, BSTR file, LONG size, BYTE *data) override {
         if (size < 0) return E_INVALIDARG;
         if (size && !data) return E_POINTER;
+        // a script's pointer reaches its one-value holder or the array it gave
+        // in its place; size may not pass either
+        size_t room = 0;
+        if (InvokedBytes(kInitId, data, &room) && static_cast<size_t>(size) > room) return E_INVALIDARG;
         SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
         BSTR n = SysAllocStringLen(name, SysStringLen(name));
         BSTR f = SysAllocStringLen(file, SysStringLen(file));

@@ -277,6 +277,22 @@ def rules(tmp):
     cc.check(not errors and open(target, 'rb').read() == b'new a', 'File.Save with overwrite replaces the file')
 
 
+def init_bounds():
+    """File.Init from a page: the bytes come from the array the script gives,
+    no more than its bounds; a one-value holder gives one byte at most (each
+    line has its own upload, so the lines answer alone)."""
+    ct = 'multipart/form-data; boundary=XyZ'
+    body = B((b'form-data; name="a"; filename="a.txt"', b'old'))
+    f = 'Upload . Item "a" . Init "n" "x"'
+    refused = [f'{f} 4096 7', f'{f} 2 255', f'{f} 4 bytes:616263', f'{f} -1 bytes:61', f'{f} 1 bytes:']
+    taken = [f'{f} 1 65', f'{f} 3 bytes:616263', f'{f} 2 bytes:6162636465', f'{f} 0 bytes:', f'{f} 0 0']
+    rc, v, errors, _, _ = page(body, *refused, *taken, ctype=ct)
+    cc.check(len(errors) == len(refused) and all('0x80070057' in e for e in errors) and
+             all(any(r + ':' in e for e in errors) for r in refused),
+             f'a size past the holder or the array, or below 0: E_INVALIDARG ({errors})')
+    cc.check(all(v.get(t) == 'Empty' for t in taken), f'sizes within them are taken ({v})')
+
+
 def hostile(tmp):
     ct = 'multipart/form-data; boundary=XyZ'
     field = b'--XyZ\r\nContent-Disposition: form-data; name="a"\r\n\r\nv\r\n--XyZ--\r\n'
@@ -402,6 +418,7 @@ def main():
         producers(tmp)
         rules(tmp)
         hostile(tmp)
+        init_bounds()
         lighttpd(tmp)
     print(f'{cc.passed} passed, {len(cc.failures)} failed')
     return 1 if cc.failures else 0

@@ -105,8 +105,8 @@ HRESULT CYorlVector::ConvertToWMFPicture(LONG lLeft, LONG lTop, LONG lRight, LON
     PICTDESC pd{};
     pd.picType = PICTYPE_METAFILE;
     pd.wmf.hmeta = wmf;
-    pd.wmf.xExt = r.right - r.left;
-    pd.wmf.yExt = std::abs(r.bottom - r.top);
+    pd.wmf.xExt = YxSatWidth(&r);
+    pd.wmf.yExt = YxSatLong(std::abs(int64_t(r.bottom) - r.top));
     return MakePicture(pd, pRet) ? S_OK : Report(0, nullptr);
 }
 

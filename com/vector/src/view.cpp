@@ -19,22 +19,23 @@ HRESULT Out(DOUBLE *p, double v) {
 HRESULT CYorlVector::ViewportPut(int which, double v) {
     RECT r{};
     Y_VecGetViewport(&m_vec, &r);
-    const LONG n = static_cast<LONG>(v);
+    // a script's value and the sums from it clamp at the 32-bit limits
+    const LONG n = YxSatFromDouble(v, nullptr);
     switch (which) {
     case 0: {
-        const LONG w = r.right - r.left;
+        const LONG w = YxSatWidth(&r);
         r.left = n;
-        r.right = n + w;
+        r.right = YxSatAdd(n, w);
         break;
     }
     case 1: {
-        const LONG h = r.bottom > r.top ? r.bottom - r.top : r.top - r.bottom;
+        const LONG h = r.bottom > r.top ? YxSatHeight(&r) : YxSatSub(r.top, r.bottom);
         r.top = n;
-        r.bottom = n + h;
+        r.bottom = YxSatAdd(n, h);
         break;
     }
-    case 2: r.right = r.left + n; break;
-    default: r.bottom = r.top + n; break;
+    case 2: r.right = YxSatAdd(r.left, n); break;
+    default: r.bottom = YxSatAdd(r.top, n); break;
     }
     Y_VecSetViewport(&m_vec, &r);
     Repaint();
@@ -58,13 +59,13 @@ HRESULT CYorlVector::get_ViewportWidth(DOUBLE *p) {
     YXV_DESIGN_GET(p);
     RECT r{};
     Y_VecGetViewport(&m_vec, &r);
-    return Out(p, r.right - r.left);
+    return Out(p, double(r.right) - r.left);
 }
 HRESULT CYorlVector::get_ViewportHeight(DOUBLE *p) {
     YXV_DESIGN_GET(p);
     RECT r{};
     Y_VecGetViewport(&m_vec, &r);
-    return Out(p, r.bottom > r.top ? r.bottom - r.top : r.top - r.bottom);
+    return Out(p, std::abs(double(r.bottom) - r.top));
 }
 HRESULT CYorlVector::put_ViewportLeft(DOUBLE v) { return ViewportPut(0, v); }
 HRESULT CYorlVector::put_ViewportTop(DOUBLE v) { return ViewportPut(1, v); }
@@ -517,7 +518,7 @@ HRESULT CYorlVector::get_PhysicalY(DOUBLE *p) {
     return Out(p, m_physical.y);
 }
 HRESULT CYorlVector::PhysicalToLogical(DOUBLE x, DOUBLE y, SHORT *pRet) {
-    const POINT in{static_cast<LONG>(x), static_cast<LONG>(y)};
+    const POINT in{YxSatFromDouble(x, nullptr), YxSatFromDouble(y, nullptr)};
     return Report(Y_VecPhysicalToLogical(&m_vec, &m_logical, &in), pRet);
 }
 HRESULT CYorlVector::get_LogicalX(DOUBLE *p) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -400,6 +401,29 @@ TEST_F(VectorControl, ViewportSettersWithoutAWindow) {
     DOUBLE h = 0;
     m_v->get_ViewportHeight(&h);
     EXPECT_EQ(h, 5.0);
+    // a script's limits: converted and summed with clamping, read back whole
+    const struct {
+        HRESULT (IYorlVector::*put)(DOUBLE);
+        DOUBLE v;
+    } puts[] = {{&IYorlVector::put_ViewportLeft, 1e38},   {&IYorlVector::put_ViewportWidth, 3.4e38},
+                {&IYorlVector::put_ViewportTop, -3.4e38}, {&IYorlVector::put_ViewportHeight, NAN},
+                {&IYorlVector::put_ViewportLeft, -INFINITY}, {&IYorlVector::put_ViewportWidth, 2147483647.0},
+                {&IYorlVector::put_ViewportHeight, -2147483648.0}};
+    for (const auto &p : puts) {
+        EXPECT_EQ((m_v->*p.put)(p.v), S_OK) << p.v;
+        DOUBLE got = -1;
+        m_v->get_ViewportWidth(&got);
+        EXPECT_FALSE(std::isnan(got));
+        m_v->get_ViewportHeight(&got);
+        EXPECT_GE(got, 0.0);
+        SHORT st = 0;
+        m_v->PhysicalToLogical(p.v, -p.v, &st);
+    }
+    ASSERT_EQ(Y_VecSetViewport(vec, &start), 1);
+    EXPECT_EQ(m_v->put_ViewportLeft(1e38), S_OK);
+    Y_VecGetViewport(vec, &r);
+    EXPECT_EQ(r.left, INT32_MAX);
+    EXPECT_EQ(r.right, INT32_MAX);
 }
 
 TEST_F(VectorControl, TransformFlagsAndReset) {

@@ -51,8 +51,8 @@ void CYorlRasterView::PaintLoadedRows(struct_YORL_Bitmap *page, void *rows, LONG
         Y_RectToBitmap(page, 0, &src);
         Y_RectToBitmap(page, 0, &srcClip);
         RECT dst = m_core.rect[yxview::kDst], clip = m_core.rect[yxview::kDstClip];
-        OffsetRect(&dst, fw, fw);
-        OffsetRect(&clip, fw, fw);
+        YxSatOffsetRect(&dst, fw, fw);
+        YxSatOffsetRect(&clip, fw, fw);
         HPALETTE old = nullptr;
         if (m_core.palette) {
             old = SelectPalette(dc, m_core.palette, st.ForePalette ? FALSE : TRUE);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <cmath>
 #include <list>
 #include <sstream>
 #include <string>
@@ -298,6 +299,55 @@ TEST_F(ImageListControl, PagesOfATiffInAndSelectedItemsOut) {
     host.Call(u"Clear", {}, &r);
     EXPECT_EQ(Short(u"LoadDatabase", {s.Str(db)}), 0);
     EXPECT_EQ(Long(u"Count"), 3);
+}
+
+// Sizes, spacings and pages at the script's limits: the list lays out,
+// paints, pages and takes keys without a sum wrapping (the sanitized build
+// checks it), from a put and from a property bag at activation, and a load
+// of pages up to INT_MAX stops at the file's last page.
+TEST_F(ImageListControl, SizesSpacingsAndPagesAtTheLimits) {
+    ASSERT_NO_FATAL_FAILURE(Create());
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    const std::string two = dir + "/two.tif";
+    ASSERT_EQ(std::system(("convert -size 8x6 xc:red xc:blue -depth 8 -type TrueColor " + two).c_str()), 0);
+    ScriptStrings s;
+    EXPECT_EQ(Short(u"LoadFromFile", {s.Str(two), I2(24), I4(1), I4(0x7FFFFFFF)}), 0);
+    EXPECT_EQ(Long(u"Count"), 2) << "the pages up to INT_MAX are the file's two";
+    EXPECT_EQ(Short(u"LoadFromFile", {s.Str(two), I2(24), I4(0x7FFFFFFF), I4(0x7FFFFFFF)}), 20013);
+    EXPECT_EQ(Long(u"Count"), 2);
+    const char16_t *const sizes[] = {u"ItemWidth", u"ItemHeight", u"ItemHorizontalSpacing", u"ItemVerticalSpacing"};
+    auto exercise = [&](const char *what) {
+        SCOPED_TRACE(what);
+        InvalidateRect(list, nullptr, TRUE);
+        UpdateWindow(list);
+        for (UINT vk : {VK_NEXT, VK_END, VK_PRIOR, VK_DOWN, VK_RIGHT, VK_HOME})
+            SendMessageA(list, WM_KEYDOWN, vk, 0);
+        SendMessageA(list, YIL_GETPAGECOUNT, 0, 0);
+        SendMessageA(list, YIL_GETCURRENTPAGE, 0, 0);
+        SendMessageA(list, YIL_ENSUREVISIBLE, 1, 0);
+        SendMessageA(list, WM_LBUTTONDOWN, 0, MAKELPARAM(150, 100));
+        SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(150, 100));
+    };
+    for (const char16_t *name : sizes)
+        for (float v : {2147483520.0f, 3.4e38f, INFINITY}) {
+            ASSERT_EQ(host.Put(name, R4(v)), S_OK);
+            exercise("a put");
+        }
+    for (const char16_t *name : sizes) ASSERT_EQ(host.Put(name, R4(2147483520.0f)), S_OK);
+    exercise("every size and spacing at once");
+    // the same from a property bag the page saved
+    ASSERT_EQ(host.SaveBag(), S_OK);
+    for (auto &[name, value] : host.Bag())
+        for (const char16_t *size : sizes)
+            if (name == size) {
+                VariantClear(&value);
+                value.vt = VT_I4;
+                value.lVal = 0x7FFFFFFF;
+            }
+    host.Destroy();
+    ASSERT_NO_FATAL_FAILURE(Create(true, YxComTestHost::Saved::Bag));
+    ASSERT_EQ(Short(u"LoadFromFile", {s.Str(two), I2(24), I4(1), I4(2)}), 0);
+    exercise("a property bag");
 }
 
 TEST_F(ImageListControl, PropertyRulesAndTheirMessages) {

@@ -379,6 +379,12 @@ TEST_F(VideoControl, NoMediaAndModeRules) {
     EXPECT_FLOAT_EQ(Float(host, u"MMSrcHeight"), 30.0f);
     EXPECT_EQ(host.Put(u"MMSrcWidth", R4(500)), DISP_E_EXCEPTION) << "forced";
     EXPECT_FLOAT_EQ(Float(host, u"MMSrcWidth"), 50.0f);
+    // edges past every frame, from a script's limits: refused as beyond the frame, nothing summed past INT_MAX
+    for (float v : {1e38f, INFINITY, 3.4e38f, 2147483520.0f}) {
+        EXPECT_EQ(host.Put(u"MMSrcLeft", R4(v)), DISP_E_EXCEPTION) << v;
+        EXPECT_EQ(host.Put(u"MMSrcTop", R4(v)), DISP_E_EXCEPTION) << v;
+    }
+    EXPECT_FLOAT_EQ(Float(host, u"MMSrcLeft"), 4.0f);
     // MMTimeFormat 0 is accepted with a video
     EXPECT_EQ(host.Put(u"MMTimeFormat", I2(0)), S_OK);
     // a copy in playback mode takes one frame

@@ -5,6 +5,7 @@
 #include <yx/yxdisplay.h>
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -133,8 +134,11 @@ YX_API int Y_ChangeFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, H
 } YX_CATCH(-1)
 
 YX_API int Y_ScreenCaptureBitmap(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc) try {
-    if (!pBitmap || !prc || prc->right - prc->left <= 0 || prc->bottom == prc->top) return YX_ERR_PARAMETER;
-    const int w = prc->right - prc->left, h = std::abs(prc->bottom - prc->top);
+    if (!pBitmap || !prc) return YX_ERR_PARAMETER;
+    // edges from a script: the sizes are taken wide and must fit
+    const int64_t ww = int64_t(prc->right) - prc->left, hh = std::abs(int64_t(prc->bottom) - prc->top);
+    if (ww <= 0 || hh == 0 || ww > INT_MAX || hh > INT_MAX) return YX_ERR_PARAMETER;
+    const int w = static_cast<int>(ww), h = static_cast<int>(hh);
     HDC mem = CreateCompatibleDC(hDC);
     if (!mem) return YX_ERR_PARAMETER;
     HBITMAP ddb = CreateCompatibleBitmap(hDC, w, h);

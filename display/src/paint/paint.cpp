@@ -661,6 +661,15 @@ using namespace yx::disp;
 
 namespace {
 
+
+// The device's coordinate range (27 bits, as the system's own): beyond it
+// the sizes and the steps between the rectangles no longer fit.
+bool InDeviceRange(const RECT &r) {
+    const LONG lim = 1 << 27;
+    auto in = [&](LONG v) { return v >= -lim && v <= lim; };
+    return in(r.left) && in(r.right) && in(r.top) && in(r.bottom);
+}
+
 int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip, const RECT *prcDst,
                 const RECT *prcDstClip, DWORD uROP, RowSource &rows, bool buffer, int nRow, int nCount) {
     YorlDisplayThreadData *td = Y_GetDisplayThreadData();
@@ -684,13 +693,7 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
     if (c.dst.bottom < c.dst.top) std::swap(c.dst.top, c.dst.bottom);
     if (c.src.right < c.src.left) std::swap(c.src.left, c.src.right);
     if (c.src.bottom < c.src.top) std::swap(c.src.top, c.src.bottom);
-    // the device's coordinate range (27 bits, as the system's own): beyond
-    // it the sizes and the steps between the rectangles no longer fit
-    auto inRange = [](const RECT &r) {
-        const LONG lim = 1 << 27;
-        return r.left >= -lim && r.right <= lim && r.top >= -lim && r.bottom <= lim;
-    };
-    if (!inRange(c.dst) || !inRange(c.src)) return YX_ERR_PARAMETER;
+    if (!InDeviceRange(c.dst) || !InDeviceRange(c.src)) return YX_ERR_PARAMETER;
     if (prcSrcClip) {
         if (!Intersect(c.srcClip, *prcSrcClip, c.src)) return YX_OK;
     } else {
@@ -710,7 +713,7 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
         !vo.y && !wo.x && !wo.y && !Intersect(c.dstClip, c.dstClip, box))
         return YX_OK;
     if (buffer) {
-        const RECT held{0, nRow, W, nRow + nCount};
+        const RECT held{0, nRow, W, YxSatAdd(nRow, nCount)};
         if (!Intersect(c.srcClip, c.srcClip, held)) return YX_OK;
         if (c.method >= 3) c.method = 0;
     }
@@ -845,6 +848,8 @@ YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc
     RECT dst = *prcDst;
     if (dst.right < dst.left) std::swap(dst.left, dst.right);
     if (dst.bottom < dst.top) std::swap(dst.top, dst.bottom);
+    // the rows of a load go the common way's refusal too
+    if (!InDeviceRange(dst) || !InDeviceRange(src)) return YX_ERR_PARAMETER;
     const bool same = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
     const int bpp = pBitmap->nBitsPerPixel;
     const bool dibDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24;
@@ -863,7 +868,7 @@ YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc
             dc2 = dst;
         }
         if (!Intersect(sc, sc, RECT{0, 0, W, H})) return YX_OK;
-        if (!Intersect(sc, sc, RECT{0, nRow, W, nRow + n})) return YX_OK;
+        if (!Intersect(sc, sc, RECT{0, nRow, W, YxSatAdd(nRow, n)})) return YX_OK;
         return DirectBuffer(hDC, pBitmap, src, sc, dst, dc2, uROP, buf, nRow, n);
     }
     return PaintCommon(hDC, pBitmap, prcSrc, prcSrcClip, prcDst, prcDstClip, uROP, rows, true, nRow, n);

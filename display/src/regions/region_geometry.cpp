@@ -21,6 +21,15 @@ int RgnOffset(YorlRgn *r, int dx, int dy) {
     if (dx == 0 && dy == 0) return kOk;
     DropCaches(r);
     if (r->rcBounds.right <= r->rcBounds.left) return kOk; // empty stays (0, 0, 0, 0)
+    // what the move would take past the 32-bit limits is cut off first
+    const RECT keep{Clamp32(int64_t(INT_MIN) - dx), Clamp32(int64_t(INT_MIN) - dy), Clamp32(int64_t(INT_MAX) - dx),
+                    Clamp32(int64_t(INT_MAX) - dy)};
+    if (r->rcBounds.left < keep.left || r->rcBounds.top < keep.top || r->rcBounds.right > keep.right ||
+        r->rcBounds.bottom > keep.bottom) {
+        const int st = RgnClip(r, keep);
+        if (st != kOk) return st;
+        if (r->rcBounds.right <= r->rcBounds.left) return kOk;
+    }
     r->rcBounds.top += dy;
     r->rcBounds.bottom += dy;
     r->rcBounds.left += dx;
@@ -352,8 +361,7 @@ int RectToDisplay(struct_YORL_Bitmap *b, const RGNXFORM *x, RECT *rc) {
     rc->right = ScaleCoord(rc->right, x->nXScalarNum, x->nXScalarDen, true);
     rc->top = ScaleCoord(rc->top, x->nYScalarNum, x->nYScalarDen, cy);
     rc->bottom = ScaleCoord(rc->bottom, x->nYScalarNum, x->nYScalarDen, cy);
-    rc->left += x->nXOffset, rc->right += x->nXOffset;
-    rc->top += x->nYOffset, rc->bottom += x->nYOffset;
+    YxSatOffsetRect(rc, x->nXOffset, x->nYOffset);
     return kOk;
 }
 

@@ -202,6 +202,9 @@ def hostile_server(argv):
                 time.sleep(3600)
             elif mode == "http-close":
                 read_request(conn)
+            elif mode == "http-cut-headers":
+                read_request(conn)
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
             elif mode == "http-endless-header":
                 read_request(conn)
                 conn.sendall(b"HTTP/1.1 200 OK\r\nX-Long: ")

@@ -630,6 +630,10 @@ TEST_F(MediaAv, RectanglesAndTimes) {
     ASSERT_EQ(Y_MMLoad(File("raw.avi").c_str(), m.h, 0), 1);
     EXPECT_EQ(Y_MMSetSrcRect(m.h, 10, 20, 50, 28), 1);
     EXPECT_EQ(Y_MMSetSrcRect(m.h, 10, 20, 60, 28), YX_ERR_RANGE);
+    // edges a script gives (MMSrcLeft = 1e38 clamps to INT_MAX): refused, never summed past the limit
+    EXPECT_EQ(Y_MMSetSrcRect(m.h, 0x7FFFFFFF, 0, 50, 28), YX_ERR_RANGE);
+    EXPECT_EQ(Y_MMSetSrcRect(m.h, 0, 0x7FFFFFFF, 50, 28), YX_ERR_RANGE);
+    EXPECT_EQ(Y_MMSetSrcRect(m.h, 1, 1, 0x7FFFFFFF, 0x7FFFFFFF), YX_ERR_RANGE);
     EXPECT_EQ(Y_MMSetDstRect(m.h, 0, 0, 0, 5), YX_ERR_PARAMETER);
     int32_t t = 0;
     EXPECT_EQ(Y_MMConvertTime(m.h, &t, YX_MM_TIME_MS, 7, YX_MM_TIME_FRAMES), 1);

@@ -226,6 +226,37 @@ TEST_F(Gif, FilesOfOtherWritersLoadPixelExact) {
     EXPECT_EQ(Y_ReadFileComment(P("pam256.gif").c_str(), CMNT_SZDESC, text, sizeof text, nullptr), 0);
 }
 
+// An 8-colour file (ImageMagick's, through gifsicle) has 3-bit pixels,
+// which straddle bytes: a tile at any column is the whole load's columns.
+TEST_F(Gif, TilesOfThreeBitPixelsAreTheWholeLoadsColumns) {
+    Sh("convert " + dir + "/src.ppm -colors 8 gif:- | gifsicle --colors 8 > " + P("c8.gif"));
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(P("c8.gif").c_str(), &fi, 0, nullptr), YX_OK);
+    ASSERT_EQ(fi.BitsPerPixel, 3);
+    Img whole;
+    ASSERT_EQ(LoadImg(P("c8.gif"), whole), YX_OK);
+    for (int col : {0, 1, 2, 3, 5, 7, 8, 13, 30}) {
+        SCOPED_TRACE(col);
+        const int tw = 45 - col < 11 ? 45 - col : 11;
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        ASSERT_EQ(Y_LoadFileTile(P("c8.gif").c_str(), &bmp, col, 4, tw, 9, 24, ORDER_RGB, LOAD_ALLOCATE | LOAD_STORE,
+                                 nullptr, nullptr, nullptr, nullptr),
+                  YX_OK);
+        std::vector<uint8_t> row(size_t(bmp.nBytesPerLine));
+        Y_AccessBitmap(&bmp);
+        size_t bad = 0;
+        for (int y = 0; y < 9; ++y) {
+            const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? 8 - y : y;
+            Y_GetBitmapRow(&bmp, row.data(), stored, uint32_t(row.size()));
+            for (int x = 0; x < tw * 3; ++x) bad += row[size_t(x)] != whole.v[size_t(4 + y) * 45 * 3 + size_t(col) * 3 + size_t(x)];
+        }
+        Y_ReleaseBitmap(&bmp);
+        Y_FreeBitmap(&bmp);
+        EXPECT_EQ(bad, 0u);
+    }
+}
+
 TEST_F(Gif, GraphicControlInterlaceOrderAndTransparencyThroughThePlugin) {
     Plugin pl("gif");
     ASSERT_TRUE(pl.Ok());

@@ -1,33 +1,14 @@
 // Version members, the about box and the bitmap's facts and resolutions.
 #include "ocx.h"
 
+#include "about.h"
+
 #include <yx/yxannotate.h>
 
 namespace yxocx {
 namespace {
 
 constexpr char kProduct[] = "Yorl Main Control";
-
-#define ITEM(style, x, y, cx, cy, id, cls, text) {style, 0, x, y, cx, cy, id, cls, text, nullptr}
-const YxDialogItem kAboutItems[] = {
-    ITEM(0x50000000u, 10, 10, 170, 8, 101, "STATIC", kProduct),
-    ITEM(0x50000000u, 10, 22, 170, 8, 102, "STATIC", "Version 12.1"),
-    ITEM(0x50010001u, 70, 40, 50, 14, IDOK, "BUTTON", "OK"), // BS_DEFPUSHBUTTON
-};
-#undef ITEM
-// popup, visible, caption, system menu, modal frame
-const YxDialogTemplate kAboutTemplate = {DS_SETFONT | DS_MODALFRAME | 0x90C80000u,
-                                         0, 0, 0, 190, 62, "About Yorl", 8, 400, "MS Sans Serif",
-                                         static_cast<int>(sizeof kAboutItems / sizeof kAboutItems[0]), kAboutItems};
-
-INT_PTR AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
-    if (msg == WM_INITDIALOG) return TRUE;
-    if (msg == WM_COMMAND && ((wp & 0xFFFF) == IDOK || (wp & 0xFFFF) == IDCANCEL)) {
-        EndDialog(dlg, static_cast<INT_PTR>(wp & 0xFFFF));
-        return TRUE;
-    }
-    return FALSE;
-}
 
 HRESULT Text(BSTR *p, const char *s) {
     std::u16string u(s, s + std::strlen(s));
@@ -80,8 +61,7 @@ HRESULT CYorlCtrl::get_VersionTime(BSTR *p) {
 }
 
 HRESULT CYorlCtrl::AboutBox() {
-    DialogBoxIndirectParamA(YxModuleFromAddress(reinterpret_cast<const void *>(&LiveControl)), &kAboutTemplate,
-                            Window(), AboutProc, 0);
+    yxcom::ShowAboutBox(Window(), "About Yorl", kProduct);
     return S_OK;
 }
 

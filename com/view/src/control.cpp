@@ -3,6 +3,7 @@
 // persistence, the window and the view core's host.
 #include "view.h"
 
+#include "about.h"
 #include "cursor.h"
 #include "status.h"
 
@@ -18,33 +19,10 @@ const YxComControl::Info kInfo = {&CLSID_YorlRasterView, &YxComCoClass_YorlRaste
 
 VARIANT_BOOL Norm(VARIANT_BOOL v) { return v ? VARIANT_TRUE : VARIANT_FALSE; }
 
-// The About box.
-#define ITEM(style, x, y, cx, cy, id, cls, text) {style, 0, x, y, cx, cy, id, cls, text, nullptr}
-const YxDialogItem kAboutItems[] = {
-    ITEM(0x50000000u, 10, 10, 170, 8, 101, "STATIC", "Yorl Raster View Control (12.1)"),
-    ITEM(0x50000000u, 10, 22, 170, 8, 102, "STATIC", "Version 12.1"),
-    ITEM(0x50010001u, 70, 40, 50, 14, IDOK, "BUTTON", "OK"), // BS_DEFPUSHBUTTON
-};
-#undef ITEM
-// popup, visible, caption, system menu, modal frame
-const YxDialogTemplate kAboutTemplate = {DS_SETFONT | DS_MODALFRAME | 0x90C80000u,
-                                         0, 0, 0, 190, 62, "About YorlRasterView", 8, 400, "MS Sans Serif",
-                                         static_cast<int>(sizeof kAboutItems / sizeof kAboutItems[0]), kAboutItems};
-
-INT_PTR AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
-    if (msg == WM_INITDIALOG) return TRUE;
-    if (msg == WM_COMMAND && ((wp & 0xFFFF) == IDOK || (wp & 0xFFFF) == IDCANCEL)) {
-        EndDialog(dlg, static_cast<INT_PTR>(wp & 0xFFFF));
-        return TRUE;
-    }
-    return FALSE;
-}
-
 } // namespace
 
 HRESULT CYorlRasterView::AboutBox() {
-    DialogBoxIndirectParamA(YxModuleFromAddress(reinterpret_cast<const void *>(&AboutProc)), &kAboutTemplate,
-                            Window(), AboutProc, 0);
+    yxcom::ShowAboutBox(Window(), "About YorlRasterView", "Yorl Raster View Control (12.1)");
     return S_OK;
 }
 

@@ -1,0 +1,425 @@
+// Every registered class of every server and control, driven as a hostile
+// page drives it: each member its type library lists called with the limits
+// of every argument type, then seeded random mixtures of them, the
+// controls' saved state mutated and loaded. Each server runs in a child
+// process of its own (memory capped, time bounded) that logs every step
+// before it runs it; a child that dies, hangs or leaks is reported with its
+// seed and the steps that reproduce it, cut down where a shorter tail does.
+// Cases found stay in replay.txt beside this file and run every time.
+#include "comfuzz.h"
+
+#include "yxplat_testing.h"
+
+#include <gtest/gtest.h>
+#include <yx/yxcom.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace {
+
+using comfuzz::ClassEntry;
+using comfuzz::Member;
+
+struct Server {
+    std::string name, path;
+};
+
+std::vector<Server> Servers() {
+    std::vector<Server> out;
+    std::stringstream s(YX_COMFUZZ_SERVERS);
+    for (std::string item; std::getline(s, item, '|');) {
+        const size_t eq = item.find('=');
+        if (eq != std::string::npos) out.push_back({item.substr(0, eq), item.substr(eq + 1)});
+    }
+    return out;
+}
+
+const Server *ServerNamed(const std::string &name) {
+    static const std::vector<Server> all = Servers();
+    for (const Server &s : all)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+uint64_t Seed() {
+    const char *e = std::getenv("YX_COMFUZZ_SEED");
+    return e && *e ? std::strtoull(e, nullptr, 0) : 148;
+}
+
+uint64_t Fnv(const std::string &s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::vector<std::string> ReadLines(const std::string &path) {
+    std::vector<std::string> out;
+    std::ifstream f(path);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+}
+
+// Members not to call, from a data file beside this one: lines of server,
+// ProgID (or *) and member name.
+std::vector<comfuzz::Exclusion> Exclusions() {
+    std::vector<comfuzz::Exclusion> out;
+    for (const std::string &l : ReadLines(YX_COMFUZZ_DIR "/awaiting_fix148.txt")) {
+        std::istringstream in(l);
+        comfuzz::Exclusion e;
+        if (l.empty() || l[0] == '#' || !(in >> e.server >> e.progId >> e.member)) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool Excluded(const std::vector<comfuzz::Exclusion> &list, const std::string &server, const std::string &progId,
+              const std::string &member) {
+    auto same = [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; };
+    for (const comfuzz::Exclusion &e : list)
+        if (e.server == server && (e.progId == "*" || same(e.progId, progId)) && same(e.member, member)) return true;
+    return false;
+}
+
+// ---- in the child --------------------------------------------------------
+
+// Nothing waits for a person: dialogs are cancelled (the platform's default
+// without a script), common dialogs and menus dismissed.
+BOOL NoCommonDialog(int, void *, char *, int, void *) { return FALSE; }
+UINT NoMenu(HMENU, HWND, int, int, void *) { return 0; }
+
+struct Budget {
+    int calls;
+    double seconds;
+};
+
+void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::string &server, uint64_t seed,
+               const Budget &budget, const std::vector<comfuzz::Exclusion> &excluded) {
+    const auto start = std::chrono::steady_clock::now();
+    auto late = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > budget.seconds;
+    };
+    auto line = [](size_t obj, const Member &m, const std::vector<std::string> &toks) {
+        static const char *kinds[] = {"", "call", "get", "", "put", "", "", "", "putref"};
+        std::string l = "@" + std::to_string(obj) + " " + kinds[m.kind] + " " + m.name;
+        for (const std::string &t : toks) l += " " + t;
+        return l;
+    };
+    // every member, each parameter in turn through the whole table with the
+    // others neutral
+    const std::vector<Member> members = session.Members(0);
+    int calls = 0;
+    for (const Member &m : members) {
+        if (Excluded(excluded, server, cls.progId, m.name)) continue;
+        std::vector<std::string> neutral;
+        for (VARTYPE vt : m.params) neutral.push_back(comfuzz::NeutralToken(vt));
+        if (m.params.empty()) {
+            session.Step(line(0, m, neutral));
+            ++calls;
+            continue;
+        }
+        for (size_t k = 0; k < m.params.size() && !late(); ++k) {
+            std::vector<std::string> tokens = comfuzz::AllTokens();
+            if (m.params[k] & VT_BYREF) tokens.push_back("out");
+            for (const std::string &t : tokens) {
+                std::vector<std::string> args = neutral;
+                args[k] = t;
+                session.Step(line(0, m, args));
+                ++calls;
+            }
+        }
+        if (cls.control && calls % 64 == 0) session.Step("!draw");
+        if (late()) break;
+    }
+    if (cls.control) session.Step("!draw");
+    // random mixtures, on the instance and the objects it answered
+    std::mt19937_64 rng(seed ^ Fnv(cls.progId));
+    const std::vector<std::string> &all = comfuzz::AllTokens();
+    for (int i = 0; i < budget.calls && !late(); ++i) {
+        if (cls.control && rng() % 24 == 0) {
+            session.Step(rng() % 2 ? "!draw" : "!pump");
+            continue;
+        }
+        const size_t obj = rng() % 3 == 0 ? rng() % session.Objects() : 0;
+        const std::vector<Member> &ms = session.Members(obj);
+        if (ms.empty()) continue;
+        const Member &m = ms[rng() % ms.size()];
+        if (Excluded(excluded, server, cls.progId, m.name)) continue;
+        std::vector<std::string> args;
+        for (VARTYPE vt : m.params) {
+            const unsigned r = static_cast<unsigned>(rng() % 20);
+            if (r < 9) {
+                const std::vector<std::string> fit = comfuzz::TokensFor(vt);
+                args.push_back(fit.empty() ? comfuzz::NeutralToken(vt) : fit[rng() % fit.size()]);
+            } else if (r < 16) {
+                args.push_back(all[rng() % all.size()]);
+            } else {
+                args.push_back(comfuzz::NeutralToken(vt));
+            }
+        }
+        session.Step(line(obj, m, args));
+    }
+    // the saved state of a new instance, mutated and loaded in place
+    if (cls.control)
+        for (int i = 0; i < 12 && !late(); ++i)
+            for (const char *what : {"!stream ", "!storage ", "!bag "}) session.Step(what + std::to_string(rng()));
+    if (cls.control) session.Step("!draw");
+}
+
+int Write(int fd, const std::string &l) {
+    const std::string s = l + "\n";
+    return static_cast<int>(::write(fd, s.data(), s.size()));
+}
+
+// Loads and registers the server, then either fuzzes its classes from
+// `first` on or runs the given steps. The exit code: 0 clean; 3 the server
+// did not register; 23 a leak; 24 objects left alive.
+int ChildMain(const Server &s, const std::string &registry, int fd, size_t first,
+              const std::vector<std::string> *steps, uint64_t seed) {
+    YxTestSetCommonDialogHook(NoCommonDialog, nullptr);
+    YxTestSetMenuScript(NoMenu, nullptr);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
+    void *module = dlopen(s.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
+    if (!reg || FAILED(reg())) {
+        std::fprintf(stderr, "comfuzz: %s does not register: %s\n", s.path.c_str(), module ? "" : dlerror());
+        return 3;
+    }
+    const std::vector<ClassEntry> classes = comfuzz::RegisteredClasses(registry, s.path);
+    Write(fd, "# classes " + std::to_string(classes.size()));
+    auto leaked = [&] {
+        CoFreeUnusedLibraries();
+        return __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0;
+    };
+    if (steps) {
+        std::unique_ptr<comfuzz::Session> session;
+        for (const std::string &l : *steps) {
+            if (l.rfind("class ", 0) == 0) {
+                session.reset();
+                for (const ClassEntry &c : classes)
+                    if (c.progId == l.substr(6)) session = std::make_unique<comfuzz::Session>(c, fd);
+                if (!session) std::fprintf(stderr, "comfuzz: %s registers no class %s\n", s.name.c_str(), l.c_str());
+            } else if (session && !l.empty() && l[0] != '#') {
+                session->Step(l);
+            }
+        }
+        session.reset();
+        if (leaked()) return 23;
+    } else {
+        const std::vector<comfuzz::Exclusion> excluded = Exclusions();
+        for (size_t i = first; i < classes.size(); ++i) {
+            Write(fd, "# class " + std::to_string(i));
+            {
+                comfuzz::Session session(classes[i], fd);
+                if (!session.Created()) continue;
+                const int n = static_cast<int>(session.Members(0).size());
+                FuzzClass(session, classes[i], s.name, seed, {std::min(4000, 1500 + 4 * n), 25.0}, excluded);
+            }
+            Write(fd, "# released");
+            if (leaked()) return 23;
+        }
+    }
+    CoFreeUnusedLibraries();
+    const LONG alive = YxComLiveObjects();
+    if (alive != 0) {
+        Write(fd, "# objects alive " + std::to_string(alive));
+        return 24;
+    }
+    CoUninitialize();
+    return 0;
+}
+
+// ---- in the test ---------------------------------------------------------
+
+struct Outcome {
+    bool clean = false;
+    std::string how; // the exit status or signal, or the hang
+    std::vector<std::string> log;
+};
+
+// The body in a child of its own, with its scratch folder (registry and
+// working folder), a memory cap and a time limit.
+Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &body, int seconds, bool quiet) {
+    char tmpl[] = "/tmp/yxcomfuzzXXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    Outcome o;
+    if (!dir) {
+        o.how = "no scratch folder";
+        return o;
+    }
+    const std::string root = dir, logPath = root + "/steps.log";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+        }
+#ifndef __SANITIZE_ADDRESS__
+        // the address sanitizer reserves its shadow, so there the cap is its
+        // own (max_allocation_size_mb, set by the test) and the resident check
+        rlimit cap{4ull << 30, 4ull << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        mkdir((root + "/work").c_str(), 0700);
+        if (chdir((root + "/work").c_str()) != 0) _exit(2);
+        setenv("YX_REGISTRY_DIR", root.c_str(), 1);
+        const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+        const int rc = body(root, fd);
+        close(fd);
+        std::fflush(stdout);
+        std::exit(rc);
+    }
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool hung = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    o.log = ReadLines(logPath);
+    std::system(("rm -rf '" + root + "'").c_str());
+    if (hung) o.how = "no answer in " + std::to_string(seconds) + " s";
+    else if (WIFSIGNALED(status)) o.how = std::string("signal ") + strsignal(WTERMSIG(status));
+    else if (WEXITSTATUS(status) == 23) o.how = "a leak (exit 23)";
+    else if (WEXITSTATUS(status) == 24) o.how = "objects left alive (exit 24)";
+    else if (WEXITSTATUS(status) != 0) o.how = "exit " + std::to_string(WEXITSTATUS(status));
+    o.clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return o;
+}
+
+Outcome Replay(const Server &s, const std::vector<std::string> &steps, bool quiet) {
+    return RunChild([&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, 0, &steps, 0); }, 120, quiet);
+}
+
+// The shortest tail of the steps that still fails, else all of them.
+std::vector<std::string> Reduce(const Server &s, const std::string &classLine, const std::vector<std::string> &steps) {
+    for (size_t keep : {size_t{1}, size_t{8}, size_t{64}, size_t{512}}) {
+        if (keep >= steps.size()) break;
+        std::vector<std::string> tail{classLine};
+        tail.insert(tail.end(), steps.end() - static_cast<long>(keep), steps.end());
+        if (!Replay(s, tail, true).clean) return tail;
+    }
+    std::vector<std::string> all{classLine};
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+
+class ComFuzz : public testing::TestWithParam<Server> {};
+
+TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
+    const Server &s = GetParam();
+    const uint64_t seed = Seed();
+    size_t first = 0;
+    for (int round = 0; round < 64; ++round) {
+        const Outcome o = RunChild(
+            [&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, first, nullptr, seed); }, 600, false);
+        if (o.clean) break;
+        // the class that failed and its steps
+        size_t classIndex = first, classes = 0, at = 0;
+        for (size_t i = 0; i < o.log.size(); ++i) {
+            if (o.log[i].rfind("# classes ", 0) == 0) classes = std::strtoul(o.log[i].c_str() + 10, nullptr, 10);
+            if (o.log[i].rfind("# class ", 0) == 0) {
+                classIndex = std::strtoul(o.log[i].c_str() + 8, nullptr, 10);
+                at = i + 1;
+            }
+        }
+        std::string classLine;
+        std::vector<std::string> steps;
+        for (size_t i = at; i < o.log.size(); ++i) {
+            const std::string &l = o.log[i];
+            if (l.rfind("class ", 0) == 0) classLine = l;
+            else if (!l.empty() && l[0] != '#') steps.push_back(l);
+        }
+        if (classLine.empty()) {
+            ADD_FAILURE() << s.name << ": " << o.how << " before any class (seed " << seed << ")";
+            break;
+        }
+        const std::vector<std::string> repro = Reduce(s, classLine, steps);
+        std::string text;
+        for (const std::string &l : repro) text += l + "\n";
+        ADD_FAILURE() << s.name << ", " << classLine << ": " << o.how << " after " << steps.size()
+                      << " steps, seed " << seed << " (YX_COMFUZZ_SEED). Reproduction for replay.txt:\n"
+                      << "case " << s.name << "-" << classIndex << " fixed\nserver " << s.name << "\n"
+                      << text << "end";
+        first = classIndex + 1;
+        if (first >= classes) break;
+    }
+}
+
+std::string Printable(const testing::TestParamInfo<Server> &info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ComFuzz, testing::ValuesIn(Servers()), Printable);
+
+// The replay table: blocks of
+//   case NAME fixed|awaiting-fix148
+//   server NAME
+//   class PROGID
+//   steps...
+//   end
+// A fixed case runs clean; one awaiting the other branch's mends is named and
+// left for the merge, which makes it fixed.
+TEST(ComFuzzReplay, FoundCasesStayMended) {
+    const std::vector<std::string> lines = ReadLines(YX_COMFUZZ_DIR "/replay.txt");
+    ASSERT_FALSE(lines.empty());
+    std::string name, status, server;
+    std::vector<std::string> steps;
+    int cases = 0;
+    for (const std::string &l : lines) {
+        if (l.empty() || l[0] == '#') continue;
+        std::istringstream in(l);
+        std::string head;
+        in >> head;
+        if (head == "case") {
+            in >> name >> status;
+            server.clear();
+            steps.clear();
+        } else if (head == "server") {
+            in >> server;
+        } else if (head == "end") {
+            ++cases;
+            const Server *s = ServerNamed(server);
+            if (!s) {
+                ADD_FAILURE() << name << ": no server " << server << " in this build";
+                continue;
+            }
+            if (status == "awaiting-fix148") {
+                std::printf("comfuzz: %s waits for the merge of fix148\n", name.c_str());
+                continue;
+            }
+            EXPECT_EQ(status, "fixed") << name;
+            const Outcome o = Replay(*s, steps, false);
+            EXPECT_TRUE(o.clean) << name << ": " << o.how;
+        } else {
+            steps.push_back(l);
+        }
+    }
+    EXPECT_GT(cases, 0);
+}
+
+} // namespace

@@ -8,7 +8,15 @@
 
 #include <yx/yxcomctl.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -823,6 +831,81 @@ bool Session::Step(const std::string &line) {
     }
     VariantClear(&result);
     return true;
+}
+
+uint64_t Seed() {
+    const char *e = std::getenv("YX_COMFUZZ_SEED");
+    return e && *e ? std::strtoull(e, nullptr, 0) : 148;
+}
+
+uint64_t Fnv(const std::string &s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::vector<std::string> ReadLines(const std::string &path) {
+    std::vector<std::string> out;
+    std::ifstream f(path);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+}
+
+// The body in a child of its own, with its scratch folder (registry and
+// working folder), a memory cap and a time limit.
+Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &body, int seconds, bool quiet) {
+    char tmpl[] = "/tmp/yxcomfuzzXXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    Outcome o;
+    if (!dir) {
+        o.how = "no scratch folder";
+        return o;
+    }
+    const std::string root = dir, logPath = root + "/steps.log";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+        }
+#ifndef __SANITIZE_ADDRESS__
+        // the address sanitizer reserves its shadow, so there the cap is its
+        // own (max_allocation_size_mb, set by the test) and the resident check
+        rlimit cap{4ull << 30, 4ull << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        mkdir((root + "/work").c_str(), 0700);
+        if (chdir((root + "/work").c_str()) != 0) _exit(2);
+        setenv("YX_REGISTRY_DIR", root.c_str(), 1);
+        const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+        const int rc = body(root, fd);
+        close(fd);
+        std::fflush(stdout);
+        std::exit(rc);
+    }
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool hung = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    o.log = ReadLines(logPath);
+    std::system(("rm -rf '" + root + "'").c_str());
+    if (hung) o.how = "no answer in " + std::to_string(seconds) + " s";
+    else if (WIFSIGNALED(status)) o.how = std::string("signal ") + strsignal(WTERMSIG(status));
+    else if (WEXITSTATUS(status) == 23) o.how = "a leak (exit 23)";
+    else if (WEXITSTATUS(status) == 24) o.how = "objects left alive (exit 24)";
+    else if (WEXITSTATUS(status) != 0) o.how = "exit " + std::to_string(WEXITSTATUS(status));
+    o.clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return o;
 }
 
 } // namespace comfuzz

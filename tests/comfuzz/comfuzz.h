@@ -18,6 +18,7 @@
 #include <yx/yxcom.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,24 @@ private:
 const std::vector<std::string> &AllTokens();
 std::vector<std::string> TokensFor(VARTYPE declared);
 std::string NeutralToken(VARTYPE declared);
+
+// How a child ended: clean, or its exit status, signal or hang, with the
+// steps it logged.
+struct Outcome {
+    bool clean = false;
+    std::string how;
+    std::vector<std::string> log;
+};
+// The body in a child process of its own: a scratch folder (the registry,
+// and a working folder it runs in), a memory cap (RLIMIT_AS; under the
+// address sanitizer the test's allocation limit) and a time limit. The
+// body gets the scratch folder and the descriptor of its step log; its
+// answer is the exit status (0 clean).
+Outcome RunChild(const std::function<int(const std::string &scratch, int logFd)> &body, int seconds, bool quiet);
+std::vector<std::string> ReadLines(const std::string &path);
+// The run's seed: YX_COMFUZZ_SEED, else a fixed one.
+uint64_t Seed();
+uint64_t Fnv(const std::string &s);
 
 // Byte mutations of saved state (flips, odd bytes, cuts, repeats, big fields).
 void Mutate(std::string &bytes, uint64_t seed);

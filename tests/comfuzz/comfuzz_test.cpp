@@ -39,6 +39,9 @@ namespace {
 
 using comfuzz::ClassEntry;
 using comfuzz::Member;
+using comfuzz::Outcome;
+using comfuzz::ReadLines;
+using comfuzz::RunChild;
 
 struct Server {
     std::string name, path;
@@ -59,24 +62,6 @@ const Server *ServerNamed(const std::string &name) {
     for (const Server &s : all)
         if (s.name == name) return &s;
     return nullptr;
-}
-
-uint64_t Seed() {
-    const char *e = std::getenv("YX_COMFUZZ_SEED");
-    return e && *e ? std::strtoull(e, nullptr, 0) : 148;
-}
-
-uint64_t Fnv(const std::string &s) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-std::vector<std::string> ReadLines(const std::string &path) {
-    std::vector<std::string> out;
-    std::ifstream f(path);
-    for (std::string l; std::getline(f, l);) out.push_back(l);
-    return out;
 }
 
 // Members not to call, from a data file beside this one: lines of server,
@@ -152,7 +137,7 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
     }
     if (cls.control) session.Step("!draw");
     // random mixtures, on the instance and the objects it answered
-    std::mt19937_64 rng(seed ^ Fnv(cls.progId));
+    std::mt19937_64 rng(seed ^ comfuzz::Fnv(cls.progId));
     const std::vector<std::string> &all = comfuzz::AllTokens();
     for (int i = 0; i < budget.calls && !late(); ++i) {
         if (cls.control && rng() % 24 == 0) {
@@ -250,69 +235,6 @@ int ChildMain(const Server &s, const std::string &registry, int fd, size_t first
 
 // ---- in the test ---------------------------------------------------------
 
-struct Outcome {
-    bool clean = false;
-    std::string how; // the exit status or signal, or the hang
-    std::vector<std::string> log;
-};
-
-// The body in a child of its own, with its scratch folder (registry and
-// working folder), a memory cap and a time limit.
-Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &body, int seconds, bool quiet) {
-    char tmpl[] = "/tmp/yxcomfuzzXXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    Outcome o;
-    if (!dir) {
-        o.how = "no scratch folder";
-        return o;
-    }
-    const std::string root = dir, logPath = root + "/steps.log";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (quiet) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-        }
-#ifndef __SANITIZE_ADDRESS__
-        // the address sanitizer reserves its shadow, so there the cap is its
-        // own (max_allocation_size_mb, set by the test) and the resident check
-        rlimit cap{4ull << 30, 4ull << 30};
-        setrlimit(RLIMIT_AS, &cap);
-#endif
-        mkdir((root + "/work").c_str(), 0700);
-        if (chdir((root + "/work").c_str()) != 0) _exit(2);
-        setenv("YX_REGISTRY_DIR", root.c_str(), 1);
-        const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-        const int rc = body(root, fd);
-        close(fd);
-        std::fflush(stdout);
-        std::exit(rc);
-    }
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool hung = false;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    o.log = ReadLines(logPath);
-    std::system(("rm -rf '" + root + "'").c_str());
-    if (hung) o.how = "no answer in " + std::to_string(seconds) + " s";
-    else if (WIFSIGNALED(status)) o.how = std::string("signal ") + strsignal(WTERMSIG(status));
-    else if (WEXITSTATUS(status) == 23) o.how = "a leak (exit 23)";
-    else if (WEXITSTATUS(status) == 24) o.how = "objects left alive (exit 24)";
-    else if (WEXITSTATUS(status) != 0) o.how = "exit " + std::to_string(WEXITSTATUS(status));
-    o.clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return o;
-}
-
 Outcome Replay(const Server &s, const std::vector<std::string> &steps, bool quiet) {
     return RunChild([&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, 0, &steps, 0); }, 120, quiet);
 }
@@ -334,7 +256,7 @@ class ComFuzz : public testing::TestWithParam<Server> {};
 
 TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
     const Server &s = GetParam();
-    const uint64_t seed = Seed();
+    const uint64_t seed = comfuzz::Seed();
     size_t first = 0;
     for (int round = 0; round < 64; ++round) {
         const Outcome o = RunChild(

@@ -9,6 +9,10 @@
 #include <yx/yxcomctl.h>
 
 #include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -425,14 +429,6 @@ std::vector<Member> ReadMembers(IDispatch *d) {
     return out;
 }
 
-const char *KindName(WORD k) {
-    switch (k) {
-    case INVOKE_FUNC: return "call";
-    case INVOKE_PROPERTYGET: return "get";
-    case INVOKE_PROPERTYPUT: return "put";
-    default: return "putref";
-    }
-}
 WORD KindOf(const std::string &s) {
     if (s == "call") return INVOKE_FUNC;
     if (s == "get") return INVOKE_PROPERTYGET;
@@ -579,10 +575,12 @@ std::vector<ClassEntry> RegisteredClasses(const std::string &registryDir, const 
         auto at = values.find("@");
         if (at == values.end() || text(at->second) != modulePath) continue;
         const std::string clsid = key.substr(0, end);
+        // a class without a ProgID (made by other objects, or a page)
+        // goes by its CLSID
         auto pid = keys.find(clsid + "\\ProgID");
-        if (pid == keys.end() || !pid->second.count("@")) continue;
         ClassEntry c;
-        c.progId = text(pid->second.at("@"));
+        if (pid != keys.end() && pid->second.count("@")) c.progId = text(pid->second.at("@"));
+        else c.progId = clsid.substr(prefix.size());
         c.control = keys.count(clsid + "\\Control") != 0;
         if (!c.progId.empty()) out.push_back(c);
     }
@@ -676,8 +674,10 @@ struct Session::Impl {
                     CallHeap heap;
                     VARIANT v;
                     VariantInit(&v);
+                    // a bag holds values, not references to the caller's storage
                     std::string tok = values[rng() % values.size()];
                     if (tok.rfind("obj:", 0) == 0) tok = "disp:foreign";
+                    if (tok.rfind("ref:", 0) == 0) tok = "empty";
                     MakeArg(tok, VT_VARIANT, heap, {}, &v);
                     VariantClear(&target[i].second);
                     target[i].second = v;
@@ -700,7 +700,7 @@ Session::Session(const ClassEntry &cls, int logFd) : m_impl(std::make_unique<Imp
     m_impl->fd = logFd;
     m_impl->Log("class " + cls.progId);
     IDispatch *d = nullptr;
-    if (cls.control) {
+    if (cls.control && cls.progId[0] != '{') {
         m_impl->host = std::make_unique<YxComTestHost>();
         m_impl->host->KeepEvents(false);
         if (SUCCEEDED(m_impl->host->Create(Wide(cls.progId).c_str(), "YxComFuzzHost", 160, 120)) &&
@@ -713,7 +713,8 @@ Session::Session(const ClassEntry &cls, int logFd) : m_impl(std::make_unique<Imp
     }
     if (!d) {
         CLSID clsid;
-        if (SUCCEEDED(CLSIDFromProgID(Wide(cls.progId).c_str(), &clsid)))
+        const std::u16string id = Wide(cls.progId);
+        if (SUCCEEDED(id[0] == u'{' ? CLSIDFromString(id.c_str(), &clsid) : CLSIDFromProgID(id.c_str(), &clsid)))
             CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&d));
     }
     if (d) {
@@ -724,6 +725,8 @@ Session::Session(const ClassEntry &cls, int logFd) : m_impl(std::make_unique<Imp
 }
 
 Session::~Session() { Release(); }
+
+size_t Session::Steps() const { return m_impl->steps; }
 
 void Session::Release() {
     for (IDispatch *d : m_objects) d->Release();
@@ -742,7 +745,40 @@ const std::vector<Member> &Session::Members(size_t object) {
     return m_impl->members[object];
 }
 
+namespace {
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+void Hung(int) {
+    static const char text[] = "comfuzz: a step gave no answer; where it was:\n";
+    ssize_t w = ::write(2, text, sizeof text - 1);
+    (void)w;
+    if (__sanitizer_print_stack_trace) __sanitizer_print_stack_trace();
+    signal(SIGALRM, SIG_DFL);
+    raise(SIGALRM);
+}
+unsigned StepSeconds() {
+    const char *e = std::getenv("YX_COMFUZZ_STEP_SECONDS");
+    return e && *e ? static_cast<unsigned>(std::atoi(e)) : 20u;
+}
+} // namespace
+
 bool Session::Step(const std::string &line) {
+    // a step that does not end is a hang: the alarm ends the process with
+    // where it was, and the log names the step
+    static const unsigned seconds = StepSeconds();
+    signal(SIGALRM, Hung);
+    alarm(seconds);
+    static const bool trace = std::getenv("YX_COMFUZZ_TRACE") != nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ran = Run(line);
+    alarm(0);
+    if (trace)
+        std::fprintf(stderr, "%8.1f ms  %s\n",
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                     line.substr(0, 160).c_str());
+    return ran;
+}
+
+bool Session::Run(const std::string &line) {
     Impl &s = *m_impl;
     if (++s.steps % 32 == 0 && ResidentMb() > 3072) {
         s.Log("# resident memory past 3 GiB");
@@ -851,8 +887,39 @@ std::vector<std::string> ReadLines(const std::string &path) {
     return out;
 }
 
+namespace {
+void WriteFile(const char *path, const std::string &text) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0) return;
+    ssize_t w = ::write(fd, text.data(), text.size());
+    (void)w;
+    close(fd);
+}
+// A network of the child's own with only the loopback in it: a host name
+// or address made of a hostile value goes nowhere (and fails at once)
+// instead of leaving the machine. Without user namespaces the platform's
+// short internet timeouts still bound the wait.
+void OwnNetwork() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return;
+    WriteFile("/proc/self/setgroups", "deny");
+    WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+    WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return;
+    ifreq r{};
+    std::strncpy(r.ifr_name, "lo", sizeof r.ifr_name - 1);
+    if (ioctl(s, SIOCGIFFLAGS, &r) == 0) {
+        r.ifr_flags = static_cast<short>(r.ifr_flags | IFF_UP | IFF_RUNNING);
+        ioctl(s, SIOCSIFFLAGS, &r);
+    }
+    close(s);
+}
+} // namespace
+
 // The body in a child of its own, with its scratch folder (registry and
-// working folder), a memory cap and a time limit.
+// working folder), its own network, a memory cap and a time limit.
 Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &body, int seconds, bool quiet) {
     char tmpl[] = "/tmp/yxcomfuzzXXXXXX";
     const char *dir = mkdtemp(tmpl);
@@ -876,6 +943,10 @@ Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &
         rlimit cap{4ull << 30, 4ull << 30};
         setrlimit(RLIMIT_AS, &cap);
 #endif
+        OwnNetwork();
+        YxTestSetInternetTimeouts(250, 250);
+        // waits measured on the tick count end (the clock stands still otherwise)
+        YxTestSetClockStep(1);
         mkdir((root + "/work").c_str(), 0700);
         if (chdir((root + "/work").c_str()) != 0) _exit(2);
         setenv("YX_REGISTRY_DIR", root.c_str(), 1);

@@ -66,9 +66,11 @@ public:
     bool Step(const std::string &line);
     const std::vector<Member> &Members(size_t object);
     size_t Objects() const { return m_objects.size(); }
+    size_t Steps() const;
     void Release();
 
 private:
+    bool Run(const std::string &line);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::vector<IDispatch *> m_objects;

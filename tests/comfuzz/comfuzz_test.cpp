@@ -26,14 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -64,16 +63,18 @@ const Server *ServerNamed(const std::string &name) {
     return nullptr;
 }
 
-// Members not to call, from a data file beside this one: lines of server,
-// ProgID (or *) and member name.
+// Members not to call, from the data files beside this one (lines of
+// server, ProgID or *, member name): those whose mends another branch
+// brings, and those whose value is a wait the page asks for.
 std::vector<comfuzz::Exclusion> Exclusions() {
     std::vector<comfuzz::Exclusion> out;
-    for (const std::string &l : ReadLines(YX_COMFUZZ_DIR "/awaiting_fix148.txt")) {
-        std::istringstream in(l);
-        comfuzz::Exclusion e;
-        if (l.empty() || l[0] == '#' || !(in >> e.server >> e.progId >> e.member)) continue;
-        out.push_back(e);
-    }
+    for (const char *file : {YX_COMFUZZ_DIR "/awaiting_fix148.txt", YX_COMFUZZ_DIR "/waits.txt"})
+        for (const std::string &l : ReadLines(file)) {
+            std::istringstream in(l);
+            comfuzz::Exclusion e;
+            if (l.empty() || l[0] == '#' || !(in >> e.server >> e.progId >> e.member)) continue;
+            out.push_back(e);
+        }
     return out;
 }
 
@@ -175,26 +176,30 @@ int Write(int fd, const std::string &l) {
     return static_cast<int>(::write(fd, s.data(), s.size()));
 }
 
-// Loads and registers the server, then either fuzzes its classes from
-// `first` on or runs the given steps. The exit code: 0 clean; 3 the server
-// did not register; 23 a leak; 24 objects left alive.
-int ChildMain(const Server &s, const std::string &registry, int fd, size_t first,
+// Loads and registers the server, then either fuzzes its class `only` or
+// runs the given steps. The exit code: 0 clean; 3 the server did not
+// register; 23 a leak (the sanitizer's check at exit); 24 objects left alive.
+int ChildMain(const Server &s, const std::string &registry, int fd, size_t only,
               const std::vector<std::string> *steps, uint64_t seed) {
     YxTestSetCommonDialogHook(NoCommonDialog, nullptr);
     YxTestSetMenuScript(NoMenu, nullptr);
+    setenv("YX_PROFILE_DIR", registry.c_str(), 1);
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+    YxTestSetScreenDpi(96, 96);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
-    void *module = dlopen(s.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
-    if (!reg || FAILED(reg())) {
-        std::fprintf(stderr, "comfuzz: %s does not register: %s\n", s.path.c_str(), module ? "" : dlerror());
-        return 3;
+    // every server of the build, as an installation has them: controls
+    // aggregate and make other servers' objects
+    for (const Server &other : Servers()) {
+        void *module = dlopen(other.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
+        if (!reg || FAILED(reg())) {
+            std::fprintf(stderr, "comfuzz: %s does not register: %s\n", other.path.c_str(), module ? "" : dlerror());
+            return 3;
+        }
     }
     const std::vector<ClassEntry> classes = comfuzz::RegisteredClasses(registry, s.path);
     Write(fd, "# classes " + std::to_string(classes.size()));
-    auto leaked = [&] {
-        CoFreeUnusedLibraries();
-        return __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0;
-    };
+    if (classes.empty()) std::printf("comfuzz: %s registers no class with a ProgID\n", s.name.c_str());
     if (steps) {
         std::unique_ptr<comfuzz::Session> session;
         for (const std::string &l : *steps) {
@@ -207,20 +212,20 @@ int ChildMain(const Server &s, const std::string &registry, int fd, size_t first
                 session->Step(l);
             }
         }
-        session.reset();
-        if (leaked()) return 23;
-    } else {
+    } else if (only < classes.size()) {
+        // one class a process: the leak check at its exit is that class's
         const std::vector<comfuzz::Exclusion> excluded = Exclusions();
-        for (size_t i = first; i < classes.size(); ++i) {
-            Write(fd, "# class " + std::to_string(i));
-            {
-                comfuzz::Session session(classes[i], fd);
-                if (!session.Created()) continue;
-                const int n = static_cast<int>(session.Members(0).size());
-                FuzzClass(session, classes[i], s.name, seed, {std::min(4000, 1500 + 4 * n), 25.0}, excluded);
-            }
-            Write(fd, "# released");
-            if (leaked()) return 23;
+        Write(fd, "# class " + std::to_string(only));
+        const auto start = std::chrono::steady_clock::now();
+        comfuzz::Session session(classes[only], fd);
+        if (!session.Created()) {
+            std::printf("comfuzz: %s: %s is not made by its ProgID\n", s.name.c_str(), classes[only].progId.c_str());
+        } else {
+            const int n = static_cast<int>(session.Members(0).size());
+            FuzzClass(session, classes[only], s.name, seed, {std::min(4000, 1500 + 4 * n), 25.0}, excluded);
+            std::printf("comfuzz: %s: %s, %d members, %zu steps, %.1f s\n", s.name.c_str(),
+                        classes[only].progId.c_str(), n, session.Steps(),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
     CoFreeUnusedLibraries();
@@ -239,17 +244,45 @@ Outcome Replay(const Server &s, const std::vector<std::string> &steps, bool quie
     return RunChild([&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, 0, &steps, 0); }, 120, quiet);
 }
 
-// The shortest tail of the steps that still fails, else all of them.
+// A shorter sequence that still fails: the failing step alone or a short
+// tail when that is enough, else the steps before the last cut down chunk
+// by chunk (a bounded number of replays, a hang given 5 s).
 std::vector<std::string> Reduce(const Server &s, const std::string &classLine, const std::vector<std::string> &steps) {
-    for (size_t keep : {size_t{1}, size_t{8}, size_t{64}, size_t{512}}) {
-        if (keep >= steps.size()) break;
-        std::vector<std::string> tail{classLine};
-        tail.insert(tail.end(), steps.end() - static_cast<long>(keep), steps.end());
-        if (!Replay(s, tail, true).clean) return tail;
+    setenv("YX_COMFUZZ_STEP_SECONDS", "5", 1);
+    auto fails = [&](const std::vector<std::string> &cand) {
+        std::vector<std::string> v{classLine};
+        v.insert(v.end(), cand.begin(), cand.end());
+        return !Replay(s, v, true).clean;
+    };
+    std::vector<std::string> cur = steps;
+    for (size_t keep : {size_t{1}, size_t{8}, size_t{64}})
+        if (keep < steps.size() && fails(std::vector<std::string>(steps.end() - static_cast<long>(keep), steps.end()))) {
+            cur.assign(steps.end() - static_cast<long>(keep), steps.end());
+            break;
+        }
+    size_t chunks = 2;
+    for (int tries = 0; cur.size() > 1 && tries < 32;) {
+        const size_t n = cur.size() - 1, size = std::max<size_t>(1, n / chunks);
+        bool removed = false;
+        for (size_t at = 0; at < n && tries < 32; at += size, ++tries) {
+            std::vector<std::string> cand(cur.begin(), cur.begin() + static_cast<long>(at));
+            cand.insert(cand.end(), cur.begin() + static_cast<long>(std::min(n, at + size)), cur.end());
+            if (fails(cand)) {
+                cur = cand;
+                removed = true;
+                chunks = std::max<size_t>(2, chunks - 1);
+                break;
+            }
+        }
+        if (!removed) {
+            if (size == 1) break;
+            chunks = std::min(n, chunks * 2);
+        }
     }
-    std::vector<std::string> all{classLine};
-    all.insert(all.end(), steps.begin(), steps.end());
-    return all;
+    unsetenv("YX_COMFUZZ_STEP_SECONDS");
+    std::vector<std::string> out{classLine};
+    out.insert(out.end(), cur.begin(), cur.end());
+    return out;
 }
 
 class ComFuzz : public testing::TestWithParam<Server> {};
@@ -257,40 +290,29 @@ class ComFuzz : public testing::TestWithParam<Server> {};
 TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
     const Server &s = GetParam();
     const uint64_t seed = comfuzz::Seed();
-    size_t first = 0;
-    for (int round = 0; round < 64; ++round) {
+    size_t classes = 1;
+    for (size_t i = 0; i < classes; ++i) {
         const Outcome o = RunChild(
-            [&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, first, nullptr, seed); }, 600, false);
-        if (o.clean) break;
-        // the class that failed and its steps
-        size_t classIndex = first, classes = 0, at = 0;
-        for (size_t i = 0; i < o.log.size(); ++i) {
-            if (o.log[i].rfind("# classes ", 0) == 0) classes = std::strtoul(o.log[i].c_str() + 10, nullptr, 10);
-            if (o.log[i].rfind("# class ", 0) == 0) {
-                classIndex = std::strtoul(o.log[i].c_str() + 8, nullptr, 10);
-                at = i + 1;
-            }
-        }
+            [&](const std::string &reg, int fd) { return ChildMain(s, reg, fd, i, nullptr, seed); }, 300, false);
         std::string classLine;
         std::vector<std::string> steps;
-        for (size_t i = at; i < o.log.size(); ++i) {
-            const std::string &l = o.log[i];
-            if (l.rfind("class ", 0) == 0) classLine = l;
+        for (const std::string &l : o.log) {
+            if (l.rfind("# classes ", 0) == 0) classes = std::strtoul(l.c_str() + 10, nullptr, 10);
+            else if (l.rfind("class ", 0) == 0) classLine = l;
             else if (!l.empty() && l[0] != '#') steps.push_back(l);
         }
+        if (o.clean) continue;
         if (classLine.empty()) {
-            ADD_FAILURE() << s.name << ": " << o.how << " before any class (seed " << seed << ")";
-            break;
+            ADD_FAILURE() << s.name << ": " << o.how << " before its class " << i << " (seed " << seed << ")";
+            continue;
         }
         const std::vector<std::string> repro = Reduce(s, classLine, steps);
         std::string text;
         for (const std::string &l : repro) text += l + "\n";
         ADD_FAILURE() << s.name << ", " << classLine << ": " << o.how << " after " << steps.size()
                       << " steps, seed " << seed << " (YX_COMFUZZ_SEED). Reproduction for replay.txt:\n"
-                      << "case " << s.name << "-" << classIndex << " fixed\nserver " << s.name << "\n"
+                      << "case " << s.name << "-" << i << " fixed\nserver " << s.name << "\n"
                       << text << "end";
-        first = classIndex + 1;
-        if (first >= classes) break;
     }
 }
 

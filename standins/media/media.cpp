@@ -1234,7 +1234,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, in
     }
     const double fps = Fps(m);
     const size_t ich = size_t(in->channels), itotal = in->samples.size() / ich;
-    const size_t from = std::min(itotal, SampleAt(*in, fps, lSrcFrame)), to = std::min(itotal, SampleAt(*in, fps, lSrcFrame + lCount));
+    const size_t from = std::min(itotal, SampleAt(*in, fps, lSrcFrame)), to = std::min(itotal, SampleAt(*in, fps, long(lSrcFrame) + lCount));
     const std::vector<int16_t> part(in->samples.begin() + long(from * ich), in->samples.begin() + long(to * ich));
     const std::vector<int16_t> conv = yxmm::Resample(part, in->sampleRate, in->channels, a->sampleRate, a->channels);
     // the sound is laid over the frames from lDstFrame, the stream grown with silence

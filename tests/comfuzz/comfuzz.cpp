@@ -503,6 +503,16 @@ std::vector<std::string> TokensFor(VARTYPE declared) {
     return out;
 }
 
+bool SameReference(const std::string &token, VARTYPE declared) {
+    if (token == "out") return true;
+    static const std::map<std::string, VARTYPE> bases = {
+        {"ref:ui1", VT_UI1}, {"ref:i2", VT_I2},     {"ref:i4", VT_I4},     {"ref:i4max", VT_I4},
+        {"ref:r4", VT_R4},   {"ref:r8", VT_R8},     {"ref:bstr", VT_BSTR}, {"ref:bool", VT_BOOL},
+        {"ref:var", VT_VARIANT}, {"ref:disp", VT_DISPATCH}, {"ref:arr", static_cast<VARTYPE>(VT_ARRAY | VT_UI1)}};
+    auto it = bases.find(token);
+    return it != bases.end() && (declared & VT_BYREF) && it->second == (declared & ~VT_BYREF);
+}
+
 std::string NeutralToken(VARTYPE declared) {
     if (declared & VT_BYREF) return "out";
     if (declared & VT_ARRAY) return "arr:ui1[16]";
@@ -933,10 +943,9 @@ Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (quiet) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-        }
+        // what the child reports is kept, to name its fault
+        const int err = open((root + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) dup2(err, 2);
 #ifndef __SANITIZE_ADDRESS__
         // the address sanitizer reserves its shadow, so there the cap is its
         // own (max_allocation_size_mb, set by the test) and the resident check
@@ -969,6 +978,15 @@ Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     o.log = ReadLines(logPath);
+    for (const std::string &l : ReadLines(root + "/stderr.txt")) {
+        if (!quiet) std::fprintf(stderr, "%s\n", l.c_str());
+        if (!o.fault.empty()) continue;
+        // the first place a sanitizer names, or the hang
+        const size_t rt = l.find(": runtime error:");
+        if (rt != std::string::npos) o.fault = l.substr(0, rt);
+        else if (l.rfind("SUMMARY: ", 0) == 0) o.fault = l.substr(9);
+        else if (l.find("a step gave no answer") != std::string::npos) o.fault = "hang";
+    }
     std::system(("rm -rf '" + root + "'").c_str());
     if (hung) o.how = "no answer in " + std::to_string(seconds) + " s";
     else if (WIFSIGNALED(status)) o.how = std::string("signal ") + strsignal(WTERMSIG(status));

@@ -80,12 +80,15 @@ private:
 const std::vector<std::string> &AllTokens();
 std::vector<std::string> TokensFor(VARTYPE declared);
 std::string NeutralToken(VARTYPE declared);
+// A by-reference token of exactly the declared by-reference type.
+bool SameReference(const std::string &token, VARTYPE declared);
 
 // How a child ended: clean, or its exit status, signal or hang, with the
 // steps it logged.
 struct Outcome {
     bool clean = false;
     std::string how;
+    std::string fault; // where the sanitizer saw it (file:line or its summary), or "hang"
     std::vector<std::string> log;
 };
 // The body in a child process of its own: a scratch folder (the registry,

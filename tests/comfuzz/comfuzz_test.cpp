@@ -82,7 +82,9 @@ bool Excluded(const std::vector<comfuzz::Exclusion> &list, const std::string &se
               const std::string &member) {
     auto same = [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; };
     for (const comfuzz::Exclusion &e : list)
-        if (e.server == server && (e.progId == "*" || same(e.progId, progId)) && same(e.member, member)) return true;
+        if ((e.server == "*" || e.server == server) && (e.progId == "*" || same(e.progId, progId)) &&
+            same(e.member, member))
+            return true;
     return false;
 }
 
@@ -113,6 +115,12 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
     // every member, each parameter in turn through the whole table with the
     // others neutral
     const std::vector<Member> members = session.Members(0);
+    // while the dispatcher's coercion of references is on another branch,
+    // a by-reference parameter gets a reference of its own type only
+    const bool exactRefs = Excluded(excluded, server, cls.progId, "@byref-of-another-type");
+    auto fits = [&](VARTYPE vt, const std::string &t) {
+        return !exactRefs || !(vt & VT_BYREF) || comfuzz::SameReference(t, vt);
+    };
     int calls = 0;
     for (const Member &m : members) {
         if (Excluded(excluded, server, cls.progId, m.name)) continue;
@@ -127,6 +135,7 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
             std::vector<std::string> tokens = comfuzz::AllTokens();
             if (m.params[k] & VT_BYREF) tokens.push_back("out");
             for (const std::string &t : tokens) {
+                if (!fits(m.params[k], t)) continue;
                 std::vector<std::string> args = neutral;
                 args[k] = t;
                 session.Step(line(0, m, args));
@@ -153,14 +162,14 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
         std::vector<std::string> args;
         for (VARTYPE vt : m.params) {
             const unsigned r = static_cast<unsigned>(rng() % 20);
+            std::string t = comfuzz::NeutralToken(vt);
             if (r < 9) {
                 const std::vector<std::string> fit = comfuzz::TokensFor(vt);
-                args.push_back(fit.empty() ? comfuzz::NeutralToken(vt) : fit[rng() % fit.size()]);
+                if (!fit.empty()) t = fit[rng() % fit.size()];
             } else if (r < 16) {
-                args.push_back(all[rng() % all.size()]);
-            } else {
-                args.push_back(comfuzz::NeutralToken(vt));
+                t = all[rng() % all.size()];
             }
+            args.push_back(fits(vt, t) ? t : comfuzz::NeutralToken(vt));
         }
         session.Step(line(obj, m, args));
     }
@@ -247,12 +256,15 @@ Outcome Replay(const Server &s, const std::vector<std::string> &steps, bool quie
 // A shorter sequence that still fails: the failing step alone or a short
 // tail when that is enough, else the steps before the last cut down chunk
 // by chunk (a bounded number of replays, a hang given 5 s).
-std::vector<std::string> Reduce(const Server &s, const std::string &classLine, const std::vector<std::string> &steps) {
+std::vector<std::string> Reduce(const Server &s, const std::string &classLine, const std::vector<std::string> &steps,
+                                const std::string &fault) {
     setenv("YX_COMFUZZ_STEP_SECONDS", "5", 1);
+    // the same fault, not another one the shorter sequence runs into
     auto fails = [&](const std::vector<std::string> &cand) {
         std::vector<std::string> v{classLine};
         v.insert(v.end(), cand.begin(), cand.end());
-        return !Replay(s, v, true).clean;
+        const Outcome o = Replay(s, v, true);
+        return !o.clean && o.fault == fault;
     };
     std::vector<std::string> cur = steps;
     for (size_t keep : {size_t{1}, size_t{8}, size_t{64}})
@@ -306,10 +318,10 @@ TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
             ADD_FAILURE() << s.name << ": " << o.how << " before its class " << i << " (seed " << seed << ")";
             continue;
         }
-        const std::vector<std::string> repro = Reduce(s, classLine, steps);
+        const std::vector<std::string> repro = Reduce(s, classLine, steps, o.fault);
         std::string text;
         for (const std::string &l : repro) text += l + "\n";
-        ADD_FAILURE() << s.name << ", " << classLine << ": " << o.how << " after " << steps.size()
+        ADD_FAILURE() << s.name << ", " << classLine << ": " << o.how << " (" << o.fault << ") after " << steps.size()
                       << " steps, seed " << seed << " (YX_COMFUZZ_SEED). Reproduction for replay.txt:\n"
                       << "case " << s.name << "-" << i << " fixed\nserver " << s.name << "\n"
                       << text << "end";
@@ -317,6 +329,7 @@ TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
 }
 
 std::string Printable(const testing::TestParamInfo<Server> &info) { return info.param.name; }
+void PrintTo(const Server &s, std::ostream *os) { *os << s.name; }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ComFuzz, testing::ValuesIn(Servers()), Printable);
 
@@ -329,7 +342,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, ComFuzz, testing::ValuesIn(Servers()), Printab
 // A fixed case runs clean; one awaiting the other branch's mends is named and
 // left for the merge, which makes it fixed.
 TEST(ComFuzzReplay, FoundCasesStayMended) {
-    const std::vector<std::string> lines = ReadLines(YX_COMFUZZ_DIR "/replay.txt");
+    // YX_COMFUZZ_REPLAY: another table (a case being reduced by hand)
+    const char *other = std::getenv("YX_COMFUZZ_REPLAY");
+    const std::vector<std::string> lines = ReadLines(other && *other ? other : YX_COMFUZZ_DIR "/replay.txt");
     ASSERT_FALSE(lines.empty());
     std::string name, status, server;
     std::vector<std::string> steps;

@@ -249,6 +249,7 @@ TEST_P(FormFuzz, HostileFormsLoadOrRefuse) {
 }
 
 std::string Printable(const testing::TestParamInfo<Package> &info) { return info.param.name; }
+void PrintTo(const Package &p, std::ostream *os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(Packages, FormFuzz, testing::ValuesIn(Packages()), Printable);
 

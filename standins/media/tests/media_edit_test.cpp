@@ -397,6 +397,8 @@ TEST_F(MediaAv, EditsStreams) {
     Y_FreeBitmap(&bm);
     EXPECT_EQ(m.Field(YX_MMH_LENGTH), 3u);
     ASSERT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 0, 0, 3), 1);
+    // source frames at the limit lie past the file's sound: none is added, nothing wraps
+    EXPECT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 2147483647, 0, 3), 1);
     const std::string out = File("streams.avi");
     ASSERT_EQ(Y_MMSaveFile(out.c_str(), m.h, FILE_AVI, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(Probe(out, "v", "width,height,nb_read_frames", true), "32,16,3");

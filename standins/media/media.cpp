@@ -1213,6 +1213,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, in
     if (!m || !pszFile || lSrcFrame < 0 || lDstFrame < 0 || lCount <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
     if (m->mode != 1) return YX_MM_ERR_NOT_EDIT;
+    // as the other edits, a frame past the end is refused (the stream
+    // would be grown by whatever the caller names)
+    if (lDstFrame > Length(m)) return YX_MM_ERR_FRAME;
     yxmm::Content c;
     int r = yxmm::Decode(pszFile, nullptr, 0, c);
     if (r != 1) return r;

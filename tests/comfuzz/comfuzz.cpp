@@ -401,6 +401,7 @@ std::vector<Member> ReadMembers(IDispatch *d) {
             const ELEMDESC &e = f->lprgelemdescParam[k];
             if (e.paramdesc.wParamFlags & PARAMFLAG_FRETVAL) continue;
             m.params.push_back(Declared(ti, e.tdesc));
+            m.outOnly.push_back((e.paramdesc.wParamFlags & PARAMFLAG_FOUT) && !(e.paramdesc.wParamFlags & PARAMFLAG_FIN));
         }
         ti->ReleaseFuncDesc(f);
         if (!m.name.empty() && !IsBaseMethod(m.name)) out.push_back(std::move(m));
@@ -422,6 +423,7 @@ std::vector<Member> ReadMembers(IDispatch *d) {
         out.push_back(m);
         m.kind = INVOKE_PROPERTYPUT; // read-only ones too: the refusal is a path
         m.params = {vt};
+        m.outOnly = {false};
         out.push_back(m);
     }
     ti->ReleaseTypeAttr(a);

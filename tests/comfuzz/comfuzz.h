@@ -39,6 +39,9 @@ struct Member {
     DISPID id = 0;
     WORD kind = 0; // INVOKE_FUNC, INVOKE_PROPERTYGET ...
     std::vector<VARTYPE> params;
+    // [out] without [in]: the value arrives empty (a COM caller's rule),
+    // whatever the member writes replaces nothing
+    std::vector<bool> outOnly;
 };
 
 // A member the run must not call: the server's name, the class ProgID or *,

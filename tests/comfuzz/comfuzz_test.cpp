@@ -118,7 +118,9 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
     // while the dispatcher's coercion of references is on another branch,
     // a by-reference parameter gets a reference of its own type only
     const bool exactRefs = Excluded(excluded, server, cls.progId, "@byref-of-another-type");
-    auto fits = [&](VARTYPE vt, const std::string &t) {
+    auto fits = [&](const Member &m, size_t k, const std::string &t) {
+        const VARTYPE vt = m.params[k];
+        if (m.outOnly[k] && t != "out" && comfuzz::SameReference(t, vt)) return false;
         return !exactRefs || !(vt & VT_BYREF) || comfuzz::SameReference(t, vt);
     };
     int calls = 0;
@@ -135,7 +137,7 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
             std::vector<std::string> tokens = comfuzz::AllTokens();
             if (m.params[k] & VT_BYREF) tokens.push_back("out");
             for (const std::string &t : tokens) {
-                if (!fits(m.params[k], t)) continue;
+                if (!fits(m, k, t)) continue;
                 std::vector<std::string> args = neutral;
                 args[k] = t;
                 session.Step(line(0, m, args));
@@ -160,7 +162,8 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
         const Member &m = ms[rng() % ms.size()];
         if (Excluded(excluded, server, cls.progId, m.name)) continue;
         std::vector<std::string> args;
-        for (VARTYPE vt : m.params) {
+        for (size_t k = 0; k < m.params.size(); ++k) {
+            const VARTYPE vt = m.params[k];
             const unsigned r = static_cast<unsigned>(rng() % 20);
             std::string t = comfuzz::NeutralToken(vt);
             if (r < 9) {
@@ -169,7 +172,7 @@ void FuzzClass(comfuzz::Session &session, const ClassEntry &cls, const std::stri
             } else if (r < 16) {
                 t = all[rng() % all.size()];
             }
-            args.push_back(fits(vt, t) ? t : comfuzz::NeutralToken(vt));
+            args.push_back(fits(m, k, t) ? t : comfuzz::NeutralToken(vt));
         }
         session.Step(line(obj, m, args));
     }

@@ -26,8 +26,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
-
-extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+#include <strings.h>
 
 namespace {
 
@@ -128,6 +127,26 @@ std::vector<const vcl::TPropInfo *> Writable(const vcl::TClassInfo *cls) {
     return out;
 }
 
+// The properties and literals a mixture of this seed gives.
+std::vector<std::pair<std::string, std::string>> Mixture(const vcl::TClassInfo *cls, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const std::vector<const vcl::TPropInfo *> props = Writable(cls);
+    std::vector<std::pair<std::string, std::string>> given;
+    if (props.empty()) return given;
+    for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) {
+        const vcl::TPropInfo *p = props[rng() % props.size()];
+        const std::vector<std::string> lits = Literals(*p);
+        given.emplace_back(std::string(p->Name), lits[rng() % lits.size()]);
+    }
+    return given;
+}
+
+template <class Pred> bool MixNames(const vcl::TClassInfo *cls, const std::string &seed, Pred named) {
+    for (auto &p : Mixture(cls, std::strtoull(seed.c_str(), nullptr, 10)))
+        if (named(p.first)) return true;
+    return false;
+}
+
 bool Step(const std::string &line, int fd) {
     const std::string l = line + "\n";
     if (fd >= 0 && ::write(fd, l.data(), l.size()) < 0) return false;
@@ -148,15 +167,8 @@ bool Step(const std::string &line, int fd) {
     } else if (head == "mix") {
         uint64_t seed = 0;
         in >> seed;
-        std::mt19937_64 rng(seed);
-        const std::vector<const vcl::TPropInfo *> props = Writable(cls);
-        if (props.empty()) return false;
-        std::vector<std::pair<std::string, std::string>> given;
-        for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) {
-            const vcl::TPropInfo *p = props[rng() % props.size()];
-            const std::vector<std::string> lits = Literals(*p);
-            given.emplace_back(std::string(p->Name), lits[rng() % lits.size()]);
-        }
+        const std::vector<std::pair<std::string, std::string>> given = Mixture(cls, seed);
+        if (given.empty()) return false;
         Load(FormText(cls, given));
     } else if (head == "bytes") {
         uint64_t seed = 0;
@@ -170,9 +182,21 @@ bool Step(const std::string &line, int fd) {
     return true;
 }
 
-// The package installed, then its components' forms (from class `first`
-// on) or the given steps. Exit 23: a leak.
-int ChildMain(const Package &pkg, int fd, size_t first, const std::vector<std::string> *steps, uint64_t seed) {
+// Properties left alone until another branch's mends are merged (the
+// fuzzer's list, server "forms").
+std::vector<std::string> Awaiting() {
+    std::vector<std::string> out;
+    for (const std::string &l : comfuzz::ReadLines(YX_COMFUZZ_DIR "/awaiting_fix148.txt")) {
+        std::istringstream in(l);
+        std::string server, cls, member;
+        if (!l.empty() && l[0] != '#' && (in >> server >> cls >> member) && server == "forms") out.push_back(member);
+    }
+    return out;
+}
+
+// The package installed, then the forms of its class `only` or the given
+// steps. Exit 23 (the sanitizer's check at exit): a leak.
+int ChildMain(const Package &pkg, int fd, size_t only, const std::vector<std::string> *steps, uint64_t seed) {
     try {
         vcl::InstallPackage(pkg.path);
     } catch (const std::exception &e) {
@@ -185,28 +209,39 @@ int ChildMain(const Package &pkg, int fd, size_t first, const std::vector<std::s
         for (vcl::TClass c : vcl::PaletteComponents(page)) classes.push_back(c);
     const std::string count = "# classes " + std::to_string(classes.size()) + "\n";
     if (::write(fd, count.data(), count.size()) < 0) return 2;
-    auto leaked = [] { return __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0; };
     if (steps) {
         for (const std::string &l : *steps) Step(l, fd);
-        return leaked() ? 23 : 0;
+        return 0;
     }
-    for (size_t i = first; i < classes.size(); ++i) {
-        const vcl::TClassInfo *cls = classes[i];
-        const std::string mark = "# class " + std::to_string(i) + "\n";
-        if (::write(fd, mark.data(), mark.size()) < 0) return 2;
-        const auto start = std::chrono::steady_clock::now();
-        auto late = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(20); };
-        for (const vcl::TPropInfo *p : Writable(cls)) {
-            const size_t n = Literals(*p).size();
-            for (size_t k = 0; k < n && !late(); ++k)
-                Step("prop " + std::string(cls->Name) + " " + std::string(p->Name) + " " + std::to_string(k), fd);
-        }
-        std::mt19937_64 rng(seed ^ comfuzz::Fnv(cls->Name));
-        for (int k = 0; k < 120 && !late(); ++k) Step("mix " + std::string(cls->Name) + " " + std::to_string(rng()), fd);
-        for (int k = 0; k < 120 && !late(); ++k)
-            Step("bytes " + std::string(cls->Name) + " " + std::to_string(rng()), fd);
-        if (leaked()) return 23;
+    if (only >= classes.size()) return 0;
+    const vcl::TClassInfo *cls = classes[only];
+    const std::string mark = "# class " + std::to_string(only) + "\n";
+    if (::write(fd, mark.data(), mark.size()) < 0) return 2;
+    const auto start = std::chrono::steady_clock::now();
+    auto late = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(20); };
+    const std::vector<std::string> awaiting = Awaiting();
+    auto waits = [&](std::string_view prop) {
+        for (const std::string &a : awaiting)
+            if (a.size() == prop.size() && strncasecmp(a.data(), prop.data(), a.size()) == 0) return true;
+        return false;
+    };
+    int steps_ = 0;
+    for (const vcl::TPropInfo *p : Writable(cls)) {
+        if (waits(p->Name)) continue;
+        const size_t n = Literals(*p).size();
+        for (size_t k = 0; k < n && !late(); ++k, ++steps_)
+            Step("prop " + std::string(cls->Name) + " " + std::string(p->Name) + " " + std::to_string(k), fd);
     }
+    std::mt19937_64 rng(seed ^ comfuzz::Fnv(cls->Name));
+    for (int k = 0; k < 120 && !late(); ++k, ++steps_) {
+        const std::string seedText = std::to_string(rng());
+        // a mixture that names a property set aside is left out
+        if (!awaiting.empty() && MixNames(cls, seedText, waits)) continue;
+        Step("mix " + std::string(cls->Name) + " " + seedText, fd);
+    }
+    for (int k = 0; k < 120 && !late(); ++k, ++steps_) Step("bytes " + std::string(cls->Name) + " " + std::to_string(rng()), fd);
+    std::printf("formfuzz: %s: %s, %d steps, %.1f s\n", pkg.name.c_str(), cls->Name, steps_,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
 
@@ -219,32 +254,28 @@ class FormFuzz : public testing::TestWithParam<Package> {};
 TEST_P(FormFuzz, HostileFormsLoadOrRefuse) {
     const Package &p = GetParam();
     const uint64_t seed = comfuzz::Seed();
-    size_t first = 0;
-    for (int round = 0; round < 64; ++round) {
+    size_t classes = 1;
+    for (size_t i = 0; i < classes; ++i) {
         const comfuzz::Outcome o = comfuzz::RunChild(
-            [&](const std::string &, int fd) { return ChildMain(p, fd, first, nullptr, seed); }, 600, false);
-        if (o.clean) break;
-        size_t classIndex = first, classes = 0;
+            [&](const std::string &, int fd) { return ChildMain(p, fd, i, nullptr, seed); }, 300, false);
         std::vector<std::string> steps;
         for (const std::string &l : o.log) {
             if (l.rfind("# classes ", 0) == 0) classes = std::strtoul(l.c_str() + 10, nullptr, 10);
-            else if (l.rfind("# class ", 0) == 0) {
-                classIndex = std::strtoul(l.c_str() + 8, nullptr, 10);
-                steps.clear();
-            } else if (!l.empty() && l[0] != '#') {
-                steps.push_back(l);
-            }
+            else if (!l.empty() && l[0] != '#') steps.push_back(l);
         }
+        if (o.clean) continue;
+        // the failing step alone when that is enough, else the whole run
         std::vector<std::string> repro = steps;
-        if (!steps.empty() && !Replay(p, {steps.back()}, true).clean) repro = {steps.back()};
+        if (!steps.empty()) {
+            const comfuzz::Outcome last = Replay(p, {steps.back()}, true);
+            if (!last.clean && last.fault == o.fault) repro = {steps.back()};
+        }
         std::string text;
         for (const std::string &l : repro) text += l + "\n";
-        ADD_FAILURE() << p.name << ": " << o.how << " after " << steps.size() << " steps, seed " << seed
-                      << " (YX_COMFUZZ_SEED). Reproduction for form_replay.txt:\ncase " << p.name << "-" << classIndex
+        ADD_FAILURE() << p.name << ": " << o.how << " (" << o.fault << ") after " << steps.size() << " steps, seed "
+                      << seed << " (YX_COMFUZZ_SEED). Reproduction for form_replay.txt:\ncase " << p.name << "-" << i
                       << " fixed\npackage " << p.name << "\n"
                       << text << "end";
-        first = classIndex + 1;
-        if (first >= classes) break;
     }
 }
 

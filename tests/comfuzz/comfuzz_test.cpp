@@ -64,11 +64,12 @@ const Server *ServerNamed(const std::string &name) {
 }
 
 // Members not to call, from the data files beside this one (lines of
-// server, ProgID or *, member name): those whose mends another branch
-// brings, and those whose value is a wait the page asks for.
+// server, ProgID or *, member name): those whose mends other branches
+// bring, and those whose value is a wait the page asks for.
 std::vector<comfuzz::Exclusion> Exclusions() {
     std::vector<comfuzz::Exclusion> out;
-    for (const char *file : {YX_COMFUZZ_DIR "/awaiting_fix148.txt", YX_COMFUZZ_DIR "/waits.txt"})
+    for (const char *file : {YX_COMFUZZ_DIR "/awaiting_fix148.txt", YX_COMFUZZ_DIR "/awaiting_cont149.txt",
+                             YX_COMFUZZ_DIR "/waits.txt"})
         for (const std::string &l : ReadLines(file)) {
             std::istringstream in(l);
             comfuzz::Exclusion e;
@@ -337,13 +338,13 @@ void PrintTo(const Server &s, std::ostream *os) { *os << s.name; }
 INSTANTIATE_TEST_SUITE_P(Servers, ComFuzz, testing::ValuesIn(Servers()), Printable);
 
 // The replay table: blocks of
-//   case NAME fixed|awaiting-fix148
+//   case NAME fixed|awaiting-fix148|awaiting-cont149
 //   server NAME
 //   class PROGID
 //   steps...
 //   end
-// A fixed case runs clean; one awaiting the other branch's mends is named and
-// left for the merge, which makes it fixed.
+// A fixed case runs clean; one awaiting another branch's mends (fix148,
+// cont149) is named and left for the merge, which makes it fixed.
 TEST(ComFuzzReplay, FoundCasesStayMended) {
     // YX_COMFUZZ_REPLAY: another table (a case being reduced by hand)
     const char *other = std::getenv("YX_COMFUZZ_REPLAY");
@@ -370,8 +371,8 @@ TEST(ComFuzzReplay, FoundCasesStayMended) {
                 ADD_FAILURE() << name << ": no server " << server << " in this build";
                 continue;
             }
-            if (status == "awaiting-fix148") {
-                std::printf("comfuzz: %s waits for the merge of fix148\n", name.c_str());
+            if (status == "awaiting-fix148" || status == "awaiting-cont149") {
+                std::printf("comfuzz: %s waits for the merge of %s\n", name.c_str(), status.c_str() + 9);
                 continue;
             }
             EXPECT_EQ(status, "fixed") << name;

@@ -372,6 +372,17 @@ TEST_F(Headless, FramingARectangleAtTheLimitsClamps) {
     ASSERT_TRUE(AdjustWindowRect(&near, WS_POPUP | WS_BORDER, FALSE));
     EXPECT_EQ(near.left, -2147483647);
     EXPECT_EQ(near.right, 2147483647);
+    // and points taken to and from the screen
+    HWND h = Make(WS_POPUP, 10, 20, 100, 50);
+    POINT far{2147483647, -2147483647 - 1};
+    ASSERT_TRUE(ClientToScreen(h, &far));
+    EXPECT_EQ(far.x, 2147483647);
+    EXPECT_EQ(far.y, -2147483647 + 19);
+    POINT back{-2147483647 - 1, 2147483647};
+    ASSERT_TRUE(ScreenToClient(h, &back));
+    EXPECT_EQ(back.x, -2147483647 - 1);
+    EXPECT_EQ(back.y, 2147483647 - 20);
+    DestroyWindow(h);
 }
 
 TEST_F(Headless, FramesClientAreasAndMetrics) {

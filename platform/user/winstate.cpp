@@ -242,14 +242,14 @@ YXPLAT_API BOOL GetWindowRect(HWND hWnd, RECT *pRect) {
 YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint) {
     if (!IsWindow(hWnd) || !pPoint) return FALSE;
     const POINT o = ClientOrigin(hWnd);
-    pPoint->x += o.x, pPoint->y += o.y;
+    pPoint->x = YxSatAdd(pPoint->x, o.x), pPoint->y = YxSatAdd(pPoint->y, o.y);
     return TRUE;
 }
 
 YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint) {
     if (!IsWindow(hWnd) || !pPoint) return FALSE;
     const POINT o = ClientOrigin(hWnd);
-    pPoint->x -= o.x, pPoint->y -= o.y;
+    pPoint->x = YxSatSub(pPoint->x, o.x), pPoint->y = YxSatSub(pPoint->y, o.y);
     return TRUE;
 }
 

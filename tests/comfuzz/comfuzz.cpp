@@ -962,7 +962,18 @@ Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &
         if (chdir((root + "/work").c_str()) != 0) _exit(2);
         setenv("YX_REGISTRY_DIR", root.c_str(), 1);
         const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-        const int rc = body(root, fd);
+        // an exception that leaves a member crosses the COM boundary: a
+        // fault, and never a way back into the test program
+        int rc = 0;
+        try {
+            rc = body(root, fd);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "comfuzz: an exception left a member: %s\n", e.what());
+            rc = 5;
+        } catch (...) {
+            std::fprintf(stderr, "comfuzz: an exception left a member\n");
+            rc = 5;
+        }
         close(fd);
         std::fflush(stdout);
         std::exit(rc);
@@ -988,12 +999,14 @@ Outcome RunChild(const std::function<int(const std::string &registry, int fd)> &
         if (rt != std::string::npos) o.fault = l.substr(0, rt);
         else if (l.rfind("SUMMARY: ", 0) == 0) o.fault = l.substr(9);
         else if (l.find("a step gave no answer") != std::string::npos) o.fault = "hang";
+        else if (l.find("an exception left a member") != std::string::npos) o.fault = l.substr(l.find("an exception"));
     }
     std::system(("rm -rf '" + root + "'").c_str());
     if (hung) o.how = "no answer in " + std::to_string(seconds) + " s";
     else if (WIFSIGNALED(status)) o.how = std::string("signal ") + strsignal(WTERMSIG(status));
     else if (WEXITSTATUS(status) == 23) o.how = "a leak (exit 23)";
     else if (WEXITSTATUS(status) == 24) o.how = "objects left alive (exit 24)";
+    else if (WEXITSTATUS(status) == 5) o.how = "an exception left a member (exit 5)";
     else if (WEXITSTATUS(status) != 0) o.how = "exit " + std::to_string(WEXITSTATUS(status));
     o.clean = !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;

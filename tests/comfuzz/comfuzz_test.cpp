@@ -259,12 +259,14 @@ Outcome Replay(const Server &s, const std::vector<std::string> &steps, bool quie
 
 // A shorter sequence that still fails: the failing step alone or a short
 // tail when that is enough, else the steps before the last cut down chunk
-// by chunk (a bounded number of replays, a hang given 5 s).
+// by chunk (at most 32 replays and 3 minutes, a hang given 5 s).
 std::vector<std::string> Reduce(const Server &s, const std::string &classLine, const std::vector<std::string> &steps,
                                 const std::string &fault) {
     setenv("YX_COMFUZZ_STEP_SECONDS", "5", 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     // the same fault, not another one the shorter sequence runs into
     auto fails = [&](const std::vector<std::string> &cand) {
+        if (std::chrono::steady_clock::now() > until) return false;
         std::vector<std::string> v{classLine};
         v.insert(v.end(), cand.begin(), cand.end());
         const Outcome o = Replay(s, v, true);
@@ -322,6 +324,10 @@ TEST_P(ComFuzz, HostileCallsLeaveNoFault) {
             ADD_FAILURE() << s.name << ": " << o.how << " before its class " << i << " (seed " << seed << ")";
             continue;
         }
+        // the step it failed in, before the (slower) search for a short sequence
+        std::printf("comfuzz: %s, %s: %s at \"%s\"; cutting the steps down\n", s.name.c_str(), classLine.c_str(),
+                    o.how.c_str(), steps.empty() ? "" : steps.back().c_str());
+        std::fflush(stdout);
         const std::vector<std::string> repro = Reduce(s, classLine, steps, o.fault);
         std::string text;
         for (const std::string &l : repro) text += l + "\n";

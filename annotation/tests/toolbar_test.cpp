@@ -430,7 +430,7 @@ TEST_F(ToolBar, PlacedByAlignmentAndKeptOnTheScreen) {
     GetClientRect(host_, &client);
     POINT origin{0, 0};
     ClientToScreen(host_, &origin);
-    const POINT at{10, 20}, far{700, 10};
+    const POINT at{10, 20}, far{700, 10}, lowest{-2147483647 - 1, 20};
     struct Case {
         const char *name;
         const POINT *point;
@@ -445,6 +445,9 @@ TEST_F(ToolBar, PlacedByAlignmentAndKeptOnTheScreen) {
         {"bottom, 5 buttons", nullptr, ANN_TOOLALIGN_BOTTOM, 5, origin.x,
          origin.y + client.bottom - (2 * GetSystemMetrics(SM_CYDLGFRAME) + cap + h5), h5},
         {"past the screen's right", &far, ANN_TOOLALIGN_NONE, 0, 640 - w, origin.y + 10, h24},
+        // a script's point at the limit: aligned right it stays there, unwrapped
+        {"right of a point at the limit", &lowest, ANN_TOOLALIGN_RIGHT, 0, -2147483647 - 1 + origin.x, origin.y + 20,
+         h24},
     };
     std::vector<ANNBUTTON> five(5);
     for (uint32_t i = 0; i < 5; ++i) five[i].tool = i, five[i].tooltipTextId = static_cast<int32_t>(215 + i);

@@ -340,6 +340,19 @@ TEST_F(PanWindow, RedrawFlagAndNewImages) {
     Y_DestroyPanWindow(h);
 }
 
+// A script's size at the limit: the framed size clamps instead of wrapping
+// to a negative one.
+TEST_F(PanWindow, SizesAtTheLimitClamp) {
+    ASSERT_EQ(Y_CreatePanWindow(view, &bmp.b, 0, 0, 0, INT32_MAX, INT32_MAX, "Pan", nullptr, nullptr, 1, Record, kUser),
+              YX_OK);
+    HWND h = LastPan();
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(h, &r));
+    EXPECT_GT(r.right - r.left, 0);
+    EXPECT_GT(r.bottom - r.top, 0);
+    Y_DestroyPanWindow(h);
+}
+
 TEST_F(PanWindow, Refusals) {
     struct_YORL_Bitmap none;
     Y_InitBitmap(&none, 10, 10, 24);

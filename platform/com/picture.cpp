@@ -507,8 +507,11 @@ public:
         if (!m_font) {
             LOGFONTA lf{};
             // points to logical units through the ratio (72 : 2540 by default)
-            const int64_t h = static_cast<int64_t>(m_size.int64) * m_cyLogical * 635 / (static_cast<int64_t>(m_cyHimetric) * 18);
-            lf.lfHeight = static_cast<LONG>(h % 10000 > 5000 ? -h / 10000 - 1 : -h / 10000);
+            // (a script's size: the product is taken wide and the height clamped)
+            const __int128 wide =
+                static_cast<__int128>(m_size.int64) * m_cyLogical * 635 / (static_cast<__int128>(m_cyHimetric) * 18);
+            const long long h = wide > INT64_MAX ? INT64_MAX : wide < INT64_MIN ? INT64_MIN : static_cast<long long>(wide);
+            lf.lfHeight = YxSatLong(h % 10000 > 5000 ? -(h / 10000) - 1 : -(h / 10000));
             lf.lfWeight = m_weight;
             lf.lfItalic = m_italic;
             lf.lfUnderline = m_underline;

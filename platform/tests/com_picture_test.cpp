@@ -391,6 +391,35 @@ struct Notes final : IPropertyNotifySink {
     std::vector<DISPID> ids;
 };
 
+// A script's font size or ratio at the limits asks for the largest height
+// there is, not a wrapped one: GDI refuses a height of INT_MIN, so no font
+// is made, and an ordinary size still makes its font.
+TEST(ComFont, SizesAtTheLimitsClampTheHeight) {
+    struct Case {
+        LONGLONG size;
+        LONG logical, himetric;
+        HRESULT made;
+        LONG height;
+    } cases[] = {
+        {9223372036854775807LL, 72, 2540, E_FAIL, 0},
+        {120000, 2147483647, 1, E_FAIL, 0},
+        {120000, 2147483647, -1, S_OK, 2147483647},
+        {120000, 72, 2540, S_OK, -12},
+    };
+    for (const Case &c : cases) {
+        FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Liberation Sans"), CY{}, 400, 0, FALSE, FALSE, FALSE};
+        d.cySize.int64 = c.size;
+        IFont *f = nullptr;
+        ASSERT_EQ(OleCreateFontIndirect(&d, IID_IFont, reinterpret_cast<void **>(&f)), S_OK);
+        EXPECT_EQ(f->SetRatio(c.logical, c.himetric), S_OK);
+        HFONT h = nullptr;
+        EXPECT_EQ(f->get_hFont(&h), c.made) << c.size << " at " << c.logical << ":" << c.himetric;
+        LOGFONTA lf{};
+        if (h && GetObjectA(G(h), sizeof lf, &lf) == static_cast<int>(sizeof lf)) EXPECT_EQ(lf.lfHeight, c.height);
+        f->Release();
+    }
+}
+
 TEST(ComFont, FontsMakeGdiFontsAndTellChanges) {
     FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Liberation Sans"), CY{}, 700, 0, TRUE, FALSE, FALSE};
     d.cySize.int64 = 120000; // 12 points

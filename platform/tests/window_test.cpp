@@ -359,6 +359,32 @@ protected:
     size_t Count(UINT m) const { return static_cast<size_t>(std::count(g_rec.msgs.begin(), g_rec.msgs.end(), m)); }
 };
 
+// A script's rectangle at the limits (a pan window's size, say): the frame
+// is added with the edges clamped, never wrapped.
+TEST_F(Headless, FramingARectangleAtTheLimitsClamps) {
+    RECT r{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647};
+    ASSERT_TRUE(AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, WS_EX_CLIENTEDGE));
+    EXPECT_EQ(r.left, -2147483647 - 1);
+    EXPECT_EQ(r.top, -2147483647 - 1);
+    EXPECT_EQ(r.right, 2147483647);
+    EXPECT_EQ(r.bottom, 2147483647);
+    RECT near{-2147483647 + 1, 0, 2147483647 - 1, 10};
+    ASSERT_TRUE(AdjustWindowRect(&near, WS_POPUP | WS_BORDER, FALSE));
+    EXPECT_EQ(near.left, -2147483647);
+    EXPECT_EQ(near.right, 2147483647);
+    // and points taken to and from the screen
+    HWND h = Make(WS_POPUP, 10, 20, 100, 50);
+    POINT far{2147483647, -2147483647 - 1};
+    ASSERT_TRUE(ClientToScreen(h, &far));
+    EXPECT_EQ(far.x, 2147483647);
+    EXPECT_EQ(far.y, -2147483647 + 19);
+    POINT back{-2147483647 - 1, 2147483647};
+    ASSERT_TRUE(ScreenToClient(h, &back));
+    EXPECT_EQ(back.x, -2147483647 - 1);
+    EXPECT_EQ(back.y, 2147483647 - 20);
+    DestroyWindow(h);
+}
+
 TEST_F(Headless, FramesClientAreasAndMetrics) {
     struct Case {
         DWORD style;

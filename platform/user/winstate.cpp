@@ -168,11 +168,12 @@ YXPLAT_API BOOL AdjustWindowRect(RECT *pRect, DWORD dwStyle, BOOL bMenu) {
 
 YXPLAT_API BOOL AdjustWindowRectEx(RECT *pRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
     if (!pRect) return FALSE;
+    // the rectangle is often a script's: its edges clamp at the limits
     const int b = FrameBorder(dwStyle) + EdgeWidth(dwExStyle);
-    pRect->left -= b;
-    pRect->right += b;
-    pRect->top -= b + CaptionHeight(dwStyle, dwExStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
-    pRect->bottom += b;
+    pRect->left = YxSatSub(pRect->left, b);
+    pRect->right = YxSatAdd(pRect->right, b);
+    pRect->top = YxSatSub(pRect->top, b + CaptionHeight(dwStyle, dwExStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0));
+    pRect->bottom = YxSatAdd(pRect->bottom, b);
     return TRUE;
 }
 
@@ -241,14 +242,14 @@ YXPLAT_API BOOL GetWindowRect(HWND hWnd, RECT *pRect) {
 YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint) {
     if (!IsWindow(hWnd) || !pPoint) return FALSE;
     const POINT o = ClientOrigin(hWnd);
-    pPoint->x += o.x, pPoint->y += o.y;
+    pPoint->x = YxSatAdd(pPoint->x, o.x), pPoint->y = YxSatAdd(pPoint->y, o.y);
     return TRUE;
 }
 
 YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint) {
     if (!IsWindow(hWnd) || !pPoint) return FALSE;
     const POINT o = ClientOrigin(hWnd);
-    pPoint->x -= o.x, pPoint->y -= o.y;
+    pPoint->x = YxSatSub(pPoint->x, o.x), pPoint->y = YxSatSub(pPoint->y, o.y);
     return TRUE;
 }
 

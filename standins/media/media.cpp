@@ -1214,6 +1214,9 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, in
     if (!m || !pszFile || lSrcFrame < 0 || lDstFrame < 0 || lCount <= 0) return YX_ERR_PARAMETER;
     if (!m->allocated) return YX_MM_ERR_NO_MEDIA;
     if (m->mode != 1) return YX_MM_ERR_NOT_EDIT;
+    // as the other edits, a frame past the end is refused (the stream
+    // would be grown by whatever the caller names)
+    if (lDstFrame > Length(m)) return YX_MM_ERR_FRAME;
     yxmm::Content c;
     int r = yxmm::Decode(pszFile, nullptr, 0, c);
     if (r != 1) return r;
@@ -1235,7 +1238,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMAddSoundFile(const char *pszFile, void *pMedia, in
     }
     const double fps = Fps(m);
     const size_t ich = size_t(in->channels), itotal = in->samples.size() / ich;
-    const size_t from = std::min(itotal, SampleAt(*in, fps, lSrcFrame)), to = std::min(itotal, SampleAt(*in, fps, lSrcFrame + lCount));
+    const size_t from = std::min(itotal, SampleAt(*in, fps, lSrcFrame)), to = std::min(itotal, SampleAt(*in, fps, long(lSrcFrame) + lCount));
     const std::vector<int16_t> part(in->samples.begin() + long(from * ich), in->samples.begin() + long(to * ich));
     const std::vector<int16_t> conv = yxmm::Resample(part, in->sampleRate, in->channels, a->sampleRate, a->channels);
     // the sound is laid over the frames from lDstFrame, the stream grown with silence

@@ -4,6 +4,7 @@
 
 #include <yx/yxeffects.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -73,7 +74,11 @@ void TYORLImage::SetGradientSteps(uint32_t v) {
 
 bool TYORLImage::SetFramePart(uint32_t &part, uint32_t v) {
   part = v;
-  frame_width_ = static_cast<int>(frame_thickness_ + frame_inner_ + frame_outer_);
+  // a form file's value may be any Cardinal: each part is drawn at most
+  // 32767 pixels wide, the main control's own limit, so the sums and
+  // doublings of the layout stay in range
+  auto drawn = [](uint32_t p) { return static_cast<int>(std::min<uint32_t>(p, 32767)); };
+  frame_width_ = drawn(frame_thickness_) + drawn(frame_inner_) + drawn(frame_outer_);
   UpdateViewState();
   RepaintIfAuto();
   return true;

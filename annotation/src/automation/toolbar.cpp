@@ -771,8 +771,9 @@ YX_API int Y_AnnCreateToolBar(HWND hParent, const POINT *pPoint, int nAlign, BOO
         if (nAlign == ANN_TOOLALIGN_RIGHT) pt.x = client.right;
         if (nAlign == ANN_TOOLALIGN_BOTTOM) pt.y = client.bottom;
     }
-    if (nAlign == ANN_TOOLALIGN_RIGHT) pt.x -= w;
-    if (nAlign == ANN_TOOLALIGN_BOTTOM) pt.y -= 2 * FrameY() + Caption() + h;
+    // the point may be a script's: aligning it clamps at the limits
+    if (nAlign == ANN_TOOLALIGN_RIGHT) pt.x = YxSatSub(pt.x, w);
+    if (nAlign == ANN_TOOLALIGN_BOTTOM) pt.y = YxSatSub(pt.y, 2 * FrameY() + Caption() + h);
     ClientToScreen(hParent, &pt);
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     if (pt.x >= sw) pt.x = sw - w;

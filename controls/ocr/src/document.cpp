@@ -346,7 +346,7 @@ YX_OCR_API int Y_SetOptionOCR(HOCRDOC *phDoc, int nOption, int nValue, const cha
         CopyName(doc.trainingName, pszValue);
         return LoadTraining(doc);
     case OCROPT_PREPROCESSING_MODE:
-        if (nValue & OCRPP_ORIENTATION) nValue += 0x3000000;
+        if (nValue & OCRPP_ORIENTATION) nValue = YxSatAdd(nValue, 0x3000000); // a script's value: no wrap
         return e->setPreprocess(doc.engine, nValue) < 0 ? EngineError(doc) : 1;
     case OCROPT_RECOGNITION_MODE:
         return SetValue(doc, ICR_SET_RECOGNITION, nValue == 0 ? 1 : nValue == 1 ? 2 : 3);

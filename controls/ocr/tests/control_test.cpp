@@ -82,6 +82,15 @@ protected:
     yxcom::HandOverBlock block;
 };
 
+// The orientation flag adds the engine's own bits: a mode at the limits
+// is taken without wrapping, and an ordinary one reads back as before.
+TEST_F(OcrControl, PreprocessingModesAtTheLimitsAreTaken) {
+    for (LONG mode : {2147483647L, -2147483647L - 1 + 16384, 16384L}) {
+        EXPECT_EQ(host.Put(u"PreprocessingMode", I4(mode)), S_OK) << mode;
+    }
+    EXPECT_EQ(Long(u"PreprocessingMode"), 16384 + 0x3000000);
+}
+
 TEST_F(OcrControl, PolygonPropertiesRaise380And381) {
     EXPECT_EQ(host.Put(u"PolygonSize", I2(-1)), DISP_E_EXCEPTION);
     EXPECT_EQ(host.LastException().scode, CTL_E_INVALIDPROPERTYVALUE);

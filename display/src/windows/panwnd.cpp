@@ -268,8 +268,9 @@ YX_API int Y_CreatePanWindow(HWND hViewWnd, struct_YORL_Bitmap *pBitmap, uint32_
     AspectFit(rc, r->nDisplayWidth, r->nDisplayHeight);
     const DWORD style = WS_CAPTION | (bSysMenu ? WS_SYSMENU : 0);
     AdjustWindowRect(&rc, style, FALSE);
-    HWND h = CreateWindowExA(0, r->szCaption, r->szCaption, style, x, y, rc.right - rc.left, rc.bottom - rc.top,
-                             hViewWnd, nullptr, ThisModule(), r);
+    // a script's size: the framed one clamps at the limits
+    HWND h = CreateWindowExA(0, r->szCaption, r->szCaption, style, x, y, YxSatWidth(&rc), YxSatHeight(&rc), hViewWnd,
+                             nullptr, ThisModule(), r);
     if (!h) {
         Y_OsFree(r);
         return -91;

@@ -397,6 +397,11 @@ TEST_F(MediaAv, EditsStreams) {
     Y_FreeBitmap(&bm);
     EXPECT_EQ(m.Field(YX_MMH_LENGTH), 3u);
     ASSERT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 0, 0, 3), 1);
+    // source frames at the limit lie past the file's sound: none is added, nothing wraps
+    EXPECT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 2147483647, 0, 3), 1);
+    // and a frame past the end to put it at is refused, as the other edits refuse one
+    EXPECT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 0, 4, 3), YX_MM_ERR_FRAME);
+    EXPECT_EQ(Y_MMAddSoundFile(File("tone.wav").c_str(), m.h, 0, 2147483647, 1), YX_MM_ERR_FRAME);
     const std::string out = File("streams.avi");
     ASSERT_EQ(Y_MMSaveFile(out.c_str(), m.h, FILE_AVI, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(Probe(out, "v", "width,height,nb_read_frames", true), "32,16,3");

@@ -146,6 +146,25 @@ TEST_F(Paint, GeometryAndPixelsOfEachSetting) {
   }
 }
 
+// A form file's frame at the Cardinal limits keeps the value it was given
+// and draws the main control's widest frame, 32767 pixels a part: the
+// layout's sums stay in range and the whole client is frame.
+TEST_F(Paint, FramesAtTheLimitsDrawTheWidestFrame) {
+  img->SetBounds(0, 0, 64, 48);
+  img->SetBackColor(kBack);
+  img->SetAutoScroll(false);
+  ASSERT_NO_FATAL_FAILURE(Give("p24"));
+  img->SetFrameThickness(0x7FFFFFFF);
+  img->SetFrameInnerThickness(0xFFFFFFFF);
+  img->SetFrameOuterThickness(0x80000000);
+  EXPECT_EQ(img->FrameThickness(), 0x7FFFFFFFu);
+  EXPECT_EQ(img->FrameWidth(), 3 * 32767);
+  const std::vector<BYTE> got = Shown(img, 64, 48);
+  const Diff d = Compare(got, 64, 48, img->FrameWidth(), Dst(), Sampled("p24", img->DstWidth(), img->DstHeight()),
+                         img->DstWidth(), img->DstHeight());
+  EXPECT_EQ(d.inside, 0);
+}
+
 // At each scroll position the view is pamcut's cut of the scaled picture.
 TEST_F(Paint, ScrolledViewIsTheCutOfTheScaledPicture) {
   img->SetBounds(0, 0, 320, 240);

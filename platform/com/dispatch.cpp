@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -443,7 +444,15 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
             // the member may ask whether a script reached it (YxComReachedByInvoke)
             const InvokeFrame outer = t_invoke;
             t_invoke = {self, m.id, bounds, nbounds};
-            hr = m.call(self, args, &ret);
+            // no exception crosses to the script's side: a member that runs
+            // out of memory answers so, anything else is unexpected
+            try {
+                hr = m.call(self, args, &ret);
+            } catch (const std::bad_alloc &) {
+                hr = E_OUTOFMEMORY;
+            } catch (...) {
+                hr = E_UNEXPECTED;
+            }
             t_invoke = outer;
         }
         if (FAILED(hr)) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -318,6 +320,31 @@ TEST_F(ComServer, IndexedPropertiesAndErrors) {
     // the alias and the name reach one DISPID, without regard to case
     EXPECT_EQ(Id(obj, "AnnAutoEnable"), 26);
     EXPECT_EQ(Id(obj, "annundoenable"), 26);
+}
+
+// A member that throws answers the script as a failure of its own: running
+// out of memory as E_OUTOFMEMORY, anything else as E_UNEXPECTED; nothing
+// crosses to the caller.
+TEST(ComDispatch, ExceptionsOfMembersAnswerAsFailures) {
+    static const YxComMember members[] = {
+        {u"Big", nullptr, 1, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 0, nullptr, nullptr,
+         [](void *, VARIANT *, VARIANT *) -> HRESULT { throw std::bad_alloc(); }, 0},
+        {u"Odd", nullptr, 2, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 0, nullptr, nullptr,
+         [](void *, VARIANT *, VARIANT *) -> HRESULT { throw 7; }, 0},
+    };
+    static const YxComTypeLibData lib = {&IID_NULL, u"ThrowLib", nullptr, 1, 0, 0, nullptr};
+    static const YxComTypeData type = {TKIND_DISPATCH, &IID_NULL, u"IThrow", nullptr, 0, 2, members,
+                                       0, nullptr, 0, nullptr, &lib, 0};
+    for (const auto &c : {std::pair<DISPID, HRESULT>{1, E_OUTOFMEMORY}, {2, E_UNEXPECTED}}) {
+        DISPPARAMS dp{nullptr, nullptr, 0, 0};
+        EXCEPINFO ei{};
+        EXPECT_EQ(YxComDispInvoke(&type, nullptr, c.first, DISPATCH_METHOD, &dp, nullptr, &ei, nullptr),
+                  DISP_E_EXCEPTION);
+        EXPECT_EQ(ei.scode, c.second);
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrHelpFile);
+    }
 }
 
 // The dispatcher's refusals of a property without a put or a get, for a

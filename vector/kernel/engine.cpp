@@ -101,7 +101,9 @@ int GdiSetViewport(_VECTORHANDLE *h, const RECT *rc) {
     HDC mem = CreateCompatibleDC(wdc);
     // the picture is rendered where the viewport lies, so the buffer reaches
     // from the window's corner to the viewport's far corner
-    HBITMAP bmp = mem ? CompatibleBitmap(wdc, rc->left + rc->right, rc->top + rc->bottom) : nullptr;
+    // (a script's edges saturate; a buffer that large is then refused)
+    HBITMAP bmp =
+        mem ? CompatibleBitmap(wdc, YxSatAdd(rc->left, rc->right), YxSatAdd(rc->top, rc->bottom)) : nullptr;
     ReleaseDC(e->hWnd, wdc);
     if (!mem || !bmp) {
         if (mem) DeleteDC(mem);

@@ -138,9 +138,12 @@ std::string MultiSelection(const std::vector<char> &buffer, bool explorer) {
 
 // The buffer sizes the file dialogs use: 26000 when the property is below 1,
 // the property then set to it.
+// A script may ask for any size; the buffer stops at what no list of
+// chosen files reaches (16 MiB), so a page cannot size the allocation.
 static DWORD BufferSize(LONG &property) {
+    constexpr LONG kMostBuffer = 16 << 20;
     if (property < 1) property = kDefaultBuffer;
-    return static_cast<DWORD>(property);
+    return static_cast<DWORD>(std::min(property, kMostBuffer));
 }
 
 // A Raster's bitmap for a dialog to load into: an empty Raster is given a

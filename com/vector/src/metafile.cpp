@@ -184,7 +184,8 @@ HRESULT CYorlVector::PrintEnd(LONG hDC) {
 HRESULT CYorlVector::Render(LONG hDC, LONG nLeft, LONG nTop, LONG nWidth, LONG nHeight, SHORT *pRet) {
     HDC dc = HandleOf<HDC>(hDC);
     if (!dc) return Reject(pRet);
-    const RECT r{nLeft, nTop, nLeft + nWidth, nTop + nHeight};
+    // edges from a script's values saturate rather than wrap
+    const RECT r{nLeft, nTop, YxSatAdd(nLeft, nWidth), YxSatAdd(nTop, nHeight)};
     HENHMETAFILE emf = Y_VecConvertToEMF(dc, &m_vec, &r);
     if (!emf) return Report(-1, pRet);
     PlayEnhMetaFile(dc, emf, &r);

@@ -415,20 +415,30 @@ LRESULT DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 } // namespace
 
-// Draws a window's client area with its visible children over it into a
-// buffer of its client size (3 bytes a pixel): the children from the bottom
-// of the z-order up, as the screen shows them. With below set, only what
-// lies under that child of h is drawn: h and the siblings below the child.
-bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below) {
-    RECT c;
-    if (!GetClientRect(h, &c)) return false;
-    w = c.right, hgt = c.bottom;
-    out.assign(static_cast<size_t>(std::max(w, 0)) * std::max(hgt, 0) * 3, 0);
-    if (w <= 0 || hgt <= 0) return true;
-    if (!YxTestReadWindow(h, 0, 0, w, hgt, out.data())) return false;
-    auto put = [&](int x, int y, const BYTE *px) {
-        if (x < 0 || y < 0 || x >= w || y >= hgt) return;
-        memcpy(&out[(static_cast<size_t>(y) * w + x) * 3], px, 3);
+namespace {
+// The part want (client coordinates of h) of a window's client area with its
+// visible children over it, into a buffer of want's size (3 bytes a pixel,
+// zero where h has no client area): the children from the bottom of the
+// z-order up, as the screen shows them; with below set, only h and the
+// children under that one. Work and memory follow want, not the windows'
+// sizes, which a script may set to anything.
+void ComposeArea(HWND h, const RECT &want, std::vector<BYTE> &out, HWND below) {
+    const int w = std::max<LONG>(0, YxSatWidth(&want)), hgt = std::max<LONG>(0, YxSatHeight(&want));
+    out.assign(static_cast<size_t>(w) * hgt * 3, 0);
+    RECT c, a;
+    if (!w || !hgt || !GetClientRect(h, &c) || !IntersectRect(&a, &want, &c)) return;
+    // what the window itself holds there
+    {
+        const int aw = a.right - a.left, ah = a.bottom - a.top;
+        std::vector<BYTE> own(static_cast<size_t>(aw) * ah * 3);
+        if (YxTestReadWindow(h, a.left, a.top, aw, ah, own.data()))
+            for (int y = 0; y < ah; ++y)
+                memcpy(&out[(static_cast<size_t>(y + a.top - want.top) * w + (a.left - want.left)) * 3],
+                       &own[static_cast<size_t>(y) * aw * 3], static_cast<size_t>(aw) * 3);
+    }
+    auto put = [&](LONG x, LONG y, const BYTE *px) {
+        if (x < a.left || y < a.top || x >= a.right || y >= a.bottom) return;
+        memcpy(&out[(static_cast<size_t>(y - want.top) * w + (x - want.left)) * 3], px, 3);
     };
     const HWND top = GetWindow(h, GW_CHILD);
     std::vector<HWND> kids = top ? Siblings(top) : std::vector<HWND>{};
@@ -447,43 +457,49 @@ bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below) {
             const COLORREF f = GetSysColor(COLOR_WINDOWFRAME);
             const BYTE px[3] = {static_cast<BYTE>(f & 0xFF), static_cast<BYTE>((f >> 8) & 0xFF),
                                 static_cast<BYTE>((f >> 16) & 0xFF)};
-            for (int x = o.x; x < o.x + (wr.right - wr.left); ++x) {
+            const LONG right = YxSatAdd(o.x, YxSatWidth(&wr)), bottom = YxSatAdd(o.y, YxSatHeight(&wr));
+            for (LONG x = std::max<LONG>(o.x, a.left); x < std::min<LONG>(right, a.right); ++x) {
                 put(x, o.y, px);
-                put(x, o.y + (wr.bottom - wr.top) - 1, px);
+                put(x, bottom - 1, px);
             }
-            for (int y = o.y; y < o.y + (wr.bottom - wr.top); ++y) {
+            for (LONG y = std::max<LONG>(o.y, a.top); y < std::min<LONG>(bottom, a.bottom); ++y) {
                 put(o.x, y, px);
-                put(o.x + (wr.right - wr.left) - 1, y, px);
+                put(right - 1, y, px);
             }
         }
+        RECT kc;
+        if (!GetClientRect(k, &kc)) continue;
+        // the child's client area in h's coordinates, then the part wanted
+        RECT inH{co.x, co.y, YxSatAdd(co.x, kc.right), YxSatAdd(co.y, kc.bottom)}, part;
+        if (!IntersectRect(&part, &inH, &a)) continue;
+        const RECT inK{part.left - co.x, part.top - co.y, part.right - co.x, part.bottom - co.y};
         std::vector<BYTE> sub;
-        int sw = 0, sh = 0;
-        if (!Compose(k, sub, sw, sh, nullptr)) continue;
-        for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < sw; ++x) put(co.x + x, co.y + y, &sub[(static_cast<size_t>(y) * sw + x) * 3]);
+        ComposeArea(k, inK, sub, nullptr);
+        const int sw = part.right - part.left;
+        for (int y = 0; y < part.bottom - part.top; ++y)
+            memcpy(&out[(static_cast<size_t>(y + part.top - want.top) * w + (part.left - want.left)) * 3],
+                   &sub[static_cast<size_t>(y) * sw * 3], static_cast<size_t>(sw) * 3);
     }
+}
+} // namespace
+
+bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below) {
+    RECT c;
+    if (!GetClientRect(h, &c)) return false;
+    w = c.right, hgt = c.bottom;
+    ComposeArea(h, c, out, below);
     return true;
 }
 
-bool ComposeBelow(HWND child, std::vector<BYTE> &out, int &w, int &hgt) {
+bool ComposeBelow(HWND child, const RECT &area, std::vector<BYTE> &out) {
     const HWND parent = GetParent(child);
     if (!parent || !(StyleOf(child) & WS_CHILD)) return false;
-    std::vector<BYTE> all;
-    int pw = 0, ph = 0;
-    if (!Compose(parent, all, pw, ph, child)) return false;
-    RECT c;
-    if (!GetClientRect(child, &c)) return false;
     POINT co{0, 0};
     ClientToScreen(child, &co);
     ScreenToClient(parent, &co);
-    w = c.right, hgt = c.bottom;
-    out.assign(static_cast<size_t>(std::max(w, 0)) * std::max(hgt, 0) * 3, 0);
-    for (int y = 0; y < hgt; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int px = co.x + x, py = co.y + y;
-            if (px < 0 || py < 0 || px >= pw || py >= ph) continue;
-            memcpy(&out[(static_cast<size_t>(y) * w + x) * 3], &all[(static_cast<size_t>(py) * pw + px) * 3], 3);
-        }
+    const RECT inParent{YxSatAdd(area.left, co.x), YxSatAdd(area.top, co.y), YxSatAdd(area.right, co.x),
+                        YxSatAdd(area.bottom, co.y)};
+    ComposeArea(parent, inParent, out, child);
     return true;
 }
 

@@ -305,10 +305,16 @@ namespace {
 // A transparent child has no background of its own: before it paints, what
 // lies under it (its parent and the siblings below it) is put in its
 // surface, so it draws over them as it does on the screen.
-void ShowThroughBelow(HWND h, HDC dc) {
+void ShowThroughBelow(HWND h, HDC dc, const RECT &paint) {
+    // only the part being painted, and only as far as the surface reaches
+    SIZE surface{};
+    RECT area;
+    if (!SurfaceSize(h, &surface)) return;
+    const RECT held{0, 0, surface.cx, surface.cy};
+    if (!IntersectRect(&area, &paint, &held)) return;
     std::vector<BYTE> rgb;
-    int w = 0, hgt = 0;
-    if (!ComposeBelow(h, rgb, w, hgt) || w <= 0 || hgt <= 0) return;
+    if (!ComposeBelow(h, area, rgb)) return;
+    const int w = area.right - area.left, hgt = area.bottom - area.top;
     const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
     std::vector<BYTE> bits(stride * hgt);
     for (int y = 0; y < hgt; ++y)
@@ -324,7 +330,7 @@ void ShowThroughBelow(HWND h, HDC dc) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     bi.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, w, hgt, 0, 0, 0, hgt, bits.data(), &bi, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, area.left, area.top, w, hgt, 0, 0, 0, hgt, bits.data(), &bi, DIB_RGB_COLORS);
 }
 } // namespace
 
@@ -351,7 +357,7 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) try {
     SelectClipRgn(dc, clip);
     DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
     if (std::shared_ptr<Window> w = GetWindow(hWnd); w && (w->exStyle & WS_EX_TRANSPARENT) && (w->style & WS_CHILD))
-        ShowThroughBelow(hWnd, dc);
+        ShowThroughBelow(hWnd, dc, update.Bounds());
     *pPaint = PAINTSTRUCT{};
     pPaint->hdc = dc;
     pPaint->rcPaint = update.Bounds();

@@ -65,9 +65,9 @@ std::vector<HWND> PaintOrder(const std::vector<HWND> &windows);
 // the bottom of the z-order up, as RGB rows (dialog.cpp); with below, only
 // the window and its children under that one.
 bool Compose(HWND h, std::vector<BYTE> &out, int &w, int &hgt, HWND below = nullptr);
-// What lies under a child window's client area: its parent and the siblings
-// below it, composed at the child's client size.
-bool ComposeBelow(HWND child, std::vector<BYTE> &out, int &w, int &hgt);
+// What lies under the part area (client coordinates) of a child window: its
+// parent and the siblings below it, as RGB rows of area's size.
+bool ComposeBelow(HWND child, const RECT &area, std::vector<BYTE> &out);
 int CaptionHeight(DWORD style, DWORD exStyle = 0);
 // Client size of a window, and its client origin in screen coordinates.
 SIZE ClientSize(const Window &w);

@@ -707,10 +707,14 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
     if (!Intersect(c.srcClip, c.srcClip, whole)) return YX_OK;
     // Only what the device shows is computed (where its clip box is in the
     // paint's coordinates: no origins moved).
+    // Under MM_TEXT origins only move the box, so it holds whatever they are:
+    // a destination a script made huge costs no more than the device shows.
     RECT box;
     POINT vo{1, 1}, wo{1, 1};
-    if (GetClipBox(hDC, &box) != RGN_ERROR && GetViewportOrgEx(hDC, &vo) && GetWindowOrgEx(hDC, &wo) && !vo.x &&
-        !vo.y && !wo.x && !wo.y && !Intersect(c.dstClip, c.dstClip, box))
+    const bool text = GetMapMode(hDC) == MM_TEXT;
+    if (GetClipBox(hDC, &box) != RGN_ERROR &&
+        (text || (GetViewportOrgEx(hDC, &vo) && GetWindowOrgEx(hDC, &wo) && !vo.x && !vo.y && !wo.x && !wo.y)) &&
+        !Intersect(c.dstClip, c.dstClip, box))
         return YX_OK;
     if (buffer) {
         const RECT held{0, nRow, W, YxSatAdd(nRow, nCount)};

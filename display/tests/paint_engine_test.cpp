@@ -290,6 +290,30 @@ TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
     }
 }
 
+// A resampled paint past 64K pixels across and eight times what shows is
+// painted replicated, so its work follows the device, not the zoom; below
+// that it stays resampled.
+TEST(PaintDC, ResampledZoomsFarPastTheDeviceReplicate) {
+    ModeGuard mode;
+    Bmp b(3, 2, 24);
+    FillRandom(b.b, 4);
+    for (RECT dst : {RECT{-5, 0, 1 << 24, 48}, RECT{0, -1000000, 64, 1000000}, RECT{0, 0, 1 << 22, 1 << 22}}) {
+        Surface resampled(64, 48), replicated(64, 48);
+        mode.Set(DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE);
+        ASSERT_EQ(Paint(resampled.dc, b.b, dst), YX_OK);
+        mode.Set(DISPLAYMODE_DEFAULT);
+        ASSERT_EQ(Paint(replicated.dc, b.b, dst), YX_OK);
+        EXPECT_EQ(resampled.Rgb(), replicated.Rgb()) << dst.right << "x" << dst.bottom;
+    }
+    Surface resampled(64, 48), replicated(64, 48);
+    const RECT dst{-100, -100, 500, 300};
+    mode.Set(DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE);
+    ASSERT_EQ(Paint(resampled.dc, b.b, dst), YX_OK);
+    mode.Set(DISPLAYMODE_DEFAULT);
+    ASSERT_EQ(Paint(replicated.dc, b.b, dst), YX_OK);
+    EXPECT_NE(resampled.Rgb(), replicated.Rgb());
+}
+
 // Rectangles a script left at the 32-bit limits (a view's geometry while a
 // file loads into it): the whole paint and the paint of loaded rows answer
 // for every perspective, none wrapping a sum (the sanitized build checks it).

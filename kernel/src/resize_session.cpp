@@ -72,7 +72,6 @@ int DefaultReader(struct_YORL_Bitmap *pBitmap, uint8_t *pBuffer, int nRow, int n
 }
 
 size_t SampleBytes(const Session &s) { return s.b16 ? 2 : 1; }
-size_t RowSamples(const Session &s) { return static_cast<size_t>(s.w) * s.nChannels; }
 
 // Source row k fetched, converted and resampled across into pOut.
 int ResampledRow(Session &s, int k, uint8_t *pOut) {
@@ -134,11 +133,15 @@ int CachedRow(Session &s, int k, const uint8_t **ppRow) {
     return YX_OK;
 }
 
-// The whole working row of target row nRow into s.full.
-int VerticalRow(Session &s, int nRow) {
-    const size_t nSamples = RowSamples(s);
+// Pixels [x0, x1) of the working row of target row nRow into s.full, at
+// their place. Every vertical formula works sample by sample, so a window
+// costs what it holds, not the target's width (a huge zoom shows little).
+int VerticalRow(Session &s, int nRow, int x0, int x1) {
+    const size_t nFirst = static_cast<size_t>(x0) * s.nChannels;
+    const size_t nSamples = static_cast<size_t>(x1 - x0) * s.nChannels;
     const size_t nRowBytes = nSamples * SampleBytes(s);
-    uint8_t *pOut = s.full.data();
+    const size_t nSkip = nFirst * SampleBytes(s);
+    uint8_t *pOut = s.full.data() + nSkip;
     int rc;
     if (!s.bGrowY) {
         const int64_t rowH = static_cast<int64_t>(nRow) * s.H;
@@ -150,17 +153,20 @@ int VerticalRow(Session &s, int nRow) {
             // up to a cache's worth of rows stay put while the others are
             // fetched (the oldest row goes first): their mean in one pass
             const uint8_t *pRows[kCacheRows];
-            for (int k = 0; k < D; ++k)
+            for (int k = 0; k < D; ++k) {
                 if ((rc = CachedRow(s, u + k, &pRows[k])) != YX_OK)
                     return rc;
+                pRows[k] += nSkip;
+            }
             BoxMean8(pRows, D, static_cast<int>(nSamples), pOut);
             return YX_OK;
         }
-        std::fill(s.sums.begin(), s.sums.end(), 0u);
+        std::fill(s.sums.begin(), s.sums.begin() + static_cast<std::ptrdiff_t>(nSamples), 0u);
         for (int k = 0; k < D; ++k) {
             const uint8_t *p;
             if ((rc = CachedRow(s, u + k, &p)) != YX_OK)
                 return rc;
+            p += nSkip;
             if (s.b16)
                 BoxAdd16(reinterpret_cast<const uint16_t *>(p), s.sums.data(), static_cast<int>(nSamples));
             else
@@ -187,6 +193,7 @@ int VerticalRow(Session &s, int nRow) {
         // the cache may have replaced row a while fetching b
         if ((rc = CachedRow(s, u, &a)) != YX_OK)
             return rc;
+        a += nSkip, b += nSkip;
         if (s.b16)
             RampRow16(reinterpret_cast<const uint16_t *>(a), reinterpret_cast<const uint16_t *>(b), r1 - start, D,
                       static_cast<int>(nSamples), reinterpret_cast<uint16_t *>(pOut));
@@ -203,7 +210,7 @@ int VerticalRow(Session &s, int nRow) {
         const uint8_t *p;
         if ((rc = CachedRow(s, rows[i], &p)) != YX_OK)
             return rc;
-        std::memcpy(s.tmp[i].data(), p, nRowBytes);
+        std::memcpy(s.tmp[i].data(), p + nSkip, nRowBytes);
     }
     if (s.b16) {
         const auto *y0 = reinterpret_cast<const uint16_t *>(s.tmp[0].data());
@@ -438,7 +445,10 @@ YX_API int Y_GetResizedRowCol(HRESIZEBITMAP hResize, uint8_t *pBuffer, int nRow,
     if (n <= 0)
         return YX_OK;
 
-    int rc = VerticalRow(s, nRow);
+    // the columns delivered, and the last one where the row is continued
+    // flat; a dithered line carries its errors from the left edge on
+    const int x0 = s.bDithering ? 0 : nCol, x1 = s.bDithering ? s.w : std::min(nCol + n, s.w);
+    int rc = VerticalRow(s, nRow, x0, x1);
     if (rc != YX_OK)
         return rc;
     const size_t nPixel = static_cast<size_t>(s.nChannels) * (s.b16 ? 2 : 1);

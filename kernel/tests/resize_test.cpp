@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <yx/yxkernel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -599,6 +600,39 @@ TEST(RowColSession, LinearSessionsAgreeWithTheEngine) {
     for (size_t i = 0; i < s.size(); ++i)
         maxDiff = std::max(maxDiff, std::abs(int(s[i]) - int(e[i])));
     EXPECT_LE(maxDiff, 2);
+}
+
+// A window of a row is the same bytes as that part of the whole row, every
+// row in turn (the vertical pass works only the window's samples), growing
+// and shrinking, linear and spline.
+TEST(RowColSession, WindowsAreThePartsOfTheWholeRow) {
+    const Image im = Smooth(29, 17, 11);
+    Bmp b;
+    ASSERT_EQ(ToBitmap(im, 24, TOP_LEFT, &b.b), YX_OK);
+    b.b.nOrder = ORDER_BGR;
+    for (uint32_t flags : {RESIZE_ROWS_RESAMPLE, RESIZE_ROWS_BICUBIC})
+        for (const int outBits = 24; auto [w, h] : {std::pair{301, 77}, std::pair{11, 7}, std::pair{200, 9}, std::pair{13, 60}}) {
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " bits " + std::to_string(outBits) +
+                             " flags " + std::to_string(flags));
+                const int px = outBits / 8, full = w * px;
+                HRESIZEBITMAP whole = nullptr, part = nullptr;
+                ASSERT_EQ(Y_StartResizeBitmap(&b.b, w, h, outBits, nullptr, 0, flags | RESIZE_ROWS_BGR, nullptr,
+                                              nullptr, &whole), YX_OK);
+                ASSERT_EQ(Y_StartResizeBitmap(&b.b, w, h, outBits, nullptr, 0, flags | RESIZE_ROWS_BGR, nullptr,
+                                              nullptr, &part), YX_OK);
+                std::vector<uint8_t> row(static_cast<size_t>(full)), win(static_cast<size_t>(full));
+                for (int y = 0; y < h; ++y) {
+                    ASSERT_EQ(Y_GetResizedRowCol(whole, row.data(), y, 0, full), YX_OK);
+                    for (auto [col, n] : {std::pair{0, 1}, std::pair{w / 3, w / 4 + 1}, std::pair{w - 1, 1},
+                                          std::pair{w / 2, w - w / 2}}) {
+                        ASSERT_EQ(Y_GetResizedRowCol(part, win.data(), y, col, n * px), YX_OK);
+                        ASSERT_TRUE(std::equal(win.begin(), win.begin() + n * px, row.begin() + col * px))
+                            << "row " << y << " from " << col << ", " << n;
+                    }
+                }
+                EXPECT_EQ(Y_StopResizeBitmap(whole), YX_OK);
+                EXPECT_EQ(Y_StopResizeBitmap(part), YX_OK);
+            }
 }
 
 TEST(RowColSession, RepeatedAndJumpingRows) {

@@ -20,12 +20,19 @@ void SetRect4(RECT &r, int l, int t, int rr, int b) { r = RECT{l, t, rr, b}; }
 
 int RowSource::Fetch(int row, int col, int bytes, uint8_t *out) {
     if (session) {
+        // only the columns wanted: a destination zoomed far past the device
+        // costs what the device shows
         const int full = static_cast<int>(RowBytes(sessionWidth, sessionBits));
-        if (scratch.size() < static_cast<size_t>(full) + 8) scratch.assign(static_cast<size_t>(full) + 8, 0);
-        const int rc = Y_GetResizedRowCol(session, scratch.data(), row, 0, full);
-        if (rc != YX_OK) return rc;
         const int64_t at = int64_t(col) * sessionBits / 8;
-        std::memcpy(out, scratch.data() + at, static_cast<size_t>(std::min<int64_t>(bytes, full - at)));
+        const int want = static_cast<int>(std::min<int64_t>(bytes, full - at));
+        if (want <= 0) return YX_OK;
+        if (sessionBits % 8 == 0) return Y_GetResizedRowCol(session, out, row, col, want);
+        // part-byte pixels come from the row's start, at their bit places
+        const int upTo = static_cast<int>(at) + want;
+        if (scratch.size() < static_cast<size_t>(upTo) + 8) scratch.assign(static_cast<size_t>(upTo) + 8, 0);
+        const int rc = Y_GetResizedRowCol(session, scratch.data(), row, 0, upTo);
+        if (rc != YX_OK) return rc;
+        std::memcpy(out, scratch.data() + at, static_cast<size_t>(want));
         return YX_OK;
     }
     if (buf) {
@@ -261,6 +268,9 @@ struct Session {
 
 } // namespace
 
+// The widest destination a resampled paint works whole.
+constexpr int64_t kMostResampled = 65536;
+
 // Methods 0-2 at any scale (the same size included), and 5-6 as 0.
 int ScaledEngine(PaintCall &c) {
     struct_YORL_Bitmap *bm = c.bm;
@@ -268,7 +278,7 @@ int ScaledEngine(PaintCall &c) {
     const bool indexed = F & DISPLAYMODE_INDEXEDPAINT, ordered = F & DISPLAYMODE_ORDEREDDITHER;
     const bool netscape = F & DISPLAYMODE_NETSCAPEPALETTE;
     int method = c.method >= 3 ? 0 : c.method;
-    const bool interp = (F & (DISPLAYMODE_RESAMPLE | DISPLAYMODE_BICUBIC)) != 0;
+    bool interp = (F & (DISPLAYMODE_RESAMPLE | DISPLAYMODE_BICUBIC)) != 0;
     const int W = bm->nWidth, H = bm->nHeight, vp = bm->nViewPerspective, bpp = bm->nBitsPerPixel;
 
     RECT sD = c.src, clipD = c.srcClip;
@@ -288,6 +298,14 @@ int ScaledEngine(PaintCall &c) {
         m.bottom = static_cast<LONG>(std::clamp<int64_t>(d.bottom - CeilDiv((sD.bottom - clipD.bottom) * DH, h), INT32_MIN, INT32_MAX));
         if (!Intersect(vis, m, c.dstClip)) return YX_OK;
     }
+    // A resampled paint works whole rows of the destination (dithered ones
+    // carry their errors along them), so a destination zoomed far past the
+    // device would cost its own size: past 64K pixels and eight times what
+    // shows, a source pixel covers so many device pixels that it is painted
+    // replicated instead.
+    if (interp && std::max(DW, DH) > kMostResampled &&
+        std::max(DW, DH) > 8 * std::max<int64_t>(vis.right - vis.left, vis.bottom - vis.top))
+        interp = false;
 
     // Output depth, painter and colours.
     DitherPainter dither = nullptr;

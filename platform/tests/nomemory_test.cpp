@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -118,6 +119,54 @@ TEST_F(NoMemory, MenuBarOnAWindowTooLargeForItsSurface) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_TRUE(DestroyWindow(h));
     EXPECT_TRUE(DestroyMenu(bar));
+}
+
+// A scroll bar shown or hidden changes the client size too: on a window
+// whose size its surface could not follow, the call fails, the bar stays as
+// it was, and the surface goes on.
+TEST_F(NoMemory, ScrollBarsOnAWindowTooLargeForItsSurface) {
+    HWND h = Make(40, 30);
+    ASSERT_NE(h, nullptr);
+    HDC dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    ReleaseDC(h, dc);
+    EXPECT_FALSE(SetWindowPos(h, nullptr, 0, 0, 1 << 20, 1 << 20, SWP_NOZORDER | SWP_NOMOVE));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 10, 5, 0};
+    SetLastError(0);
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    SetLastError(0);
+    EXPECT_FALSE(SetScrollRange(h, SB_HORZ, 0, 100, TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    SetLastError(0);
+    EXPECT_FALSE(ShowScrollBar(h, SB_BOTH, TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+    dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_NE(SetPixel(dc, 39, 29, RGB(0, 0, 255)), COLORREF(-1));
+    ReleaseDC(h, dc);
+    EXPECT_TRUE(DestroyWindow(h));
+}
+
+// Scroll ranges and pages at the int limits keep their sums in range.
+TEST(ScrollLimits, RangesAndPagesAtTheIntLimits) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = Instance();
+    wc.lpszClassName = "ScrollLimitsTest";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExA(0, "ScrollLimitsTest", "w", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, Instance(), nullptr);
+    ASSERT_NE(h, nullptr);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, INT_MIN, INT_MAX, 0xFFFFFFFFu, INT_MAX, 0};
+    // the last position is the maximum less the page, plus one
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), INT_MIN + 1);
+    si = SCROLLINFO{sizeof si, SIF_PAGE, 0, 0, 0x80000000u, 0, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    EXPECT_EQ(SetScrollPos(h, SB_VERT, INT_MAX, TRUE), INT_MIN + 1);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+    EXPECT_TRUE(DestroyWindow(h));
+    EXPECT_TRUE(UnregisterClassA("ScrollLimitsTest", Instance()));
 }
 
 INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -524,13 +524,20 @@ void ShowBar(HWND h, Window &w, int bar, bool show) {
     w.style = show ? (w.style | bit) : (w.style & ~bit);
     const SIZE after = ClientSize(w);
     if (before.cx == after.cx && before.cy == after.cy) return;
-    ResizeWindowSurface(h);
+    try {
+        ResizeWindowSurface(h);
+    } catch (...) {
+        // no surface for the new client size: the bar stays as it was
+        w.barShown[bar] = !show;
+        w.style ^= bit;
+        throw;
+    }
     InvalidateRect(h, nullptr, TRUE);
     SendMessageA(h, WM_SIZE, SizeKind(w), PackPoint(after.cx, after.cy));
 }
 } // namespace
 
-YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) try {
     if (nBar == SB_CTL) {
         if (!IsScrollBarControl(hWnd)) return FALSE;
         SendMessageA(hWnd, bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
@@ -546,7 +553,7 @@ YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
     (void)bRedraw;
     PresentChanged(hWnd);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
 YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos) {
     if (nBar == SB_CTL) {
@@ -570,7 +577,7 @@ YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
     const int old = w->scrollPos[nBar];
     const int lo = std::min(w->scrollMin[nBar], w->scrollMax[nBar]), hi = std::max(w->scrollMin[nBar], w->scrollMax[nBar]);
     const UINT page = w->scrollPage[nBar];
-    w->scrollPos[nBar] = std::clamp(nPos, lo, page ? std::max(lo, hi - static_cast<int>(page) + 1) : hi);
+    w->scrollPos[nBar] = std::clamp(nPos, lo, page ? static_cast<int>(std::max<int64_t>(lo, int64_t(hi) - page + 1)) : hi);
     (void)bRedraw;
     if (old != w->scrollPos[nBar]) PresentChanged(hWnd);
     return old;
@@ -582,23 +589,24 @@ YXPLAT_API int GetScrollPos(HWND hWnd, int nBar) {
     return w && (nBar == SB_HORZ || nBar == SB_VERT) ? w->scrollPos[nBar] : 0;
 }
 
-YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow) {
+YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     if (nBar == SB_HORZ || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_HORZ, bShow != FALSE);
     if (nBar == SB_VERT || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_VERT, bShow != FALSE);
     PresentChanged(hWnd);
     return TRUE;
-}
+} YXPLAT_CATCH(FALSE)
 
-YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw) {
+YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw) try {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || !psi || (nBar != SB_HORZ && nBar != SB_VERT)) return 0;
     if (psi->fMask & SIF_RANGE) w->scrollMin[nBar] = psi->nMin, w->scrollMax[nBar] = psi->nMax;
     const int lo = std::min(w->scrollMin[nBar], w->scrollMax[nBar]), hi = std::max(w->scrollMin[nBar], w->scrollMax[nBar]);
-    if (psi->fMask & SIF_PAGE) w->scrollPage[nBar] = std::min<UINT>(psi->nPage, static_cast<UINT>(hi - lo) + 1);
+    if (psi->fMask & SIF_PAGE)
+        w->scrollPage[nBar] = static_cast<UINT>(std::min<int64_t>(psi->nPage, int64_t(hi) - lo + 1));
     const UINT page = w->scrollPage[nBar];
-    const int top = page ? std::max(lo, hi - static_cast<int>(page) + 1) : hi;
+    const int top = page ? static_cast<int>(std::max<int64_t>(lo, int64_t(hi) - page + 1)) : hi;
     if (psi->fMask & SIF_POS) w->scrollPos[nBar] = psi->nPos;
     w->scrollPos[nBar] = std::clamp(w->scrollPos[nBar], lo, top);
     const bool show = page ? static_cast<long long>(hi) - lo + 1 > page : hi != lo;
@@ -606,7 +614,7 @@ YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bR
     (void)bRedraw;
     PresentChanged(hWnd);
     return w->scrollPos[nBar];
-}
+} YXPLAT_CATCH(0)
 
 YXPLAT_API BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi) {
     std::shared_ptr<Window> w = GetWindow(hWnd);

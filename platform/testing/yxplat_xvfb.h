@@ -18,27 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "yxplat_shell.h"
+
 extern char **environ;
 
 namespace yxtest {
-
-inline bool HaveProgram(const char *name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
-
-/* What a shell command writes on its standard output; its wait status. */
-inline std::string Output(const std::string &cmd, int *status = nullptr) {
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int rc = pclose(f);
-    if (status) *status = rc;
-    return out;
-}
 
 inline uint64_t NowMs() {
     timespec ts{};

@@ -9,6 +9,7 @@
 
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
+#include "yxplat_shell.h"
 
 #include <initializer_list>
 #include <string>
@@ -261,17 +262,6 @@ TEST_F(DicomMembers, IodTreeWalksAndEdits) {
     EXPECT_EQ(Number(u"CurrentIOD", u"Code"), firstModule);
 }
 
-// A text a program printed.
-std::string Printed(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The typed value arrays by name: each array filled through its count and
 // items, written into a new element of its VR, read back through its Get
@@ -413,7 +403,7 @@ TEST_F(DicomMembers, TypedValuesWriteReadAndReachPydicom) {
     const std::string file = std::string(dir) + "/typed.dcm";
     EXPECT_EQ(Call(u"SaveDS", {Str(file.c_str()), I2(DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR)}),
               0);
-    const std::string printed = Printed("/usr/bin/python3 -c \"import pydicom,sys\nds = pydicom.dcmread(sys.argv[1])\n"
+    const std::string printed = yxtest::Output("/usr/bin/python3 -c \"import pydicom,sys\nds = pydicom.dcmread(sys.argv[1])\n"
                                     "for e in ds:\n print('%08x %s %r' % (int(e.tag), e.VR, e.value))\" '" +
                                     file + "' 2>&1");
     for (const Numbers &n : numbers) {
@@ -583,7 +573,7 @@ TEST_F(DicomMembers, ImageInformationAndFramesThroughTheList) {
     char dir[] = "/tmp/yxdicomimagesXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
-    const std::string made = Printed(
+    const std::string made = yxtest::Output(
         "/usr/bin/python3 - '" + d + "' <<'EOF'\n"
         "import sys, numpy as np, pydicom\n"
         "from pydicom.dataset import Dataset, FileMetaDataset\n"
@@ -679,7 +669,7 @@ TEST_F(DicomMembers, ImageInformationAndFramesThroughTheList) {
     const std::string three = d + "/three.dcm";
     EXPECT_EQ(Call(u"SaveDS", {Str(three.c_str()), I2(DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR)}), 0);
     // pydicom: the frames in the order the list moves made, each equal to the original's
-    const std::string frames = Printed(
+    const std::string frames = yxtest::Output(
         "/usr/bin/python3 - '" + d + "' <<'EOF'\n"
         "import sys, numpy as np, pydicom\n"
         "o = pydicom.dcmread(sys.argv[1] + '/mono.dcm').pixel_array\n"

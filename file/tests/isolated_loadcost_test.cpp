@@ -25,7 +25,8 @@ constexpr long kBound = 128 * 1024;
 // Libraries that link Mesa, Tesseract or ffmpeg's libraries (whose decoders
 // bring glib's type system with them): their own start-up is outside our
 // reach. They load only when a drawing is drawn through an engine, an OCR
-// document is opened, or media is played or captured.
+// document is opened, or media is played or captured (the multimedia and
+// video capture controls link the media and capture libraries).
 constexpr long kMesaBound = 512 * 1024;
 // The annotation library and the class library register their icons as
 // module resources at load (a host finds them with LoadIconA), and an icon's
@@ -38,7 +39,8 @@ constexpr long kScreenBound = kBound + 1024 * 768 * 4;
 constexpr long kGlobalChunk = 256 * 1024;
 
 long BoundFor(const std::string &name) {
-    for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so", "libyxocrengine.so", "yxmedia.so", "yxcapture.so"})
+    for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so", "libyxocrengine.so",
+                          "yxmedia.so", "yxcapture.so", "libyxcomvideo.so", "libyxcomcapture.so"})
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
     if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;

@@ -10,6 +10,7 @@
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
 #include "yxplat_shell.h"
+#include "variants.h"
 
 #include <initializer_list>
 #include <string>
@@ -17,27 +18,6 @@
 
 namespace dicom_members {
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
 // A BSTR argument; the caller's list owns it until it is cleared.
 VARIANT Str(const char *s) {
     VARIANT r;

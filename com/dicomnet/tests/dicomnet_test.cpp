@@ -9,6 +9,7 @@
 #include "net_peers.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
+#include "variants.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -1870,27 +1871,6 @@ HRESULT ByNameV(IDispatch *d, const OLECHAR *name, std::vector<VARIANT> args, VA
     for (VARIANT &v : args) VariantClear(&v);
     return hr;
 }
-VARIANT VI2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT VI4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT VB(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
 VARIANT VS(const std::string &s) {
     VARIANT r;
     VariantInit(&r);
@@ -1927,7 +1907,7 @@ TEST_F(DicomNet, AssociationMembersSetAndReadBackByName) {
     VARIANT r;
     // absent items first: status 9, raised
     for (const char16_t *test : {u"IsImplementVersion", u"IsAsyncOperations"})
-        EXPECT_EQ(ByNameV(d, test, {VI4(h)}, &r), kRaised(20009));
+        EXPECT_EQ(ByNameV(d, test, {I4(h)}, &r), kRaised(20009));
     const char *app = "1.2.840.10008.3.1.1.1", *impl = "1.2.826.0.1.3680043.9.7777.162";
     const struct Row {
         const char16_t *setter;
@@ -1936,45 +1916,45 @@ TEST_F(DicomNet, AssociationMembersSetAndReadBackByName) {
         std::vector<VARIANT> (*get)(LONG h);
         std::string want;
     } rows[] = {
-        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(false)}; }, u"IsRequest",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "0"},
-        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true)}; }, u"IsRequest",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
-        {u"SetVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, u"GetVersion",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
-        {u"SetApplication", [](LONG h) { return std::vector<VARIANT>{VI4(h), VS("1.2.840.10008.3.1.1.1")}; },
-         u"GetApplication", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, app},
-        {u"SetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VS(kVerification)}; },
-         u"GetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, kVerification},
-        {u"SetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0), VS(kImplicitLE)}; },
-         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; }, kImplicitLE},
-        {u"SetMaxLength", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VI4(16384)}; }, u"GetMaxLength",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "16384"},
+        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(false)}; }, u"IsRequest",
+         [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "0"},
+        {u"SetRequest", [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(true)}; }, u"IsRequest",
+         [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "-1"},
+        {u"SetVersion", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1)}; }, u"GetVersion",
+         [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "1"},
+        {u"SetApplication", [](LONG h) { return std::vector<VARIANT>{I4(h), VS("1.2.840.10008.3.1.1.1")}; },
+         u"GetApplication", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, app},
+        {u"SetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), VS(kVerification)}; },
+         u"GetPresentationAbstract", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1)}; }, kVerification},
+        {u"SetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), I4(0), VS(kImplicitLE)}; },
+         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), I4(0)}; }, kImplicitLE},
+        {u"SetMaxLength", [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(true), I4(16384)}; }, u"GetMaxLength",
+         [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "16384"},
         {u"SetImplementClass",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VS("1.2.826.0.1.3680043.9.7777.162")}; },
-         u"GetImplementClass", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, impl},
-        {u"SetImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VS("YORVEX_162")}; },
-         u"GetImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "YORVEX_162"},
-        {u"SetAsyncOperations", [](LONG h) { return std::vector<VARIANT>{VI4(h), VB(true), VI2(3), VI2(0x105)}; },
-         u"GetInvokedOperationsCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "3"},
-        {nullptr, nullptr, u"GetPerformedOperationsCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; },
+         [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(true), VS("1.2.826.0.1.3680043.9.7777.162")}; },
+         u"GetImplementClass", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, impl},
+        {u"SetImplementVersion", [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(true), VS("YORVEX_162")}; },
+         u"GetImplementVersion", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "YORVEX_162"},
+        {u"SetAsyncOperations", [](LONG h) { return std::vector<VARIANT>{I4(h), Bool(true), I2(3), I2(0x105)}; },
+         u"GetInvokedOperationsCount", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "3"},
+        {nullptr, nullptr, u"GetPerformedOperationsCount", [](LONG h) { return std::vector<VARIANT>{I4(h)}; },
          "5"}, // the low 8 bits
-        {nullptr, nullptr, u"IsImplementVersion", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
-        {nullptr, nullptr, u"IsAsyncOperations", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "-1"},
-        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(0x60), Bytes({1, 2, 3}), VI2(3)}; },
-         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
-        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(0x61), Bytes({7, 8}), VI2(2)}; },
-         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "2"},
-        {u"DeleteUserInfo", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI4(0)}; }, u"GetUserInfoData",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h), VI4(0)}; }, "7,8,"},
-        {u"AddTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VS(kExplicitLE)}; },
-         u"GetTransferCount", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1)}; }, "2"},
-        {u"DeleteTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; },
-         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(1), VI4(0)}; }, kExplicitLE},
-        {u"AddPresentation", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(3), VI2(0), VS(kPrinter)}; },
-         u"GetPresentationCount", [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "2"},
-        {u"DeletePresentation", [](LONG h) { return std::vector<VARIANT>{VI4(h), VI2(3)}; }, u"GetPresentationCount",
-         [](LONG h) { return std::vector<VARIANT>{VI4(h)}; }, "1"},
+        {nullptr, nullptr, u"IsImplementVersion", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "-1"},
+        {nullptr, nullptr, u"IsAsyncOperations", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "-1"},
+        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(0x60), Bytes({1, 2, 3}), I2(3)}; },
+         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "1"},
+        {u"AddUserInfo", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(0x61), Bytes({7, 8}), I2(2)}; },
+         u"GetUserInfoCount", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "2"},
+        {u"DeleteUserInfo", [](LONG h) { return std::vector<VARIANT>{I4(h), I4(0)}; }, u"GetUserInfoData",
+         [](LONG h) { return std::vector<VARIANT>{I4(h), I4(0)}; }, "7,8,"},
+        {u"AddTransferSyntax", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), VS(kExplicitLE)}; },
+         u"GetTransferCount", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1)}; }, "2"},
+        {u"DeleteTransferSyntax", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), I4(0)}; },
+         u"GetTransferSyntax", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(1), I4(0)}; }, kExplicitLE},
+        {u"AddPresentation", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(3), I2(0), VS(kPrinter)}; },
+         u"GetPresentationCount", [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "2"},
+        {u"DeletePresentation", [](LONG h) { return std::vector<VARIANT>{I4(h), I2(3)}; }, u"GetPresentationCount",
+         [](LONG h) { return std::vector<VARIANT>{I4(h)}; }, "1"},
     };
     int k = 0;
     for (const Row &row : rows) {

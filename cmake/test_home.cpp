@@ -7,14 +7,21 @@
 // The folder is removed when the program ends; a child that was forked and
 // exits normally leaves it to the parent. The platform's clock stays virtual.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <ftw.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// the runtime's, without a header in GCC's copy
+extern "C" int __sanitizer_get_ownership(const volatile void *p);
+#endif
 
 namespace {
 
@@ -74,5 +81,35 @@ __attribute__((constructor(101))) void MakeScratch() {
     // test moves it; the lookup finds it wherever the platform library is loaded.
     if (void *f = dlsym(RTLD_DEFAULT, "YxTestUseVirtualClock")) reinterpret_cast<void (*)()>(f)();
 }
+
+#if defined(__SANITIZE_ADDRESS__) && defined(__x86_64__)
+// The leak checker runs with use_tls=0 (its own walk of thread-local blocks
+// crashed on modules loaded and unloaded many times), which leaves what the
+// main thread holds in its static thread-local block and descriptor (pthread
+// keys' values, the loader's vector of dynamic blocks and the blocks) looking
+// leaked: nearly every process then matched suppressions, and the symbolizer
+// that matching starts read the debug information of every loaded module at
+// each exit. The two are given to it as root regions instead, as its own walk
+// would take them: on x86-64 the static block lies below the thread pointer,
+// the descriptor above it.
+__attribute__((constructor(102))) void RootMainThreadBlock() {
+    using Info = void (*)(size_t *, size_t *);
+    const auto info = reinterpret_cast<Info>(dlsym(RTLD_DEFAULT, "_dl_get_tls_static_info"));
+    const auto *descriptor = static_cast<const unsigned *>(dlsym(RTLD_DEFAULT, "_thread_db_sizeof_pthread"));
+    if (!info || !descriptor) return;
+    size_t size = 0, align = 0;
+    info(&size, &align);
+    const auto tp = reinterpret_cast<uintptr_t>(pthread_self());
+    if (size < *descriptor || size > (64u << 20)) return;
+    __lsan_register_root_region(reinterpret_cast<void *>(tp + *descriptor - size), size);
+    // its vector of dynamic blocks (the descriptor's second word; entries of
+    // two words, the first entry's first word the count after it): the one
+    // the loader made at start-up lies outside the allocator, so nothing the
+    // checker scans leads into it
+    const uintptr_t *dtv = *reinterpret_cast<uintptr_t *const *>(tp + sizeof(void *));
+    if (dtv && !__sanitizer_get_ownership(dtv - 2) && dtv[-2] < (1u << 20))
+        __lsan_register_root_region(const_cast<uintptr_t *>(dtv - 2), (dtv[-2] + 2) * 2 * sizeof(uintptr_t));
+}
+#endif
 
 } // namespace

@@ -362,7 +362,7 @@ TEST_F(VectorWithoutAutomation, TheControlStillLoadsPaintsAndSaves) {
                       bare + "/ ;; esac; done")
                          .c_str()),
               0);
-    Output(std::string(kFixtures) + " make " + RegistryDir());
+    MakeDrawings(RegistryDir());
     ASSERT_EQ(RegisterServer(bare + so.substr(so.rfind('/'))), S_OK);
     IYorlVector *v = nullptr;
     ASSERT_EQ(Create(kProgId, IID_IYorlVector, reinterpret_cast<void **>(&v)), S_OK);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +36,28 @@ inline std::string Narrow(BSTR b) {
     std::string s;
     for (size_t i = 0; b && b[i]; ++i) s += static_cast<char>(b[i]);
     return s;
+}
+
+// The drawings ezdxf makes ("make"), copied into dir. ezdxf makes them once
+// a program: its start-up took most of these tests' time.
+inline void MakeDrawings(const std::string &dir) {
+    static const std::string made = [] {
+        char t[] = "/tmp/yxvecdrawXXXXXX";
+        const char *d = mkdtemp(t);
+        if (!d) return std::string();
+        const std::string folder = d;
+        Output(std::string(kFixtures) + " make " + folder);
+        static const std::string gone = folder;
+        std::atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(gone, e);
+        });
+        return folder;
+    }();
+    std::error_code e;
+    if (!made.empty())
+        std::filesystem::copy(made, dir,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, e);
 }
 
 // The dialog script of a scope: each dialog that opens runs the next step.
@@ -100,7 +124,7 @@ class VectorKit : public VectorClient {
 protected:
     void SetUp() override {
         VectorClient::SetUp();
-        Output(std::string(kFixtures) + " make " + RegistryDir());
+        MakeDrawings(RegistryDir());
     }
     std::string File(const char *name) const { return RegistryDir() + "/" + name; }
     // A drawing of the fixtures loaded, viewed as a 400 x 300 window shows it.

@@ -60,9 +60,6 @@ std::string ArrayBytes(const VARIANT &v) {
 const char kPython[] = "/usr/bin/python3";
 const char kFixtures[] = YX_SOURCE_DIR "/com/vector/tests/vector_fixtures.py";
 
-// The drawings ezdxf makes for these tests, into dir (Output fails the test
-// when the script does not succeed).
-void MakeDrawings(const std::string &dir) { Output(std::string(kPython) + " " + kFixtures + " make " + dir); }
 
 BSTR Bstr(const std::string &s) {
     std::u16string w(s.begin(), s.end());
@@ -288,7 +285,7 @@ TEST_F(VectorControl, EveryLoadRouteGivesTheSameDrawing) {
 // light-weight polylines, text and a block with two inserts.
 TEST_F(VectorControl, EzdxfDrawingLoadsAlikeOnEveryRoute) {
     const std::string dir = RegistryDir();
-    MakeDrawings(dir);
+    veckit::MakeDrawings(dir);
     std::string dump;
     CheckEveryRoute(m_v, [this] { return Fresh(); }, dir + "/drawing.dxf", &dump);
     EXPECT_GE(Y_VecGetLayerCount(Drawing()), 3);
@@ -298,7 +295,7 @@ TEST_F(VectorControl, EzdxfDrawingLoadsAlikeOnEveryRoute) {
 // the same entities per layer and coordinates within 1e-6.
 TEST_F(VectorControl, SavedDxfReadsBackInEzdxf) {
     const std::string dir = RegistryDir();
-    MakeDrawings(dir);
+    veckit::MakeDrawings(dir);
     BSTR in = Bstr(dir + "/flat.dxf"), out = Bstr(dir + "/saved.dxf");
     SHORT r = -1;
     ASSERT_EQ(m_v->Load(in, &r), S_OK);
@@ -767,7 +764,7 @@ std::string HostDump(YxComTestHost &host) {
 // ReadyStateChange says 1 after blocks and 4 at the end.
 TEST_F(HostedVector, DataPathFromAWebServerLoadsLikeLoad) {
     const std::string dir = RegistryDir();
-    MakeDrawings(dir);
+    veckit::MakeDrawings(dir);
     HttpDir web(dir);
     ASSERT_GT(web.Port(), 0);
     std::string byLoad;
@@ -810,7 +807,7 @@ TEST_F(HostedVector, DataPathFromAWebServerLoadsLikeLoad) {
 // again starts with an empty drawing.
 TEST_F(HostedVector, ScrollBarsByEngineAndANewWindowStartsEmpty) {
     const std::string dir = RegistryDir();
-    MakeDrawings(dir);
+    veckit::MakeDrawings(dir);
     YxComTestHost host;
     ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
     HWND w = host.ControlWindow();

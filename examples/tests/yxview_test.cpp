@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,17 @@ protected:
     }
     // The screen at (cx, cy) shows the file's pixels at 1:1 (as ImageMagick decodes it).
     bool ShowsAt(const std::string &file, int cx, int cy, std::string *why) {
-        const std::string dims = Sh("identify -format '%w %h' '" + file + "'");
-        int w = 0, h = 0;
-        if (sscanf(dims.c_str(), "%d %d", &w, &h) != 2) return false;
-        const std::string want = Sh("convert '" + file + "' -depth 8 rgb:-");
+        // decoded once: the waits ask again and again
+        auto known = decoded.find(file);
+        if (known == decoded.end()) {
+            const std::string dims = Sh("identify -format '%w %h' '" + file + "'");
+            Decoded d;
+            if (sscanf(dims.c_str(), "%d %d", &d.w, &d.h) != 2) return false;
+            d.rgb = Sh("convert '" + file + "' -depth 8 rgb:-");
+            known = decoded.emplace(file, std::move(d)).first;
+        }
+        const int w = known->second.w, h = known->second.h;
+        const std::string &want = known->second.rgb;
         std::vector<uint8_t> screen;
         if (want.size() != static_cast<size_t>(w) * h * 3 || !x.ReadScreen(screen)) return false;
         for (int y = 0; y < h; ++y)
@@ -95,6 +103,11 @@ protected:
     yxtest::Xvfb x;
     std::string dir;
     yxtest::Program viewer;
+    struct Decoded {
+        int w = 0, h = 0;
+        std::string rgb;
+    };
+    std::map<std::string, Decoded> decoded;
 };
 
 TEST_F(Viewer, FileOpenDialogLoadsTheTypedNameAndEscapeCancels) {

@@ -1,5 +1,5 @@
 /* Tests of the presenter: a virtual X server of their own (Xvfb, no window
- * manager), its screen read back with xwd and ImageMagick, input made with
+ * manager), its screen read back with xwd, input made with
  * xdotool. Every wait has a time limit. Test programs only. */
 #ifndef YX_PLATFORM_XVFB_H
 #define YX_PLATFORM_XVFB_H
@@ -97,15 +97,49 @@ public:
     const std::string &Display() const { return display_; }
     pid_t Pid() const { return pid_; }
 
-    /* The whole screen as RGB, through xwd and ImageMagick. */
+    /* The whole screen as RGB, read by xwd. Its dump is decoded here: a
+     * screen read is a test's most frequent outside call, and ImageMagick's
+     * start-up cost three times xwd's own. */
     bool ReadScreen(std::vector<uint8_t> &rgb) const {
-        const std::string cmd = "timeout 10 xwd -root -silent -display " + display_ + " | timeout 10 convert xwd:- rgb:-";
-        FILE *f = popen(cmd.c_str(), "r");
-        if (!f) return false;
-        rgb.assign(static_cast<size_t>(width_) * height_ * 3, 0);
-        const size_t got = fread(rgb.data(), 1, rgb.size(), f);
-        pclose(f);
-        return got == rgb.size();
+        const std::string dump = Output("timeout 10 xwd -root -silent -display " + display_);
+        return DecodeXwd(dump, width_, height_, rgb);
+    }
+    /* A TrueColor ZPixmap dump of width x height as RGB: the header and
+     * colour entries big-endian, the pixels in the dump's own byte order. */
+    static bool DecodeXwd(const std::string &d, int width, int height, std::vector<uint8_t> &rgb) {
+        auto card = [&](size_t at) -> uint32_t {
+            const auto *p = reinterpret_cast<const unsigned char *>(d.data()) + at;
+            return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+        };
+        if (d.size() < 100) return false;
+        const uint32_t headerSize = card(0), format = card(8), w = card(16), h = card(20), byteOrder = card(28),
+                       bpp = card(44), stride = card(48), visual = card(52), ncolors = card(76);
+        const uint32_t masks[3] = {card(56), card(60), card(64)};
+        // ZPixmap (2) of TrueColor (4) or DirectColor (5), 24 or 32 bits a pixel
+        if (card(4) != 7 || format != 2 || (visual != 4 && visual != 5) || (bpp != 24 && bpp != 32) ||
+            w != static_cast<uint32_t>(width) || h != static_cast<uint32_t>(height) || stride < w * (bpp / 8))
+            return false;
+        const uint64_t pixels = uint64_t{headerSize} + uint64_t{ncolors} * 12;
+        if (pixels + uint64_t{stride} * h > d.size()) return false;
+        rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+        const size_t step = bpp / 8;
+        for (uint32_t y = 0; y < h; ++y) {
+            const auto *row = reinterpret_cast<const unsigned char *>(d.data()) + pixels + size_t{stride} * y;
+            uint8_t *out = rgb.data() + size_t{y} * w * 3;
+            for (uint32_t x = 0; x < w; ++x, row += step) {
+                uint32_t v = 0;
+                for (size_t b = 0; b < step; ++b)
+                    v |= uint32_t{row[byteOrder == 0 ? b : step - 1 - b]} << (8 * b);
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t m = masks[c];
+                    if (!m) return false;
+                    const int shift = __builtin_ctz(m);
+                    const uint32_t top = m >> shift, value = (v & m) >> shift;
+                    *out++ = static_cast<uint8_t>(top == 255 ? value : value * 255 / top);
+                }
+            }
+        }
+        return true;
     }
     /* xdotool with the given arguments (10 s at most); its output. */
     std::string Tool(const std::string &args, int *status = nullptr) const {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,25 @@ using yxtest::Output;
 constexpr int kBorder = 3, kCaption = 18, kBar = 20, kCharWidth = 8, kBarPad = 6;
 // a popup: a border of 1, items of 20 and separators of 8
 constexpr int kItem = 20, kSeparator = 8;
+
+// The demo's files (made by its script with pydicom) copied into dir; the
+// script runs once a program, its start-up the larger part of a test's time.
+// Its exit status, or the copy's.
+int DemoFiles(const std::string &dir) {
+  static std::string made;
+  static int status = -1;
+  if (made.empty()) {
+    char t[] = "/tmp/yxdemofilesXXXXXX";
+    if (!mkdtemp(t)) return -1;
+    made = t;
+    std::printf("%s", Output("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + made + "' 2>&1", &status).c_str());
+    std::atexit([] { Output("rm -rf '" + made + "'"); });
+  }
+  if (status != 0) return status;
+  int rc = 0;
+  Output("cp -a '" + made + "/.' '" + dir + "/'", &rc);
+  return rc;
+}
 
 struct Rgb {
   std::vector<uint8_t> px;
@@ -44,9 +64,7 @@ class Desktop : public testing::Test {
     char t[] = "/tmp/yxdemodesktopXXXXXX";
     ASSERT_NE(mkdtemp(t), nullptr);
     dir = t;
-    int rc = 0;
-    const std::string out = Output("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
-    ASSERT_EQ(rc, 0) << out;
+    ASSERT_EQ(DemoFiles(dir), 0);
   }
   void TearDown() override {
     Stop();
@@ -307,8 +325,7 @@ TEST(Script, AShotOfALargeFrameShowsItsPixels) {
   ASSERT_NE(mkdtemp(t), nullptr);
   const std::string dir = t;
   int rc = 0;
-  Output("/usr/bin/python3 " YX_DEMO_FILES_PY " '" + dir + "' 2>&1", &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(DemoFiles(dir), 0);
   {
     std::ofstream steps(dir + "/large.steps");
     steps << "menu &View/Low-level &Tree\nchoose-node MainFrm.TreeView1 Pixel Data\nshot large\n";

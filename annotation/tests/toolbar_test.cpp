@@ -230,7 +230,7 @@ TEST_F(ToolBar, RefusesBadRequests) {
     EXPECT_EQ(Y_AnnGetToolBarInfo(tb, nullptr), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_AnnGetToolBarButtons(tb, nullptr, nullptr), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_AnnSetToolBarButtons(tb, nullptr, 3), YX_ERR_PARAMETER);
-    EXPECT_EQ(Y_AnnGetToolBarChecked(host_, &v == nullptr ? nullptr : reinterpret_cast<uint32_t *>(&v)), 0)
+    EXPECT_EQ(Y_AnnGetToolBarChecked(host_, reinterpret_cast<uint32_t *>(&v)), 0)
         << "another class answers 0";
     // 25 buttons without pictures: the 25th has no tile; the old list stays
     std::vector<ANNBUTTON> many(25);

@@ -533,12 +533,13 @@ TEST(VectorOps, LayersGroupsAndObjectsFillTheirWrappers) {
 struct KindRow {
     int kind;
     int size;
-    std::function<YVectorObject *()> make;
+    // the object is destroyed as the kind it is: the destructors are not virtual
+    std::function<std::shared_ptr<YVectorObject>()> make;
     std::function<int(YVectorObject *, void *)> lock, unlock;
 };
 
 template <class K, class R> KindRow Row(int kind, int size) {
-    return {kind, size, [] { return new K(static_cast<R *>(nullptr)); },
+    return {kind, size, [] { return std::make_shared<K>(static_cast<R *>(nullptr)); },
             [](YVectorObject *o, void *r) { return static_cast<K *>(o)->LockObject(static_cast<R *>(r)); },
             [](YVectorObject *o, void *r) { return static_cast<K *>(o)->UnlockObject(static_cast<R *>(r)); }};
 }
@@ -552,7 +553,7 @@ std::vector<KindRow> Kinds() {
             Row<YVectorPie, _VECTORPIE>(11, 120), Row<YVectorChord, _VECTORPIE>(12, 120),
             Row<YVectorPolyDraw, _VECTORPOLYDRAW>(13, 80), Row<YVectorText, _VECTORTEXT>(14, 184),
             Row<YVectorRaster, _VECTORRASTER>(15, 248),
-            {16, 136, [] { return new YVectorStock(nullptr); },
+            {16, 136, [] { return std::make_shared<YVectorStock>(nullptr); },
              [](YVectorObject *o, void *r) { return o->LockObject(static_cast<_VECTOROBJECT *>(r)); },
              [](YVectorObject *o, void *r) { return o->UnlockObject(static_cast<_VECTOROBJECT *>(r)); }},
             Row<YVectorClone, _VECTORCLONE>(17, 164)};
@@ -602,7 +603,7 @@ TEST(VectorObjects, EveryKindFromItsDefaultRecord) {
     ASSERT_EQ(group.AddObject(&inGroup), 1);
     for (const KindRow &k : Kinds()) {
         SCOPED_TRACE(k.kind);
-        std::unique_ptr<YVectorObject> o(k.make());
+        std::shared_ptr<YVectorObject> o = k.make();
         EXPECT_EQ(o->GetType(), k.kind);
         EXPECT_EQ(o->IsValid(), 0);
         alignas(8) unsigned char record[kVectorDescBytes];

@@ -107,7 +107,7 @@ TEST(ColorRegion, RgbAndHsvRangesOnTrueColour) {
         for (auto [l, h] : {std::pair{RGB(150, 0, 0), RGB(255, 90, 90)}, std::pair{RGB(0, 0, 0), RGB(40, 40, 40)},
                             std::pair{RGB(9, 0, 0), RGB(8, 255, 255)}}) {
             ASSERT_EQ(Y_SetBitmapRgnColorRGBRange(&c.b, l, h, Y_RGN_SET), 1);
-            EXPECT_EQ(PixelSet::Of(c.b), Where(c.b, [&](COLORREF v) {
+            EXPECT_EQ(PixelSet::Of(c.b), Where(c.b, [l = l, h = h](COLORREF v) {
                           return GetRValue(v) >= GetRValue(l) && GetRValue(v) <= GetRValue(h) &&
                                  GetGValue(v) >= GetGValue(l) && GetGValue(v) <= GetGValue(h) &&
                                  GetBValue(v) >= GetBValue(l) && GetBValue(v) <= GetBValue(h);

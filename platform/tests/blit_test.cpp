@@ -535,9 +535,9 @@ TEST_P(Depths, EveryDepthAndRowOrderPaintsItsColours) {
                 } else if (c.bits == 24) {
                     row[3 * x] = GetBValue(cr), row[3 * x + 1] = GetGValue(cr), row[3 * x + 2] = GetRValue(cr);
                 } else {
-                    const DWORD *m = c.compression == BI_BITFIELDS ? c.masks
-                                     : c.bits == 16 ? (const DWORD[3]){0x7C00, 0x03E0, 0x001F}
-                                                    : (const DWORD[3]){0xFF0000, 0xFF00, 0xFF};
+                    static constexpr DWORD k555[3] = {0x7C00, 0x03E0, 0x001F};
+                    static constexpr DWORD k888[3] = {0xFF0000, 0xFF00, 0xFF};
+                    const DWORD *m = c.compression == BI_BITFIELDS ? c.masks : c.bits == 16 ? k555 : k888;
                     DWORD v = 0;
                     const BYTE ch[3] = {GetRValue(cr), GetGValue(cr), GetBValue(cr)};
                     BYTE back[3];

@@ -1287,7 +1287,7 @@ TEST_F(DicomNet, QueryAndRetrieveAgainstDcmqrscp) {
     mkdir(moveDir.c_str(), 0755);
     IDispatch *store = DataSet();
     auto serveStores = [&](Ctl &c, const std::string &into) {
-        return [&c, &into, store, this](DISPID id, const std::vector<VARIANT> &v) {
+        return [&c, &into, store](DISPID id, const std::vector<VARIANT> &v) {
             SHORT rr = 0;
             if (id == 2) c->Accept(&rr);
             if (id == 6) AcceptAll(c, L(v[0]), L(v[1]));

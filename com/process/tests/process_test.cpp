@@ -65,7 +65,6 @@ namespace {
 
 using namespace raster_pixels;
 
-constexpr SHORT Code(int status) { return static_cast<SHORT>(status == 1 ? 0 : 20000 - status); }
 constexpr HRESULT Raised(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(20000 - status)); }
 
 template <class T> T HandleOf(LONG v) { return reinterpret_cast<T>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }

@@ -58,7 +58,7 @@ TEST(DicomUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         {
             const std::string what = std::string(name) + " " + std::to_string(bits) + "-bit";
             families.push_back({"frames stored, saved, loaded and read back, " + what,
-                                [c = compression, bits, file] {
+                                [c = compression, bits = bits, file] {
                                     uint16_t st;
                                     {
                                         DataSet d(c, bits);

@@ -32,7 +32,7 @@ namespace {
 // A handler of any event type that does nothing, for the form to bind.
 template <class E>
 struct Ignore;
-template <class R, class... A, const char *N>
+template <class R, class... A, const auto &N>
 struct Ignore<vcl::TNamedEvent<R(A...), N>> {
   static R Call(vcl::TObject *, A...) {
     if constexpr (!std::is_void_v<R>) return R{};

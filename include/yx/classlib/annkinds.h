@@ -10,7 +10,7 @@
 public:                                                                                                                \
     explicit C(UINT uCreate);                                                                                          \
     explicit C(void *&hObject);                                                                                        \
-    ~C() override;                                                                                                     \
+    ~C();                                                                                                              \
     static C *Yorl_Create##C();                                                                                        \
     virtual int Create();
 

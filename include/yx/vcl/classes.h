@@ -253,7 +253,7 @@ class TEvent<R(A...)> : public TEventBase {
 };
 
 /* A named event type: struct TNotifyEvent : vcl::TNamedEvent<void(TObject*), TNotifyEventName> */
-template <class Sig, const char *N>
+template <class Sig, const auto &N>
 class TNamedEvent : public TEvent<Sig> {
  public:
   using TEvent<Sig>::TEvent;

@@ -55,6 +55,17 @@ function(yx_test_program target)
   endif()
 endfunction()
 
+# yx_clang_test_code(TARGET): with YX_CLANG_TESTS, the sanitizer build compiles
+# the target through clang (cmake/clang_cxx), which compiles test code in about
+# half g++'s time; g++ still links it, with its own sanitizer runtime.
+function(yx_clang_test_code target)
+  if(NOT YX_CLANG_TESTS)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+    ${PROJECT_SOURCE_DIR}/cmake/clang_cxx ${YX_CLANG_CXX} ${CMAKE_CXX_COMPILER_LAUNCHER} --)
+endfunction()
+
 # yx_add_gtest(NAME [OPTIMISED|UNSANITIZED] SOURCES... [LINKS libs...]): one test
 # program run by ctest. OPTIMISED: what it checks shows only in the optimised
 # build (time and memory budgets), so it is built and run with YX_TEST_PROGRAMS
@@ -97,6 +108,7 @@ function(yx_add_gtest name)
     target_link_libraries(yx_gtest_pch PRIVATE GTest::gtest)
     target_precompile_headers(yx_gtest_pch PRIVATE <gtest/gtest.h>)
     target_compile_options(yx_gtest_pch PRIVATE ${opts})
+    yx_clang_test_code(yx_gtest_pch)
   endif()
   # every test program runs in a scratch home of its own (cmake/test_home.cpp)
   if(NOT TARGET yx_test_home)
@@ -104,6 +116,7 @@ function(yx_add_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:yx_test_home>)
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
+  yx_clang_test_code(${name})
   # Loading the precompiled header costs a test file more than compiling its
   # own code, so the files of a program are compiled as one unit; files whose
   # helpers share names with another's keep them in a namespace of their own.

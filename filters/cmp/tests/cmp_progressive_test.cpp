@@ -211,6 +211,8 @@ std::vector<size_t> ScanHeaders(const std::vector<uint8_t> &b) {
     for (size_t i = 2; i + 1 < b.size();) {
         if (b[i] != 0xFF) return at;
         const int m = b[i + 1];
+        // the end marker has no length, and may be the file's last two bytes
+        if (m == 0xD9 || i + 3 >= b.size()) return at;
         const size_t len = static_cast<size_t>(b[i + 2] << 8 | b[i + 3]);
         if (m == 0xDA) {
             at.push_back(i);
@@ -218,8 +220,6 @@ std::vector<size_t> ScanHeaders(const std::vector<uint8_t> &b) {
             size_t j = i + 2 + len;
             while (j + 1 < b.size() && !(b[j] == 0xFF && b[j + 1] != 0 && !(b[j + 1] >= 0xD0 && b[j + 1] <= 0xD7))) ++j;
             i = j;
-        } else if (m == 0xD9) {
-            return at;
         } else {
             i += 2 + len;
         }

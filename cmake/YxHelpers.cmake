@@ -115,6 +115,8 @@ function(yx_add_gtest name)
     add_library(yx_test_home OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_home.cpp)
   endif()
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:yx_test_home>)
+  # the tests' shared helpers (platform/testing)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing)
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
   yx_clang_test_code(${name})
   # Loading the precompiled header costs a test file more than compiling its

@@ -19,10 +19,10 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include <yxplat_files.h>
 
 inline std::vector<uint8_t> ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return yxtest::ReadWhole<std::vector<uint8_t>>(path);
 }
 
 using ChangeLog = std::vector<std::tuple<UINT, UINT, int>>;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <yxplat_files.h>
 
 // own namespace: the tests of a program are compiled as one unit
 namespace playback_test {
@@ -367,8 +368,7 @@ TEST(Playback, ArgumentsAndOwnershipOfTheList) {
 // ---- GIF animations against ImageMagick's coalesced frames ----
 
 std::vector<uint8_t> ReadAll(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return yxtest::ReadWhole<std::vector<uint8_t>>(file);
 }
 
 // Plays the GIF into a target of its logical screen and compares each

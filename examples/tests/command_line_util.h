@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <yxplat_files.h>
 
 namespace cltest {
 
@@ -26,8 +27,7 @@ inline std::string Sh(const std::string &cmd, int *rc = nullptr) {
 }
 
 inline std::string ReadText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return yxtest::ReadWhole(path);
 }
 
 inline std::vector<std::string> Pieces(const char *s) {

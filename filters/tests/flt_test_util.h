@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <yxplat_files.h>
 
 namespace flttest {
 
@@ -46,8 +47,7 @@ inline std::string TempDir(const char *name) {
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    return yxtest::ReadWhole<std::vector<uint8_t>>(path);
 }
 inline void WriteFile(const std::string &path, const std::vector<uint8_t> &b) {
     std::ofstream f(path, std::ios::binary);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <yxplat_files.h>
 
 namespace ipt {
 
@@ -66,8 +67,7 @@ inline void WriteFile(const std::string &file, const std::string &text) {
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return yxtest::ReadWhole<std::vector<uint8_t>>(file);
 }
 
 // A bitmap record that frees itself.

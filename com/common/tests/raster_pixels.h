@@ -17,12 +17,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <yxplat_files.h>
 
 namespace raster_pixels {
 
 inline std::string ReadFile(const std::string &f) {
-    std::ifstream in(f, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return yxtest::ReadWhole(f);
 }
 
 // The Raster's current bitmap (the Raster keeps its block locked).

@@ -58,6 +58,12 @@ public:
     }
     void Close() override {
         if (!m_h) return;
+        // sane_cancel ends a backend's reader thread by asynchronous
+        // cancellation: caught inside malloc it leaves the allocator's lock
+        // taken, and a later scan's reader waits on it for ever (seen with
+        // the test backend). A frame begun is read to its end first, so that
+        // its reader has returned.
+        Drain();
         sane_cancel(m_h);
         sane_close(m_h);
         sane_exit();
